@@ -1,0 +1,28 @@
+# hx_test(NAME LABEL area [QT] [E2E] SOURCES ... [LIBS ...])
+# One GoogleTest executable; each test carries the label of its area (ctest -L tax),
+# widget tests run on the offscreen Qt platform, whole-program tests also carry "e2e".
+function(hx_test name)
+  cmake_parse_arguments(A "QT;E2E" "LABEL" "SOURCES;LIBS" ${ARGN})
+  # The sanitizer defaults are compiled into every test so that the linker keeps them.
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+  target_link_libraries(${name} PRIVATE hx_defaults hx_testsupport ${A_LIBS})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE hx_testsupport_qt Qt6::Widgets Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  set(labels ${A_LABEL})
+  if(A_E2E)
+    list(APPEND labels e2e)
+  endif()
+  # Sanitizer settings come from tests/support/sanitizer_defaults.cpp.
+  set(env "HX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "HX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(A_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,140 @@
+#include "platform/folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string HomeFolder()
+{
+    std::string home = Env("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    }
+    return ExcludeTrailingPathDelimiter(home.empty() ? "/tmp" : home);
+}
+
+std::string FromEnv(const char* own, const char* standard, const std::string& fallback)
+{
+    std::string v = Env(own);
+    if (v.empty() && standard) v = Env(standard);
+    return ExcludeTrailingPathDelimiter(v.empty() ? fallback : v);
+}
+
+}  // namespace
+
+std::string ProgramFile()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string ProgramFolder()
+{
+    const std::string own = Env("HX_PROGRAM_DIR");
+    if (!own.empty()) return ExcludeTrailingPathDelimiter(own);
+    return ExtractFileDir(ProgramFile());
+}
+
+std::string CommonAppDataFolder() { return FromEnv("HX_APPDATA_DIR", "XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
+std::string DocumentsFolder() { return FromEnv("HX_DOCUMENTS_DIR", "XDG_DOCUMENTS_DIR", HomeFolder() + "/Documents"); }
+std::string TempFolder() { return FromEnv("HX_TEMP_DIR", "TMPDIR", "/tmp"); }
+
+std::string RuntimeFolder()
+{
+    const std::string dir = FromEnv("HX_RUNTIME_DIR", "XDG_RUNTIME_DIR", "/tmp/hx-runtime-" + std::to_string(::getuid()));
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+std::string RegistryFile()
+{
+    const std::string own = Env("HX_REGISTRY_FILE");
+    return own.empty() ? CommonAppDataFolder() + "/hx-registry.ini" : own;
+}
+
+std::string ComputerName()
+{
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
+    return buf;
+}
+
+std::string UserName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
+    return Env("USER");
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path)
+{
+    return !path.empty() && path.back() == PathDelim ? path : path + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == PathDelim) p.pop_back();
+    return p;
+}
+
+std::string ExtractFilePath(const std::string& path)
+{
+    const std::size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileDir(const std::string& path)
+{
+    const std::size_t slash = path.rfind(PathDelim);
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext)
+{
+    const std::string oldExt = ExtractFileExt(path);
+    return path.substr(0, path.size() - oldExt.size()) + ext;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    std::string n = name;
+    while (!n.empty() && n.front() == PathDelim) n.erase(n.begin());
+    return IncludeTrailingPathDelimiter(folder) + n;
+}
+
+std::string NativeSeparators(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\') c = PathDelim;
+    return path;
+}
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::vector<std::string> BuildEnv(const std::map<std::string, std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!extra.count(name)) env.push_back(entry);
+    }
+    for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& v)
+{
+    std::vector<char*> p;
+    for (std::string& s : v) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOptions& options)
+{
+    ProcessResult result;
+    if (argvIn.empty()) {
+        result.errorText = "no program";
+        return result;
+    }
+    std::vector<std::string> argv = argvIn;
+    std::vector<std::string> env = BuildEnv(options.extraEnv);
+    std::vector<char*> argvp = Pointers(argv);
+    std::vector<char*> envp = Pointers(env);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY, 0);
+    if (!options.stdoutFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (options.mergeStderr) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        result.errorText = std::strerror(rc);
+        return result;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        // posix_spawnp reports a missing program through the child's exit 127.
+        result.errorText = "program not found: " + argvIn[0];
+    }
+    result.started = true;
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::string FindOnPath(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0 ? program : std::string();
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t pos = 0;
+    while (pos <= dirs.size()) {
+        const std::size_t colon = std::min(dirs.find(':', pos), dirs.size());
+        const std::string dir = dirs.substr(pos, colon - pos);
+        const std::string full = (dir.empty() ? "." : dir) + "/" + program;
+        if (::access(full.c_str(), X_OK) == 0) return full;
+        pos = colon + 1;
+    }
+    return std::string();
+}
+
+bool StartDetached(const std::vector<std::string>& argvIn)
+{
+    if (argvIn.empty() || FindOnPath(argvIn[0]).empty()) return false;
+    // Double fork so that the child is not left as a zombie of ours.
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        std::vector<std::string> argv = argvIn;
+        std::vector<char*> p = Pointers(argv);
+        ::execvp(p[0], p.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// Child processes, started from an argument vector (never through a shell).
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessOptions {
+    std::map<std::string, std::string> extraEnv;   // added to (or replacing in) this process's environment
+    std::string stdinFile = "/dev/null";
+    std::string stdoutFile;                         // empty: inherit; output goes there (truncated)
+    bool mergeStderr = false;                       // stderr into stdoutFile as well
+    std::string workingDir;                         // empty: this process's
+};
+
+struct ProcessResult {
+    bool started = false;   // false: the program could not be run (errorText says why)
+    int exitCode = -1;      // exit status; -1 when killed by a signal
+    int signal = 0;
+    std::string errorText;
+};
+
+// Runs the program and waits for it. argv[0] is looked up on PATH.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+// Full path of a program on PATH (or the path itself when it has a "/"), "" when not found.
+std::string FindOnPath(const std::string& program);
+// Starts the program and does not wait; true when it started.
+bool StartDetached(const std::vector<std::string>& argv);
+
+}  // namespace platform

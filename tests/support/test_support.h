@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the tests.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace hxtest {
+
+// A fresh folder under the system temp folder, removed with everything in it.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "hx");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+private:
+    std::string path_;
+};
+
+// Sets (or with nullopt unsets) environment variables for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const std::string& name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// A file beside the tests (tests/<relative>).
+std::string TestDataPath(const std::string& relative);
+
+}  // namespace hxtest
