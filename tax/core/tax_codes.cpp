@@ -1,8 +1,8 @@
 #include "tax/core/tax_codes.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/string_utils.h"
 #include "platform/dialogs.h"
-#include "platform/sjis.h"
 
 #include <algorithm>
 #include <array>
@@ -116,12 +116,6 @@ constexpr TaxCodeRow kTaxCodes[] = {
     {910, "区分未定", "区分未定　　　　　　", 0, 0, 0},
 };
 
-// Right-pads with half-width blanks to the label width in Shift-JIS bytes.
-std::string PadLabel(const std::string& label)
-{
-    const std::size_t len = platform::SjisByteLength(label);
-    return len >= TaxCodeLabelBytes ? label : label + std::string(TaxCodeLabelBytes - len, ' ');
-}
 
 bool In(int code, int lo, int hi) { return code >= lo && code <= hi; }
 
@@ -177,7 +171,7 @@ bool GetTaxCodeInfo(int taxCode, std::string& group, std::string& label, int& bi
         return false;
     }
     group = row->group;
-    label = PadLabel(row->label);
+    label = FitLeft(row->label, static_cast<int>(TaxCodeLabelBytes));
     bizKind = row->bizKind;
     taxKind = row->taxKind;
     taxDC = row->taxDC;
