@@ -227,7 +227,7 @@ TXmlSaveDoc::TXmlNode TXmlSaveDoc::FindElement(TXmlNode parent, const std::strin
 void TXmlSaveDoc::SaveToFile(const std::string& fileName) const
 {
     // Serialised in memory first (libxml2 loses its encoder when it cannot
-    // open a file itself), then written out in one piece.
+    // open a file itself), then written out at once.
     xmlResetLastError();
     xmlChar* mem = nullptr;
     int size = 0;
