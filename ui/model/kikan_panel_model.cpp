@@ -1,31 +1,13 @@
 #include "ui/model/kikan_panel_model.h"
 
+#include "db/common/dates.h"
+
 #include <algorithm>
 #include <array>
 
 namespace {
 
-// TEMPORARY: closing-date arithmetic until the shared date routines land.
-namespace localdates {
-TDateTime GetClosingDate(int n, int simeDay, TDateTime date)
-{
-    if (!((simeDay >= 1 && simeDay <= 28) || simeDay == 99)) return date;
-    const platform::DateParts d = platform::DecodeDate(date);
-    if (simeDay < d.day) ++n;
-    const platform::DateParts t = platform::DecodeDate(platform::IncMonth(platform::DateOf(date), n));
-    const int day = simeDay == 99 ? platform::DaysInMonth(t.year, t.month) : simeDay;
-    return platform::EncodeDate(t.year, t.month, day);
-}
-int CountClosingMonths(int simeDay, TDateTime from, TDateTime to)
-{
-    const platform::DateParts a = platform::DecodeDate(GetClosingDate(0, simeDay, from));
-    const platform::DateParts b = platform::DecodeDate(GetClosingDate(0, simeDay, to));
-    return (b.year - a.year) * 12 + b.month - a.month;
-}
-}  // namespace localdates
-using localdates::CountClosingMonths;
-using localdates::GetClosingDate;
-
+// Month cells of the 12-cell panel as cells of the 16-cell scheme.
 constexpr std::array<int, 12> kMonthCellTo16 = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
 
 int CellCountOf(KikanPanelModel::Kind kind)
