@@ -451,13 +451,13 @@ void TxPlButton::DrawCaption(QPainter& p, const TxPlBtnCaption& caption, int y)
     TxPlBtnAlignment align = caption.Alignment();
     if (align == TxPlBtnAlignment::taEven && chars.size() == 1) align = TxPlBtnAlignment::taCenter;
 
-    // Left edges of the pieces of text to write.
-    std::vector<std::pair<int, QString>> pieces;
+    // Left edges of the runs of text to write.
+    std::vector<std::pair<int, QString>> runs;
     const int textWidth = fm.horizontalAdvance(text);
     switch (align) {
-    case TxPlBtnAlignment::taLeft: pieces.emplace_back(caption.Left() + 2, text); break;
-    case TxPlBtnAlignment::taRight: pieces.emplace_back(w - caption.Right() - 2 - textWidth, text); break;
-    case TxPlBtnAlignment::taCenter: pieces.emplace_back(w / 2 - textWidth / 2, text); break;
+    case TxPlBtnAlignment::taLeft: runs.emplace_back(caption.Left() + 2, text); break;
+    case TxPlBtnAlignment::taRight: runs.emplace_back(w - caption.Right() - 2 - textWidth, text); break;
+    case TxPlBtnAlignment::taCenter: runs.emplace_back(w / 2 - textWidth / 2, text); break;
     case TxPlBtnAlignment::taEven: {
         std::vector<int> widths;
         QStringList parts;
@@ -468,7 +468,7 @@ void TxPlButton::DrawCaption(QPainter& p, const TxPlBtnCaption& caption, int y)
         }
         const int room = w - caption.Right() - caption.Left() - 4;
         const std::vector<int> xs = plbutton::EvenSpreadX(caption.Left() + 2, room, widths, textWidth);
-        for (size_t i = 0; i < xs.size(); ++i) pieces.emplace_back(xs[i], parts[static_cast<int>(i)]);
+        for (size_t i = 0; i < xs.size(); ++i) runs.emplace_back(xs[i], parts[static_cast<int>(i)]);
         break;
     }
     }
@@ -477,7 +477,7 @@ void TxPlButton::DrawCaption(QPainter& p, const TxPlBtnCaption& caption, int y)
     const int baseline = y + off + fm.ascent();
     auto write = [&](int dx, const QColor& color) {
         p.setPen(color);
-        for (const auto& [x, s] : pieces) p.drawText(x + off + dx, baseline + dx, s);
+        for (const auto& [x, s] : runs) p.drawText(x + off + dx, baseline + dx, s);
     };
     if (!isEnabled()) {
         if (hasFocus_) {
