@@ -400,3 +400,20 @@ TEST_F(Gensoku, SalesReturnsAboveSales)
     EXPECT_EQ(F2(-1).HireiHaibunKoujyo, Yen(0));
     EXPECT_EQ(F2(-1).KoujyoTaisyoSiire, Yen(500));
 }
+
+TEST_F(Gensoku, TransitionalFormReturnLinesAreHundreds)
+{
+    Put(Gross, 1, 110, 105000);
+    Put(Gross, 4, 110, 1234567);
+    Run();
+    EXPECT_EQ(F1(4).Syouhizei, Yen(87516));     // 1,122,000 x 7.8 %
+    EXPECT_EQ(F1(4).JoutoNouzei, Yen(24684));   // 87,516 x 22/78
+    EXPECT_EQ(F1(-1).GoukeiSasihikiZei, Yen(91516));
+    EXPECT_EQ(F1(-1).GoukeiJouto, Yen(25684));
+    EXPECT_EQ(RL().SasihikiZei, Yen(91500));
+    EXPECT_EQ(RL().JoutoSasihiki, Yen(91500));
+    EXPECT_EQ(RL().JoutoNouzei, Yen(25600));
+    EXPECT_EQ(RL().GoukeiZei, Yen(91500 + 25600));
+    EXPECT_EQ(ctx->KazeiHyoujunUchiwake.JoutoKazeiHyoujun[2], Yen(4000));
+    EXPECT_EQ(ctx->KazeiHyoujunUchiwake.JoutoKazeiHyoujun[5], Yen(87516));
+}
