@@ -2,9 +2,6 @@
 // The checks of the password dialog (TUpPasswordBox) without a window.
 #include <string>
 
-// Text without leading and trailing half-width and full-width spaces.
-std::string TrimSpacesFullWidth(const std::string& text);
-
 // The keys the password fields let through: digits, A-Z, a-z.
 bool IsPasswordChar(char32_t c);
 

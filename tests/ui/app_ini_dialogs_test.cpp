@@ -143,7 +143,6 @@ TEST(UpPasswordCheck, RulesOfTheOkButton)
         EXPECT_EQ(r.Message, c.message);
         EXPECT_EQ(r.Field, c.field) << c.message;
     }
-    EXPECT_EQ(TrimSpacesFullWidth("\xE3\x80\x80 a b\xE3\x80\x80"), "a b");
 }
 
 TEST_F(SettingsDialogs, PasswordBoxSetsOrChangesAndFiltersKeys)
