@@ -1,0 +1,177 @@
+#include "db/common/file_ops.h"
+
+#include "platform/dialogs.h"
+#include "tests/support/test_support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingHost : public platform::IDialogHost {
+public:
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned, const std::string&) override
+    {
+        texts.push_back(text);
+        types.push_back(type);
+        return platform::mrOk;
+    }
+    std::vector<std::string> texts;
+    std::vector<platform::MsgType> types;
+};
+
+class FileOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = platform::SetDialogHost(host); }
+    void TearDown() override { platform::SetDialogHost(previous_); }
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    hxtest::TempDir dir{"hx-fileops"};
+private:
+    std::shared_ptr<platform::IDialogHost> previous_;
+};
+
+// As many ".." as it takes to reach the root from the working folder.
+std::string UpToRoot()
+{
+    std::string up;
+    for (const auto& part : fs::current_path()) { (void)part; up += "../"; }
+    return up + "../../";
+}
+
+}  // namespace
+
+TEST_F(FileOpsTest, GuardRefusesRootAndSystemFoldersHoweverSpelt)
+{
+    const std::vector<std::string> refused = {
+        "", "   ", "/", "//", "///", "/.", "/..", "/../..",
+        "/usr", "/usr/", "/usr//", "//usr", "/usr/.", "/usr/lib/..", "/tmp/../usr", "/./usr/./",
+        "/etc", "/etc/", "/home//", "/var/log/", " /usr ", UpToRoot(), UpToRoot() + "usr", UpToRoot() + "etc/",
+        GetSystemDirText(), GetSystemDirText() + "/",
+    };
+    for (const std::string& p : refused) EXPECT_FALSE(IsSafePath(p)) << "'" << p << "'";
+
+    const std::vector<std::string> allowed = {dir.Path(), dir / "sub", dir / "sub/", "/usr/share/doc-hx-none", "/tmpx"};
+    for (const std::string& p : allowed) EXPECT_TRUE(IsSafePath(p)) << p;
+
+    EXPECT_EQ(NormalisePath("/usr//lib/../share/"), "/usr/share");
+    EXPECT_EQ(NormalisePath(""), "");
+}
+
+TEST_F(FileOpsTest, GuardFollowsLinkedFoldersOnTheWay)
+{
+    // dir/up -> "/" : dir/up/usr is /usr spelt through a link.
+    fs::create_directory_symlink("/", dir / "up");
+    EXPECT_FALSE(IsSafePath(dir / "up/usr"));
+    EXPECT_FALSE(IsSafePath(dir / "up/usr/"));
+    // The link itself may go: deleting it removes the link, not the root.
+    EXPECT_TRUE(IsSafePath(dir / "up"));
+    EXPECT_TRUE(ShellDelete(dir / "up/", FO_DELETE, false, true));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "up")));
+    EXPECT_TRUE(fs::exists("/usr"));
+}
+
+TEST_F(FileOpsTest, ShellDeleteRefusesBeforeTouchingAnything)
+{
+    for (const std::string& p : {std::string("/usr/"), std::string("/tmp/../etc"), std::string("/usr/*"), std::string("")}) {
+        host->texts.clear();
+        EXPECT_FALSE(ShellDelete(p, FO_DELETE, false, true)) << p;
+        ASSERT_EQ(host->texts.size(), 1u) << p;
+        EXPECT_EQ(host->texts[0], "ルート・システムディレクトリは、削除できません。<" + p + "> \r");
+        EXPECT_EQ(host->types[0], platform::MsgType::Error);
+    }
+    EXPECT_TRUE(fs::exists("/usr/bin"));
+    EXPECT_TRUE(fs::exists("/etc"));
+}
+
+TEST_F(FileOpsTest, ShellDeleteRemovesAFolderTreeAndWildcardMatches)
+{
+    fs::create_directories(dir / "data/a/b");
+    hxtest::WriteFileBytes(dir / "data/a/b/f.txt", "x");
+    hxtest::WriteFileBytes(dir / "data/top.txt", "y");
+    EXPECT_TRUE(ShellDelete(dir / "data//", FO_DELETE, false, true));
+    EXPECT_FALSE(fs::exists(dir / "data"));
+
+    hxtest::WriteFileBytes(dir / "hxacc.fdb", "1");
+    hxtest::WriteFileBytes(dir / "hxacc.bak", "2");
+    hxtest::WriteFileBytes(dir / "other.fdb", "3");
+    EXPECT_TRUE(ShellDelete(dir / "hxacc.*", FO_DELETE, false, false));
+    EXPECT_FALSE(fs::exists(dir / "hxacc.fdb"));
+    EXPECT_FALSE(fs::exists(dir / "hxacc.bak"));
+    EXPECT_TRUE(fs::exists(dir / "other.fdb"));
+
+    // Nothing to delete: False, and with errors shown a message.
+    EXPECT_TRUE(host->texts.empty());
+    EXPECT_FALSE(ShellDelete(dir / "missing", FO_DELETE, false, false));
+    EXPECT_TRUE(host->texts.empty());
+    EXPECT_FALSE(ShellDelete(dir / "missing", FO_DELETE, false, true));
+    EXPECT_EQ(host->texts.size(), 1u);
+    // The rename has no destination and does nothing.
+    EXPECT_FALSE(ShellDelete(dir / "other.fdb", FO_RENAME, false, true));
+    EXPECT_TRUE(fs::exists(dir / "other.fdb"));
+}
+
+TEST_F(FileOpsTest, ShellDeleteWithUndoMovesToTheTrash)
+{
+    hxtest::ScopedEnv data("XDG_DATA_HOME", dir / "share");
+    fs::create_directories(dir / "work/sub");
+    hxtest::WriteFileBytes(dir / "work/sub/f.txt", "keep me");
+    EXPECT_TRUE(ShellDelete(dir / "work", FO_DELETE, true, true));
+    EXPECT_FALSE(fs::exists(dir / "work"));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "share/Trash/files/work/sub/f.txt"), "keep me");
+    const std::string info = hxtest::ReadFileBytes(dir / "share/Trash/info/work.trashinfo");
+    EXPECT_NE(info.find("Path=" + dir.Path() + "/work\n"), std::string::npos);
+}
+
+TEST_F(FileOpsTest, ShellCopyMove)
+{
+    fs::create_directories(dir / "src/sub");
+    hxtest::WriteFileBytes(dir / "src/hxacc.fdb", "db");
+    hxtest::WriteFileBytes(dir / "src/hxacc.ini", "ini");
+    hxtest::WriteFileBytes(dir / "src/sub/x.txt", "x");
+
+    // A folder into an existing folder lands under its own name.
+    fs::create_directories(dir / "dst");
+    EXPECT_TRUE(ShellCopyMove(dir / "src", dir / "dst", FO_COPY));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "dst/src/sub/x.txt"), "x");
+    // A folder to a new path becomes that path.
+    EXPECT_TRUE(ShellCopyMove(dir / "src", dir / "copy", FO_COPY));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "copy/hxacc.fdb"), "db");
+    // Wildcards copy the matches into the (created) destination folder, replacing files.
+    hxtest::WriteFileBytes(dir / "copy/hxacc.fdb", "old");
+    EXPECT_TRUE(ShellCopyMove(dir / "src/hxacc.*", dir / "copy", FO_COPY));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "copy/hxacc.fdb"), "db");
+    EXPECT_TRUE(ShellCopyMove(dir / "src/*", dir / "all", FO_COPY));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "all/sub/x.txt"), "x");
+    // A move.
+    EXPECT_TRUE(ShellCopyMove(dir / "copy", dir / "moved", FO_MOVE));
+    EXPECT_FALSE(fs::exists(dir / "copy"));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "moved/hxacc.ini"), "ini");
+    EXPECT_TRUE(host->texts.empty());
+
+    // Refusals on either side, also for the folder of a wildcard source.
+    EXPECT_FALSE(ShellCopyMove("/usr/", dir / "x", FO_COPY));
+    EXPECT_FALSE(ShellCopyMove(dir / "src", "/tmp/", FO_COPY));
+    EXPECT_FALSE(ShellCopyMove("/etc/*", dir / "x", FO_MOVE));
+    ASSERT_EQ(host->texts.size(), 3u);
+    EXPECT_EQ(host->texts[0], "指定ディレクトリ[/usr/->" + (dir / "x") + "]の複写・移動はできません。 \r");
+    EXPECT_FALSE(fs::exists(dir / "x"));
+
+    // A folder into itself and a missing source are failures with a message.
+    EXPECT_FALSE(ShellCopyMove(dir / "src", dir / "src/inner", FO_COPY));
+    EXPECT_FALSE(ShellCopyMove(dir / "nothing", dir / "y", FO_COPY));
+    EXPECT_EQ(host->texts.size(), 5u);
+}
+
+TEST_F(FileOpsTest, CopyFileToReplaces)
+{
+    hxtest::WriteFileBytes(dir / "a", "new");
+    hxtest::WriteFileBytes(dir / "b", "old");
+    EXPECT_TRUE(CopyFileTo(dir / "a", dir / "b"));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "b"), "new");
+    EXPECT_FALSE(CopyFileTo(dir / "none", dir / "c"));
+}
