@@ -4,6 +4,7 @@
 #include "db/common/text_units.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/kana_map.h"
 #include "platform/registry.h"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <sys/utsname.h>
 #include <thread>
-#include <vector>
 
 using textunits::AppendUtf8;
 using textunits::Unit;
@@ -50,56 +50,6 @@ void ComposeCode(std::uint16_t& code, std::uint16_t high, std::uint16_t low, std
 
 namespace {
 
-// Half-width katakana U+FF61..U+FF9F and their full-width forms.
-constexpr char16_t kHalfKana[] = {
-    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30E3, 0x30E5,
-    0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3,
-    0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC,
-    0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
-    0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,
-};
-constexpr char32_t kVoiced = 0xFF9E, kSemiVoiced = 0xFF9F;
-
-bool IsHaToHo(char32_t kana) { return kana >= 0x30CF && kana <= 0x30DB && (kana - 0x30CF) % 3 == 0; }
-
-char32_t VoicedForm(char32_t kana)
-{
-    if (kana == 0x30A6) return 0x30F4;   // ヴ
-    if (kana >= 0x30AB && kana <= 0x30C2) return (kana - 0x30AB) % 2 == 0 ? kana + 1 : 0;
-    if (kana >= 0x30C4 && kana <= 0x30C8) return (kana - 0x30C4) % 2 == 0 ? kana + 1 : 0;
-    if (IsHaToHo(kana)) return kana + 1;
-    return 0;
-}
-
-// Full-width kana to half width: the letter and, for a voiced one, its mark.
-bool ToHalfKana(char32_t cp, std::string& out)
-{
-    for (std::size_t i = 0; i < std::size(kHalfKana); ++i) {
-        if (kHalfKana[i] == cp) { AppendUtf8(out, 0xFF61 + static_cast<char32_t>(i)); return true; }
-    }
-    for (std::size_t i = 0; i < std::size(kHalfKana); ++i) {
-        const char32_t base = kHalfKana[i];
-        if (VoicedForm(base) != 0 && VoicedForm(base) == cp) {
-            AppendUtf8(out, 0xFF61 + static_cast<char32_t>(i));
-            AppendUtf8(out, kVoiced);
-            return true;
-        }
-        if (IsHaToHo(base) && base + 2 == cp) {
-            AppendUtf8(out, 0xFF61 + static_cast<char32_t>(i));
-            AppendUtf8(out, kSemiVoiced);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<Unit> Units(std::string_view s)
-{
-    std::vector<Unit> units;
-    textunits::ForEachUnit(s, [&](const Unit& u) { units.push_back(u); });
-    return units;
-}
-
 char32_t MapCase(char32_t cp, unsigned flags)
 {
     if (flags & LCMAP_UPPERCASE) {
@@ -112,44 +62,23 @@ char32_t MapCase(char32_t cp, unsigned flags)
     return cp;
 }
 
-char32_t MapKana(char32_t cp, unsigned flags)
-{
-    if ((flags & LCMAP_KATAKANA) && cp >= 0x3041 && cp <= 0x3096) return cp + 0x60;
-    if ((flags & LCMAP_HIRAGANA) && cp >= 0x30A1 && cp <= 0x30F6) return cp - 0x60;
-    return cp;
-}
-
 }  // namespace
 
 std::string LCMapText(unsigned flags, std::string_view text)
 {
-    const std::vector<Unit> units = Units(text);
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const Unit& u = units[i];
-        if (!u.valid) { out.append(text.substr(u.pos, u.len)); continue; }
-        char32_t cp = u.cp;
-        if (flags & LCMAP_FULLWIDTH) {
-            if (cp == ' ') cp = 0x3000;
-            else if (cp >= 0x21 && cp <= 0x7E) cp = cp - 0x21 + 0xFF01;
-            else if (cp >= 0xFF61 && cp <= 0xFF9F) {
-                cp = kHalfKana[cp - 0xFF61];
-                if (i + 1 < units.size() && units[i + 1].valid) {
-                    const char32_t next = units[i + 1].cp;
-                    if (next == kVoiced && VoicedForm(cp)) { cp = VoicedForm(cp); ++i; }
-                    else if (next == kSemiVoiced && IsHaToHo(cp)) { cp += 2; ++i; }
-                }
-            }
-        }
-        cp = MapKana(MapCase(cp, flags), flags);
-        if (flags & LCMAP_HALFWIDTH) {
-            if (cp == 0x3000) cp = ' ';
-            else if (cp >= 0xFF01 && cp <= 0xFF5E) cp = cp - 0xFF01 + 0x21;
-            else if (cp >= 0x3001 && cp <= 0x30FC && ToHalfKana(cp, out)) continue;
-        }
-        AppendUtf8(out, cp);
+    std::string s = (flags & LCMAP_FULLWIDTH) ? platform::ToFullWidth(text) : std::string(text);
+    if (flags & (LCMAP_UPPERCASE | LCMAP_LOWERCASE)) {
+        std::string cased;
+        textunits::ForEachUnit(s, [&](const Unit& u) {
+            if (u.valid) AppendUtf8(cased, MapCase(u.cp, flags));
+            else cased.append(s, u.pos, u.len);
+        });
+        s = std::move(cased);
     }
-    return out;
+    if (flags & LCMAP_KATAKANA) s = platform::ToKatakana(s);
+    else if (flags & LCMAP_HIRAGANA) s = platform::ToHiragana(s);
+    if (flags & LCMAP_HALFWIDTH) s = platform::ToHalfWidth(s);
+    return s;
 }
 
 std::string UpperCaseFullWidth(std::string_view text)

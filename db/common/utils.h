@@ -29,7 +29,7 @@ constexpr unsigned LCMAP_HIRAGANA = 0x00100000;
 constexpr unsigned LCMAP_KATAKANA = 0x00200000;
 constexpr unsigned LCMAP_HALFWIDTH = 0x00400000;
 constexpr unsigned LCMAP_FULLWIDTH = 0x00800000;
-// Maps the text as the Japanese locale does: full width turns ASCII into its
+// Maps the text as the Japanese locale does (through platform/kana_map.h): full width turns ASCII into its
 // full-width forms, the space into "　" and half-width katakana into
 // full-width (a voiced mark joins its letter: "ｶﾞ" is "ガ"); half width is the
 // reverse; hiragana and katakana swap kana; upper and lower case change Latin

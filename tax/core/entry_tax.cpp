@@ -1,6 +1,7 @@
 #include "tax/core/entry_tax.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/string_utils.h"
 #include "platform/dialogs.h"
 #include "tax/core/tax_codes.h"
 #include "tax/core/tax_rounding.h"
@@ -46,11 +47,7 @@ Currency CheckedSub(Currency a, Currency b)
 
 const std::int64_t kHundredPercent = Currency::FromYen(100).Raw();
 
-void ShowCalcFailure()
-{
-    // One line, shown as a message list shows it: each item followed by a CR.
-    platform::MessageDlg(std::string("仕訳の消費税額が計算できません。") + "\r", platform::MsgType::Error, platform::mbOK);
-}
+void ShowCalcFailure() { ShowMessageList("仕訳の消費税額が計算できません。", platform::MsgType::Error); }
 
 bool IsTaxAccount(const std::string& accountCode)
 {

@@ -1,11 +1,13 @@
 #include "tax/core/tax_codes.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/eras.h"
+#include "db/common/string_utils.h"
 #include "platform/dialogs.h"
-#include "platform/sjis.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -116,12 +118,6 @@ constexpr TaxCodeRow kTaxCodes[] = {
     {910, "区分未定", "区分未定　　　　　　", 0, 0, 0},
 };
 
-// Right-pads with half-width blanks to the label width in Shift-JIS bytes.
-std::string PadLabel(const std::string& label)
-{
-    const std::size_t len = platform::SjisByteLength(label);
-    return len >= TaxCodeLabelBytes ? label : label + std::string(TaxCodeLabelBytes - len, ' ');
-}
 
 bool In(int code, int lo, int hi) { return code >= lo && code <= hi; }
 
@@ -142,12 +138,16 @@ const char* const kMsgSundry = "諸口の消費税コードは、[810,910]を使
 const char* const kMsgSpecifiedPrefix = "特定課税仕入れ用の消費税コード[551,552,553,581,582,583]では";
 
 // 2015-10-01, the first day specified purchases may be booked, as the date
-// formatter writes "yyyy/mm/dd": era form (era name, year, month, day) when
-// dates are shown in era form, otherwise the Western date.
+// formatter writes the style "yyyy/mm/dd": in era form "%s %.2d/%.2d/%.2d" of
+// the era's name, year, month and day, otherwise the Western date.
 std::string SpecifiedPurchaseStartText()
 {
-    if (SystemDef.UseWareki == 1) return "平成 27/10/01";
-    return platform::FormatDateTime("yyyy/mm/dd", platform::EncodeDate(2015, 10, 1));
+    const TDateTime start = platform::EncodeDate(2015, 10, 1);
+    if (SystemDef.UseWareki != 1) return platform::FormatDateTime("yyyy/mm/dd", start);
+    const TWarekiRec w = DateToWareki(start);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %.2d/%.2d/%.2d", w.Name.c_str(), w.Year, w.Month, w.Day);
+    return buf;
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ bool GetTaxCodeInfo(int taxCode, std::string& group, std::string& label, int& bi
         return false;
     }
     group = row->group;
-    label = PadLabel(row->label);
+    label = FitLeft(row->label, static_cast<int>(TaxCodeLabelBytes));
     bizKind = row->bizKind;
     taxKind = row->taxKind;
     taxDC = row->taxDC;

@@ -4,12 +4,14 @@ extern "C" {
 
 // Leaks inside libraries we do not own: the Firebird client keeps its
 // engine and plugin state until the process ends; fontconfig and Qt's
-// platform plugins keep caches of their own.
+// platform plugins keep caches of their own. The embedded engine loads ICU
+// (libicuuc) for its character sets and never frees ICU's tables.
 const char* __lsan_default_suppressions()
 {
     return "leak:libfbclient.so\n"
            "leak:libEngine12.so\n"
            "leak:libfbintl.so\n"
+           "leak:libicuuc.so\n"
            "leak:libfontconfig.so\n"
            "leak:libQt6Gui.so\n"
            "leak:libqoffscreen.so\n";

@@ -1,4 +1,5 @@
 #include "db/common/accrecord.h"
+#include "db/common/eras.h"
 #include "platform/dialogs.h"
 #include "platform/sjis.h"
 #include "tax/core/tax_codes.h"
@@ -209,10 +210,12 @@ TEST_F(TaxCodes, SpecifiedPurchaseCodes)
     EXPECT_EQ(message, "特定課税仕入れ用の消費税コード[551,552,553,581,582,583]では[2015/10/01]より前の取引を登録できません。");
 
     SystemDef.UseWareki = 1;
+    LoadDefaultGengo();
     message.clear();
     EXPECT_FALSE(CheckSpecifiedPurchaseCode(message, 552, 0, EncodeDate(2015, 9, 30)));
     EXPECT_EQ(message, "特定課税仕入れ用の消費税コード[551,552,553,581,582,583]では[平成 27/10/01]より前の取引を登録できません。");
     SystemDef.UseWareki = 0;
+    ClearGengoTable();
 
     const struct { int key; const char* rate; } rates[] = {{1, "3%"}, {2, "5%"}, {4, "軽減8%"}};
     for (const auto& r : rates) {

@@ -1,0 +1,111 @@
+#include "platform/firebird/fb_environment.h"
+
+#include "platform/folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform::fb {
+namespace {
+
+const char* const kConfMarker = "ServerMode = SuperClassic";
+
+std::string EnvValue(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// A root folder made by WriteFirebirdRoot and still complete.
+bool RootComplete(const std::string& folder)
+{
+    std::error_code ec;
+    const std::string installed = InstalledFirebirdDir();
+    const fs::path lib = fs::path(folder) / "intl" / "libfbintl.so";
+    if (!fs::is_regular_file(fs::path(folder) / "firebird.conf", ec)) return false;
+    if (fs::is_symlink(lib, ec) || !fs::is_regular_file(lib, ec)) return false;
+    if (!fs::is_regular_file(fs::path(folder) / "intl" / "fbintl.conf", ec)) return false;
+    return fs::file_size(lib, ec) == fs::file_size(fs::path(installed) / "intl" / "libfbintl.so", ec);
+}
+
+void CopyReal(const fs::path& from, const fs::path& to)
+{
+    // copy_file follows a symbolic link, so the copy is a real file.
+    fs::copy_file(fs::canonical(from), to, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+std::string InstalledFirebirdDir()
+{
+    const std::string own = EnvValue("HX_FIREBIRD_INSTALL_DIR");
+    const char* candidates[] = {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                                "/usr/lib/firebird/3.0", "/opt/firebird"};
+    std::error_code ec;
+    if (!own.empty()) return own;
+    for (const char* c : candidates)
+        if (fs::exists(fs::path(c) / "intl" / "libfbintl.so", ec)) return c;
+    return candidates[0];
+}
+
+void WriteFirebirdRoot(const std::string& folder, const std::string& confLines)
+{
+    const fs::path installed = InstalledFirebirdDir();
+    if (!fs::exists(installed / "intl" / "libfbintl.so"))
+        throw std::runtime_error("Firebird の文字コードモジュールが見つかりません: " + (installed / "intl").string());
+    fs::create_directories(fs::path(folder) / "intl");
+    CopyReal(installed / "intl" / "libfbintl.so", fs::path(folder) / "intl" / "libfbintl.so");
+    CopyReal(installed / "intl" / "fbintl.conf", fs::path(folder) / "intl" / "fbintl.conf");
+    std::error_code ec;
+    if (fs::exists(installed / "firebird.msg", ec)) CopyReal(installed / "firebird.msg", fs::path(folder) / "firebird.msg");
+    // Written last: its presence marks a complete folder.
+    std::ofstream conf(fs::path(folder) / "firebird.conf", std::ios::trunc);
+    conf << "# Written by the program: engine settings of this process and its tools.\n" << confLines;
+    if (!conf) throw std::runtime_error("cannot write " + folder + "/firebird.conf");
+}
+
+std::string PrepareFirebirdEnvironment()
+{
+    static std::once_flag once;
+    static std::string root;
+    std::call_once(once, [] {
+        const std::string given = EnvValue("FIREBIRD");
+        if (!given.empty()) {
+            root = given;
+            return;
+        }
+        std::string folder = EnvValue("HX_FIREBIRD_ROOT");
+        if (folder.empty()) folder = RuntimeFolder() + "/firebird-root";
+        if (!RootComplete(folder)) {
+            // Built beside the target and renamed into place, so that
+            // processes starting at the same moment never see half a folder.
+            std::string tmp = folder + ".tmp-XXXXXX";
+            fs::create_directories(fs::path(folder).parent_path());
+            if (!::mkdtemp(tmp.data())) throw std::runtime_error("cannot create " + tmp);
+            WriteFirebirdRoot(tmp, std::string(kConfMarker) + "\n");
+            std::error_code ec;
+            if (!RootComplete(folder)) {
+                if (fs::exists(folder, ec)) {
+                    // An incomplete folder is moved aside before it is removed.
+                    const std::string old = folder + ".old-" + std::to_string(::getpid());
+                    fs::rename(folder, old, ec);
+                    fs::remove_all(old, ec);
+                }
+                fs::rename(tmp, folder, ec);   // fails harmlessly when another process was first
+            }
+            fs::remove_all(tmp, ec);
+            if (!RootComplete(folder)) throw std::runtime_error("cannot prepare the Firebird folder " + folder);
+        }
+        root = folder;
+        ::setenv("FIREBIRD", root.c_str(), 1);
+    });
+    return root;
+}
+
+}  // namespace platform::fb

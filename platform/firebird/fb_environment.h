@@ -1,0 +1,36 @@
+#pragma once
+// Process set-up of the embedded engine.
+//
+// With the engine's default server mode (Super) a database file opened by one
+// process cannot be opened by another (the program and gbak or isql-fb, or two
+// copies of the program): "Database already opened with engine instance,
+// incompatible with current". Every process that shares a file must run the
+// engine as SuperClassic, which the client library takes from the
+// firebird.conf of the folder named by the environment variable FIREBIRD.
+// That folder must also hold intl/ with real copies (not links) of
+// libfbintl.so and fbintl.conf, or SJIS_0208 is "not installed".
+//
+// Before its first call into the client library this layer therefore points
+// FIREBIRD at a prepared root folder, unless FIREBIRD is already set:
+//   HX_FIREBIRD_ROOT                    the folder to use (created when missing)
+//   otherwise <runtime folder>/firebird-root   (platform::RuntimeFolder())
+// Child processes (gbak, isql-fb) inherit the variable. To share a file with a
+// tool started by hand, run it with the same FIREBIRD=<folder>.
+#include <string>
+
+namespace platform::fb {
+
+// Sets up the root folder and FIREBIRD once per process; returns the folder
+// FIREBIRD names. Called by the layer itself; safe to call again.
+std::string PrepareFirebirdEnvironment();
+
+// Writes a root folder for a SuperClassic embedded engine into folder (created
+// when missing): firebird.conf with the given extra lines, intl/ and the
+// message file copied from the installed engine. Also used by the tests'
+// server harness. Throws std::runtime_error when the installed files are not found.
+void WriteFirebirdRoot(const std::string& folder, const std::string& confLines);
+
+// The folder of the installed engine (holding intl/, plugins/, firebird.msg).
+std::string InstalledFirebirdDir();
+
+}  // namespace platform::fb

@@ -1,0 +1,177 @@
+#include "platform/firebird/services.h"
+
+#include "platform/firebird/fb_internal.h"
+
+#include <chrono>
+#include <thread>
+
+namespace platform::fb {
+
+using detail::Call;
+using detail::Util;
+using Firebird::IXpbBuilder;
+using Firebird::ThrowStatusWrapper;
+
+namespace {
+
+// Builds a parameter block with fill(builder) and returns its bytes.
+template <typename F>
+std::vector<unsigned char> BuildBlock(unsigned kind, F&& fill)
+{
+    return Call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* b = Util()->getXpbBuilder(st, kind, nullptr, 0);
+        try {
+            fill(st, b);
+            const unsigned char* p = b->getBuffer(st);
+            std::vector<unsigned char> v(p, p + b->getBufferLength(st));
+            b->dispose();
+            return v;
+        } catch (...) {
+            b->dispose();
+            throw;
+        }
+    });
+}
+
+int ReadInt(const unsigned char* p, short len)
+{
+    return static_cast<int>(isc_vax_integer(reinterpret_cast<const ISC_SCHAR*>(p), len));
+}
+
+}  // namespace
+
+ServiceManager::~ServiceManager() { Detach(); }
+
+void ServiceManager::Attach()
+{
+    if (svc_) return;
+    const auto spb = BuildBlock(IXpbBuilder::SPB_ATTACH, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        if (!User.empty()) b->insertString(st, isc_spb_user_name, User.c_str());
+        if (!Password.empty()) b->insertString(st, isc_spb_password, Password.c_str());
+    });
+    const std::string name = Host.empty() ? std::string("service_mgr") : Host + ":service_mgr";
+    svc_ = Call([&](ThrowStatusWrapper* st) {
+        return detail::Provider()->attachServiceManager(st, name.c_str(), static_cast<unsigned>(spb.size()), spb.data());
+    });
+}
+
+void ServiceManager::Detach()
+{
+    if (!svc_) return;
+    try {
+        Call([&](ThrowStatusWrapper* st) { svc_->detach(st); });   // releases on success
+    } catch (const FbError&) {
+        svc_->release();
+    }
+    svc_ = nullptr;
+}
+
+std::vector<std::string> ServiceManager::RunAndCollect(const std::vector<unsigned char>& spb, const LineSink& onLine)
+{
+    Attach();
+    std::vector<std::string> lines;
+    Call([&](ThrowStatusWrapper* st) {
+        svc_->start(st, static_cast<unsigned>(spb.size()), spb.data());
+        const unsigned char lineItem = isc_info_svc_line;
+        const unsigned char runningItem = isc_info_svc_running;
+        std::vector<unsigned char> buf(32000);   // the length travels as 16 bits
+        while (true) {
+            svc_->query(st, 0, nullptr, 1, &lineItem, static_cast<unsigned>(buf.size()), buf.data());
+            if (buf[0] != isc_info_svc_line) break;
+            const int len = ReadInt(buf.data() + 1, 2);
+            if (len <= 0) {
+                // No line yet, or the end: ask whether the service still runs.
+                svc_->query(st, 0, nullptr, 1, &runningItem, static_cast<unsigned>(buf.size()), buf.data());
+                if (buf[0] != isc_info_svc_running || ReadInt(buf.data() + 1, 4) == 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            std::string line = detail::ServerTextToUtf8(
+                std::string_view(reinterpret_cast<const char*>(buf.data()) + 3, static_cast<std::size_t>(len)));
+            if (onLine) onLine(line);
+            lines.push_back(std::move(line));
+        }
+    });
+    return lines;
+}
+
+std::vector<std::string> ServiceManager::Backup(const std::string& database, const std::string& backupFile,
+                                                bool verbose, const LineSink& onLine)
+{
+    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        b->insertTag(st, isc_action_svc_backup);
+        b->insertString(st, isc_spb_dbname, database.c_str());
+        b->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+        if (verbose) b->insertTag(st, isc_spb_verbose);
+    });
+    return RunAndCollect(spb, onLine);
+}
+
+std::vector<std::string> ServiceManager::Restore(const std::string& backupFile, const std::string& database,
+                                                 bool replace, int pageSize, bool verbose, const LineSink& onLine)
+{
+    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        b->insertTag(st, isc_action_svc_restore);
+        b->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+        b->insertString(st, isc_spb_dbname, database.c_str());
+        b->insertInt(st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+        if (pageSize > 0) b->insertInt(st, isc_spb_res_page_size, pageSize);
+        if (verbose) b->insertTag(st, isc_spb_verbose);
+    });
+    return RunAndCollect(spb, onLine);
+}
+
+std::vector<std::string> ServiceManager::Validate(const std::string& database, const LineSink& onLine)
+{
+    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        b->insertTag(st, isc_action_svc_repair);
+        b->insertString(st, isc_spb_dbname, database.c_str());
+        b->insertInt(st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
+    });
+    return RunAndCollect(spb, onLine);
+}
+
+ServerDbInfo ServiceManager::DatabaseInfo()
+{
+    Attach();
+    ServerDbInfo info;
+    Call([&](ThrowStatusWrapper* st) {
+        const unsigned char item = isc_info_svc_svr_db_info;
+        std::vector<unsigned char> buf(32000);   // the length travels as 16 bits
+        svc_->query(st, 0, nullptr, 1, &item, static_cast<unsigned>(buf.size()), buf.data());
+        if (buf[0] != isc_info_svc_svr_db_info) return;
+        std::size_t p = 1;
+        while (p < buf.size() && buf[p] != isc_info_flag_end && buf[p] != isc_info_end) {
+            const unsigned char tag = buf[p++];
+            if (tag == isc_spb_num_att || tag == isc_spb_num_db) {
+                const int v = ReadInt(buf.data() + p, 4);
+                p += 4;
+                (tag == isc_spb_num_att ? info.attachments : info.databases) = v;
+            } else if (tag == isc_spb_dbname) {
+                const int len = ReadInt(buf.data() + p, 2);
+                p += 2;
+                info.names.push_back(detail::ServerTextToUtf8(
+                    std::string_view(reinterpret_cast<const char*>(buf.data()) + p, static_cast<std::size_t>(len))));
+                p += static_cast<std::size_t>(len);
+            } else {
+                break;   // an item this layer does not know
+            }
+        }
+    });
+    return info;
+}
+
+std::string ServiceManager::ServerVersion()
+{
+    Attach();
+    return Call([&](ThrowStatusWrapper* st) {
+        const unsigned char item = isc_info_svc_server_version;
+        std::vector<unsigned char> buf(1024);
+        svc_->query(st, 0, nullptr, 1, &item, static_cast<unsigned>(buf.size()), buf.data());
+        if (buf[0] != isc_info_svc_server_version) return std::string();
+        const int len = ReadInt(buf.data() + 1, 2);
+        return std::string(reinterpret_cast<const char*>(buf.data()) + 3, static_cast<std::size_t>(len));
+    });
+}
+
+}  // namespace platform::fb

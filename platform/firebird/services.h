@@ -1,0 +1,56 @@
+#pragma once
+// The Firebird services manager: backup, restore, validation and the server's
+// list of attached databases. An empty host uses the embedded engine's
+// services; otherwise "host" or "host/port" names the server.
+#include "platform/firebird/fb_error.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Firebird {
+class IService;
+}
+
+namespace platform::fb {
+
+struct ServerDbInfo {
+    int attachments = 0;
+    int databases = 0;
+    std::vector<std::string> names;   // the files open on the server
+};
+
+class ServiceManager {
+public:
+    ServiceManager() = default;
+    ~ServiceManager();
+    ServiceManager(const ServiceManager&) = delete;
+    ServiceManager& operator=(const ServiceManager&) = delete;
+
+    std::string Host;       // "" embedded, "localhost", "localhost/3051"
+    std::string User;
+    std::string Password;   // never logged by this layer
+
+    void Attach();
+    void Detach();
+    bool Attached() const { return svc_ != nullptr; }
+
+    // Each returns the service's output lines; a failure throws FbError.
+    // onLine, when set, sees every line as it arrives.
+    using LineSink = std::function<void(const std::string&)>;
+    std::vector<std::string> Backup(const std::string& database, const std::string& backupFile,
+                                    bool verbose = false, const LineSink& onLine = {});
+    std::vector<std::string> Restore(const std::string& backupFile, const std::string& database,
+                                     bool replace, int pageSize = 0, bool verbose = false,
+                                     const LineSink& onLine = {});
+    // Full validation (gfix -v -full); the lines report what was found.
+    std::vector<std::string> Validate(const std::string& database, const LineSink& onLine = {});
+    ServerDbInfo DatabaseInfo();
+    std::string ServerVersion();
+
+private:
+    std::vector<std::string> RunAndCollect(const std::vector<unsigned char>& spb, const LineSink& onLine);
+    Firebird::IService* svc_ = nullptr;
+};
+
+}  // namespace platform::fb

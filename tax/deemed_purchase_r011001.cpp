@@ -1,0 +1,291 @@
+#include "tax/deemed_purchase_r011001.h"
+
+#include "tax/deemed_purchase_common.h"
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+using namespace deemed;
+
+namespace {
+
+constexpr int AllSalesCodes[] = {111, 112, 113, 114, 115, 116, 611, 612, 613, 614, 615, 616};
+constexpr int AllReturnCodes[] = {311, 312, 313, 314, 315, 316, 631, 632, 633, 634, 635, 636};
+
+int LastRateColumn(int column) { return column == TotalColumn ? 4 : 2; }
+
+bool AnyNegative(const IndexedArray<Currency, 1, 6>& values)
+{
+    for (Currency v : values)
+        if (v < Currency()) return true;
+    return false;
+}
+
+Currency Sum(const IndexedArray<Currency, 1, 6>& values)
+{
+    Currency sum;
+    for (Currency v : values) sum += v;
+    return sum;
+}
+
+// Step 3 and 4: sales and tax by business type of one rate column.
+void ComputeRateColumn(TaxCalcContext& ctx, int c)
+{
+    const TTAXPAR& par = ctx.TaxPar;
+    TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[c];
+    // The whole code set converted at once, so it may differ from the sum of
+    // the types by their truncations.
+    e.UriageKei = NetOf(par, c, AllSalesCodes, 12) - NetOf(par, c, AllReturnCodes, 12);
+    for (int t = 1; t <= 6; ++t) {
+        const auto sales = SalesCodes(t);
+        const auto returns = ReturnCodes(t);
+        e.Uriage[t] = NetOf(par, c, sales.data(), 2) - NetOf(par, c, returns.data(), 2);
+        const Currency tax = TaxOf(par, c, sales.data(), 2) - TaxOf(par, c, returns.data(), 2);
+        e.GyousyuZeigakuMoto[t] = tax;
+        e.GyousyuZeigaku[t] = NonNegative(tax);
+    }
+    for (int t = 1; t <= 6; ++t) e.ZettaiUriage[t] = Currency::FromRaw(std::llabs(e.Uriage[t].Raw()));
+    e.ZettaiUriageKei = Sum(e.ZettaiUriage);
+    e.GyousyuZeigakuKeiMoto = Sum(e.GyousyuZeigaku);
+    e.GyousyuZeigakuKei = NonNegative(e.GyousyuZeigakuKeiMoto);
+}
+
+// Step 6: shares floored to one decimal, at most 100.0.
+void ComputeShares(TFuhyou51_R011001& s)
+{
+    s.Wariai.Fill(Currency());
+    if (!(s.UriageKei > Currency())) return;
+    const Currency hundred = Currency::FromYen(100);
+    for (int t = 1; t <= 6; ++t) {
+        if (!(s.Uriage[t] > Currency())) continue;
+        const long double percent =
+            static_cast<long double>(s.Uriage[t].Raw()) / static_cast<long double>(s.UriageKei.Raw()) * 100.0L;
+        const Currency share = FloorDigitsCurrency(2, percent);
+        s.Wariai[t] = share > hundred ? hundred : share;
+    }
+}
+
+// Step B: the plain-sum variant, which applies only when ChokusetuKeisan is
+// set; nothing in the system sets it.
+void ComputeFuhyou51Direct(TaxCalcContext& ctx, int /*i*/)
+{
+    ctx.TaxPar.ChokusetuKeisanZumi = 0;
+}
+
+void ComputeFuhyou51Candidates(TaxCalcContext& ctx, int i)
+{
+    ComputeCandidates(ctx.Fuhyou51_R011001[i], ctx.Fuhyou51_R011001[WorkingColumn], ctx.TaxPar);
+}
+
+// Step D: sums the rate columns' deductions into the target.
+void TotalFuhyou51Candidates(TaxCalcContext& ctx, int target, int lastRateColumn)
+{
+    TFuhyou51_R011001& t = ctx.Fuhyou51_R011001[target];
+    ClearCandidates(t);
+    for (int c = 0; c <= lastRateColumn; ++c) {
+        const TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[c];
+        t.SengyouKoujyo += e.SengyouKoujyo;
+        if (t.SengyouGyousyu <= 0) {
+            t.GensokuKoujyo += e.GensokuKoujyo;
+            t.Tokurei1Koujyo += e.Tokurei1Koujyo;
+            for (int k = 1; k <= Tokurei2PairCount; ++k) t.Tokurei2Koujyo[k] += e.Tokurei2Koujyo[k];
+        }
+    }
+}
+
+void ComputeElement(TaxCalcContext& ctx, int i)
+{
+    ComputeFuhyou51Candidates(ctx, i);
+    ComputeFuhyou51Direct(ctx, i);
+}
+
+// Step 15: the deduction of every element.
+void ChooseDeduction(TaxCalcContext& ctx, const TypesWithSales& types)
+{
+    auto& table = ctx.Fuhyou51_R011001;
+    TTAXPAR& par = ctx.TaxPar;
+
+    if (table[TotalColumn].SengyouGyousyu > 0) {
+        for (TFuhyou51_R011001& e : table) {
+            e.SengyouUriageKei = e.UriageKei;
+            e.Wariai.Fill(Currency());
+            e.GyousyuZeigakuKei = Currency();
+            e.GyousyuZeigaku.Fill(Currency());
+            e.GensokuKoujyo = Currency();
+            e.Tokurei1Koujyo = Currency();
+            e.Tokurei2Koujyo.Fill(Currency());
+            e.KoujyoTaisyoSiire = Currency();
+        }
+        return;
+    }
+
+    // A candidate scores the sum over the total and the rate columns.
+    auto score = [&table](auto field) {
+        Currency sum;
+        for (int i = TotalColumn; i <= 4; ++i) sum += field(table[i]);
+        return sum;
+    };
+    auto adopt = [&table](auto field) {
+        for (TFuhyou51_R011001& e : table) e.KoujyoTaisyoSiire = field(e);
+    };
+
+    auto principle = [](const TFuhyou51_R011001& e) { return e.GensokuKoujyo; };
+    adopt(principle);
+    Currency best = score(principle);
+    par.TokureiTekiyou = 0;
+    par.TokureiSyubetu = 0;
+
+    auto tryCandidate = [&](auto field, int kind) {
+        const Currency s = score(field);
+        if (s > best) {   // ties keep the earlier choice
+            best = s;
+            par.TokureiTekiyou = 1;
+            par.TokureiAri = 1;
+            par.TokureiSyubetu = kind;
+            adopt(field);
+        }
+    };
+    tryCandidate([](const TFuhyou51_R011001& e) { return e.Tokurei1Koujyo; }, 1);
+    for (const TypePair& p : PairsInEvaluationOrder) {
+        const int slot = p.slot;
+        tryCandidate([slot](const TFuhyou51_R011001& e) { return e.Tokurei2Koujyo[slot]; }, 2);
+    }
+
+    for (TFuhyou51_R011001& e : table) e.SengyouKoujyo = Currency();
+    if (types.count <= 2)
+        for (TFuhyou51_R011001& e : table) e.Tokurei2Koujyo.Fill(Currency());
+}
+
+}  // namespace
+
+bool Fuhyou51ColumnHasNoAdjustments(const TaxCalcContext& ctx, int column)
+{
+    const auto& table = ctx.Fuhyou51_R011001;
+    if (column == WorkingColumn) {
+        for (int c = 0; c <= 4; ++c) {
+            const TFuhyou51_R011001& e = table[c];
+            if (e.KasidaoreKaisyuZeigaku > Currency() || AnyNegative(e.GyousyuZeigakuMoto)) return false;
+        }
+        return true;
+    }
+    if (column == TotalColumn || (column >= 0 && column <= 4)) {
+        const TFuhyou51_R011001& e = table[column];
+        if (e.KasidaoreKaisyuZeigaku > Currency()) return false;
+        if (e.HenkanTouZeigaku > Currency() && AnyNegative(e.GyousyuZeigakuMoto)) return false;
+        return true;
+    }
+    return true;
+}
+
+bool TaxCalcuR011001_Kani_F51(TaxCalcContext& ctx, int column)
+{
+    auto& table = ctx.Fuhyou51_R011001;
+    TTAXPAR& par = ctx.TaxPar;
+    const int n = LastRateColumn(column);
+
+    // 1. The target and the working total start empty.
+    ClearFuhyou5Record(table[column]);
+    ClearFuhyou5Record(table[WorkingColumn]);
+    par.TokureiTekiyou = 0;
+    par.TokureiSyubetu = 0;
+
+    // 2. The tax on which the deduction is computed.
+    for (int c = 0; c <= n; ++c) {
+        TFuhyou51_R011001& e = table[c];
+        e.KisoZeigaku = NonNegative(e.KazeiHyoujunZeigaku + e.KasidaoreKaisyuZeigaku - e.HenkanTouZeigaku);
+    }
+
+    // 3, 4. Sales and tax by business type.
+    for (int c = 0; c <= n; ++c) ComputeRateColumn(ctx, c);
+
+    // 5. The working total; business-type taxes before their floor, so that a
+    // negative column offsets a positive one.
+    TFuhyou51_R011001& s = table[WorkingColumn];
+    for (int c = 0; c <= n; ++c) {
+        const TFuhyou51_R011001& e = table[c];
+        s.KazeiHyoujunZeigaku += e.KazeiHyoujunZeigaku;
+        s.KasidaoreKaisyuZeigaku += e.KasidaoreKaisyuZeigaku;
+        s.HenkanTouZeigaku += e.HenkanTouZeigaku;
+        s.KisoZeigaku += e.KisoZeigaku;
+        s.UriageKei += e.UriageKei;
+        s.ZettaiUriageKei += e.ZettaiUriageKei;
+        s.GyousyuZeigakuKei += e.GyousyuZeigakuKeiMoto;
+        for (int t = 1; t <= 6; ++t) {
+            s.Uriage[t] += e.Uriage[t];
+            s.ZettaiUriage[t] += e.ZettaiUriage[t];
+            s.GyousyuZeigaku[t] += e.GyousyuZeigakuMoto[t];
+        }
+    }
+    s.UriageKei = NonNegative(s.UriageKei);
+    for (int t = 1; t <= 6; ++t) s.Uriage[t] = NonNegative(s.Uriage[t]);
+
+    // 6. Shares.
+    ComputeShares(s);
+
+    // 7. The working total's business-type taxes.
+    for (int t = 1; t <= 6; ++t) {
+        s.GyousyuZeigakuMoto[t] = s.GyousyuZeigaku[t];
+        s.GyousyuZeigaku[t] = NonNegative(s.GyousyuZeigaku[t]);
+    }
+    s.GyousyuZeigakuKeiMoto = Sum(s.GyousyuZeigakuMoto);
+    s.GyousyuZeigakuKei = Sum(s.GyousyuZeigaku);
+
+    // 8. Check flags.
+    for (int c = 0; c <= n; ++c) table[c].NoAdjustments = Fuhyou51ColumnHasNoAdjustments(ctx, c) ? 1 : 0;
+    s.NoAdjustments = Fuhyou51ColumnHasNoAdjustments(ctx, WorkingColumn) ? 1 : 0;
+
+    // 9. Whether the total is computed from its own totals.
+    par.GoukeiKeisan = par.GoukeiKeisanSettei;
+    if (par.GoukeiKeisanSettei == 0 && s.NoAdjustments == 0) par.GoukeiKeisan = 1;
+
+    // 10. A single business type.
+    s.SengyouGyousyu = 0;
+    s.SengyouUriageKei = Currency();
+    s.Tokurei75Gyousyu = 0;
+    IndexedArray<Currency, 1, 6> absoluteSales;
+    for (int c = 0; c <= n; ++c)
+        for (int t = 1; t <= 6; ++t)
+            absoluteSales[t] += Currency::FromRaw(std::llabs(table[c].Uriage[t].Raw()));
+    const TypesWithSales types = CountTypesWithSales(absoluteSales);
+    s.SengyouGyousyu = types.only;
+
+    // 11, 12. Candidates of the rate columns and their sums.
+    for (int c = 0; c <= n; ++c) ComputeElement(ctx, c);
+    TotalFuhyou51Candidates(ctx, WorkingColumn, n);
+
+    // 13. The target takes the working total.
+    table[column] = s;
+    table[column].NoAdjustments = Fuhyou51ColumnHasNoAdjustments(ctx, column) ? 1 : 0;
+
+    // 14. The target from its own totals, or the old-rate subtotal re-summed.
+    if (par.GoukeiKeisan == 1) {
+        TFuhyou51_R011001& t = table[column];
+        t.KisoZeigaku = NonNegative(t.KazeiHyoujunZeigaku + t.KasidaoreKaisyuZeigaku - t.HenkanTouZeigaku);
+        if (column == TotalColumn) {
+            table[OldRateSubtotalColumn].NoAdjustments = table[TotalColumn].NoAdjustments;
+            ComputeElement(ctx, OldRateSubtotalColumn);
+        }
+        ComputeElement(ctx, column);
+    } else if (column == TotalColumn) {
+        table[OldRateSubtotalColumn].SengyouGyousyu = table[TotalColumn].SengyouGyousyu;
+        TotalFuhyou51Candidates(ctx, OldRateSubtotalColumn, 2);
+    }
+
+    if (column == TotalColumn) {
+        // 15. The choice.
+        ChooseDeduction(ctx, types);
+        // 16. The total's sales are not shown negative.
+        TFuhyou51_R011001& total = table[TotalColumn];
+        total.UriageKei = NonNegative(total.UriageKei);
+        for (int t = 1; t <= 6; ++t) total.Uriage[t] = NonNegative(total.Uriage[t]);
+    }
+
+    // 17. Business-type taxes floored at 0 everywhere the pass reached.
+    for (int i = OldRateSubtotalColumn; i <= n; ++i) {
+        TFuhyou51_R011001& e = table[i];
+        for (int t = 1; t <= 6; ++t) e.GyousyuZeigaku[t] = NonNegative(e.GyousyuZeigaku[t]);
+        e.GyousyuZeigakuKei = Sum(e.GyousyuZeigaku);
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+// The embedded engine shares a file with gbak and isql-fb while the program
+// holds it open.
+#include "fb_fixture.h"
+
+#include "platform/firebird/fb_environment.h"
+#include "platform/process.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace platform::fb;
+
+namespace {
+
+class Sharing : public fbtest::ScratchDb {};
+
+platform::ProcessResult RunTool(const std::vector<std::string>& argv, const std::string& out,
+                                const std::string& in = "/dev/null",
+                                const std::map<std::string, std::string>& env = {})
+{
+    platform::ProcessOptions opt;
+    opt.stdoutFile = out;
+    opt.mergeStderr = true;
+    opt.stdinFile = in;
+    opt.extraEnv = env;
+    return platform::RunProcess(argv, opt);
+}
+
+TEST_P(Sharing, GbakAndIsqlOpenTheFileTheProgramHolds)
+{
+    Exec("CREATE TABLE T (ID INTEGER, S VARCHAR(10))");
+    Exec("INSERT INTO T VALUES (1, '消費税')");
+    tr_.StartTransaction();   // the program keeps the file open, with a transaction
+    Query q(&db_, &tr_);
+    q.SQL.Add("SELECT COUNT(*) FROM T");
+    q.ExecQuery();
+
+    const std::string log = dir_ / "tool.log";
+    auto r = RunTool({"gbak", "-b", path_, dir_ / "copy.fbk"}, log);
+    EXPECT_EQ(r.exitCode, 0) << hxtest::ReadFileBytes(log);
+    EXPECT_GT(std::filesystem::file_size(dir_ / "copy.fbk"), 0u);
+
+    hxtest::WriteFileBytes(dir_ / "q.sql", "SELECT 'N=' || COUNT(*) FROM T;\n");
+    r = RunTool({"isql-fb", "-q", "-ch", "SJIS_0208", "-i", dir_ / "q.sql", path_}, log);
+    EXPECT_EQ(r.exitCode, 0) << hxtest::ReadFileBytes(log);
+    EXPECT_NE(hxtest::ReadFileBytes(log).find("N=1"), std::string::npos) << hxtest::ReadFileBytes(log);
+
+    // The same tool under the installed engine's own settings (Super) is refused:
+    // this is what the prepared root folder is for.
+    r = RunTool({"gbak", "-b", path_, dir_ / "copy2.fbk"}, log, "/dev/null", {{"FIREBIRD", InstalledFirebirdDir()}});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(hxtest::ReadFileBytes(log).find("incompatible"), std::string::npos) << hxtest::ReadFileBytes(log);
+}
+
+TEST(FirebirdEnvironment, RootFolderRunsSuperClassicWithRealIntlFiles)
+{
+    const std::string root = PrepareFirebirdEnvironment();
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(std::string(std::getenv("FIREBIRD")), root);
+    EXPECT_NE(hxtest::ReadFileBytes(root + "/firebird.conf").find("ServerMode = SuperClassic"), std::string::npos);
+    for (const char* f : {"/intl/libfbintl.so", "/intl/fbintl.conf"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(root + f)) << f;
+        EXPECT_FALSE(std::filesystem::is_symlink(root + f)) << f;
+    }
+    EXPECT_EQ(PrepareFirebirdEnvironment(), root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fb, Sharing, ::testing::Values(fbtest::Mode::Embedded), fbtest::ModeName);
+
+}  // namespace

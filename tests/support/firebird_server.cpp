@@ -1,0 +1,216 @@
+#include "tests/support/firebird_server.h"
+
+#include "platform/firebird/fb_environment.h"
+#include "platform/firebird/services.h"
+#include "platform/process.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <random>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace hxtest {
+namespace {
+
+const char* const kServerBinary = "/usr/sbin/firebird";
+const char* const kSystemSecurityDb = "/var/lib/firebird/3.0/system/security3.fdb";
+
+int FreeLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) throw std::runtime_error("socket failed");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(s);
+        throw std::runtime_error("cannot find a free port");
+    }
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool PortAccepts(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+std::string RandomPassword()
+{
+    static const char chars[] = "abcdefghijkmnpqrstuvwxyz23456789";
+    std::random_device rd;
+    std::string pw = "t";
+    for (int i = 0; i < 11; ++i) pw += chars[rd() % (sizeof chars - 1)];
+    return pw;
+}
+
+}  // namespace
+
+FirebirdServer::FirebirdServer()
+{
+    std::string pattern = (fs::temp_directory_path() / "hx-fbserver-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    password_ = RandomPassword();
+    fs::create_directories(root_ + "/lock");
+    fs::copy_file(kSystemSecurityDb, root_ + "/security3.fdb");
+
+    // SYSDBA's password is set in the copy, with the engine pointed at this
+    // root (without FIREBIRD isql-fb would change the system's own database).
+    platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
+    WriteFileText(root_ + "/set-password.sql", "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
+    platform::ProcessOptions opt;
+    opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
+    opt.stdinFile = root_ + "/set-password.sql";
+    opt.stdoutFile = root_ + "/set-password.log";
+    opt.mergeStderr = true;
+    const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA", root_ + "/security3.fdb"}, opt);
+    if (!r.started || r.exitCode != 0) throw std::runtime_error("cannot set the test server's SYSDBA password (see " + root_ + "/set-password.log)");
+
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (Launch(FreeLoopbackPort())) return;
+    }
+    throw std::runtime_error("the Firebird test server did not start (see " + root_ + "/server.log)");
+}
+
+FirebirdServer::~FirebirdServer()
+{
+    Stop();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+std::string FirebirdServer::Host() const { return "localhost/" + std::to_string(port_); }
+
+void FirebirdServer::WriteFileText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool FirebirdServer::Launch(int port)
+{
+    WriteFileText(root_ + "/firebird.conf",
+                  "RemoteBindAddress = 127.0.0.1\n"
+                  "RemoteServicePort = " + std::to_string(port) + "\n"
+                  "SecurityDatabase = " + root_ + "/security3.fdb\n");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        if (kv.rfind("FIREBIRD=", 0) == 0 || kv.rfind("FIREBIRD_LOCK=", 0) == 0) continue;
+        env.push_back(kv);
+    }
+    env.push_back("FIREBIRD=" + root_);
+    env.push_back("FIREBIRD_LOCK=" + root_ + "/lock");
+    std::vector<char*> envp;
+    for (auto& kv : env) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    const std::string log = root_ + "/server.log";
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // The server goes when the test process goes, however it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0) ::dup2(in, 0);
+        char* argv[] = {const_cast<char*>(kServerBinary), nullptr};
+        ::execve(kServerBinary, argv, envp.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+    port_ = port;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool listening = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {   // died: port taken, or worse
+            pid_ = -1;
+            return false;
+        }
+        if (!listening) listening = PortAccepts(port_);
+        if (listening) {
+            // Listening is not yet answering: wait for a services attach.
+            try {
+                platform::fb::ServiceManager svc;
+                svc.Host = Host();
+                svc.User = user_;
+                svc.Password = password_;
+                svc.Attach();
+                svc.ServerVersion();
+                return true;
+            } catch (const std::exception&) {
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+    return false;
+}
+
+void FirebirdServer::Stop()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+}
+
+void FirebirdServer::Start()
+{
+    if (pid_ > 0) return;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Launch(port_)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));   // the port may linger
+    }
+    throw std::runtime_error("the Firebird test server did not restart on port " + std::to_string(port_));
+}
+
+}  // namespace hxtest
