@@ -9,9 +9,13 @@
 #include "platform/firebird/query.h"
 #include "platform/firebird/services.h"
 
+#include "db/common/accrecord.h"
+#include "db/sysreg_value.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using Byte = std::uint8_t;
 
@@ -77,6 +81,40 @@ public:
     std::function<void(const std::string& folder, Byte releaseFlag, Byte listUpdate)> WriteDataSetRelease;
     // Posts a close message to a window (the timer's tag).
     std::function<void(std::intptr_t window)> PostCloseMessage;
+
+    // ---- Operator settings and system records (data_module_sysdef.cpp) ----
+    // Fills SystemDef from SYSDEF, SYSTEMINI, SYSREG and VERSION for
+    // SystemDef.OpCode; a new operator gets the default SYSDEF row and
+    // SYSREG rows first. Commits IBTransactionDEF whoever started it.
+    bool fnGetSysDef();
+    // Writes the operator's SYSDEF row and the written-back SYSREG items.
+    bool fnPutSysDef();
+    // One typed SYSREG value ("文字", "論理", "日付", "整数", "金額"); a missing
+    // row is inserted with the default text. An unknown type word gives the
+    // text "Data Type Error". On a failure the value keeps what it held.
+    bool funcGetSysReg(const std::string& item, const std::string& typeWord, TSysRegValue& value, int opCode,
+                       const std::string& defaultText);
+    // Writes one typed value (update, or insert with the type word).
+    bool funcPutSysReg(const std::string& item, const std::string& typeWord, int opCode, const TSysRegValue& value);
+    bool funcGetOpSysReg(const std::string& item, const std::string& typeWord, TSysRegValue& value,
+                         const std::string& defaultText);
+    bool funcPutOpSysReg(const std::string& item, const std::string& typeWord, const TSysRegValue& value);
+    // One SYSTEMINI record (rec.REC set by the caller); filled only when exactly one row answers.
+    bool GetSysIni(TSystemIniRec& rec);
+    bool SetSysIni(const TSystemIniRec& rec);
+    // SystemDef.SysDbVerMajor/Minor1/Minor2 from the newest VERSION row (0 on failure).
+    void fnGetSysDataBaseVer();
+    // GengoTable from GENGO, newest era first; the built-in eras when it yields none.
+    void fnGetGengo();
+    // Removes the logon record of SystemDef.OpCode (by run mode).
+    bool DeleteLogonInfo();
+    // Per-screen colour strings (STYLECOLOR.SSTR).
+    bool fnGetStyleColor(int opCode, const std::string& styleName, std::string& text);
+    bool fnPutStyleColor(int opCode, const std::string& styleName, const std::string& text);
+
+    // The installed font families as the screen lists them (the user
+    // interface sets it); unset: the operator's font is not applied.
+    std::function<std::vector<std::string>()> ScreenFonts;
 
 private:
     void SetConnectionParams(platform::fb::Database& db, const std::string& name);

@@ -448,6 +448,58 @@ BEGIN
   END
 END^
 
+-- The operator logon. Checks the operator code of the group and its password
+-- (compared exactly: case, length and trailing blanks count) and registers
+-- the logon in LOGONUSERLIST (OPCODE = GROUPID * 10000 + the code).
+-- NUM: 1 logged on; 0 logged on again from a computer that already holds a
+-- logon of this operator; -1 unknown code or wrong password; -3 the operator
+-- is logged on from another computer. LOGINCODE and JOBLEVEL are those of the
+-- operator on success, 0 otherwise. APPVERSION is accepted and not used.
+CREATE PROCEDURE LOGONUSERTEST (
+  PCNAME     VARCHAR(64),
+  GROUPID    INTEGER,
+  OPCODE     INTEGER,
+  APPVERSION INTEGER,
+  PASWORD    VARCHAR(128))
+RETURNS (
+  NUM       INTEGER,
+  LOGINCODE INTEGER,
+  JOBLEVEL  INTEGER)
+AS
+DECLARE VARIABLE STORED VARCHAR(128);
+DECLARE VARIABLE LEVELNO INTEGER;
+DECLARE VARIABLE FOUND INTEGER;
+BEGIN
+  NUM = -1;
+  LOGINCODE = 0;
+  JOBLEVEL = 0;
+  FOUND = 0;
+  SELECT 1, COALESCE(O.PASWORD, ''), COALESCE(O.JOBLEVEL, 0) FROM OPERATOR O
+    WHERE O.GROUPID = :GROUPID AND O.OPCODE = :OPCODE
+    INTO :FOUND, :STORED, :LEVELNO;
+  IF (FOUND = 1 AND PASWORD IS NOT NULL
+      AND STORED = PASWORD AND OCTET_LENGTH(STORED) = OCTET_LENGTH(PASWORD)) THEN
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM LOGONUSERLIST L
+                WHERE L.OPCODE = :GROUPID * 10000 + :OPCODE
+                  AND COALESCE(L.PCNAME, '') <> COALESCE(:PCNAME, ''))) THEN
+      NUM = -3;
+    ELSE
+    BEGIN
+      IF (EXISTS (SELECT 1 FROM LOGONUSERLIST L
+                  WHERE L.OPCODE = :GROUPID * 10000 + :OPCODE)) THEN
+        NUM = 0;
+      ELSE
+        NUM = 1;
+      INSERT INTO LOGONUSERLIST (OPCODE, OPERATORCODE, GROUPID, PCNAME)
+        VALUES (:GROUPID * 10000 + :OPCODE, :OPCODE, :GROUPID, COALESCE(:PCNAME, ''));
+      LOGINCODE = OPCODE;
+      JOBLEVEL = LEVELNO;
+    END
+  END
+  SUSPEND;
+END^
+
 SET TERM ; ^
 
 -- Rows every control database starts with.
