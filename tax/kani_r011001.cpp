@@ -2,6 +2,7 @@
 
 #include "tax/deemed_purchase_common.h"
 #include "tax/deemed_purchase_r011001.h"
+#include "tax/general_common.h"
 
 namespace {
 
@@ -246,6 +247,8 @@ bool TaxCalcuR011001_Kani(TaxCalcContext& ctx)
     TaxCalcuR011001_Kani_F41(ctx, kTotal);
 
     ctx.ReturnLines.SisanJoutoTaika = ctx.TaxPar.KijyunKikanUri;
-    r011001::CompleteReturnLines(ctx);
+    // Interim payments, payable and refund lines and the combined total
+    // follow the same rules under both methods.
+    general::CompleteReturn(ctx);
     return true;
 }

@@ -2,7 +2,6 @@
 
 namespace r011001 {
 
-using taxamount::NonNegative;
 using taxamount::Trunc100;
 
 void TakeTotalDifferences(TReturnLines& rl, Currency goukeiSasihikiZei, Currency goukeiJoutoSasihiki,
@@ -18,29 +17,6 @@ void TakeTotalDifferences(TReturnLines& rl, Currency goukeiSasihikiZei, Currency
     else if (goukeiJoutoSasihiki > zero) rl.JoutoSasihiki = Trunc100(goukeiJoutoSasihiki);
     if (goukeiJouto < zero) rl.JoutoKanpu = -goukeiJouto;
     else if (goukeiJouto > zero) rl.JoutoNouzei = Trunc100(goukeiJouto);
-}
-
-void CompleteReturnLines(TaxCalcContext& ctx)
-{
-    const TTAXPAR& p = ctx.TaxPar;
-    TReturnLines& rl = ctx.ReturnLines;
-    rl.TyuukanNoufu = Trunc100(p.TyuukanNoufu);
-    rl.NoufuZei = NonNegative(rl.SasihikiZei - rl.TyuukanNoufu);
-    rl.TyuukanKanpu = NonNegative(rl.TyuukanNoufu - rl.SasihikiZei);
-    rl.JoutoSasihiki = Trunc100(rl.JoutoSasihiki);
-    rl.TyuukanJouto = Trunc100(p.TyuukanJouto);
-    if (rl.TyuukanJouto > rl.JoutoNouzei) {
-        rl.JoutoNoufu = Currency();
-        rl.TyuukanJoutoKanpu = rl.TyuukanJouto - rl.JoutoNouzei;
-    } else {
-        rl.JoutoNoufu = rl.JoutoNouzei - rl.TyuukanJouto;
-        rl.TyuukanJoutoKanpu = Currency();
-    }
-    rl.SasihikiNoufuZei = Currency();
-    rl.SasihikiJoutoNoufu = Currency();
-    rl.GoukeiZei = (rl.NoufuZei + rl.JoutoNoufu) -
-                   (rl.KoujyoFusokuKanpu + rl.TyuukanKanpu + rl.JoutoKanpu + rl.TyuukanJoutoKanpu);
-    if (p.SinkokuSyo == 1 && rl.GoukeiZei < Currency()) rl.GoukeiZei = Currency();
 }
 
 }  // namespace r011001

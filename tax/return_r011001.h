@@ -3,10 +3,11 @@
 // and 5) compute by the same rules, on schedule 1-1 (TFuhyou1_H260401) or
 // schedule 4-1 (TFuhyou41_R011001): the net tax and the local transfer tax
 // of the rate columns, the single-rate form of the total, the return lines
-// taken from the total, the completion of the return and the old-rate
-// column test. The two schedules name these lines alike; they differ in the
-// line added to the tax before the credits are taken off (the excess-credit
-// adjustment tax of schedule 1-1, the tax on recovered bad debts of 4-1).
+// taken from the total and the old-rate column test. The two schedules name
+// these lines alike; they differ in the line added to the tax before the
+// credits are taken off (the excess-credit adjustment tax of schedule 1-1,
+// the tax on recovered bad debts of 4-1). The completion of the return after
+// the schedules is general::CompleteReturn under both methods.
 #include "tax/indexed_array.h"
 #include "tax/rate_calc.h"
 #include "tax/tax_amounts.h"
@@ -100,12 +101,6 @@ void TakeReturnLinesFromTotal(TReturnLines& rl, const Schedule& t, Currency Sche
     rl.KoujyoZeiKei = t.KoujyoZeiKei;
     TakeTotalDifferences(rl, t.GoukeiSasihikiZei, t.GoukeiJoutoSasihiki, t.GoukeiJouto);
 }
-
-// The completion of the return after the schedules: interim payments (in
-// hundreds of yen), the tax due or refunded against them, the local transfer
-// tax against its interim payment and the combined total (never negative on
-// an interim return).
-void CompleteReturnLines(TaxCalcContext& ctx);
 
 }  // namespace r011001
 
