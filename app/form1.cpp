@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "ui/app_ini_create_box.h"
+#include "ui/fonts.h"
 #include "ui/form_class_registry.h"
 #include "ui/xwizard.h"
 
@@ -52,6 +53,9 @@ std::function<bool()> TForm1::LogonProc;
 TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(parent)
 {
     setFixedSize(771, 543);
+    QFont formFont = WindowsFont(QStringLiteral("ＭＳ Ｐゴシック"), 10);
+    formFont.setPixelSize(13);
+    setFont(formFont);
     auto* layout = new QVBoxLayout(this);
     Wizard1 = new TxWizard(this);
     for (const char* caption : {"page1", "page2", "page3", "page4", "page5"}) Wizard1->AddPage(caption);

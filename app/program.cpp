@@ -6,9 +6,13 @@
 #include "db/common/accrecord.h"
 #include "platform/dialogs.h"
 #include "platform/named_mutex.h"
+#include "ui/dialog_host.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 const std::vector<TInstanceRefusal>& InstanceRefusals()
@@ -33,6 +37,11 @@ int RunProgram(int argc, char** argv)
     callerguard::InstallHandlers();
     ApplyAccRecordDateFormats();
     QApplication app(argc, argv);
+    InstallJapaneseFontSubstitutions();
+    // HX_DIALOG_HOST=console writes the messages to the standard error stream
+    // and takes their default buttons (runs without a user).
+    const char* host = std::getenv("HX_DIALOG_HOST");
+    if (!host || std::strcmp(host, "console") != 0) InstallDialogHosts();
 
     const std::string refusal = CheckOtherInstances();
     if (!refusal.empty()) {

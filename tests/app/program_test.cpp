@@ -24,6 +24,7 @@ protected:
         platform::ProcessOptions options;
         for (const auto& [name, value] : env->Variables()) options.extraEnv[name] = value;
         options.extraEnv["QT_QPA_PLATFORM"] = "offscreen";
+        options.extraEnv["HX_DIALOG_HOST"] = "console";
         options.stdoutFile = env->Root() + "/output.txt";
         options.mergeStderr = true;
         const platform::ProcessResult r = platform::RunProcess(argv, options);
