@@ -1,10 +1,10 @@
 #include "app/data_module_seam.h"
 
+#include "db/data_module.h"
+
 namespace {
 
-// The data module of the database layer is not part of the program yet;
-// until it is, the default creates nothing.
-void DefaultFactory() {}
+void DefaultFactory() { CreateDataModule(); }
 
 TDataModuleFactory& Factory()
 {
@@ -21,6 +21,6 @@ TDataModuleFactory SetDataModuleFactory(TDataModuleFactory factory)
     return previous;
 }
 
-void CreateDataModule() { Factory()(); }
+void CreateProgramDataModule() { Factory()(); }
 
-void FreeDataModule() {}
+void FreeProgramDataModule() { FreeDataModule(); }

@@ -171,7 +171,7 @@ bool TForm1::InitApplication()
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QGuiApplication::setApplicationDisplayName(title);
         setWindowTitle(title);
-        CreateDataModule();
+        CreateProgramDataModule();
     } catch (...) {
         platform::MessageDlg(FailureText, platform::MsgType::Error, platform::mbYes);
         return false;

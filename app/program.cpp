@@ -75,6 +75,6 @@ int RunProgram(int argc, char** argv)
     // Whatever ended the run, a caller that was read is told (result 2 unless
     // the form posted its result).
     callerguard::Finish(2);
-    FreeDataModule();
+    FreeProgramDataModule();
     return exitCode;
 }

@@ -41,6 +41,7 @@ protected:
     {
         platform::SetDialogHost(previous);
         SetDataModuleFactory(nullptr);
+        FreeProgramDataModule();
         TForm1::LogonProc = nullptr;
         callerguard::Reset();
         ResetAccRecordGlobals();
