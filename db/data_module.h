@@ -10,7 +10,7 @@
 #include "platform/firebird/services.h"
 
 #include "db/common/accrecord.h"
-#include "db/sysreg_value.h"
+#include "db/variant.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +75,31 @@ public:
     void TimerFormCloseTimer();
     void TimerSyoriKidouTimer();
 
+    // Rights, counts and lookups.
+    bool SetJobControl(const std::string& procId, const std::string& option);
+    bool fnNoSisetuLimit() const;
+    bool fnGetExistsOpeDefSisetu();
+    void GetOpeDefSisetu(std::string& sisetuName);
+    void fnGetXStrValue(const std::string& xstr, const std::string& item, TVariant& value) const;
+    void GetTextValue(const std::string& text, const std::string& name, std::string& value) const;
+    int GetYukouSiwakeCount(const std::string& sisetuCode);
+    // Cash-book data: entries with the cash account, one with it on both sides once
+    // (runs in the caller's transaction).
+    int CountCashBookSiwake(const std::string& sisetuCode);
+    int GetUpDelSiwakeCount(const std::string& sisetuCode);
+    int GetSiwakeCount(const std::string& sisetuCode, int& yukouCount, int& upDelCount);
+    int GetSiwakeTotal(const std::string& sisetuCode);
+    bool fnExistsLinkSiwake(int linkKind, int viewKind);
+    int fnGetTaxDefuh(int taxDefuh) const { return taxDefuh; }
+    int fnGetTaxDefuhDefault(int taxDefuh) const { return taxDefuh; }
+    int fnGetTaxDefuhLink(int taxDefuh, int linkKind, int viewKind);
+    bool fnExistence_Table(const std::string& tableName);
+    bool fnExistence_Field(const std::string& tableName, const std::string& fieldName);
+    void fnSplitDataPath(const std::string& path, std::string& name1, std::string& name2) const;
+    void fnGetDataListRec(const std::string& path, int& rec, int& rowNo);
+    bool fnCloudShareEnabled(Byte strict) const;
+    void DeleteOpInf();
+
     // Where the data-set information writes its marks (in-use on connect;
     // release and data-list row on disconnect). Empty: nothing is written.
     std::function<void(const std::string& host, const std::string& folder)> MarkDataSetInUse;
@@ -92,13 +117,13 @@ public:
     // One typed SYSREG value ("文字", "論理", "日付", "整数", "金額"); a missing
     // row is inserted with the default text. An unknown type word gives the
     // text "Data Type Error". On a failure the value keeps what it held.
-    bool funcGetSysReg(const std::string& item, const std::string& typeWord, TSysRegValue& value, int opCode,
+    bool funcGetSysReg(const std::string& item, const std::string& typeWord, TVariant& value, int opCode,
                        const std::string& defaultText);
     // Writes one typed value (update, or insert with the type word).
-    bool funcPutSysReg(const std::string& item, const std::string& typeWord, int opCode, const TSysRegValue& value);
-    bool funcGetOpSysReg(const std::string& item, const std::string& typeWord, TSysRegValue& value,
+    bool funcPutSysReg(const std::string& item, const std::string& typeWord, int opCode, const TVariant& value);
+    bool funcGetOpSysReg(const std::string& item, const std::string& typeWord, TVariant& value,
                          const std::string& defaultText);
-    bool funcPutOpSysReg(const std::string& item, const std::string& typeWord, const TSysRegValue& value);
+    bool funcPutOpSysReg(const std::string& item, const std::string& typeWord, const TVariant& value);
     // One SYSTEMINI record (rec.REC set by the caller); filled only when exactly one row answers.
     bool GetSysIni(TSystemIniRec& rec);
     bool SetSysIni(const TSystemIniRec& rec);
@@ -117,6 +142,8 @@ public:
     std::function<std::vector<std::string>()> ScreenFonts;
 
 private:
+    int CountYukou(const std::string& sisetuCode);
+    int CountUpDel(const std::string& sisetuCode);
     void SetConnectionParams(platform::fb::Database& db, const std::string& name);
 };
 

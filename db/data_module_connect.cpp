@@ -47,14 +47,26 @@ void FreeDataModule()
 }
 
 TDM::TDM()
-    : IBTransactionDEF(&IBDatabaseDEF, {"read_committed", "rec_version", "nowait"}),
-      IBTransactionDAT(&IBDatabaseDAT, {"read_committed", "rec_version", "nowait"}),
-      IBQSysDefGet(&IBDatabaseDEF, &IBTransactionDEF), IBQSysDefPut(&IBDatabaseDEF, &IBTransactionDEF),
-      QueryDef(&IBDatabaseDEF, &IBTransactionDEF), IBQACC1(&IBDatabaseDAT, &IBTransactionDAT),
-      IBTransactionDATSS(&IBDatabaseDAT, {"concurrency", "nowait"}), IBQACC2(&IBDatabaseDAT, &IBTransactionDAT),
-      IBSQLDEF(&IBDatabaseDEF, &IBTransactionDEF), IBTransFileMan(&IBFileMan, {"read_committed", "rec_version", "nowait"}),
-      IBQueryFileMan(&IBFileMan, &IBTransFileMan), IBSQLFileMan(&IBFileMan, &IBTransFileMan)
 {
+    // Bound here, not in the member list: IBTransactionDAT is declared before
+    // IBDatabaseDAT and would otherwise meet an unconstructed database.
+    IBTransactionDEF.SetDatabase(&IBDatabaseDEF);
+    IBTransactionDAT.SetDatabase(&IBDatabaseDAT);
+    IBTransactionDATSS.SetDatabase(&IBDatabaseDAT);
+    IBTransactionDATSS.Params = {"concurrency", "nowait"};
+    IBTransFileMan.SetDatabase(&IBFileMan);
+    for (platform::fb::Query* q : {&IBQSysDefGet, &IBQSysDefPut, &QueryDef, &IBSQLDEF}) {
+        q->SetDatabase(&IBDatabaseDEF);
+        q->SetTransaction(&IBTransactionDEF);
+    }
+    for (platform::fb::Query* q : {&IBQACC1, &IBQACC2}) {
+        q->SetDatabase(&IBDatabaseDAT);
+        q->SetTransaction(&IBTransactionDAT);
+    }
+    for (platform::fb::Query* q : {&IBQueryFileMan, &IBSQLFileMan}) {
+        q->SetDatabase(&IBFileMan);
+        q->SetTransaction(&IBTransFileMan);
+    }
     IBDatabaseDEF.DefaultTransaction = &IBTransactionDEF;
     IBFileMan.DefaultTransaction = &IBTransFileMan;
 }

@@ -143,28 +143,9 @@ void ReportError(const FbError& e, const char* where, const char* message)
 
 }  // namespace
 
-int SysRegInt(const TSysRegValue& v)
-{
-    if (const int* i = std::get_if<int>(&v)) return *i;
-    if (const bool* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
-    if (const TDateTime* d = std::get_if<TDateTime>(&v)) return static_cast<int>(*d);
-    if (const Currency* c = std::get_if<Currency>(&v)) return static_cast<int>(c->TruncYen());
-    int out = 0;
-    return ParseInt(std::get<std::string>(v), out) ? out : 0;
-}
-
-std::string SysRegText(const TSysRegValue& v)
-{
-    if (const std::string* s = std::get_if<std::string>(&v)) return *s;
-    if (const int* i = std::get_if<int>(&v)) return std::to_string(*i);
-    if (const bool* b = std::get_if<bool>(&v)) return *b ? "TRUE" : "FALSE";
-    if (const TDateTime* d = std::get_if<TDateTime>(&v)) return DateToRegText(4, *d);
-    return std::get<Currency>(v).ToString();
-}
-
 // ---- SYSREG -------------------------------------------------------------------
 
-bool TDM::funcGetSysReg(const std::string& item, const std::string& typeWord, TSysRegValue& value, int opCode,
+bool TDM::funcGetSysReg(const std::string& item, const std::string& typeWord, TVariant& value, int opCode,
                         const std::string& defaultText)
 {
     TransactionScope scope(IBTransactionDEF);
@@ -195,7 +176,7 @@ bool TDM::funcGetSysReg(const std::string& item, const std::string& typeWord, TS
         } else if (typeWord == "論理") {
             value = (text == "TRUE");
         } else if (typeWord == "日付") {
-            value = StrToDateZero(text);
+            value = TVariant::DateTime(StrToDateZero(text));
         } else if (typeWord == "整数") {
             int n = 0;
             value = ParseInt(text, n) ? n : 0;
@@ -218,7 +199,7 @@ bool TDM::funcGetSysReg(const std::string& item, const std::string& typeWord, TS
     return false;
 }
 
-bool TDM::funcPutSysReg(const std::string& item, const std::string& typeWord, int opCode, const TSysRegValue& value)
+bool TDM::funcPutSysReg(const std::string& item, const std::string& typeWord, int opCode, const TVariant& value)
 {
     TransactionScope scope(IBTransactionDEF);
     try {
@@ -241,18 +222,15 @@ bool TDM::funcPutSysReg(const std::string& item, const std::string& typeWord, in
         QueryDef.ParamByName("SCODE").SetString(item);
         platform::fb::Param& stext = QueryDef.ParamByName("STEXT");
         if (typeWord == "論理") {
-            const bool* b = std::get_if<bool>(&value);
-            stext.SetString((b ? *b : SysRegInt(value) != 0) ? "TRUE" : "FALSE");
+            stext.SetString(value.AsBoolean() ? "TRUE" : "FALSE");
         } else if (typeWord == "文字") {
-            stext.SetString(SysRegText(value));
+            stext.SetString(value.AsString());
         } else if (typeWord == "日付") {
-            const TDateTime* d = std::get_if<TDateTime>(&value);
-            stext.SetString(DateToRegText(4, d ? *d : StrToDateZero(SysRegText(value))));
+            stext.SetString(DateToRegText(4, value.AsDateTime()));
         } else if (typeWord == "整数") {
-            stext.SetString(std::to_string(SysRegInt(value)));
+            stext.SetString(std::to_string(value.AsInteger()));
         } else if (typeWord == "金額") {
-            const Currency* c = std::get_if<Currency>(&value);
-            stext.SetString((c ? *c : StrToCurrZero(SysRegText(value))).ToString());
+            stext.SetString(value.AsCurrency().ToString());
         } else {
             stext.SetNull();
         }
@@ -272,13 +250,13 @@ bool TDM::funcPutSysReg(const std::string& item, const std::string& typeWord, in
     return false;
 }
 
-bool TDM::funcGetOpSysReg(const std::string& item, const std::string& typeWord, TSysRegValue& value,
+bool TDM::funcGetOpSysReg(const std::string& item, const std::string& typeWord, TVariant& value,
                           const std::string& defaultText)
 {
     return funcGetSysReg(item, typeWord, value, SystemDef.OpCode, defaultText);
 }
 
-bool TDM::funcPutOpSysReg(const std::string& item, const std::string& typeWord, const TSysRegValue& value)
+bool TDM::funcPutOpSysReg(const std::string& item, const std::string& typeWord, const TVariant& value)
 {
     return funcPutSysReg(item, typeWord, SystemDef.OpCode, value);
 }
@@ -467,14 +445,14 @@ bool TDM::fnGetSysDef()
         // The SYSREG items, in this order (some defaults are the field's current value).
         const int op = SystemDef.OpCode;
         auto readInt = [&](const char* item, const std::string& def, int current, int opCode) {
-            TSysRegValue v = current;
+            TVariant v = current;
             funcGetSysReg(item, "整数", v, opCode, def);
-            return SysRegInt(v);
+            return static_cast<int>(v.AsInteger());
         };
         auto readText = [&](const char* item, const std::string& def, const std::string& current) {
-            TSysRegValue v = current;
+            TVariant v = current;
             funcGetSysReg(item, "文字", v, op, def);
-            return SysRegText(v);
+            return v.AsString();
         };
         SystemDef.NextItemMove = ed12 ? readInt("次項目移動区分", "1", SystemDef.NextItemMove, op) : 0;
         SystemDef.KamokuDigits = static_cast<Byte>(ed12 ? readInt("科目コード桁数", "0", SystemDef.KamokuDigits, op) : 0);
@@ -609,7 +587,7 @@ bool TDM::fnPutSysDef()
     putInt("元帳タイトル出力区分", SystemDef.LedgerTitleOutput);
     putInt("試算表ＢＳ改ページ区", SystemDef.TrialBsPageBreak);
     putInt("試算表タイトル出力区", SystemDef.TrialTitleOutput);
-    for (const TitleItem& t : kTitles) funcPutOpSysReg(t.name, "文字", t.field());
+    for (const TitleItem& t : kTitles) funcPutOpSysReg(t.name, "文字", TVariant(t.field()));
     putInt("元帳最終行残高出力区", SystemDef.LedgerLastBalance);
     putInt("サーバのデータの場所", SystemDef.ServerDataPlace);
     putInt("摘要項目の編集モード", SystemDef.TekiyoEditMode);

@@ -7,6 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/sjis.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,7 @@ std::int64_t GetFileSizeOf(const std::string& fileName)
 {
     std::error_code ec;
     const fs::file_status st = fs::status(fileName, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) return -1;
     if (!fs::exists(st)) return 0;
     if (fs::is_directory(st)) return 0;
     const auto size = fs::file_size(fileName, ec);

@@ -159,12 +159,12 @@ TEST_F(SysDef, TypedValuesByTypeWord)
     struct Case {
         const char* type;
         const char* stored;   // nullptr: no row yet, the default "12" is inserted
-        TSysRegValue expected;
+        TVariant expected;
     };
     const std::vector<Case> cases{
         {"整数", "", 0},          {"論理", "", false},        {"文字", "", std::string(" ")},
         {"論理", "TRUE", true},   {"論理", "true", false},    {"整数", "x", 0},
-        {"日付", "2019/10/01", platform::EncodeDate(2019, 10, 1)}, {"金額", "12.5", Currency::FromRaw(125000)},
+        {"日付", "2019/10/01", TVariant::DateTime(platform::EncodeDate(2019, 10, 1))}, {"金額", "12.5", Currency::FromRaw(125000)},
         {"整数", nullptr, 12},    {"型", "abc", std::string("Data Type Error")},
     };
     int i = 0;
@@ -173,7 +173,7 @@ TEST_F(SysDef, TypedValuesByTypeWord)
         if (c.stored)
             Exec(std::string("INSERT INTO SYSREG (OPCODE, SCODE, STYPE, STEXT) VALUES (7, '") + item + "', '" + c.type +
                  "', '" + c.stored + "')");
-        TSysRegValue v = 99;
+        TVariant v = 99;
         ASSERT_TRUE(DM->funcGetSysReg(item, c.type, v, 7, "12")) << item;
         EXPECT_EQ(v, c.expected) << item << " " << c.type;
     }
@@ -182,7 +182,7 @@ TEST_F(SysDef, TypedValuesByTypeWord)
     // Writes: update keeps the type, insert takes it; the type word shapes the text.
     ASSERT_TRUE(DM->funcPutSysReg("I0", "論理", 7, true));
     EXPECT_EQ(One("SELECT STYPE || '/' || STEXT FROM SYSREG WHERE OPCODE = 7 AND SCODE = 'I0'"), "整数/TRUE");
-    ASSERT_TRUE(DM->funcPutSysReg("D", "日付", 7, platform::EncodeDate(2020, 3, 31)));
+    ASSERT_TRUE(DM->funcPutSysReg("D", "日付", 7, TVariant::DateTime(platform::EncodeDate(2020, 3, 31))));
     ASSERT_TRUE(DM->funcPutSysReg("M", "金額", 7, Currency::FromYen(-1234)));
     ASSERT_TRUE(DM->funcPutSysReg("X", "型", 7, std::string("t")));
     EXPECT_EQ(Reg("D", 7), "2020/03/31");

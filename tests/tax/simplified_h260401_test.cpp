@@ -245,3 +245,35 @@ TEST(OldRateColumns2014, GeneralSchedulesDecideForGeneralTaxation)
     ctx.Fuhyou2_H260401[3] = TFuhyou2_H260401{};
     EXPECT_EQ(DetectOldRateColumns(ctx, 1), -1);
 }
+
+TEST_F(Simplified2014, ReturnsAboveATypesSalesInOneColumnOffsetInTheTotal)
+{
+    Add(TotalsGrossBlock, 1, 111, 1'050'000);   // type 1 at 5 %: tax 40,000
+    Add(TotalsGrossBlock, 1, 112, 105'000);     // type 2 at 5 %: tax 4,000
+    Add(TotalsGrossBlock, 1, 312, 210'000);     // its returns: tax 8,000
+    Add(TotalsGrossBlock, 2, 112, 1'080'000);   // type 2 at 8 %: tax 63,000
+    for (int element : {1, 3}) ctx.Fuhyou5_H260401[element].KazeiHyoujunZeigaku = Yen(40'000);
+    ctx.Fuhyou5_H260401[3].HenkanTouZeigaku = Yen(8'000);
+    ctx.Fuhyou5_H260401[4].KazeiHyoujunZeigaku = Yen(63'000);
+    TaxCalcu109(ctx);
+
+    EXPECT_EQ(S5(3).GyousyuZeigakuMoto[2], Yen(-4'000));
+    EXPECT_EQ(S5(3).GyousyuZeigaku[2], Yen(0));
+    EXPECT_EQ(S5(0).GyousyuZeigaku[2], Yen(59'000));   // the unfloored columns added
+    EXPECT_EQ(S5(1).GyousyuZeigaku[2], Yen(59'000));
+    EXPECT_FALSE(ColumnHasNoAdjustments(ctx, WorkingColumn));
+    EXPECT_EQ(ctx.TaxPar.GoukeiKeisan, 1);
+}
+
+TEST_F(Simplified2014, TypeSixCountsAtItsOwnRatioWhichIsZeroByDefault)
+{
+    Add(TotalsGrossBlock, 2, 111, 1'080'000);   // type 1: tax 63,000
+    Add(TotalsGrossBlock, 2, 116, 1'080'000);   // type 6: tax 63,000
+    ctx.Fuhyou5_H260401[4].KazeiHyoujunZeigaku = Yen(126'000);
+    TaxCalcu109(ctx);
+    // floor1(126,000 x (56,700 + 0) / 126,000)
+    EXPECT_EQ(S5(1).GensokuKoujyo, Yen(56'700));
+    ctx.TaxPar.MinasiRitu6 = Dec("0.4");
+    TaxCalcu109(ctx);
+    EXPECT_EQ(S5(1).GensokuKoujyo, Yen(56'700 + 25'200));
+}
