@@ -1,6 +1,7 @@
 // Client/server: the logon against a real Firebird server on 127.0.0.1.
 #include "logon_fixture.h"
 
+#include "db/common/appinfo.h"
 #include "db/logon.h"
 #include "tests/support/firebird_server.h"
 
@@ -15,11 +16,19 @@ protected:
         LogonRoot::SetUp();
         MakeControlDb();   // made through the embedded engine, which lets go of it again
         AddOperator(10, "山田太郎", "pw");
+        savedAppInfo_ = AppInfo;
+        AppInfo = DefaultAppInfo();
         // The data server's section as the settings dialog would have written it.
         WriteSettings("[SERVER]\r\nHOSTNAME=" + server_.Host() + "\r\nSYSDIR=" + sysDir_ + "\r\nUSER=" +
                       server_.User() + "\r\nPASSWORD=" + server_.Password() + "\r\n[APPLICATION]\r\nCONNECT=1\r\n");
     }
+    void TearDown() override
+    {
+        AppInfo = savedAppInfo_;
+        LogonRoot::TearDown();
+    }
     hxtest::FirebirdServer server_;
+    TAppInfoRec savedAppInfo_;
 };
 
 TEST_F(LogonServer, ClientModeLogsOnThroughTheServerLikeTheEmbeddedEngine)

@@ -81,6 +81,15 @@ TEST_F(Logon, WrongPasswordsAreRefusedAndConnectIsNotWritten)
     EXPECT_EQ(LogText(), "");   // nothing about a password reaches the log
 }
 
+TEST_F(Logon, OperatorWithoutPasswordLogsOnWithAnEmptyField)
+{
+    AddOperator(20, "デモ担当者", "");
+    EXPECT_EQ(logic_.OKBtnClick("20", " ").ModalResult, 0);
+    dialogs_->texts.clear();
+    EXPECT_EQ(logic_.OKBtnClick("20", "").ModalResult, platform::mrOk);
+    EXPECT_EQ(SystemDef.OpCode, 100000020);
+}
+
 TEST_F(Logon, LoggedOnFromAnotherComputerIsRefusedFromTheSameOneAccepted)
 {
     Exec("INSERT INTO LOGONUSERLIST (OPCODE, OPERATORCODE, GROUPID, PCNAME) VALUES (100000010, 10, 10000, 'PC02')");

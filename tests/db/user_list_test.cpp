@@ -138,6 +138,7 @@ TEST_F(UserLists, LoggedOnOperatorsPerComputerWithoutTheCallersOwnCode)
 TEST_F(UserLists, LoggedOnListErrorIsReportedAndPassedOn)
 {
     DM->IBDatabaseDEF.Close();
+    Exec("DROP PROCEDURE LOGONUSERTEST");
     Exec("DROP TABLE LOGONUSERLIST");
     ASSERT_TRUE(DM->fnAccDefConnected("", 1));
     TLoginUserListOnDef list;

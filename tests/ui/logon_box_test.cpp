@@ -1,0 +1,113 @@
+// The logon dialog over a control database (offscreen).
+#include "tests/db/logon_fixture.h"
+
+#include "ui/key_controls.h"
+#include "ui/logon_box.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace logontest;
+
+namespace {
+
+class LogonDialog : public LogonRoot {
+protected:
+    void SetUp() override
+    {
+        LogonRoot::SetUp();
+        MakeControlDb();
+        AddOperator(10, "山田太郎", "pw");
+    }
+};
+
+TEST_F(LogonDialog, CreationShowsTheOperatorModeAndTheStoredConnectionMode)
+{
+    WriteSettings("[APPLICATION]\r\nCONNECT=1\r\n");
+    TLogonBox box;
+    ASSERT_TRUE(box.Created());
+    EXPECT_EQ(box.windowTitle(), "ログイン");
+    EXPECT_EQ(box.Label1->text(), "連動ﾃﾞｰﾀの作成 を利用するには、");
+    EXPECT_EQ(box.txtOpCode->maxLength(), 9);
+    EXPECT_EQ(box.txtPassword->maxLength(), 16);
+    EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);
+    box.show();
+    EXPECT_FALSE(box.txtGroupID->isVisible());
+    EXPECT_FALSE(box.btnUpPassword->isVisible());
+    EXPECT_TRUE(box.btnCS->isChecked());
+    EXPECT_TRUE(box.btnServerSettei->isEnabled());
+    EXPECT_EQ(ConnectMode, 1);
+
+    box.btnSA->click();
+    EXPECT_EQ(ConnectMode, 0);
+    EXPECT_FALSE(box.btnServerSettei->isEnabled());
+    EXPECT_EQ(box.GetConnectMode(), 0);
+
+    // The code field takes digits only.
+    box.txtOpCode->setFocus();
+    QTest::keyClicks(box.txtOpCode, "1a2b");
+    EXPECT_EQ(box.txtOpCode->text(), "12");
+}
+
+TEST_F(LogonDialog, OkLogsOnClosesWithOkAndForgetsThePassword)
+{
+    WriteSettings();
+    TLogonBox box;
+    box.show();
+    box.txtOpCode->setText("10");
+    box.txtPassword->setText("pw");
+    box.OKBtn->click();
+    EXPECT_EQ(box.result(), platform::mrOk);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(box.txtPassword->text().isEmpty());
+    EXPECT_EQ(SystemDef.OpCode, 100000010);
+    EXPECT_EQ(SystemDef.OpName, "山田太郎");
+    EXPECT_TRUE(dialogs_->texts.empty());
+}
+
+TEST_F(LogonDialog, WrongPasswordKeepsTheDialogOpenWithTheFocusOnTheCode)
+{
+    WriteSettings();
+    TLogonBox box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.txtOpCode->setText("10");
+    box.txtPassword->setText("nope");
+    box.txtPassword->setFocus();
+    // Enter in the password field moves to OK, F12 presses it.
+    QTest::keyClick(box.txtPassword, Qt::Key_Return);
+    EXPECT_TRUE(box.OKBtn->hasFocus());
+    QTest::keyClick(&box, Qt::Key_F12);
+    EXPECT_TRUE(box.isVisible());
+    ASSERT_EQ(dialogs_->texts.size(), 1u);
+    EXPECT_EQ(dialogs_->texts[0], kLogonWrongCode);
+    EXPECT_TRUE(box.txtOpCode->hasFocus());
+    EXPECT_EQ(SystemDef.OpCode, 0);
+
+    box.CancelBtn->click();
+    EXPECT_EQ(box.result(), platform::mrCancel);
+    EXPECT_TRUE(box.txtPassword->text().isEmpty());
+}
+
+TEST_F(LogonDialog, ClientModeWithoutAHostIsRefusedInTheDialog)
+{
+    WriteSettings("[SERVER]\r\nHOSTNAME=\r\nSYSDIR=/srv/data\r\n");
+    TLogonBox box;
+    box.show();
+    box.btnCS->click();
+    box.txtOpCode->setText("10");
+    box.txtPassword->setText("pw");
+    box.OKBtn->click();
+    EXPECT_TRUE(box.isVisible());
+    ASSERT_EQ(dialogs_->texts.size(), 1u);
+    EXPECT_EQ(dialogs_->texts[0],
+              "データサーバーのコンピュータ名が設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入力して下さい。");
+    EXPECT_FALSE(DM->IBDatabaseDEF.Connected());
+    box.CancelBtn->click();
+}
+
+}  // namespace
