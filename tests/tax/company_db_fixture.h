@@ -1,0 +1,206 @@
+#pragma once
+// A scratch company database with the tables the tax calculation reads, the
+// data module's two transactions on it, and helpers that write journal rows.
+#include "db/common/accrecord.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/query.h"
+#include "tax/core/zeiritu.h"
+#include "tax/tax_calc_context.h"
+#include "tax/tax_company_db.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace taxdb {
+
+// The journal and account tables with the columns the calculation reads.
+inline const std::vector<std::string> kJournalTables = {
+    "CREATE TABLE KAMOKUMST (KCODE VARCHAR(6) CHARACTER SET ASCII NOT NULL PRIMARY KEY, "
+    "USERCODE VARCHAR(6) DEFAULT '', GROUPM0 VARCHAR(6) CHARACTER SET ASCII DEFAULT '', "
+    "KNAME VARCHAR(14) DEFAULT '', BLDAC INTEGER DEFAULT 0, DAC INTEGER DEFAULT 0)",
+    "CREATE TABLE SIWAKE (REC INTEGER NOT NULL PRIMARY KEY, SWKREC INTEGER NOT NULL, DELFLG INTEGER DEFAULT 0, "
+    "TAISHAKU INTEGER NOT NULL, HIZUKE DATE NOT NULL, KCODE VARCHAR(6) CHARACTER SET ASCII NOT NULL, "
+    "TAXCODE INTEGER DEFAULT 910, TAXDC INTEGER DEFAULT 0, NUK NUMERIC(16,4), ZEI NUMERIC(16,4), "
+    "RIT NUMERIC(16,4), R_KCODE VARCHAR(6) CHARACTER SET ASCII DEFAULT '', ZEIRITUNO INTEGER DEFAULT 0, "
+    "AUTCALCU INTEGER DEFAULT 0, OLDRATE INTEGER DEFAULT 0)",
+    "CREATE TABLE SIWAKE2 (REC INTEGER NOT NULL PRIMARY KEY, SWKREC INTEGER NOT NULL, "
+    "LINKKEY VARCHAR(20) DEFAULT '', LINKKUB INTEGER DEFAULT 0, LINKREC INTEGER DEFAULT 0)",
+};
+
+// The refund-detail and special-calculation tables.
+inline const std::vector<std::string> kCalculationTables = {
+    "CREATE TABLE KANPU_SINKOKU (REC INTEGER NOT NULL PRIMARY KEY, ZEIKBN INTEGER DEFAULT 0, "
+    "KANPURIYUU01 INTEGER DEFAULT 0, KANPURIYUU02 INTEGER DEFAULT 0, KANPURIYUUOTHER INTEGER DEFAULT 0, "
+    "KANPURIYUUOTHERTEXT01 VARCHAR(40) DEFAULT '', KANPURIYUUOTHERTEXT02 VARCHAR(40) DEFAULT '', "
+    "KANPURIYUUOTHERTEXT03 VARCHAR(40) DEFAULT '', YUSYUTU_KINYUKIKAN VARCHAR(20) DEFAULT '', "
+    "YUSYUTU_KINYUKIKANKBN INTEGER DEFAULT 0, YUSYUTU_KINYUMISE VARCHAR(20) DEFAULT '', "
+    "YUSYUTU_KINYUMISEKBN INTEGER DEFAULT 0, YUSYUTU_KINYUKOZAKBN INTEGER DEFAULT 0, "
+    "YUSYUTU_KINYUKOZANO VARCHAR(10) DEFAULT '', YUSYUTU_TUKANSIMEI VARCHAR(40) DEFAULT '', "
+    "YUSYUTU_TUKANJYUSYO VARCHAR(40) DEFAULT '', SIIREKIN_ZEIGAKU NUMERIC(16,4), "
+    "SIIREKIN_OTHERSYOTOKU_NAME VARCHAR(20) DEFAULT '', TOKUSYUJIJYO_NEN INTEGER DEFAULT 0, "
+    "TOKUSYUJIJYOTEXT01 VARCHAR(60) DEFAULT '', TOKUSYUJIJYOTEXT02 VARCHAR(60) DEFAULT '', "
+    "TOKUSYUJIJYOTEXT03 VARCHAR(60) DEFAULT '', SONOTA VARCHAR(100) DEFAULT '')",
+    "CREATE TABLE KANPU_SINKOKU_TORIHIKI (REC INTEGER NOT NULL, ROWNO INTEGER NOT NULL, "
+    "SYURUI VARCHAR(20) DEFAULT '', KEIZOKU INTEGER DEFAULT 0, HIZUKE TIMESTAMP, KINGAKU NUMERIC(16,4), "
+    "SIMEI VARCHAR(40) DEFAULT '', JYUSYO VARCHAR(40) DEFAULT '', SHOHIN VARCHAR(20) DEFAULT '', "
+    "ZEIKAN VARCHAR(20) DEFAULT '', SONOTA VARCHAR(100) DEFAULT '', PRIMARY KEY (REC, ROWNO))",
+    "CREATE TABLE KANPU_SINKOKU_SIIREKIN (REC INTEGER NOT NULL, ROWNO INTEGER NOT NULL, "
+    "NYURYOKUKBN INTEGER DEFAULT 0, KESSANKIN NUMERIC(16,4), NOTKAZEISIIREKIN NUMERIC(16,4), "
+    "KAZEISIIREKIN NUMERIC(16,4), SONOTA VARCHAR(100) DEFAULT '', PRIMARY KEY (REC, ROWNO))",
+    "CREATE TABLE TAX_TOKUREI_URIAGE_COMMON (FKEISANHYOU INTEGER NOT NULL PRIMARY KEY, FKIKAN_KAISI TIMESTAMP, "
+    "FKIKAN_SYURYO TIMESTAMP, FURIAGE_KOMI NUMERIC(16,4), FURIAGE_NUKI NUMERIC(16,4), "
+    "FKEISAN_KUBUN INTEGER DEFAULT 0)",
+    "CREATE TABLE TAX_TOKUREI_URIAGE_10EIGYOUBI (FREC INTEGER NOT NULL PRIMARY KEY, FJIGYOU VARCHAR(40) DEFAULT '', "
+    "FURIAGE_KEI NUMERIC(16,4), FURIAGE_KEIGEN NUMERIC(16,4), FURIAGE_KOMI NUMERIC(16,4))",
+    "CREATE TABLE TAX_TOKUREI_URIAGE_SIIREWARIAI (FREC INTEGER NOT NULL PRIMARY KEY, "
+    "FJIGYOU VARCHAR(40) DEFAULT '', FSIIRE_KEI NUMERIC(16,4), FSIIRE_KEIGEN NUMERIC(16,4), "
+    "FURIAGE_KOMI NUMERIC(16,4))",
+    "CREATE TABLE TAX_TOKUREI_SIIRE_COMMON (FKEISANHYOU INTEGER NOT NULL PRIMARY KEY, FKIKAN_KAISI TIMESTAMP, "
+    "FKIKAN_SYURYO TIMESTAMP, FSIIRE_KOMI NUMERIC(16,4), FSIIRE_NUKI NUMERIC(16,4), "
+    "FKEISAN_KUBUN INTEGER DEFAULT 0)",
+    "CREATE TABLE TAX_TOKUREI_SIIRE_URIAGEWARIAI (FREC INTEGER NOT NULL PRIMARY KEY, "
+    "FJIGYOU VARCHAR(40) DEFAULT '', FURIAGE_KEI NUMERIC(16,4), FURIAGE_KEIGEN NUMERIC(16,4), "
+    "FSIIRE_KOMI NUMERIC(16,4))",
+};
+
+// Account codes of the fixture's chart.
+inline constexpr const char* kInputTax = "188";    // 仮払消費税
+inline constexpr const char* kOutputTax = "345";   // 仮受消費税
+inline constexpr const char* kSales = "711";       // group 7100
+inline constexpr const char* kPurchase = "751";    // group 5520
+inline constexpr const char* kGoods = "753";       // group 5510 (no refund line)
+inline constexpr const char* kCash = "111";        // group 1100
+inline constexpr const char* kEquipment = "161";   // group 1600
+
+// One side of a journal entry as the aggregation reads it.
+struct JournalRow {
+    int Taishaku = 1;
+    TDateTime Hizuke = 0;
+    std::string Kcode;
+    int TaxCode = 910;
+    int TaxDc = 0;
+    Currency Nuk;
+    Currency Zei;
+    Currency Rit = Currency::FromYen(10);
+    std::string RKcode;
+    int AutCalcu = 1;
+    int OldRate = 0;
+    int DelFlg = 0;
+    int LinkKub = 0;
+};
+
+class CompanyDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAccRecordGlobals();
+        AccInf.DATATYPE = 1;
+        AccInf.DataVerMajor = 12;
+        AccInf.SysKamokuCode[1] = kInputTax;
+        AccInf.SysKamokuCode[2] = kOutputTax;
+        BuildZeiRituList();
+
+        db_.DatabaseName = dir_ / "company.fdb";
+        db_.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
+        db_.CreateDatabase();
+        tr_.SetDatabase(&db_);
+        snapshot_.SetDatabase(&db_);
+        snapshot_.Params = {"concurrency", "nowait"};
+        for (const auto& ddl : kJournalTables) Exec(ddl);
+        for (const auto& ddl : kCalculationTables) Exec(ddl);
+        AddAccount(kInputTax, "1480", 1);
+        AddAccount(kOutputTax, "3480", 2);
+        AddAccount(kSales, "7100", 2);
+        AddAccount(kPurchase, "5520", 1);
+        AddAccount(kGoods, "5510", 1);
+        AddAccount(kCash, "1100", 1);
+        AddAccount(kEquipment, "1600", 1);
+
+        ctx = std::make_unique<TaxCalcContext>();
+        ctx->TaxPar.Era = 5;
+        ctx->TaxPar.KazeiHousiki = 0;
+        ctx->TaxPar.KikanKaisi = platform::EncodeDate(2020, 4, 1);
+        ctx->TaxPar.KikanSyuryo = platform::EncodeDate(2021, 3, 31);
+    }
+    void TearDown() override
+    {
+        db_.Close();
+        ResetAccRecordGlobals();
+        BuildZeiRituList();
+    }
+
+    TaxCompanyDb Company() { return TaxCompanyDb{db_, tr_, snapshot_}; }
+
+    // Runs one statement in its own transaction.
+    void Exec(const std::string& sql)
+    {
+        platform::fb::Transaction tr(&db_);
+        tr.StartTransaction();
+        platform::fb::Query q(&db_, &tr);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        tr.Commit();
+    }
+
+    void AddAccount(const std::string& kcode, const std::string& group, int dac)
+    {
+        platform::fb::Transaction tr(&db_);
+        tr.StartTransaction();
+        platform::fb::Query q(&db_, &tr);
+        q.SQL.Add("INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM0, DAC) VALUES (:K, :K, :G, :D)");
+        q.ParamByName("K").SetString(kcode);
+        q.ParamByName("G").SetString(group);
+        q.ParamByName("D").SetInteger(dac);
+        q.ExecQuery();
+        tr.Commit();
+    }
+
+    // Writes one journal row (and its SIWAKE2 row); returns its REC.
+    int AddRow(const JournalRow& r)
+    {
+        const int rec = ++lastRec_;
+        platform::fb::Transaction tr(&db_);
+        tr.StartTransaction();
+        platform::fb::Query q(&db_, &tr);
+        q.SQL.Add("INSERT INTO SIWAKE (REC, SWKREC, DELFLG, TAISHAKU, HIZUKE, KCODE, TAXCODE, TAXDC, NUK, ZEI, RIT,");
+        q.SQL.Add(" R_KCODE, AUTCALCU, OLDRATE)");
+        q.SQL.Add("VALUES (:REC, :SWKREC, :DELFLG, :TAISHAKU, :HIZUKE, :KCODE, :TAXCODE, :TAXDC, :NUK, :ZEI, :RIT,");
+        q.SQL.Add(" :R_KCODE, :AUTCALCU, :OLDRATE)");
+        q.ParamByName("REC").SetInteger(rec);
+        q.ParamByName("SWKREC").SetInteger((rec + 1) / 2);
+        q.ParamByName("DELFLG").SetInteger(r.DelFlg);
+        q.ParamByName("TAISHAKU").SetInteger(r.Taishaku);
+        q.ParamByName("HIZUKE").SetDate(r.Hizuke ? r.Hizuke : platform::EncodeDate(2020, 6, 15));
+        q.ParamByName("KCODE").SetString(r.Kcode);
+        q.ParamByName("TAXCODE").SetInteger(r.TaxCode);
+        q.ParamByName("TAXDC").SetInteger(r.TaxDc);
+        q.ParamByName("NUK").SetCurrency(r.Nuk);
+        q.ParamByName("ZEI").SetCurrency(r.Zei);
+        q.ParamByName("RIT").SetCurrency(r.Rit);
+        q.ParamByName("R_KCODE").SetString(r.RKcode);
+        q.ParamByName("AUTCALCU").SetInteger(r.AutCalcu);
+        q.ParamByName("OLDRATE").SetInteger(r.OldRate);
+        q.ExecQuery();
+        platform::fb::Query q2(&db_, &tr);
+        q2.SQL.Add("INSERT INTO SIWAKE2 (REC, SWKREC, LINKKUB) VALUES (:REC, :SWKREC, :LINKKUB)");
+        q2.ParamByName("REC").SetInteger(rec);
+        q2.ParamByName("SWKREC").SetInteger((rec + 1) / 2);
+        q2.ParamByName("LINKKUB").SetInteger(r.LinkKub);
+        q2.ExecQuery();
+        tr.Commit();
+        return rec;
+    }
+
+    hxtest::TempDir dir_{"hx-taxdb"};
+    platform::fb::Database db_;
+    platform::fb::Transaction tr_;
+    platform::fb::Transaction snapshot_;
+    std::unique_ptr<TaxCalcContext> ctx;
+    int lastRec_ = 0;
+};
+
+}  // namespace taxdb
