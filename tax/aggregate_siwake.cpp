@@ -8,6 +8,7 @@
 #include "tax/tax_era.h"
 
 std::function<void()> TaxProcessMessagesProc;
+int TaxProcessMessagesRows = 1;
 
 namespace {
 

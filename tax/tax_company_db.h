@@ -19,4 +19,4 @@ struct TaxCompanyDb {
 // read (the user interface installs it; empty: nothing is called).
 extern std::function<void()> TaxProcessMessagesProc;
 // Rows read between two calls of TaxProcessMessagesProc.
-inline constexpr int TaxProcessMessagesRows = 256;
+extern int TaxProcessMessagesRows;
