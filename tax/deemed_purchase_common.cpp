@@ -1,5 +1,6 @@
 #include "tax/deemed_purchase_common.h"
 
+#include "db/common/utils.h"
 #include "tax/rate_calc.h"
 #include "tax/tax_era.h"
 
@@ -39,13 +40,8 @@ std::array<int, 2> ReturnCodes(int type) { return {310 + type, 630 + type}; }
 
 Currency FloorDigitsCurrency(int digits, long double x)
 {
-    // The scaled value's whole units, then back to the Currency scale.
-    const long double scale = std::pow(10.0L, digits - 1);
-    long double v = x * scale;
-    if (v > 0) v = std::trunc(v + 0.000001L);
-    else if (v < 0) v = std::trunc(v + 0.000001L) - 1;
-    const long double raw = v * static_cast<long double>(Currency::Scale) / scale;
-    return Currency::FromRaw(static_cast<std::int64_t>(std::llroundl(raw)));
+    const long double floored = FloorDigits(static_cast<std::int16_t>(digits), x);
+    return Currency::FromRaw(static_cast<std::int64_t>(std::llroundl(floored * Currency::Scale)));
 }
 
 namespace {

@@ -28,8 +28,8 @@ Currency TaxOf(const TTAXPAR& taxPar, int column, const int* codes, int count);
 std::array<int, 2> SalesCodes(int type);
 std::array<int, 2> ReturnCodes(int type);
 
-// FloorDigits(digits, x): x scaled by 10^(digits - 1), lifted by one
-// millionth and floored, as a Currency (digits 1: whole yen, 2: one decimal).
+// FloorDigits(digits, x) of the general utilities as a Currency (digits 1:
+// whole yen, 2: one decimal).
 Currency FloorDigitsCurrency(int digits, long double x);
 // Whole yen of a Currency amount times a Currency fraction, exactly.
 Currency TruncProduct(Currency amount, Currency ratio);

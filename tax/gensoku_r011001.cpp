@@ -1,11 +1,15 @@
 #include "tax/gensoku_r011001.h"
 
+#include "tax/general_common.h"
+
 #include "db/common/accrecord.h"
 #include "db/common/dates.h"
 #include "tax/rate_calc.h"
 #include "tax/tax_era.h"
 
 #include <vector>
+
+using namespace general;
 
 namespace {
 
@@ -14,118 +18,12 @@ constexpr int kTotal = TotalColumn;                // -1: rate columns 0 .. 4
 constexpr int kReduced = 3;                        // reduced 8 %: its local tax is carried in column 4
 constexpr int kStandard = 4;                       // 10 %
 
-const char* const kFullCredit = "全額控除";
-const char* const kItemised = "個別対応";
-const char* const kProportional = "比例配分";
-
-// ---- rounding, by name -----------------------------------------------------
-
-Currency Zero() { return Currency(); }
-Currency TruncYen(Currency x) { return Currency::FromYen(x.TruncYen()); }
-Currency Thousands(Currency x) { return Currency::FromYen(x.TruncYen() / 1000 * 1000); }
-Currency Hundreds(Currency x) { return Currency::FromYen(x.TruncYen() / 100 * 100); }
-Currency NotNegative(Currency x) { return x < Zero() ? Zero() : x; }
-Currency Magnitude(Currency x) { return x < Zero() ? -x : x; }
-
-// a x b / d truncated toward zero to whole yen, exactly (d must not be 0).
-Currency MulDivTruncYen(Currency a, Currency b, Currency d)
-{
-    const __int128 num = static_cast<__int128>(a.Raw()) * b.Raw();
-    const __int128 den = static_cast<__int128>(d.Raw()) * Currency::Scale;
-    return Currency::FromYen(static_cast<std::int64_t>(num / den));
-}
-
-const Currency kPercent95 = Currency::FromYen(95);
-const Currency kPercent100 = Currency::FromYen(100);
-
-// ---- code groups of the aggregate table ------------------------------------
-
-struct CodeRange {
-    int lo, hi;
-    int sign;   // +1 added, -1 subtracted
-};
-using CodeGroup = std::vector<CodeRange>;
-
-const CodeGroup kTaxableSales = {{110, 116, 1}, {610, 616, 1}};
-const CodeGroup kSalesReturns = {{310, 316, 1}, {630, 636, 1}};
-const CodeGroup kExemptSales = {{120, 120, 1}, {220, 220, 1}, {320, 320, -1}};
-const CodeGroup kNonTaxableExports = {{150, 150, 1}, {250, 250, 1}, {350, 350, -1}};
-const CodeGroup kNonTaxableSales = {{130, 130, 1}, {330, 330, -1}, {230, 230, 1}};
-const CodeGroup kSecuritiesSales = {{140, 140, 1}, {340, 340, -1}, {240, 240, 1}};
-const CodeGroup kRecoveredBadDebts = {{210, 210, 1}, {620, 620, 1}};
-const CodeGroup kBadDebts = {{410, 410, 1}, {640, 640, 1}};
-const CodeGroup kTaxablePurchases = {{511, 513, 1}, {711, 713, 1}};
-const CodeGroup kPurchaseReturns = {{561, 563, 1}, {761, 763, 1}};
-const CodeGroup kImports = {{521, 523, 1}, {721, 723, 1}};
-const CodeGroup kImportReturns = {{571, 573, 1}, {771, 773, 1}};
-const CodeGroup kNationalImportTax = {{724, 726, 1}, {774, 776, -1}};
-const CodeGroup kInventoryAdjustments = {{531, 533, 1}, {731, 733, 1}};
-const CodeGroup kSpecifiedPurchases = {{551, 553, 1}};
-const CodeGroup kSpecifiedReturns = {{581, 583, 1}};
-const CodeGroup kTaxableUseInput = {{511, 511, 1}, {521, 521, 1}, {531, 531, 1}, {711, 711, 1}, {721, 721, 1},
-                                    {731, 731, 1}, {561, 561, -1}, {571, 571, -1}, {761, 761, -1}, {771, 771, -1}};
-const CodeGroup kCommonUseInput = {{512, 512, 1}, {522, 522, 1}, {532, 532, 1}, {712, 712, 1}, {722, 722, 1},
-                                   {732, 732, 1}, {562, 562, -1}, {572, 572, -1}, {762, 762, -1}, {772, 772, -1}};
-
-Currency Sum(const TTAXPAR& par, int block, int k, const CodeGroup& group)
-{
-    Currency sum;
-    for (const auto& r : group)
-        for (int code = r.lo; code <= r.hi; ++code) {
-            const Currency v = par.Totals[static_cast<std::size_t>(block)][static_cast<std::size_t>(k)]
-                                         [static_cast<std::size_t>(TaxCodeToCategory(code))];
-            sum += r.sign > 0 ? v : -v;
-        }
-    return sum;
-}
-Currency Net(const TTAXPAR& p, int k, const CodeGroup& g) { return Sum(p, TotalsNetBlock, k, g); }
-Currency Tax(const TTAXPAR& p, int k, const CodeGroup& g) { return Sum(p, TotalsTaxBlock, k, g); }
-Currency Gross(const TTAXPAR& p, int k, const CodeGroup& g) { return Sum(p, TotalsGrossBlock, k, g); }
-Currency TaxOfCode(const TTAXPAR& p, int k, int code) { return Tax(p, k, {{code, code, 1}}); }
-Currency NetOfCode(const TTAXPAR& p, int k, int code) { return Net(p, k, {{code, code, 1}}); }
-
-// A conversion of the rate column truncated to whole yen.
-Currency Z(const TTAXPAR& p, int k, const char* op, Currency amount) { return ZeiRituCalcTrunc(p, k, op, amount); }
-
-// The national input tax of a code group: gross amounts by their contained
-// tax, booked tax by its national part.
-Currency InputTax(const TTAXPAR& p, int k, const CodeGroup& g)
-{
-    return Z(p, k, "KOMI_KOKUZEI", Gross(p, k, g)) + Z(p, k, "TAX_KOKUZEI", Tax(p, k, g));
-}
+const char* const kFullCredit = FullCreditText;
+const char* const kItemised = ItemisedText;
+const char* const kProportional = ProportionalText;
 
 int PassColumns(int column) { return column == kSubtotal ? 3 : 5; }
 bool FeedsSubtotal(int column, int k) { return column == kTotal && k <= 2; }
-
-bool AtLeast95(Currency ratio) { return ratio >= kPercent95; }
-
-// The taxable-sales ratio of a schedule 2-1 column, truncated to one decimal.
-Currency SalesRatio(Currency kazeiJoutoTaika, Currency sisanJoutoTaika)
-{
-    if (kazeiJoutoTaika > Zero() && sisanJoutoTaika > Zero()) {
-        // N = r x 10,000,000 rounded to the nearest integer (ties to even),
-        // then Trunc(N / 10,000) tenths of a percent.
-        const __int128 num = static_cast<__int128>(kazeiJoutoTaika.Raw()) * 10000000;
-        const __int128 den = sisanJoutoTaika.Raw();
-        __int128 n = num / den;
-        const __int128 twice = (num % den) * 2;
-        if (twice > den || (twice == den && n % 2 != 0)) ++n;
-        const std::int64_t tenths = static_cast<std::int64_t>(n / 10000);
-        const Currency ratio = Currency::FromRaw(tenths * (Currency::Scale / 10));
-        return ratio > kPercent100 ? kPercent100 : ratio;
-    }
-    if (sisanJoutoTaika.IsZero() && kazeiJoutoTaika > Zero()) return kPercent100;
-    return Zero();
-}
-
-// The share of an input tax that the ratio of column c credits: the whole
-// tax at a ratio of 100 % (also when the denominator is 0 or below the
-// numerator), otherwise tax x numerator / denominator truncated.
-Currency Apportion(Currency tax, const TFuhyou2_H260401& c)
-{
-    if (c.SisanJoutoTaika <= Zero() || c.KazeiJoutoTaika >= c.SisanJoutoTaika) return TruncYen(tax);
-    return MulDivTruncYen(tax, c.KazeiJoutoTaika, c.SisanJoutoTaika);
-}
 
 void AddAdjustedCredit(TaxCalcContext& ctx, int column, int k, Currency credit)
 {
@@ -196,15 +94,9 @@ void ItemisedCredit(TaxCalcContext& ctx, int column, int n)
     f2[column].KoujyoHousiki = kItemised;
     const bool below95 = !AtLeast95(f2[column].KazeiUriageWariai);
     for (int k = 0; k < n; ++k) {
-        Currency taxable = InputTax(p, k, kTaxableUseInput) + TaxOfCode(p, k, 724) - TaxOfCode(p, k, 774);
-        Currency common = InputTax(p, k, kCommonUseInput) + TaxOfCode(p, k, 725) - TaxOfCode(p, k, 775);
-        if (below95) {
-            // One truncation of the difference of the two conversions.
-            taxable += Z(p, k, "NUKI_KOKUZEI", NetOfCode(p, k, 551) - NetOfCode(p, k, 581));
-            common += Z(p, k, "NUKI_KOKUZEI", NetOfCode(p, k, 552) - NetOfCode(p, k, 582));
-        }
-        f2[k].KazeiUriageTaiou = taxable;
-        f2[k].KyoutuuTaiou = common;
+        const ItemisedInput in = ItemisedInputTax(p, k, below95);
+        f2[k].KazeiUriageTaiou = in.taxable;
+        f2[k].KyoutuuTaiou = in.common;
     }
     for (int target : {kTotal, kSubtotal}) {
         f2[target].KazeiUriageTaiou = Zero();
@@ -223,7 +115,7 @@ void ItemisedCredit(TaxCalcContext& ctx, int column, int n)
     for (int k = 0; k < n; ++k) {
         Currency credit = f2[k].KazeiUriageTaiou;
         if (p.AnbunWariai != 0)
-            credit += MulDivTruncYen(f2[k].KyoutuuTaiou, p.JunzuruWariai, kPercent100);
+            credit += MulDivTruncYen(f2[k].KyoutuuTaiou, p.JunzuruWariai, Percent100);
         else if (c.KazeiUriageWariai > Zero())
             credit += Apportion(f2[k].KyoutuuTaiou, c);
         f2[k].KobetuTaiouKoujyo = credit;
@@ -392,11 +284,9 @@ bool TaxCalcuR011001_Gensoku_F21(TaxCalcContext& ctx, int column)
 
     // Sales of every rate column; exempt sales and exports only in the totals.
     for (int k = 0; k < 5; ++k) {
-        f2[k].KazeiUriageGaku = Z(p, k, "KOMI2NUKI", Gross(p, k, kTaxableSales)) -
-                                Z(p, k, "KOMI2NUKI", Gross(p, k, kSalesReturns)) + Net(p, k, kTaxableSales) -
-                                Net(p, k, kSalesReturns);
-        f2[k].MenzeiUriageGaku = Gross(p, k, kExemptSales) + Net(p, k, kExemptSales);
-        f2[k].HikazeiYusyutuGaku = Gross(p, k, kNonTaxableExports) + Net(p, k, kNonTaxableExports);
+        f2[k].KazeiUriageGaku = TaxableSalesLine(p, k);
+        f2[k].MenzeiUriageGaku = ExemptSalesLine(p, k);
+        f2[k].HikazeiYusyutuGaku = NonTaxableExportsLine(p, k);
     }
     for (int k = 0; k < n; ++k) {
         f2[column].MenzeiUriageGaku += f2[k].MenzeiUriageGaku;
@@ -411,12 +301,7 @@ bool TaxCalcuR011001_Gensoku_F21(TaxCalcContext& ctx, int column)
 
     // Non-taxable sales, securities at 5 %.
     for (int k = 0; k < n; ++k) {
-        const Currency securities = Gross(p, k, kSecuritiesSales) + Net(p, k, kSecuritiesSales);
-        const Currency others = Gross(p, k, kNonTaxableSales) + Net(p, k, kNonTaxableSales);
-        // others + 5 % of securities, exact, then one truncation to whole yen.
-        const __int128 hundredfold = static_cast<__int128>(others.Raw()) * 100 + static_cast<__int128>(securities.Raw()) * 5;
-        f2[k].HikazeiUriageGaku =
-            Currency::FromYen(static_cast<std::int64_t>(hundredfold / (static_cast<__int128>(100) * Currency::Scale)));
+        f2[k].HikazeiUriageGaku = NonTaxableSalesLine(p, k);
         c.HikazeiUriageGaku += f2[k].HikazeiUriageGaku;
         f2[k].HikazeiUriageGaku = Zero();
     }
@@ -427,16 +312,9 @@ bool TaxCalcuR011001_Gensoku_F21(TaxCalcContext& ctx, int column)
     // Purchases.
     for (int k = 0; k < n; ++k) {
         auto& r = f2[k];
-        r.KazeiSiireTaika = Gross(p, k, kTaxablePurchases) + Net(p, k, kTaxablePurchases) +
-                            Tax(p, k, kTaxablePurchases) - Gross(p, k, kPurchaseReturns) -
-                            Net(p, k, kPurchaseReturns) - Tax(p, k, kPurchaseReturns);
-        r.KazeiSiireZeigaku = InputTax(p, k, kTaxablePurchases) - InputTax(p, k, kPurchaseReturns);
-        r.KazeiKamotuZeigaku =
-            InputTax(p, k, kImports) - InputTax(p, k, kImportReturns) + Tax(p, k, kNationalImportTax);
-        r.NouzeiGimuTyousei = InputTax(p, k, kInventoryAdjustments);
-        r.TokuteiSiireTaika = Net(p, k, kSpecifiedPurchases) - Net(p, k, kSpecifiedReturns);
-        r.TokuteiSiireZeigaku = Z(p, k, "NUKI_KOKUZEI", Net(p, k, kSpecifiedPurchases)) -
-                                Z(p, k, "NUKI_KOKUZEI", Net(p, k, kSpecifiedReturns));
+        PurchaseLines(p, k, r);
+        r.TokuteiSiireZeigaku = Z(p, k, "NUKI_KOKUZEI", Net(p, k, SpecifiedPurchases)) -
+                                Z(p, k, "NUKI_KOKUZEI", Net(p, k, SpecifiedReturns));
         if (ratio95) r.TokuteiSiireTaika = r.TokuteiSiireZeigaku = Zero();
         r.SiireZeigakuGoukei = r.KazeiSiireZeigaku + r.KazeiKamotuZeigaku + r.NouzeiGimuTyousei + r.TokuteiSiireZeigaku;
     }
@@ -457,7 +335,7 @@ bool TaxCalcuR011001_Gensoku_F21(TaxCalcContext& ctx, int column)
 
     // Tax on bad debts recovered.
     for (int k = 0; k < n; ++k) {
-        f2[k].KasidaoreKaisyu = InputTax(p, k, kRecoveredBadDebts);
+        f2[k].KasidaoreKaisyu = InputTax(p, k, RecoveredBadDebts);
         f2[column].KasidaoreKaisyu += f2[k].KasidaoreKaisyu;
     }
 
@@ -493,21 +371,21 @@ bool TaxCalcuR011001_Gensoku_F11(TaxCalcContext& ctx, int column)
 
     for (int k = 0; k < n; ++k) {
         auto& r = f1[k];
-        const Currency netSales = Z(p, k, "KOMI2NUKI", Gross(p, k, kTaxableSales));
-        r.TaikaGaku = netSales + Net(p, k, kTaxableSales);
-        r.TokuteiSiireTaika = total95 ? Zero() : Net(p, k, kSpecifiedPurchases);
+        const Currency netSales = Z(p, k, "KOMI2NUKI", Gross(p, k, TaxableSales));
+        r.TaikaGaku = netSales + Net(p, k, TaxableSales);
+        r.TokuteiSiireTaika = total95 ? Zero() : Net(p, k, SpecifiedPurchases);
         r.KazeiHyoujun = Thousands(r.TaikaGaku + r.TokuteiSiireTaika);
         // The booked tax of net amounts is taken as booked, not recomputed.
         r.Syouhizei = Z(p, k, "TAX_ZEIRITU", Thousands(netSales + r.TokuteiSiireTaika)) +
-                      Z(p, k, "TAX_KOKUZEI", Tax(p, k, kTaxableSales));
+                      Z(p, k, "TAX_KOKUZEI", Tax(p, k, TaxableSales));
 
         r.KoujyoTaisyoSiire = f2[k].KoujyoTaisyoSiire;
         r.KoujyoKadaiTyousei = f2[k].KoujyoKadaiTyousei + f2[k].KasidaoreKaisyu;
 
-        r.UriageHenkanTou = InputTax(p, k, kSalesReturns);
-        r.TokuteiSiireHenkanTou = total95 ? Zero() : Z(p, k, "NUKI_KOKUZEI", Net(p, k, kSpecifiedReturns));
+        r.UriageHenkanTou = InputTax(p, k, SalesReturns);
+        r.TokuteiSiireHenkanTou = total95 ? Zero() : Z(p, k, "NUKI_KOKUZEI", Net(p, k, SpecifiedReturns));
         r.HenkanTou = r.UriageHenkanTou + r.TokuteiSiireHenkanTou;
-        r.Kasidaore = InputTax(p, k, kBadDebts);
+        r.Kasidaore = InputTax(p, k, BadDebts);
 
         r.KoujyoZeiKei = r.KoujyoTaisyoSiire + r.HenkanTou + r.Kasidaore;
         r.KoujyoFusokuKanpu = NotNegative(r.KoujyoZeiKei - r.Syouhizei - r.KoujyoKadaiTyousei);
@@ -597,24 +475,6 @@ bool TaxCalcuR011001_Gensoku(TaxCalcContext& ctx)
     TaxCalcuR011001_Gensoku_F11(ctx, kSubtotal);
     TaxCalcuR011001_Gensoku_F11(ctx, kTotal);
 
-    const TTAXPAR& p = ctx.TaxPar;
-    TReturnLines& rl = ctx.ReturnLines;
-    rl.TyuukanNoufu = Hundreds(p.TyuukanNoufu);
-    rl.NoufuZei = NotNegative(rl.SasihikiZei - rl.TyuukanNoufu);
-    rl.TyuukanKanpu = NotNegative(rl.TyuukanNoufu - rl.SasihikiZei);
-    rl.JoutoSasihiki = Hundreds(rl.JoutoSasihiki);
-    rl.TyuukanJouto = Hundreds(p.TyuukanJouto);
-    if (rl.TyuukanJouto > rl.JoutoNouzei) {
-        rl.JoutoNoufu = Zero();
-        rl.TyuukanJoutoKanpu = rl.TyuukanJouto - rl.JoutoNouzei;
-    } else {
-        rl.JoutoNoufu = rl.JoutoNouzei - rl.TyuukanJouto;
-        rl.TyuukanJoutoKanpu = Zero();
-    }
-    rl.SasihikiNoufuZei = Zero();
-    rl.SasihikiJoutoNoufu = Zero();
-    rl.GoukeiZei = (rl.NoufuZei + rl.JoutoNoufu) -
-                   (rl.KoujyoFusokuKanpu + rl.TyuukanKanpu + rl.JoutoKanpu + rl.TyuukanJoutoKanpu);
-    if (p.SinkokuSyo == 1 && rl.GoukeiZei < Zero()) rl.GoukeiZei = Zero();
+    CompleteReturn(ctx);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "db/common/file_ops.h"
 
-#include "db/common/string_utils.h"
 #include "platform/dialogs.h"
 
 #include <algorithm>
@@ -78,6 +77,10 @@ std::vector<fs::path> Expand(const std::string& path)
 }
 
 void ShowError(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK); }
+
+// A refusal as ShowMessageList shows a one-line text, but not split at "," or
+// cut at "//", which a path on this system may well contain.
+void ShowRefusal(const std::string& text) { ShowError(text + "\r"); }
 
 std::string PercentEncode(const std::string& path)
 {
@@ -202,12 +205,12 @@ bool ShellDelete(const std::string& path, int operation, bool allowUndo, bool sh
 {
     if (operation == FO_RENAME) {
         if (!PassesGuard(path))
-            ShowMessageList("ルート・システムディレクトリは、変更できません。<" + path + "> ", platform::MsgType::Error);
+            ShowRefusal("ルート・システムディレクトリは、変更できません。<" + path + "> ");
         return false;
     }
     if (operation != FO_DELETE) return false;
     if (!PassesGuard(path)) {
-        ShowMessageList("ルート・システムディレクトリは、削除できません。<" + path + "> ", platform::MsgType::Error);
+        ShowRefusal("ルート・システムディレクトリは、削除できません。<" + path + "> ");
         return false;
     }
     try {
@@ -230,8 +233,7 @@ bool ShellDelete(const std::string& path, int operation, bool allowUndo, bool sh
 bool ShellCopyMove(const std::string& source, const std::string& destination, int operation)
 {
     if (!PassesGuard(source) || !PassesGuard(destination)) {
-        ShowMessageList("指定ディレクトリ[" + source + "->" + destination + "]の複写・移動はできません。 ",
-                        platform::MsgType::Error);
+        ShowRefusal("指定ディレクトリ[" + source + "->" + destination + "]の複写・移動はできません。 ");
         return false;
     }
     if (operation != FO_COPY && operation != FO_MOVE) return false;

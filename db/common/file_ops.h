@@ -32,6 +32,7 @@ std::string NormalisePath(const std::string& path);
 // With allowUndo the item goes to the desktop trash ($XDG_DATA_HOME/Trash)
 // when it can, else it is deleted. A path refused by IsSafePath is not touched:
 // "ルート・システムディレクトリは、削除できません。<%s> " is shown as an error
+// (one line: not split at "," nor cut at "//" as ShowMessageList would)
 // and the result is False. Failures are shown in an error box when showErrors
 // is set. FO_RENAME (never used: it has no destination) and any other
 // operation give False.

@@ -68,24 +68,31 @@ TEST_F(FileOpsTest, GuardFollowsLinkedFoldersOnTheWay)
     fs::create_directory_symlink("/", dir / "up");
     EXPECT_FALSE(IsSafePath(dir / "up/usr"));
     EXPECT_FALSE(IsSafePath(dir / "up/usr/"));
-    // The link itself may go: deleting it removes the link, not the root.
+    // The link itself may go, and deleting it (even spelt "link/") removes the
+    // link, not what it points to; shown on a link to a folder of our own.
     EXPECT_TRUE(IsSafePath(dir / "up"));
-    EXPECT_TRUE(ShellDelete(dir / "up/", FO_DELETE, false, true));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "up")));
-    EXPECT_TRUE(fs::exists("/usr"));
+    fs::create_directories(dir / "target");
+    hxtest::WriteFileBytes(dir / "target/keep.txt", "k");
+    fs::create_directory_symlink(dir / "target", dir / "link");
+    EXPECT_TRUE(ShellDelete(dir / "link/", FO_DELETE, false, true));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link")));
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "target/keep.txt"), "k");
 }
 
+// The refusals below use folders where a broken guard could do no harm (the
+// kernel's /proc and /sys refuse deletion); every spelling of the root and of
+// the other system folders is covered by the IsSafePath test above.
 TEST_F(FileOpsTest, ShellDeleteRefusesBeforeTouchingAnything)
 {
-    for (const std::string& p : {std::string("/usr/"), std::string("/tmp/../etc"), std::string("/usr/*"), std::string("")}) {
+    for (const std::string& p : {std::string("/proc/"), std::string("/sys/../proc//"), std::string("/proc/*"),
+                                 std::string("/proc/self/.."), std::string("")}) {
         host->texts.clear();
         EXPECT_FALSE(ShellDelete(p, FO_DELETE, false, true)) << p;
         ASSERT_EQ(host->texts.size(), 1u) << p;
         EXPECT_EQ(host->texts[0], "ルート・システムディレクトリは、削除できません。<" + p + "> \r");
         EXPECT_EQ(host->types[0], platform::MsgType::Error);
     }
-    EXPECT_TRUE(fs::exists("/usr/bin"));
-    EXPECT_TRUE(fs::exists("/etc"));
+    EXPECT_TRUE(fs::exists("/proc/self"));
 }
 
 TEST_F(FileOpsTest, ShellDeleteRemovesAFolderTreeAndWildcardMatches)
@@ -154,11 +161,13 @@ TEST_F(FileOpsTest, ShellCopyMove)
     EXPECT_TRUE(host->texts.empty());
 
     // Refusals on either side, also for the folder of a wildcard source.
-    EXPECT_FALSE(ShellCopyMove("/usr/", dir / "x", FO_COPY));
-    EXPECT_FALSE(ShellCopyMove(dir / "src", "/tmp/", FO_COPY));
-    EXPECT_FALSE(ShellCopyMove("/etc/*", dir / "x", FO_MOVE));
+    // (Only copies from system folders, so that a broken guard could not move them.)
+    EXPECT_FALSE(ShellCopyMove("/etc/", dir / "x", FO_COPY));
+    EXPECT_FALSE(ShellCopyMove(dir / "src", "/tmp/", FO_MOVE));
+    EXPECT_FALSE(ShellCopyMove("/etc//*", dir / "x", FO_COPY));
     ASSERT_EQ(host->texts.size(), 3u);
-    EXPECT_EQ(host->texts[0], "指定ディレクトリ[/usr/->" + (dir / "x") + "]の複写・移動はできません。 \r");
+    EXPECT_EQ(host->texts[0], "指定ディレクトリ[/etc/->" + (dir / "x") + "]の複写・移動はできません。 \r");
+    EXPECT_TRUE(fs::exists(dir / "src"));
     EXPECT_FALSE(fs::exists(dir / "x"));
 
     // A folder into itself and a missing source are failures with a message.

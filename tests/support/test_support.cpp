@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "tools/schema_tool.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,5 +53,19 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
 }
 
 std::string TestDataPath(const std::string& relative) { return std::string(HX_SOURCE_DIR) + "/tests/" + relative; }
+
+// Test data need not survive a crash, so the fixtures run without forced writes.
+void CreateControlDb(const std::string& path)
+{
+    schematool::CreateDatabase(schematool::DbKind::Control, path, schematool::DefaultSchemaDir(), false);
+}
+void CreateCompanyDb(const std::string& path)
+{
+    schematool::CreateDatabase(schematool::DbKind::Company, path, schematool::DefaultSchemaDir(), false);
+}
+void CreateFileManDb(const std::string& path)
+{
+    schematool::CreateDatabase(schematool::DbKind::FileMan, path, schematool::DefaultSchemaDir(), false);
+}
 
 }  // namespace hxtest

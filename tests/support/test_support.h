@@ -37,4 +37,11 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // A file beside the tests (tests/<relative>).
 std::string TestDataPath(const std::string& relative);
 
+// Empty databases made by the schema tool from schema/ (the file must not
+// exist yet), without forced writes; they throw schematool::SchemaError with
+// isql's output when the creation fails.
+void CreateControlDb(const std::string& path);
+void CreateCompanyDb(const std::string& path);
+void CreateFileManDb(const std::string& path);
+
 }  // namespace hxtest

@@ -234,3 +234,26 @@ TEST_F(DeemedPurchase2019, OldRateSubtotalSumsColumnsZeroToTwo)
     EXPECT_EQ(old.KoujyoTaisyoSiire, Yen(56'700));
     EXPECT_EQ(ctx.TaxPar.TokureiSyubetu, 1);
 }
+
+TEST_F(DeemedPurchase2019, TotalFromItsOwnFiguresRecomputesTheOldRateSubtotal)
+{
+    // Types 1 and 2 at 8 % and 10 %, with recovered bad debts at 8 %.
+    Add(TotalsGrossBlock, 2, 111, 1'080'000);   // tax 63,000
+    Add(TotalsGrossBlock, 4, 112, 1'100'000);   // tax 78,000
+    SetScheduleTaxes(2, 63'000, 1'000);
+    SetScheduleTaxes(4, 78'000);
+    RunBothPasses();
+
+    EXPECT_EQ(ctx.TaxPar.GoukeiKeisan, 1);
+    const TFuhyou51_R011001& old = E(OldRateSubtotalColumn);
+    const TFuhyou51_R011001& total = E(TotalColumn);
+    EXPECT_EQ(old.KisoZeigaku, Yen(64'000));
+    EXPECT_EQ(total.KisoZeigaku, Yen(142'000));
+    EXPECT_EQ(total.Wariai[1], Dec("50.0"));
+    // The principle on the element's own figures: (56,700 + 62,400) / 141,000.
+    EXPECT_EQ(total.GensokuKoujyo, Yen(119'944));
+    // The subtotal against the shares of the whole period: 63,000 x 0.9 over 63,000.
+    EXPECT_EQ(old.GensokuKoujyo, Yen(57'600));
+    EXPECT_EQ(old.NoAdjustments, total.NoAdjustments);
+    EXPECT_EQ(total.NoAdjustments, 0);
+}

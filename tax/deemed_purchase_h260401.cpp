@@ -1,0 +1,213 @@
+#include "tax/deemed_purchase_h260401.h"
+
+#include "tax/deemed_purchase_common.h"
+
+#include <cstdlib>
+
+using namespace deemed;
+
+namespace {
+
+constexpr int WorkingElement = 0;
+constexpr int TotalElement = 1;
+constexpr int FirstRateElement = 2;   // rate column 0 (3 %)
+constexpr int LastRateElement = 4;    // rate column 2 (8 %)
+
+Currency Sum(const IndexedArray<Currency, 1, 6>& values)
+{
+    Currency sum;
+    for (Currency v : values) sum += v;
+    return sum;
+}
+
+Currency Abs(Currency x) { return Currency::FromRaw(std::llabs(x.Raw())); }
+
+// Step 2 and 3 for one rate column.
+void ComputeRateColumn(TaxCalcContext& ctx, int column)
+{
+    const TTAXPAR& par = ctx.TaxPar;
+    TFuhyou5_H260401& e = ctx.Fuhyou5_H260401[Fuhyou5Element(column)];
+    for (int k = 1; k <= 6; ++k) {
+        const auto sales = SalesCodes(k);
+        const auto returns = ReturnCodes(k);
+        e.Uriage[k] = NetOf(par, column, sales.data(), 2) - NetOf(par, column, returns.data(), 2);
+        const Currency tax = TaxOf(par, column, sales.data(), 2) - TaxOf(par, column, returns.data(), 2);
+        e.GyousyuZeigakuMoto[k] = tax;
+        e.GyousyuZeigaku[k] = NonNegative(tax);
+    }
+    // Unlike the 2019 forms, the column's sales are the sum of the types.
+    e.UriageKei = Sum(e.Uriage);
+    for (int k = 1; k <= 6; ++k) e.ZettaiUriage[k] = Abs(e.Uriage[k]);
+    e.ZettaiUriageKei = Sum(e.ZettaiUriage);
+    e.GyousyuZeigakuKeiMoto = Sum(e.GyousyuZeigaku);
+    e.GyousyuZeigakuKei = NonNegative(e.GyousyuZeigakuKeiMoto);
+}
+
+void ComputeShares(TFuhyou5_H260401& s)
+{
+    s.Wariai.Fill(Currency());
+    if (!(s.UriageKei > Currency())) return;
+    const Currency hundred = Currency::FromYen(100);
+    for (int k = 1; k <= 6; ++k) {
+        if (!(s.Uriage[k] > Currency())) continue;
+        const long double percent =
+            static_cast<long double>(s.Uriage[k].Raw()) / static_cast<long double>(s.UriageKei.Raw()) * 100.0L;
+        const Currency share = FloorDigitsCurrency(2, percent);
+        s.Wariai[k] = share > hundred ? hundred : share;
+    }
+}
+
+void ComputeDeductionCandidates(TaxCalcContext& ctx, int column)
+{
+    ComputeCandidates(ctx.Fuhyou5_H260401[Fuhyou5Element(column)], ctx.Fuhyou5_H260401[WorkingElement], ctx.TaxPar);
+}
+
+void ChooseDeduction(TaxCalcContext& ctx, const TypesWithSales& types)
+{
+    auto& table = ctx.Fuhyou5_H260401;
+
+    if (table[TotalElement].SengyouGyousyu > 0) {
+        // The 2014 forms clear the sales detail as well.
+        for (TFuhyou5_H260401& e : table) {
+            e.SengyouUriageKei = e.UriageKei;
+            e.UriageKei = Currency();
+            e.Uriage.Fill(Currency());
+            e.Wariai.Fill(Currency());
+            e.GyousyuZeigakuKei = Currency();
+            e.GyousyuZeigaku.Fill(Currency());
+            e.GensokuKoujyo = Currency();
+            e.Tokurei1Koujyo = Currency();
+            e.Tokurei2Koujyo.Fill(Currency());
+            e.KoujyoTaisyoSiire = Currency();
+        }
+        return;
+    }
+
+    // A candidate scores its sum over the total column and the rate columns.
+    auto score = [&table](auto field) {
+        Currency sum;
+        for (int i = TotalElement; i <= LastRateElement; ++i) sum += field(table[i]);
+        return sum;
+    };
+    auto adopt = [&table](auto field) {
+        for (TFuhyou5_H260401& e : table) e.KoujyoTaisyoSiire = field(e);
+    };
+    auto principle = [](const TFuhyou5_H260401& e) { return e.GensokuKoujyo; };
+    adopt(principle);
+    Currency best = score(principle);
+    auto tryCandidate = [&](auto field) {
+        const Currency s = score(field);
+        if (s > best) {   // ties keep the earlier amount
+            best = s;
+            adopt(field);
+        }
+    };
+    tryCandidate([](const TFuhyou5_H260401& e) { return e.Tokurei1Koujyo; });
+    for (const TypePair& p : PairsInEvaluationOrder) {
+        const int slot = p.slot;
+        tryCandidate([slot](const TFuhyou5_H260401& e) { return e.Tokurei2Koujyo[slot]; });
+    }
+    for (TFuhyou5_H260401& e : table) e.SengyouKoujyo = Currency();
+    if (types.count <= 2)
+        for (TFuhyou5_H260401& e : table) e.Tokurei2Koujyo.Fill(Currency());
+}
+
+}  // namespace
+
+bool ColumnHasNoAdjustments(const TaxCalcContext& ctx, int /*column*/)
+{
+    for (int i = FirstRateElement; i <= LastRateElement; ++i) {
+        const TFuhyou5_H260401& e = ctx.Fuhyou5_H260401[i];
+        if (e.KasidaoreKaisyuZeigaku > Currency()) return false;
+        for (Currency tax : e.GyousyuZeigakuMoto)
+            if (tax < Currency()) return false;
+    }
+    return true;
+}
+
+bool TaxCalcu109(TaxCalcContext& ctx)
+{
+    auto& table = ctx.Fuhyou5_H260401;
+    TTAXPAR& par = ctx.TaxPar;
+
+    // 1. The tax on which the deduction is computed.
+    for (int i = FirstRateElement; i <= LastRateElement; ++i) {
+        TFuhyou5_H260401& e = table[i];
+        e.KisoZeigaku = NonNegative(e.KazeiHyoujunZeigaku + e.KasidaoreKaisyuZeigaku - e.HenkanTouZeigaku);
+    }
+
+    // 2, 3. Sales and tax by business type.
+    for (int column = 0; column <= 2; ++column) ComputeRateColumn(ctx, column);
+
+    // 4. The working total, with the business-type taxes before their floor.
+    TFuhyou5_H260401& s = table[WorkingElement];
+    ClearFuhyou5Record(s);
+    for (int i = FirstRateElement; i <= LastRateElement; ++i) {
+        const TFuhyou5_H260401& e = table[i];
+        s.KazeiHyoujunZeigaku += e.KazeiHyoujunZeigaku;
+        s.KasidaoreKaisyuZeigaku += e.KasidaoreKaisyuZeigaku;
+        s.HenkanTouZeigaku += e.HenkanTouZeigaku;
+        s.KisoZeigaku += e.KisoZeigaku;
+        s.UriageKei += e.UriageKei;
+        s.ZettaiUriageKei += e.ZettaiUriageKei;
+        s.GyousyuZeigakuKei += e.GyousyuZeigakuKeiMoto;
+        for (int k = 1; k <= 6; ++k) {
+            s.Uriage[k] += e.Uriage[k];
+            s.ZettaiUriage[k] += e.ZettaiUriage[k];
+            s.GyousyuZeigaku[k] += e.GyousyuZeigakuMoto[k];
+        }
+    }
+    s.UriageKei = NonNegative(s.UriageKei);
+    for (int k = 1; k <= 6; ++k) s.Uriage[k] = NonNegative(s.Uriage[k]);
+
+    // 5. Shares.
+    ComputeShares(s);
+
+    // 6. The working total's business-type taxes.
+    for (int k = 1; k <= 6; ++k) {
+        s.GyousyuZeigakuMoto[k] = s.GyousyuZeigaku[k];
+        s.GyousyuZeigaku[k] = NonNegative(s.GyousyuZeigaku[k]);
+    }
+    s.GyousyuZeigakuKeiMoto = Sum(s.GyousyuZeigakuMoto);
+    s.GyousyuZeigakuKei = Sum(s.GyousyuZeigaku);
+
+    // 7. The check decides alone whether the total uses its own figures.
+    s.NoAdjustments = ColumnHasNoAdjustments(ctx, WorkingColumn) ? 1 : 0;
+    par.GoukeiKeisan = s.NoAdjustments ? 0 : 1;
+
+    // 8. A single business type.
+    s.SengyouUriageKei = Currency();
+    s.Tokurei75Gyousyu = 0;
+    IndexedArray<Currency, 1, 6> absoluteSales;
+    for (int i = FirstRateElement; i <= LastRateElement; ++i)
+        for (int k = 1; k <= 6; ++k) absoluteSales[k] += Abs(table[i].Uriage[k]);
+    const TypesWithSales types = CountTypesWithSales(absoluteSales);
+    s.SengyouGyousyu = types.only;
+
+    // 9. Candidates of the rate columns.
+    for (int column = 0; column <= 2; ++column) ComputeDeductionCandidates(ctx, column);
+
+    // 10. Their sums in the working total.
+    ClearCandidates(s);
+    for (int i = FirstRateElement; i <= LastRateElement; ++i) {
+        const TFuhyou5_H260401& e = table[i];
+        s.SengyouKoujyo += e.SengyouKoujyo;
+        if (s.SengyouGyousyu == 0) {
+            s.GensokuKoujyo += e.GensokuKoujyo;
+            s.Tokurei1Koujyo += e.Tokurei1Koujyo;
+            for (int k = 1; k <= Tokurei2PairCount; ++k) s.Tokurei2Koujyo[k] += e.Tokurei2Koujyo[k];
+        }
+    }
+
+    // 11. The total column.
+    table[TotalElement] = s;
+    if (par.GoukeiKeisan == 1) {
+        TFuhyou5_H260401& t = table[TotalElement];
+        t.KisoZeigaku = NonNegative(t.KazeiHyoujunZeigaku + t.KasidaoreKaisyuZeigaku - t.HenkanTouZeigaku);
+        ComputeDeductionCandidates(ctx, TotalColumn);
+    }
+
+    // 12, 13. The deduction of every element.
+    ChooseDeduction(ctx, types);
+    return true;
+}

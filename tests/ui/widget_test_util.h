@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers of the widget tests: a shown, active window and a watch for
+// popup menus (a context menu runs its own event loop until it is closed).
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <functional>
+
+inline void ShowActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Runs `action`; a popup that opens meanwhile is closed again. True when one opened.
+inline bool OpensPopup(const std::function<void()>& action)
+{
+    bool seen = false;
+    QTimer t;
+    t.setInterval(20);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            seen = true;
+            p->close();
+        }
+    });
+    t.start();
+    action();
+    QTest::qWait(100);
+    return seen;
+}
+
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+
+// Saves a picture of the widget into the build folder's screenshots/ (a test
+// artefact, not kept in the repository); returns the file's path.
+inline QString SaveScreenshot(QWidget& w, const QString& name)
+{
+    const QString dir = QStringLiteral(HX_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    w.grab().save(path);
+    return path;
+}
+
+// Runs `step` once the next modal dialog is up (from inside its event loop).
+inline void WhenModal(const std::function<void(QWidget*)>& step)
+{
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, step] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            t->stop();
+            t->deleteLater();
+            step(m);
+        }
+    });
+    t->start();
+}

@@ -1,0 +1,155 @@
+#include "tools/schema_tool.h"
+
+#include "platform/process.h"
+#include "platform/sjis.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace schematool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SchemaError("cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A scratch file that is removed when it goes out of scope.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& suffix)
+    {
+        std::string pattern = (fs::temp_directory_path() / ("hxschema-XXXXXX" + suffix)).string();
+        int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+        if (fd < 0) throw SchemaError("cannot create a scratch file in " + fs::temp_directory_path().string());
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~ScratchFile()
+    {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+DbKind ParseDbKind(const std::string& word)
+{
+    if (word == "control") return DbKind::Control;
+    if (word == "company") return DbKind::Company;
+    if (word == "fileman") return DbKind::FileMan;
+    throw SchemaError("unknown database kind \"" + word + "\" (control, company or fileman)");
+}
+
+const char* DbKindName(DbKind kind)
+{
+    switch (kind) {
+    case DbKind::Control: return "control";
+    case DbKind::Company: return "company";
+    case DbKind::FileMan: return "fileman";
+    }
+    return "";
+}
+
+std::string DefaultSchemaDir()
+{
+    if (const char* dir = std::getenv("HX_SCHEMA_DIR"); dir && *dir) return dir;
+    return HX_SCHEMA_DIR;
+}
+
+std::string SchemaFile(DbKind kind, const std::string& schemaDir)
+{
+    return schemaDir + "/" + DbKindName(kind) + ".sql";
+}
+
+std::string SqlQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+IsqlResult RunIsql(const std::string& utf8Script, const std::string& database)
+{
+    std::string sjis;
+    try {
+        sjis = platform::Utf8ToSjis(utf8Script);
+    } catch (const platform::SjisEncodeError& e) {
+        throw SchemaError("the script holds \"" + e.Character() + "\", which Shift-JIS cannot hold");
+    }
+    ScratchFile script(".sql");
+    ScratchFile output(".txt");
+    {
+        std::ofstream out(script.Path(), std::ios::binary | std::ios::trunc);
+        out << sjis;
+        if (!out) throw SchemaError("cannot write " + script.Path());
+    }
+    std::vector<std::string> argv = {"isql-fb", "-q", "-bail", "-ch", "SJIS_0208", "-i", script.Path()};
+    if (!database.empty()) argv.push_back(database);
+    platform::ProcessOptions options;
+    options.stdoutFile = output.Path();
+    options.mergeStderr = true;
+    platform::ProcessResult run = platform::RunProcess(argv, options);
+    if (!run.started) throw SchemaError("cannot run isql-fb: " + run.errorText);
+    IsqlResult result;
+    result.exitCode = run.exitCode;
+    result.output = platform::SjisToUtf8(ReadFile(output.Path()));
+    return result;
+}
+
+void SetForcedWrites(const std::string& path, bool on)
+{
+    ScratchFile output(".txt");
+    platform::ProcessOptions options;
+    options.stdoutFile = output.Path();
+    options.mergeStderr = true;
+    platform::ProcessResult run = platform::RunProcess({"gfix", "-write", on ? "sync" : "async", path}, options);
+    if (!run.started) throw SchemaError("cannot run gfix: " + run.errorText);
+    if (run.exitCode != 0)
+        throw SchemaError("gfix -write on " + path + " failed:\n" + platform::SjisToUtf8(ReadFile(output.Path())));
+}
+
+void CreateDatabase(DbKind kind, const std::string& path, const std::string& schemaDir, bool forcedWrites)
+{
+    if (path.empty()) throw SchemaError("no database path given");
+    std::error_code ec;
+    if (fs::exists(path, ec)) throw SchemaError("the database " + path + " exists already");
+    const std::string absolute = fs::absolute(path).string();
+    const std::string schema = ReadFile(SchemaFile(kind, schemaDir));
+    try {
+        IsqlResult created = RunIsql("SET NAMES SJIS_0208;\nSET SQL DIALECT 3;\nCREATE DATABASE " + SqlQuote(absolute) +
+                                     " PAGE_SIZE 8192 DEFAULT CHARACTER SET SJIS_0208;\n");
+        if (!created.Ok()) throw SchemaError(created.output);
+        SetForcedWrites(absolute, false);
+        IsqlResult result = RunIsql(schema, absolute);
+        if (!result.Ok()) throw SchemaError(result.output);
+        if (forcedWrites) SetForcedWrites(absolute, true);
+    } catch (const SchemaError& e) {
+        // A half-made file would pass for a database later on.
+        fs::remove(absolute, ec);
+        throw SchemaError("creating the " + std::string(DbKindName(kind)) + " database " + absolute + " failed:\n" +
+                          e.what());
+    }
+}
+
+}  // namespace schematool

@@ -1,0 +1,20 @@
+#pragma once
+// Qt key events in the terms of the navigation rules of ui/model/key_styles.h,
+// and the UTF-16 <-> code point positions that the edits' models use.
+#include <QKeyEvent>
+#include <QString>
+#include <string>
+
+#include "ui/model/key_styles.h"
+
+NavKey ToNavKey(const QKeyEvent* e);
+KeyModifiers ToKeyModifiers(const QKeyEvent* e);
+// Sets the widget's input method on or off for an ImeMode.
+class QWidget;
+void ApplyImeMode(QWidget* w, TImeMode mode);
+
+std::u32string QStringToU32(const QString& s);
+QString U32ToQString(const std::u32string& s);
+// Code point index of a UTF-16 index into s, and back.
+int CodePointIndex(const QString& s, int utf16Index);
+int Utf16Index(const QString& s, int codePointIndex);
