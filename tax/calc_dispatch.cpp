@@ -2,7 +2,9 @@
 
 #include "db/common/accrecord.h"
 #include "tax/core/tax_rounding.h"
+#include "tax/gensoku_h260401.h"
 #include "tax/gensoku_r011001.h"
+#include "tax/simplified_h260401.h"
 #include "tax/tax_era.h"
 
 #include <cstdlib>
@@ -12,8 +14,8 @@ namespace {
 // The dispatch table. A chain that is not built yet has a null entry: put its
 // function in place when it lands.
 const TaxCalcChainEntry kChains[] = {
-    {1, 3, 0, "TaxCalcu101", nullptr},                               // general, 2014 forms
-    {1, 3, 1, "TaxCalcu106", nullptr},                               // simplified, 2014 forms
+    {1, 3, 0, "TaxCalcu101", TaxCalcu101},                           // general, 2014 forms
+    {1, 3, 1, "TaxCalcu106", TaxCalcu106},                           // simplified, 2014 forms
     {4, 5, 0, "TaxCalcuR011001_Gensoku", TaxCalcuR011001_Gensoku},   // general, 2019 forms
     {4, 5, 1, "TaxCalcuR011001_Kani", nullptr},                      // simplified, 2019 forms
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The company database as the tax calculation reads it: the connection and
-// the data module's two transactions on it. The data module hands these out
-// (TaxCompanyDbOf in db/); tests build them on a scratch database.
+// the data module's two transactions on it: DataModuleCompanyDb() in the
+// program, a scratch database in tests.
 #include <functional>
 
 namespace platform::fb {
@@ -14,6 +14,11 @@ struct TaxCompanyDb {
     platform::fb::Transaction& Transaction;    // the data module's transaction (read committed)
     platform::fb::Transaction& Snapshot;       // the snapshot transaction ("concurrency", "nowait")
 };
+
+// The data module's company database (IBDatabaseDAT) with IBTransactionDAT
+// and the snapshot transaction IBTransactionDATSS. Throws std::logic_error
+// when the data module has not been created.
+TaxCompanyDb DataModuleCompanyDb();
 
 // Lets the application process its pending messages while the journal is
 // read (the user interface installs it; empty: nothing is called).

@@ -1,12 +1,10 @@
 // Benchmark of the journal aggregation: a company database with 1,000,000
 // journal rows (500,000 entries over twelve months, every tax code and rate
 // key), aggregated by AggregateSiwake and grouped by the database itself
-// (SELECT ... SUM ... GROUP BY over the same rows and columns, run by isql-fb
+// made by the schema tool (SELECT ... SUM ... GROUP BY over the same rows and columns, run by isql-fb
 // and inside this process). Prints the times and the memory high-water marks.
 //
 //   scripts/bench-aggregate [rows]      (default 1000000)
-#include "company_tables_ddl.h"
-
 #include "db/common/accrecord.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
@@ -14,6 +12,7 @@
 #include "tax/aggregate_siwake.h"
 #include "tax/core/zeiritu.h"
 #include "tax/tax_era.h"
+#include "tools/schema_tool.h"
 
 #ifdef HX_BENCH_QT
 #include <QCoreApplication>
@@ -72,10 +71,8 @@ const char* const kGroupBy =
 
 void Populate(Database& db, int entries)
 {
-    for (const auto& ddl : taxdb::kJournalTables) Exec(db, ddl);
-    for (const auto& ddl : taxdb::kCalculationTables) Exec(db, ddl);
-    Exec(db, "ALTER TABLE SIWAKE ADD TEKTEXT VARCHAR(50) DEFAULT ''");
-    Exec(db, "CREATE INDEX SIWAKE_HIZUKE ON SIWAKE (HIZUKE)");
+    // The running totals are not what is measured: the load goes without them.
+    Exec(db, "ALTER TRIGGER SIWAKE_AFTER_INSERT INACTIVE");
     Exec(db, "CREATE TABLE BENCH_CODES (N INTEGER NOT NULL PRIMARY KEY, CODE INTEGER, DC INTEGER)");
     Exec(db, "CREATE TABLE BENCH_ACCOUNTS (N INTEGER NOT NULL PRIMARY KEY, KCODE VARCHAR(6) CHARACTER SET ASCII)");
 
@@ -133,6 +130,7 @@ void Populate(Database& db, int entries)
         "  END\n"
         "END";
     Exec(db, block, false);
+    Exec(db, "ALTER TRIGGER SIWAKE_AFTER_INSERT ACTIVE");
     Exec(db, "SET STATISTICS INDEX SIWAKE_HIZUKE");
 }
 
@@ -200,7 +198,8 @@ int main(int argc, char** argv)
     Database db;
     db.DatabaseName = path;
     db.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
-    db.CreateDatabase();
+    schematool::CreateDatabase(schematool::DbKind::Company, path, schematool::DefaultSchemaDir(), false);
+    db.Open();
     auto t0 = Clock::now();
     Populate(db, entries);
     std::printf("populated %d rows (%d entries) in %.1f s\n", rows, entries, Seconds(t0));

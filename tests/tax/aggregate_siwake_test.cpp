@@ -221,7 +221,7 @@ TEST_F(Aggregate, MissingSideTableRaisesAndTheNextCallStartsCleanly)
 
     // The table comes back in a transaction committed after the snapshot began:
     // only a fresh snapshot sees it.
-    Exec(kJournalTables[2]);
+    Exec(kSiwake2Table);
     Exec("INSERT INTO SIWAKE2 (REC, SWKREC) VALUES (1, 1)");
     Run();
     EXPECT_FALSE(snapshot_.InTransaction());

@@ -5,7 +5,10 @@
 #include "platform/firebird/fb_error.h"
 #include "tax/aggregate_siwake.h"
 #include "tax/calc_dispatch.h"
+#include "tax/tax_company_tables.h"
 #include "tax/tax_era.h"
+#include "tools/demo_data.h"
+#include "db/data_module.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,10 @@ TEST_F(Dispatch, ChainsByEraAndMethod)
     ASSERT_NE(general, nullptr);
     EXPECT_STREQ(general->Name, "TaxCalcuR011001_Gensoku");
     EXPECT_EQ(FindTaxCalcChain(4, 0), general);
+    ASSERT_NE(FindTaxCalcChain(1, 0), nullptr);
+    EXPECT_STREQ(FindTaxCalcChain(3, 0)->Name, "TaxCalcu101");
+    ASSERT_NE(FindTaxCalcChain(2, 1), nullptr);
+    EXPECT_STREQ(FindTaxCalcChain(2, 1)->Name, "TaxCalcu106");
     EXPECT_EQ(FindTaxCalcChain(0, 0), nullptr);
     EXPECT_EQ(FindTaxCalcChain(6, 0), nullptr);
     EXPECT_EQ(FindTaxCalcChain(5, 2), nullptr);
@@ -311,4 +318,105 @@ TEST_F(TwoRuns, MissingSpecialCalculationTableFailsTheCalculation)
     } catch (const platform::fb::FbError& e) {
         EXPECT_NE(e.IBErrorCode(), 0);
     }
+}
+
+// ---- the demo company data sets ---------------------------------------------
+
+namespace {
+
+// The company settings the calculation reads, from ACCDEF1 and ACCDEF2.
+void ReadCompanySettings(platform::fb::Database& db)
+{
+    ResetAccRecordGlobals();
+    platform::fb::Transaction tr(&db);
+    tr.StartTransaction();
+    platform::fb::Query q(&db, &tr);
+    q.SQL.Add("SELECT DATATYPE,CODETYPE,KISHU,KIMATU,SIME,TAXDEFUH,TAXKANNI,TAXJIGYOU FROM ACCDEF1 WHERE REC=1");
+    q.ExecQuery();
+    ASSERT_FALSE(q.Eof());
+    AccInf.DATATYPE = q.FieldByName("DATATYPE").AsInteger();
+    AccInf.CODETYPE = q.FieldByName("CODETYPE").AsInteger();
+    AccInf.KISHU = q.FieldByName("KISHU").AsDateTime();
+    AccInf.KIMATU = q.FieldByName("KIMATU").AsDateTime();
+    AccInf.SIME = q.FieldByName("SIME").AsInteger();
+    AccInf.TAXDEFUH = q.FieldByName("TAXDEFUH").AsInteger();
+    AccInf.TAXKANNI = q.FieldByName("TAXKANNI").AsInteger();
+    AccInf.TAXJIGYOU = q.FieldByName("TAXJIGYOU").AsInteger();
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT KCODE,KNAME FROM ACCDEF2");
+    q.ExecQuery();
+    for (; !q.Eof(); q.Next()) {
+        const std::string name = q.FieldByName("KNAME").AsString();
+        if (name == "仮払消費税") AccInf.SysKamokuCode[1] = q.FieldByName("KCODE").AsString();
+        if (name == "仮受消費税") AccInf.SysKamokuCode[2] = q.FieldByName("KCODE").AsString();
+    }
+    tr.Commit();
+    AccInf.DataVerMajor = 12;
+    BuildZeiRituList();
+}
+
+}  // namespace
+
+TEST(DemoCompanies, BothPassesRunEndToEndForTheFiscalYear2019)
+{
+    hxtest::TempDir dir("hx-taxdemo");
+    schematool::DemoOptions options;
+    options.appDataDir = dir / "appdata";
+    options.entriesPerCompany = 300;
+    const schematool::DemoRoot root = schematool::CreateDemoRoot(options);
+    ASSERT_EQ(root.companies.size(), 2u);
+    for (const auto& company : root.companies) {
+        SCOPED_TRACE(company.name);
+        platform::fb::Database db;
+        db.DatabaseName = company.folder + "/hxacc.fdb";
+        db.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
+        db.Open();
+        platform::fb::Transaction tr(&db);
+        platform::fb::Transaction snapshot(&db, {"concurrency", "nowait"});
+        const TaxCompanyDb company_db{db, tr, snapshot};
+        ReadCompanySettings(db);
+        ASSERT_NE(AccInf.SysKamokuCode[1], "");
+
+        auto ctx = std::make_unique<TaxCalcContext>();
+        bool cargo = true;
+        for (int housiki : {1, 0}) {
+            TTAXPAR par;
+            par.KikanKaisi = EncodeDate(2019, 4, 1);
+            par.KikanSyuryo = EncodeDate(2020, 3, 31);
+            par.KazeiHousiki = housiki;
+            ctx->TaxPar = par;
+            ctx->TaxPar.Era = GetTaxEra(ctx->TaxPar);
+            if (housiki == 1) cargo = HasOldRateCargoEntries(ctx->TaxPar.Era, ctx->TaxPar, company_db);
+            InitSyohizeiCalc(*ctx, AccInf.TAXDEFUH, AccInf.TAXDEFUH);
+            ASSERT_NO_THROW(AggregateSiwake(*ctx, company_db));
+            const bool computed = RunSyohizeiCalc(*ctx);
+            if (housiki == 0) {
+                EXPECT_TRUE(computed);
+            }
+        }
+        EXPECT_FALSE(cargo);
+        EXPECT_FALSE(snapshot.InTransaction());
+        // The journal reached the table: the general run holds every live row's amount somewhere.
+        Currency absolute;
+        for (const auto& block : ctx->TaxPar.Totals)
+            for (const auto& column : block)
+                for (const auto& cell : column) absolute += cell.IsZero() ? Currency() : Currency::FromYen(1);
+        EXPECT_GT(absolute, Currency());
+        EXPECT_NE(ctx->TaxPar.OldRateColumns, 0);
+        db.Close();
+    }
+    ResetAccRecordGlobals();
+    BuildZeiRituList();
+}
+
+TEST(DataModuleCompanyDb, BindsTheDataModulesCompanyConnection)
+{
+    EXPECT_THROW(DataModuleCompanyDb(), std::logic_error);
+    CreateDataModule();
+    const TaxCompanyDb db = DataModuleCompanyDb();
+    EXPECT_EQ(&db.Database, &DM->IBDatabaseDAT);
+    EXPECT_EQ(&db.Transaction, &DM->IBTransactionDAT);
+    EXPECT_EQ(&db.Snapshot, &DM->IBTransactionDATSS);
+    FreeDataModule();
 }

@@ -8,15 +8,34 @@
 #include "tax/tax_calc_context.h"
 #include "tax/tax_company_db.h"
 #include "tests/support/test_support.h"
-#include "company_tables_ddl.h"
+#include "tools/schema_tool.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace taxdb {
+
+// SIWAKE2 as the company schema creates it (for tests that drop it).
+inline constexpr const char* kSiwake2Table =
+    "CREATE TABLE SIWAKE2 (REC INTEGER NOT NULL, SWKREC INTEGER NOT NULL, LINKKEY VARCHAR(20) DEFAULT '', "
+    "LINKKUB INTEGER DEFAULT 0, LINKREC INTEGER DEFAULT 0, CONSTRAINT PK_SIWAKE2 PRIMARY KEY (REC))";
+
+// An empty company database made by the schema tool once per test process;
+// each test works on a copy.
+inline const std::string& EmptyCompanyDatabase()
+{
+    static hxtest::TempDir dir("hx-taxdb-template");
+    static const std::string path = [] {
+        const std::string p = dir / "company.fdb";
+        schematool::CreateDatabase(schematool::DbKind::Company, p, schematool::DefaultSchemaDir(), false);
+        return p;
+    }();
+    return path;
+}
 
 // Account codes of the fixture's chart.
 inline constexpr const char* kInputTax = "188";    // 仮払消費税
@@ -55,14 +74,13 @@ protected:
         AccInf.SysKamokuCode[2] = kOutputTax;
         BuildZeiRituList();
 
+        std::filesystem::copy_file(EmptyCompanyDatabase(), dir_ / "company.fdb");
         db_.DatabaseName = dir_ / "company.fdb";
         db_.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
-        db_.CreateDatabase();
+        db_.Open();
         tr_.SetDatabase(&db_);
         snapshot_.SetDatabase(&db_);
         snapshot_.Params = {"concurrency", "nowait"};
-        for (const auto& ddl : kJournalTables) Exec(ddl);
-        for (const auto& ddl : kCalculationTables) Exec(ddl);
         AddAccount(kInputTax, "1480", 1);
         AddAccount(kOutputTax, "3480", 2);
         AddAccount(kSales, "7100", 2);

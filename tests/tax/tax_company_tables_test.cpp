@@ -32,9 +32,10 @@ class CompanyTables : public CompanyDb {
 protected:
     void FillRefundTables()
     {
-        Exec("INSERT INTO KANPU_SINKOKU (REC, ZEIKBN, KANPURIYUU01, KANPURIYUUOTHERTEXT01, SIIREKIN_ZEIGAKU, "
-             "SIIREKIN_OTHERSYOTOKU_NAME, TOKUSYUJIJYO_NEN, SONOTA) "
-             "VALUES (1, 2, 1, '設備投資', 1234.5, '雑所得', 3, 'x')");
+        // The schema's row REC 1.
+        Exec("UPDATE KANPU_SINKOKU SET ZEIKBN = 2, KANPURIYUU01 = 1, KANPURIYUUOTHERTEXT01 = '設備投資', "
+             "SIIREKIN_ZEIGAKU = 1234.5, SIIREKIN_OTHERSYOTOKU_NAME = '雑所得', TOKUSYUJIJYO_NEN = 3, SONOTA = 'x' "
+             "WHERE REC = 1");
         // Group 20 (transactions) with eleven rows, group 30 (assets) with six.
         for (int i = 1; i <= 11; ++i)
             Exec("INSERT INTO KANPU_SINKOKU_TORIHIKI (REC, ROWNO, SIMEI, KINGAKU, SHOHIN) VALUES (20, " +
@@ -115,8 +116,12 @@ TEST_F(CompanyTables, RefundDetailInsideTheCallersSnapshotStaysOpen)
     snapshot_.StartTransaction();
     LoadKanpuSinkoku(*ctx, Company());
     EXPECT_TRUE(snapshot_.InTransaction());
-    EXPECT_TRUE(ctx->KanpuMeisai_Hojin.Detail.Header.empty());   // no row REC 1
+    EXPECT_EQ(ctx->KanpuMeisai_Hojin.Detail.Header.size(), 20u);
     snapshot_.Commit();
+    // Without the row the header stays empty.
+    Exec("DELETE FROM KANPU_SINKOKU");
+    LoadKanpuSinkoku(*ctx, Company());
+    EXPECT_TRUE(ctx->KanpuMeisai_Hojin.Detail.Header.empty());
 }
 
 TEST_F(CompanyTables, SpecialCalculationTablesWithTheirConversions)
@@ -162,14 +167,12 @@ TEST_F(CompanyTables, OldRateCargoEntries)
     TTAXPAR par;
     par.KikanKaisi = EncodeDate(2019, 10, 1);
     par.KikanSyuryo = EncodeDate(2020, 3, 31);
-    // Era 3 asks nothing of the database, even without a journal table.
-    Exec("DROP TABLE SIWAKE2");
-    Exec("DROP TABLE SIWAKE");
-    EXPECT_FALSE(HasOldRateCargoEntries(3, par, Company()));
-    EXPECT_THROW(HasOldRateCargoEntries(4, par, Company()), platform::fb::FbError);
-    EXPECT_FALSE(tr_.InTransaction());
-    Exec(kJournalTables[1]);
-    Exec(kJournalTables[2]);
+    // Era 3 asks nothing of the database: not even a closed one.
+    platform::fb::Database closed;
+    platform::fb::Transaction closedTr(&closed);
+    const TaxCompanyDb none{closed, closedTr, closedTr};
+    EXPECT_FALSE(HasOldRateCargoEntries(3, par, none));
+    EXPECT_THROW(HasOldRateCargoEntries(4, par, none), platform::fb::FbError);
 
     JournalRow cargo;
     cargo.Taishaku = 1;
