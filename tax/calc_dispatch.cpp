@@ -1,23 +1,26 @@
 #include "tax/calc_dispatch.h"
 
 #include "db/common/accrecord.h"
+#include "db/data_module.h"
 #include "tax/core/tax_rounding.h"
 #include "tax/gensoku_h260401.h"
 #include "tax/gensoku_r011001.h"
+#include "tax/kani_r011001.h"
 #include "tax/simplified_h260401.h"
 #include "tax/tax_era.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
-// The dispatch table. A chain that is not built yet has a null entry: put its
-// function in place when it lands.
+// The dispatch table: eras and method to the chain. A chain left out of a
+// build would have a null entry (runs nothing, DispatchTaxCalc gives False).
 const TaxCalcChainEntry kChains[] = {
     {1, 3, 0, "TaxCalcu101", TaxCalcu101},                           // general, 2014 forms
     {1, 3, 1, "TaxCalcu106", TaxCalcu106},                           // simplified, 2014 forms
     {4, 5, 0, "TaxCalcuR011001_Gensoku", TaxCalcuR011001_Gensoku},   // general, 2019 forms
-    {4, 5, 1, "TaxCalcuR011001_Kani", nullptr},                      // simplified, 2019 forms
+    {4, 5, 1, "TaxCalcuR011001_Kani", TaxCalcuR011001_Kani},         // simplified, 2019 forms
 };
 
 bool IsCorporation() { return AccInf.DATATYPE == 1 || AccInf.DATATYPE == 3; }
@@ -109,6 +112,12 @@ void InitSyohizeiCalc(TaxCalcContext& ctx, int taxDefuh, int taxDefuhLink)
         ctx.KanpuMeisai_Kojin.TaxDefuh = taxDefuh;
         ctx.KanpuMeisai_Kojin.TaxDefuhLink = taxDefuhLink;
     }
+}
+
+void InitSyohizeiCalc(TaxCalcContext& ctx)
+{
+    if (!DM) throw std::logic_error("the data module has not been created");
+    InitSyohizeiCalc(ctx, DM->fnGetTaxDefuh(AccInf.TAXDEFUH), DM->fnGetTaxDefuhLink(AccInf.TAXDEFUH, 0, 0));
 }
 
 void FoldTaxCodesWithoutBusinessType(TTAXPAR& par)

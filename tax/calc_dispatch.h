@@ -6,8 +6,8 @@
 // One run for the export (twice: simplified, then general taxation):
 //   ctx.TaxPar = the company's fresh record with the period, KazeiHousiki and Era set;
 //   (first run only) HasOldRateCargoEntries(era, ctx.TaxPar, db) -> stop when true;
-//   InitSyohizeiCalc(ctx, DM.fnGetTaxDefuh(AccInf.TAXDEFUH, 0, 0), DM.fnGetTaxDefuhLink(AccInf.TAXDEFUH, 0, 0));
-//   AggregateSiwake(ctx, db);
+//   InitSyohizeiCalc(ctx);             (the data module's accounting methods)
+//   AggregateSiwake(ctx, db);          (db = DataModuleCompanyDb())
 //   RunSyohizeiCalc(ctx);
 #include "tax/tax_calc_context.h"
 
@@ -34,6 +34,10 @@ const TaxCalcChainEntry* FindTaxCalcChain(int era, int kazeiHousiki);
 // TaxDefuh and TaxDefuhLink (the data module's effective accounting method and
 // its method for the calculation).
 void InitSyohizeiCalc(TaxCalcContext& ctx, int taxDefuh, int taxDefuhLink);
+// The same with the data module's methods for AccInf.TAXDEFUH
+// (DM->fnGetTaxDefuh and DM->fnGetTaxDefuhLink(.., 0, 0)). Throws
+// std::logic_error when the data module has not been created.
+void InitSyohizeiCalc(TaxCalcContext& ctx);
 
 // Folds the codes without a business type (simplified taxation), clears the
 // return lines and the breakdown table, then DispatchTaxCalc. False when no

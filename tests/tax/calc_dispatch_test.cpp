@@ -213,6 +213,8 @@ TEST_F(Dispatch, ChainsByEraAndMethod)
     EXPECT_STREQ(FindTaxCalcChain(3, 0)->Name, "TaxCalcu101");
     ASSERT_NE(FindTaxCalcChain(2, 1), nullptr);
     EXPECT_STREQ(FindTaxCalcChain(2, 1)->Name, "TaxCalcu106");
+    ASSERT_NE(FindTaxCalcChain(5, 1), nullptr);
+    EXPECT_STREQ(FindTaxCalcChain(4, 1)->Name, "TaxCalcuR011001_Kani");
     EXPECT_EQ(FindTaxCalcChain(0, 0), nullptr);
     EXPECT_EQ(FindTaxCalcChain(6, 0), nullptr);
     EXPECT_EQ(FindTaxCalcChain(5, 2), nullptr);
@@ -391,9 +393,7 @@ TEST(DemoCompanies, BothPassesRunEndToEndForTheFiscalYear2019)
             InitSyohizeiCalc(*ctx, AccInf.TAXDEFUH, AccInf.TAXDEFUH);
             ASSERT_NO_THROW(AggregateSiwake(*ctx, company_db));
             const bool computed = RunSyohizeiCalc(*ctx);
-            if (housiki == 0) {
-                EXPECT_TRUE(computed);
-            }
+            EXPECT_TRUE(computed);
         }
         EXPECT_FALSE(cargo);
         EXPECT_FALSE(snapshot.InTransaction());
@@ -419,4 +419,31 @@ TEST(DataModuleCompanyDb, BindsTheDataModulesCompanyConnection)
     EXPECT_EQ(&db.Transaction, &DM->IBTransactionDAT);
     EXPECT_EQ(&db.Snapshot, &DM->IBTransactionDATSS);
     FreeDataModule();
+}
+
+TEST_F(TwoRuns, InitTakesTheDataModulesAccountingMethods)
+{
+    CreateDataModule();
+    DM->IBDatabaseDAT.DatabaseName = db_.DatabaseName;
+    DM->IBDatabaseDAT.Params = db_.Params;
+    DM->IBDatabaseDAT.Open();
+    AccInf.TAXDEFUH = 0;
+    InitSyohizeiCalc(*ctx);
+    EXPECT_EQ(ctx->KanpuMeisai_Hojin.TaxDefuh, 0);
+    EXPECT_EQ(ctx->KanpuMeisai_Hojin.TaxDefuhLink, 0);
+
+    JournalRow linked;
+    linked.Taishaku = 1;
+    linked.Kcode = kPurchase;
+    linked.TaxCode = 521;
+    linked.TaxDc = 1;
+    linked.Nuk = Yen(100);
+    linked.LinkKub = 9;
+    AddRow(linked);
+    InitSyohizeiCalc(*ctx);
+    EXPECT_EQ(ctx->KanpuMeisai_Hojin.TaxDefuh, 0);
+    EXPECT_EQ(ctx->KanpuMeisai_Hojin.TaxDefuhLink, 1);   // linked entries: reported net
+    DM->IBDatabaseDAT.Close();
+    FreeDataModule();
+    EXPECT_THROW(InitSyohizeiCalc(*ctx), std::logic_error);
 }

@@ -136,9 +136,9 @@ protected:
         tr.StartTransaction();
         platform::fb::Query q(&db_, &tr);
         q.SQL.Add("INSERT INTO SIWAKE (REC, SWKREC, DELFLG, TAISHAKU, HIZUKE, KCODE, TAXCODE, TAXDC, NUK, ZEI, RIT,");
-        q.SQL.Add(" R_KCODE, AUTCALCU, OLDRATE)");
+        q.SQL.Add(" R_KCODE, AUTCALCU, OLDRATE, LINKKUB)");
         q.SQL.Add("VALUES (:REC, :SWKREC, :DELFLG, :TAISHAKU, :HIZUKE, :KCODE, :TAXCODE, :TAXDC, :NUK, :ZEI, :RIT,");
-        q.SQL.Add(" :R_KCODE, :AUTCALCU, :OLDRATE)");
+        q.SQL.Add(" :R_KCODE, :AUTCALCU, :OLDRATE, :LINKKUB)");
         q.ParamByName("REC").SetInteger(rec);
         q.ParamByName("SWKREC").SetInteger((rec + 1) / 2);
         q.ParamByName("DELFLG").SetInteger(r.DelFlg);
@@ -153,6 +153,7 @@ protected:
         q.ParamByName("R_KCODE").SetString(r.RKcode);
         q.ParamByName("AUTCALCU").SetInteger(r.AutCalcu);
         q.ParamByName("OLDRATE").SetInteger(r.OldRate);
+        q.ParamByName("LINKKUB").SetInteger(r.LinkKub);
         q.ExecQuery();
         platform::fb::Query q2(&db_, &tr);
         q2.SQL.Add("INSERT INTO SIWAKE2 (REC, SWKREC, LINKKUB) VALUES (:REC, :SWKREC, :LINKKUB)");
