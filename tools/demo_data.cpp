@@ -292,7 +292,7 @@ void AppendSiwakeRow(std::ostringstream& sql, const Entry& e, int swkrec, int ta
     sql << "INSERT INTO SIWAKE (REC,SWKREC,SWKNO,DELFLG,TAISHAKU,HIZUKE,MNUM,SCODE,KGROUP,KCODE,HCODE,BCODE,KNAME,"
            "TAXCODE,TAXUH,TAXDC,NUK,ZEI,RIT,R_KGROUP,R_KCODE,R_HCODE,R_BCODE,R_KNAME,R_TAXCODE,R_TAXUH,R_TAXDC,"
            "R_NUK,R_ZEI,R_RIT,KINGAKU,ZEIGAKU,AUTCALCU,TAXCALCU,OLDRATE,TEKTEXT,CTIME,RTIME,OPCODE) VALUES ("
-        << rec << "," << swkrec << "," << swkrec << "," << e.delflg << "," << taishaku << "," << D(e.date) << ","
+        << rec << "," << swkrec << "," << swkrec << ",0," << taishaku << "," << D(e.date) << ","
         << MonthCell(e.date) << ",' '," << Q(a.group) << "," << Q(a.code) << ",' ',' '," << Q(a.name) << ","
         << own.taxCode << "," << TaxUhOf(own.taxCode) << "," << TaxDcOf(own.taxCode) << "," << C(own.nuk) << ","
         << C(own.zei) << "," << C(own.rit) << "," << Q(r.group) << "," << Q(r.code) << ",' ',' '," << Q(r.name)
@@ -335,14 +335,18 @@ void FillCompany(const std::string& database, const CompanySpec& spec, const std
                 sql << "INSERT INTO ACCDEF2 (KCODE,KNAME,KGROUP,HYOUJYUN) VALUES (" << Q(a.code) << "," << Q(sys)
                     << "," << Q(a.group) << ",1);\n";
     }
+    // Entries go in live, as the journal writer stores them; the deleted ones
+    // are deleted afterwards, so the journal triggers keep the totals.
     int swkrec = 0;
-    int liveDebitRows = 0;
+    std::vector<int> deleted;
     for (const Entry& e : entries) {
         ++swkrec;
         AppendSiwakeRow(sql, e, swkrec, 1);
         AppendSiwakeRow(sql, e, swkrec, 2);
-        if (e.delflg != 0) continue;
-        ++liveDebitRows;
+        if (e.delflg != 0) {
+            deleted.push_back(swkrec);
+            continue;
+        }
         for (const Side* s : {&e.debit, &e.credit}) {
             TaxCodeTotal& t = company.totals[s->taxCode];
             ++t.rows;
@@ -350,8 +354,8 @@ void FillCompany(const std::string& database, const CompanySpec& spec, const std
             t.zei += s->zei;
         }
     }
+    for (int rec : deleted) sql << "UPDATE SIWAKE SET DELFLG=1 WHERE SWKREC=" << rec << ";\n";
     sql << "ALTER SEQUENCE SIWAKE_REC_GEN RESTART WITH " << swkrec << ";\n";
-    sql << "UPDATE SISETUMST SET SIWAKECOUNT=" << liveDebitRows << " WHERE SCODE=' ';\n";
     sql << "COMMIT;\n";
     IsqlResult r = RunIsql(sql.str(), database);
     if (!r.Ok()) throw SchemaError("filling the demo company " + database + " failed:\n" + r.output);

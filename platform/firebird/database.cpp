@@ -33,7 +33,14 @@ std::pair<std::string, std::string> SplitParam(const std::string& line)
 
 // ---- Database ---------------------------------------------------------------
 
-Database::~Database() { ForceClose(); }
+Database::~Database()
+{
+    ForceClose();
+    // Transactions and queries may outlive this object (members destroyed in
+    // declaration order): they must not reach back into it.
+    for (Transaction* t : transactions_) t->ForgetDatabase();
+    for (Query* q : queries_) q->ForgetDatabase();
+}
 
 std::string Database::Param(const std::string& name) const
 {

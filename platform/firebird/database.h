@@ -102,6 +102,7 @@ public:
     void AddOpenQuery(Query* q) { openQueries_.insert(q); }
     void RemoveOpenQuery(Query* q) { openQueries_.erase(q); }
     void ReleaseHandle();   // drops the handle without asking the server (connection lost)
+    void ForgetDatabase() { db_ = nullptr; }   // the database object is being destroyed
 
 private:
     std::vector<unsigned char> BuildTpb() const;

@@ -40,6 +40,12 @@ FbError ErrorFromStatus(const ISC_STATUS* vector)
         if (arg == isc_arg_gds) codes.push_back(p[1]);
         p += (arg == isc_arg_cstring) ? 3 : 2;
     }
+    // A connection that broke under a running attachment comes from this
+    // client as "Error reading/writing data to the connection" or "Connection
+    // lost to database" alone; older clients put isc_network_error in front,
+    // and callers test that one code for a lost server. So does this layer.
+    if (!codes.empty() && (codes.front() == 335544726 || codes.front() == 335544727 || codes.front() == 335544741))
+        codes.insert(codes.begin(), kIscNetworkError);
     const std::int64_t first = codes.empty() ? 0 : codes.front();
     const int sqlCode = static_cast<int>(isc_sqlcode(vector));
     char state[6] = {};

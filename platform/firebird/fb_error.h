@@ -17,7 +17,9 @@ public:
     FbError(std::string message, std::int64_t iscCode, int sqlCode, std::string sqlState = {},
             std::vector<std::int64_t> statusCodes = {});
 
-    // The first status code (e.g. 335544344 for an I/O error); 0 for a client error.
+    // The first status code (e.g. 335544344 for an I/O error); 0 for a client
+    // error. A broken connection (335544726, 335544727, 335544741 first) reads
+    // as the network error 335544721, with the original codes after it.
     std::int64_t IBErrorCode() const { return iscCode_; }
     // The SQL code (e.g. -902); 0 when there is none.
     int SQLCode() const { return sqlCode_; }

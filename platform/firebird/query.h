@@ -175,6 +175,7 @@ public:
     // Layer internals.
     void CloseForTransactionEnd();   // the transaction ends: drop the cursor
     void ReleaseForDatabaseClose();  // the connection ends: drop everything
+    void ForgetDatabase() { db_ = nullptr; }   // the database object is being destroyed
     const unsigned char* RowBuffer() const { return outBuf_.data(); }
     Firebird::IMessageMetadata* OutputMetadata() const { return outMeta_; }
 

@@ -298,9 +298,9 @@ TEST(Choosers, FolderSaveAndComputer)
 
     desk->ok = true;
     desk->answer = "/tmp/out.csv";
-    TSaveDialogSpec spec;
+    TSaveDialogSpec dialog;
     std::string file;
-    EXPECT_TRUE(ExecuteSaveDialog(spec, file));
+    EXPECT_TRUE(ExecuteSaveDialog(dialog, file));
     EXPECT_EQ(file, "/tmp/out.csv");
 
     std::string folder = "/";

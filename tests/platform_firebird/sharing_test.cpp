@@ -68,3 +68,35 @@ TEST(FirebirdEnvironment, RootFolderRunsSuperClassicWithRealIntlFiles)
 INSTANTIATE_TEST_SUITE_P(Fb, Sharing, ::testing::Values(fbtest::Mode::Embedded), fbtest::ModeName);
 
 }  // namespace
+
+namespace {
+
+TEST(ServerConnection, ABrokenConnectionReadsAsTheNetworkError)
+{
+    hxtest::TempDir dir("hx-fb");
+    hxtest::FirebirdServer server;
+    Database db;
+    db.DatabaseName = server.DatabaseName(dir / "s.fdb");
+    db.Params = {"user_name=" + server.User(), "password=" + server.Password()};
+    db.CreateDatabase();
+    server.Stop();
+    server.Start();
+    Transaction tr(&db);
+    try {
+        tr.StartTransaction();
+        Query q(&db, &tr);
+        q.SQL.Add("SELECT 1 FROM RDB$DATABASE");
+        q.ExecQuery();
+        FAIL() << "the old connection still answered";
+    } catch (const FbError& e) {
+        EXPECT_EQ(e.IBErrorCode(), kIscNetworkError) << e.Message();
+        EXPECT_TRUE(e.HasStatus(335544726) || e.HasStatus(335544727) || e.HasStatus(335544741)) << e.Message();
+        EXPECT_EQ(e.SQLCode(), -902);
+    }
+    EXPECT_FALSE(db.TestConnected());
+    db.ForceClose();
+    db.Open();   // the server answers again
+    EXPECT_TRUE(db.TestConnected());
+}
+
+}  // namespace

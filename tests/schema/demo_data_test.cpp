@@ -66,6 +66,18 @@ TEST_F(DemoRootTest, JournalSumsEqualThePrintedTotals)
             queried[std::stoi(r[0])] = t;
         }
         EXPECT_EQ(queried, totals) << folder;
+        // The journal triggers kept the account and tax totals of the live rows.
+        EXPECT_EQ(SingleNumber(Company(folder),
+                               "SELECT COUNT(*) FROM KAMOKU_MS M WHERE M.KAR_NUK<>COALESCE((SELECT SUM(S.NUK) FROM "
+                               "SIWAKE S WHERE S.DELFLG=0 AND S.TAISHAKU=1 AND S.SCODE=M.SCODE AND S.KCODE=M.KCODE AND "
+                               "S.HCODE=M.HCODE AND S.BCODE=M.BCODE AND S.MNUM=M.MNUM),0) OR M.KAS_TAX<>COALESCE(("
+                               "SELECT SUM(S.ZEI) FROM SIWAKE S WHERE S.DELFLG=0 AND S.TAISHAKU=2 AND S.SCODE=M.SCODE "
+                               "AND S.KCODE=M.KCODE AND S.HCODE=M.HCODE AND S.BCODE=M.BCODE AND S.MNUM=M.MNUM),0);\n"),
+                  0);
+        EXPECT_GT(SingleNumber(Company(folder), "SELECT COUNT(*) FROM KAMOKU_MS;\n"), 20);
+        EXPECT_EQ(SingleNumber(Company(folder), "SELECT SIWAKECOUNT FROM SISETUMST WHERE SCODE=' ';\n"),
+                  SingleNumber(Company(folder), "SELECT COUNT(*) FROM SIWAKE WHERE DELFLG=0 AND TAISHAKU=1;\n"));
+        EXPECT_GT(SingleNumber(Company(folder), "SELECT COUNT(*) FROM SIWAKE WHERE DELFLG=1;\n"), 0);
         long liveRows = 0;
         for (const auto& [code, t] : totals) liveRows += t.rows;
         EXPECT_GT(liveRows, 2000) << folder;

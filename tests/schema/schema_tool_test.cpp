@@ -62,6 +62,10 @@ TEST_P(SchemaKinds, IsqlOpensTheDatabaseAndShowsItsTables)
     ASSERT_FALSE(charset.empty());
     EXPECT_EQ(charset.back(), "SJIS_0208");
     EXPECT_EQ(SingleNumber(db, "SELECT MON$SQL_DIALECT FROM MON$DATABASE;\n"), 3);
+    // The program's database user owns every object.
+    EXPECT_EQ(SingleNumber(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND "
+                               "RDB$OWNER_NAME<>'HALVEX';\n"),
+              0);
     // Built without forced writes, handed over with them.
     EXPECT_EQ(SingleNumber(db, "SELECT MON$FORCED_WRITES FROM MON$DATABASE;\n"), 1);
 }
@@ -186,6 +190,75 @@ TEST(SchemaToolErrors, FailingScriptLeavesNoFile)
 TEST(SchemaToolErrors, TextWithoutShiftJisFormIsRefused)
 {
     EXPECT_THROW(schematool::RunIsql("SELECT '😀' FROM RDB$DATABASE;\n"), schematool::SchemaError);
+}
+
+}  // namespace
+
+namespace {
+
+// One journal entry of two rows as the journal writer stores it: debit
+// account 611 with purchase code 511, credit 311 with 810.
+std::string EntryRows(int swkrec, const std::string& bcode, int linkkub = 0, int linkrec = 0,
+                      const std::string& linkkey = "")
+{
+    std::string rows;
+    for (int t : {1, 2}) {
+        const bool debit = t == 1;
+        rows += "INSERT INTO SIWAKE (REC,SWKREC,TAISHAKU,HIZUKE,MNUM,SCODE,KCODE,HCODE,BCODE,TAXCODE,TAXUH,TAXDC,NUK,ZEI,"
+                "R_KCODE,LINKKUB,LINKREC,LINKKEY) VALUES (" +
+                std::to_string(2 * swkrec - (debit ? 1 : 0)) + "," + std::to_string(swkrec) + "," +
+                std::to_string(t) + ",'2019-11-05',9,' '," + (debit ? "'611'" : "'311'") + ",' ','" + bcode + "'," +
+                (debit ? "511,2,1,10000,1000" : "810,0,0,11000,0") + "," + (debit ? "'311'" : "'611'") + "," +
+                std::to_string(linkkub) + "," + std::to_string(linkrec) + "," + schematool::SqlQuote(linkkey) + ");\n";
+    }
+    return rows;
+}
+
+// The journal triggers keep the facility's row count, the monthly account
+// totals and the tax totals; deleting takes a row out, undeleting puts it back.
+TEST(SchemaTriggers, JournalKeepsItsTotals)
+{
+    hxtest::TempDir dir("hx-schema");
+    const std::string db = dir / "a.fdb";
+    hxtest::CreateCompanyDb(db);
+    Isql(db, "INSERT INTO ACCDEF1 (REC,BUMON) VALUES (1,0);\n" + EntryRows(1, "01") + EntryRows(2, "01") + "COMMIT;\n");
+    auto totals = [&] {
+        return DataRows(Isql(db, "SELECT (SELECT SIWAKECOUNT FROM SISETUMST WHERE SCODE=' '),"
+                                 "(SELECT KAR_NUK FROM KAMOKU_MS WHERE KCODE='611' AND BCODE='01' AND MNUM=9),"
+                                 "(SELECT KAR_TAX FROM KAMOKU_MS WHERE KCODE='611' AND BCODE='01' AND MNUM=9),"
+                                 "(SELECT KAS_NUK FROM KAMOKU_MS WHERE KCODE='311' AND BCODE='01' AND MNUM=9),"
+                                 "(SELECT KAR FROM KAMOKU_TAX WHERE SCODE=' ' AND BCODE=' ' AND KKUBUN=2 AND MNUM=9) "
+                                 "FROM RDB$DATABASE;\n"))
+            .at(0);
+    };
+    EXPECT_EQ(totals(), (std::vector<std::string>{"2", "20000.0000", "2000.0000", "22000.0000", "2000.0000"}));
+
+    Isql(db, "UPDATE SIWAKE SET DELFLG=1 WHERE SWKREC=2;\nCOMMIT;\n");
+    EXPECT_EQ(totals(), (std::vector<std::string>{"1", "10000.0000", "1000.0000", "11000.0000", "1000.0000"}));
+    Isql(db, "UPDATE SIWAKE SET TEKTEXT='x' WHERE SWKREC=2;\nUPDATE SIWAKE SET DELFLG=2 WHERE SWKREC=2;\nCOMMIT;\n");
+    EXPECT_EQ(totals()[0], "1");
+    Isql(db, "UPDATE SIWAKE SET DELFLG=1 WHERE SWKREC=2;\nUPDATE SIWAKE SET DELFLG=0 WHERE SWKREC=2;\nCOMMIT;\n");
+    EXPECT_EQ(totals(), (std::vector<std::string>{"2", "20000.0000", "2000.0000", "22000.0000", "2000.0000"}));
+}
+
+// With departments kept apart in the tax totals (BUMON 2) the row's
+// department is the key; a journal row of a fixed asset marks the asset.
+TEST(SchemaTriggers, DepartmentTaxTotalsAndFixedAssetLink)
+{
+    hxtest::TempDir dir("hx-schema");
+    const std::string db = dir / "a.fdb";
+    hxtest::CreateCompanyDb(db);
+    Isql(db, "INSERT INTO ACCDEF1 (REC,BUMON) VALUES (1,2);\n"
+             "INSERT INTO KAMOKUMST (KCODE) VALUES ('221');\nINSERT INTO HOJOMST (KCODE,HCODE) VALUES ('221',' ');\n"
+             "INSERT INTO KS_SISAN (REC,SCODE,KCODE,HCODE,SIHAKCODE,SIHAHCODE,SYUNYUKCODE,SYUNYUHCODE) "
+             "VALUES (5,' ','221',' ',NULL,NULL,NULL,NULL);\n" +
+                 EntryRows(1, "02", 8, 5, "1-B") + "COMMIT;\n");
+    EXPECT_EQ(SingleNumber(db, "SELECT CAST(KAR AS INTEGER) FROM KAMOKU_TAX WHERE BCODE='02' AND KKUBUN=2;\n"), 1000);
+    EXPECT_EQ(SingleNumber(db, "SELECT COUNT(*) FROM KAMOKU_TAX WHERE BCODE=' ';\n"), 0);
+    EXPECT_EQ(SingleNumber(db, "SELECT TRANSKBN FROM KS_SISAN WHERE REC=5;\n"), 1);
+    // Deleting the entry as the journal writer does (link cleared) unmarks the asset.
+    Isql(db, "UPDATE SIWAKE SET DELFLG=1,LINKKEY='',LINKKUB=0,LINKREC=0 WHERE SWKREC=1;\nCOMMIT;\n");
+    EXPECT_EQ(SingleNumber(db, "SELECT TRANSKBN FROM KS_SISAN WHERE REC=5;\n"), 0);
 }
 
 }  // namespace

@@ -32,3 +32,33 @@ inline bool OpensPopup(const std::function<void()>& action)
     QTest::qWait(100);
     return seen;
 }
+
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+
+// Saves a picture of the widget into the build folder's screenshots/ (a test
+// artefact, not kept in the repository); returns the file's path.
+inline QString SaveScreenshot(QWidget& w, const QString& name)
+{
+    const QString dir = QStringLiteral(HX_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    w.grab().save(path);
+    return path;
+}
+
+// Runs `step` once the next modal dialog is up (from inside its event loop).
+inline void WhenModal(const std::function<void(QWidget*)>& step)
+{
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, step] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            t->stop();
+            t->deleteLater();
+            step(m);
+        }
+    });
+    t->start();
+}

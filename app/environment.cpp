@@ -1,0 +1,163 @@
+#include "app/environment.h"
+
+#include "app/caller_contract.h"
+
+#include "db/app_ini_settings.h"
+#include "db/common/appinfo.h"
+#include "db/common/file_ops.h"
+#include "platform/folders.h"
+#include "platform/inifile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string UpperAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return s;
+}
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return s;
+}
+
+bool AllBlank(const std::vector<std::string>& lines)
+{
+    for (const std::string& l : lines)
+        for (unsigned char c : l)
+            if (c > ' ') return false;
+    return true;
+}
+
+void EnsureFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);   // a failure is not reported
+}
+
+const char* const NotInitialisedText = "アプリケーションの初期設定がおこなわれていないため\r%sを終了します。";
+
+}  // namespace
+
+std::string WithCaption(const std::string& text, const std::string& caption)
+{
+    const std::size_t at = text.find("%s");
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + caption + text.substr(at + 2);
+}
+
+std::string FormatDataInitFile(const std::string& pattern, int kind)
+{
+    const std::size_t at = pattern.find("%d");
+    if (at == std::string::npos) return pattern;
+    return pattern.substr(0, at) + std::to_string(kind) + pattern.substr(at + 2);
+}
+
+void CopyAppInfo()
+{
+    CompanyWord = AppInfo.CompanyName;
+    CompanyWebAddress = AppInfo.CompanyUrl;
+    SinceText = AppInfo.Since;
+    AccAppName = AppInfo.AppName;
+    AccHomeDir = AppInfo.HomeDir;
+    AccShareDir = AppInfo.ShareDir;
+    AccServerDir = AppInfo.ServerDir;
+    AccServerTempDir = AppInfo.ServerTempDir;
+    AccDataDefFile = AppInfo.DataDefFile;
+    AccDataFile = AppInfo.DataFile;
+    AccDataBackupFile = AppInfo.DataBackupFile;
+    // Kinds 11, 21, 22, 23, 24, 31; 24 keeps its built-in name.
+    const int kinds[] = {11, 21, 22, 23, 0, 31};
+    for (std::size_t i = 0; i < AccSampleBackupFiles.size(); ++i)
+        if (kinds[i] != 0) AccSampleBackupFiles[i] = FormatDataInitFile(AppInfo.DataInitFile, kinds[i]);
+    AccDataIniFile = AppInfo.DataIniFile;
+    AccViewerDataDir = AppInfo.VIviraDataDir;
+    AccTesvoraHomeDir = AppInfo.TesvoraHomeDir;
+    AccCashBookDataDir = AppInfo.VarazareDataDir;
+    AccCashBookBackupFile = AppInfo.VarazareBackupFile;
+    AccDataListCnt = AppInfo.DataListCnt;
+    if (EditionKind == 1 || EditionKind == 2) {
+        SysDefDefaultColors.ClientColor2 = 0xF2FFEE;
+        SysDefDefaultColors.TotalColor = 0xD6FFC8;
+        SysDefDefaultColors.ActiveColor = 0x008000;
+    }
+}
+
+void ReadLocalSettings(const std::function<bool()>& writeDefaultSettings)
+{
+    const std::string path = SystemDef.IniFileName;
+    if (!platform::IniFile(path).Exists() && !writeDefaultSettings())
+        throw EInitError(WithCaption(NotInitialisedText, SystemDef.AppCaption));
+    platform::IniFile ini(path);
+    if (AllBlank(ini.ReadSectionValues("LOCAL"))) {
+        if (!writeDefaultSettings()) throw EInitError(WithCaption(NotInitialisedText, SystemDef.AppCaption));
+        ini.Reload();
+    }
+    SystemDef.HostName = ini.ReadString("LOCAL", "HOSTNAME", "");
+    SystemDef.GoGlobal = UpperAscii(ini.ReadString("LOCAL", "GOGLOBAL", "")) == "YES" ? 1 : 0;
+    SystemDef.GroupLogin = UpperAscii(ini.ReadString("LOCAL", "GROUP", "")) == "YES" ? 1 : 0;
+    SystemDef.SysDir = platform::NativeSeparators(ini.ReadString("LOCAL", "SYSDIR", ""));
+    SystemDef.DbUser = UpperAscii(ini.ReadString("LOCAL", "USER", ""));
+    SystemDef.DbPassword = LowerAscii(ini.ReadString("LOCAL", "PASSWORD", ""));
+}
+
+void SetupEnvironment(const TDisplayMetrics& metrics, const TFontSpec& formFont,
+                      const std::function<bool()>& writeDefaultSettings)
+{
+    SystemDef.AppCaption.clear();
+    // No Windows version here: the platform counts as a current system.
+    SystemDef.WinVersion = 10;
+    SystemDef.MenuHeight = metrics.MenuHeight;
+    SystemDef.FrameHeight = metrics.FrameHeight;
+    SystemDef.CaptionHeight = metrics.CaptionHeight;
+    SystemDef.ShiftOffset = FrameAllowance(metrics.FrameHeight);
+    RunMode = 0;
+    SystemDef.AppVersion = SystemDef.AppCaption;
+
+    SystemDef.WinUserName = platform::UserName();
+    SystemDef.ComputerName = platform::ComputerName();
+    SystemDef.ExeFolder = platform::ProgramFolder();
+    SystemDef.InstallFolder = platform::ExtractFileDir(SystemDef.ExeFolder);
+    SystemDef.PrintFolder = SystemDef.InstallFolder + "/print";
+    SystemDef.HelpFolder = SystemDef.InstallFolder + "/help";
+    SystemDef.SqlFolder = SystemDef.InstallFolder + "/sql";
+    const std::string appData = platform::CommonAppDataFolder();
+    if (appData.empty())
+        throw EInitError(WithCaption("アプリケーションの初期化に失敗しました。\r%sを終了します。\rデータフォルダの取得に失敗しました。",
+                                     SystemDef.AppCaption));
+    SystemDef.DataRootFolder = platform::JoinPath(appData, platform::NativeSeparators(AccHomeDir));
+
+    SystemDef.IniFolder = SystemDef.DataRootFolder + "/ini";
+    SystemDef.LogFolder = SystemDef.DataRootFolder + "/log";
+    SystemDef.TempFolder = SystemDef.DataRootFolder + "/temp";
+    std::error_code ec;
+    const std::string temp = platform::TempFolder();
+    if (std::filesystem::is_directory(temp, ec)) SystemDef.WinTempFolder = temp;
+    SystemDef.SystemFolder = GetSystemDirText();
+    SystemDef.DocumentsFolder = platform::JoinPath(platform::DocumentsFolder(), platform::NativeSeparators(AccHomeDir));
+    SystemDef.ViewerTempFolder = SystemDef.WinTempFolder + "/" + AccViewerDataDir;
+    SystemDef.SysDir = platform::NativeSeparators(SystemDef.DataRootFolder + "/data");
+    SystemDef.DataDir.clear();
+    SystemDef.HostName = SystemDef.ComputerName;
+    SystemDef.DbUser = appini::DefaultDbUser();
+    SystemDef.DbPassword = appini::DefaultDbPassword();
+    SystemDef.BaseFont = formFont;
+    SystemDef.BaseFont2 = formFont;
+
+    for (const std::string& f : {SystemDef.IniFolder, SystemDef.LogFolder, SystemDef.TempFolder, SystemDef.DocumentsFolder})
+        EnsureFolder(f);
+
+    SystemDef.IniFileName = SystemDef.DataRootFolder + "/" + AccAppName + ".ini";
+    ReadLocalSettings(writeDefaultSettings);
+
+    // Stand-alone until the logon chooses a connection.
+    SystemDef.HostName.clear();
+    SystemDef.GoGlobal = 0;
+    SystemDef.GroupId = 10000;
+}

@@ -1,0 +1,80 @@
+#include "app/program.h"
+
+#include "app/caller_guard.h"
+#include "app/data_module_seam.h"
+#include "app/form1.h"
+#include "db/common/accrecord.h"
+#include "platform/dialogs.h"
+#include "platform/named_mutex.h"
+#include "ui/dialog_host.h"
+#include "ui/fonts.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+const std::vector<TInstanceRefusal>& InstanceRefusals()
+{
+    static const std::vector<TInstanceRefusal> refusals{
+        {"SELVANE000", "Quillon財務が起動しています。同時に起動することは出来ません。"},
+        {"SELVANE_TOOLS", "Quillon財務ツールが起動しています。同時に起動することは出来ません。"},
+        {OwnMutexName, "アプリケーションは既に起動しています。"},
+    };
+    return refusals;
+}
+
+std::string CheckOtherInstances()
+{
+    for (const TInstanceRefusal& r : InstanceRefusals())
+        if (platform::NamedMutex::IsHeld(r.MutexName)) return r.Text;
+    return {};
+}
+
+int RunProgram(int argc, char** argv)
+{
+    callerguard::InstallHandlers();
+    ApplyAccRecordDateFormats();
+    QApplication app(argc, argv);
+    InstallJapaneseFontSubstitutions();
+    // HX_DIALOG_HOST=console writes the messages to the standard error stream
+    // and takes their default buttons (runs without a user).
+    const char* host = std::getenv("HX_DIALOG_HOST");
+    if (!host || std::strcmp(host, "console") != 0) InstallDialogHosts();
+
+    const std::string refusal = CheckOtherInstances();
+    if (!refusal.empty()) {
+        platform::MessageDlg(refusal, platform::MsgType::Information, platform::mbOK);
+        return 0;
+    }
+    std::unique_ptr<platform::NamedMutex> own = platform::NamedMutex::Create(OwnMutexName);
+    if (!own) {
+        // Another copy took the name between the test and now.
+        platform::MessageDlg(InstanceRefusals().back().Text, platform::MsgType::Information, platform::mbOK);
+        return 0;
+    }
+    QApplication::setApplicationDisplayName(QStringLiteral("連動ﾃﾞｰﾀの作成"));
+
+    // QApplication has taken its own options out of argv.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int exitCode = 0;
+    try {
+        TForm1 form(args);
+        if (form.InitApplication()) {
+            QCoreApplication::processEvents();
+            form.show();
+            exitCode = QApplication::exec();
+        } else {
+            QCoreApplication::processEvents();
+            exitCode = 1;
+        }
+    } catch (const EEndProgram& e) {
+        exitCode = e.ExitCode;
+    }
+    // Whatever ended the run, a caller that was read is told (result 2 unless
+    // the form posted its result).
+    callerguard::Finish(2);
+    FreeProgramDataModule();
+    return exitCode;
+}

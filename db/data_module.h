@@ -1,0 +1,117 @@
+#pragma once
+// The data module: every database connection of the program and the
+// transactions bound to them, reached through the one global instance DM.
+// Connections use SQL dialect 3 and the parameters user_name, password and
+// lc_ctype=SJIS_0208. Database names follow one rule: "<folder>/<file>" in
+// stand-alone mode (ConnectMode 0) or for the host "127.0.0.1" (the embedded
+// engine), otherwise "<host>:<folder>/<file>" (a Firebird server).
+#include "platform/firebird/database.h"
+#include "platform/firebird/query.h"
+#include "platform/firebird/services.h"
+
+#include "db/variant.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using Byte = std::uint8_t;
+
+// A timer of the data module (the hosting program drives it).
+struct TDMTimer {
+    bool Enabled = false;
+    int Interval = 100;
+    std::intptr_t Tag = 0;
+};
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Components, in declaration order.
+    platform::fb::Database IBDatabaseDEF;        // control database
+    platform::fb::Transaction IBTransactionDEF;  // read_committed, rec_version, nowait
+    platform::fb::Transaction IBTransactionDAT;
+    platform::fb::Database IBDatabaseDAT;        // company database
+    platform::fb::Query IBQSysDefGet, IBQSysDefPut, QueryDef;
+    platform::fb::Query IBQACC1;
+    platform::fb::Transaction IBTransactionDATSS;   // concurrency, nowait (the aggregation's snapshot)
+    platform::fb::Query IBQACC2;
+    platform::fb::Query IBSQLDEF;
+    platform::fb::ServiceManager IBBackupService1, IBRestoreService1, IBValidationService1;
+    platform::fb::Database IBFileMan;            // file-manager database
+    platform::fb::Transaction IBTransFileMan;
+    platform::fb::Query IBQueryFileMan, IBSQLFileMan;
+    TDMTimer TimerFormClose, TimerSyoriKidou;
+
+    // A deferred process start (nothing in this program sets them).
+    std::string PendingProcName;
+    int PendingModal = 0;
+    std::string PendingParams;
+
+    // The database name by the path rule above (host "" means SystemDef.HostName).
+    static std::string DatabasePath(const std::string& host, const std::string& folder, const std::string& file);
+
+    // Connects the control database unless it is connected; with errReport 1
+    // a failure is reported ("システムデータベースの接続処理に失敗しました。")
+    // and gives False, otherwise the error reaches the caller.
+    bool fnAccDefConnected(const std::string& host, Byte errReport);
+    // Closes and reconnects the company database of the folder (hxacc.fdb);
+    // with inUse 1 the data set is marked in use. A failure is reported and gives False.
+    bool fnAccDatConnected(const std::string& host, const std::string& folder, Byte inUse);
+    // Writes the release mark / data-list row when asked, closes the company
+    // database and clears its parameters. Always True.
+    bool fnAccDatDisconnect(const std::string& folder, Byte releaseFlag, Byte listUpdate);
+    // 1 sound or not verified, 0 broken (through DataVerifyProc).
+    int fnDataVerify(const std::string& host, const std::string& folder, Byte force, Byte silent);
+    // Asks the data password of the connected company data (three tries).
+    bool fnDataPasswordCheck();
+
+    void TimerFormCloseTimer();
+    void TimerSyoriKidouTimer();
+
+    // Rights, counts and lookups.
+    bool SetJobControl(const std::string& procId, const std::string& option);
+    bool fnNoSisetuLimit() const;
+    bool fnGetExistsOpeDefSisetu();
+    void GetOpeDefSisetu(std::string& sisetuName);
+    void fnGetXStrValue(const std::string& xstr, const std::string& item, TVariant& value) const;
+    void GetTextValue(const std::string& text, const std::string& name, std::string& value) const;
+    int GetYukouSiwakeCount(const std::string& sisetuCode);
+    // Cash-book data: entries with the cash account, one with it on both sides once
+    // (runs in the caller's transaction).
+    int CountCashBookSiwake(const std::string& sisetuCode);
+    int GetUpDelSiwakeCount(const std::string& sisetuCode);
+    int GetSiwakeCount(const std::string& sisetuCode, int& yukouCount, int& upDelCount);
+    int GetSiwakeTotal(const std::string& sisetuCode);
+    bool fnExistsLinkSiwake(int linkKind, int viewKind);
+    int fnGetTaxDefuh(int taxDefuh) const { return taxDefuh; }
+    int fnGetTaxDefuhDefault(int taxDefuh) const { return taxDefuh; }
+    int fnGetTaxDefuhLink(int taxDefuh, int linkKind, int viewKind);
+    bool fnExistence_Table(const std::string& tableName);
+    bool fnExistence_Field(const std::string& tableName, const std::string& fieldName);
+    void fnSplitDataPath(const std::string& path, std::string& name1, std::string& name2) const;
+    void fnGetDataListRec(const std::string& path, int& rec, int& rowNo);
+    bool fnCloudShareEnabled(Byte strict) const;
+    void DeleteOpInf();
+
+    // Where the data-set information writes its marks (in-use on connect;
+    // release and data-list row on disconnect). Empty: nothing is written.
+    std::function<void(const std::string& host, const std::string& folder)> MarkDataSetInUse;
+    std::function<void(const std::string& folder, Byte releaseFlag, Byte listUpdate)> WriteDataSetRelease;
+    // Posts a close message to a window (the timer's tag).
+    std::function<void(std::intptr_t window)> PostCloseMessage;
+
+private:
+    int CountYukou(const std::string& sisetuCode);
+    int CountUpDel(const std::string& sisetuCode);
+    void SetConnectionParams(platform::fb::Database& db, const std::string& name);
+};
+
+// The one instance; created by the program at start-up.
+extern TDM* DM;
+void CreateDataModule();
+void FreeDataModule();

@@ -1,0 +1,196 @@
+#include "db/data_module.h"
+
+#include "db/common/accrecord.h"
+#include "db/common/string_utils.h"
+#include "db/fb_error_handler.h"
+#include "db/input_dialog.h"
+
+#include <memory>
+
+using platform::fb::FbError;
+
+TDM* DM = nullptr;
+
+namespace {
+
+std::unique_ptr<TDM>& Instance()
+{
+    static std::unique_ptr<TDM> dm;
+    return dm;
+}
+
+const char* const kAccDatConnectFailed =
+    "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
+const char* const kAccDefConnectFailed = "システムデータベースの接続処理に失敗しました。";
+
+void CloseQuietly(platform::fb::Database& db)
+{
+    try {
+        db.Close();
+    } catch (const FbError&) {
+        db.ForceClose();
+    }
+}
+
+}  // namespace
+
+void CreateDataModule()
+{
+    if (!Instance()) Instance() = std::make_unique<TDM>();
+    DM = Instance().get();
+}
+
+void FreeDataModule()
+{
+    DM = nullptr;
+    Instance().reset();
+}
+
+TDM::TDM()
+{
+    // Bound here, not in the member list: IBTransactionDAT is declared before
+    // IBDatabaseDAT and would otherwise meet an unconstructed database.
+    IBTransactionDEF.SetDatabase(&IBDatabaseDEF);
+    IBTransactionDAT.SetDatabase(&IBDatabaseDAT);
+    IBTransactionDATSS.SetDatabase(&IBDatabaseDAT);
+    IBTransactionDATSS.Params = {"concurrency", "nowait"};
+    IBTransFileMan.SetDatabase(&IBFileMan);
+    for (platform::fb::Query* q : {&IBQSysDefGet, &IBQSysDefPut, &QueryDef, &IBSQLDEF}) {
+        q->SetDatabase(&IBDatabaseDEF);
+        q->SetTransaction(&IBTransactionDEF);
+    }
+    for (platform::fb::Query* q : {&IBQACC1, &IBQACC2}) {
+        q->SetDatabase(&IBDatabaseDAT);
+        q->SetTransaction(&IBTransactionDAT);
+    }
+    for (platform::fb::Query* q : {&IBQueryFileMan, &IBSQLFileMan}) {
+        q->SetDatabase(&IBFileMan);
+        q->SetTransaction(&IBTransFileMan);
+    }
+    IBDatabaseDEF.DefaultTransaction = &IBTransactionDEF;
+    IBFileMan.DefaultTransaction = &IBTransFileMan;
+}
+
+TDM::~TDM()
+{
+    // Statements and transactions go before their connections.
+    for (platform::fb::Database* db : {&IBDatabaseDAT, &IBDatabaseDEF, &IBFileMan}) CloseQuietly(*db);
+}
+
+std::string TDM::DatabasePath(const std::string& host, const std::string& folder, const std::string& file)
+{
+    const std::string h = host.empty() ? SystemDef.HostName : host;
+    if (ConnectMode == 0 || h == "127.0.0.1") return folder + "/" + file;
+    return h + ":" + folder + "/" + file;
+}
+
+void TDM::SetConnectionParams(platform::fb::Database& db, const std::string& name)
+{
+    db.SQLDialect = 3;
+    db.Params.clear();
+    db.DatabaseName = name;
+    db.Params.push_back("user_name=" + SystemDef.DbUser);
+    db.Params.push_back("password=" + SystemDef.DbPassword);
+    db.Params.push_back("lc_ctype=SJIS_0208");
+}
+
+bool TDM::fnAccDefConnected(const std::string& host, Byte errReport)
+{
+    const std::string h = host.empty() ? SystemDef.HostName : host;
+    try {
+        if (IBDatabaseDEF.Connected()) return true;
+        SetConnectionParams(IBDatabaseDEF, DatabasePath(h, SystemDef.SysDir, AccDataDefFile));
+        IBDatabaseDEF.Open();
+        return IBDatabaseDEF.Connected();
+    } catch (const FbError& e) {
+        if (errReport != 1) throw;
+        HandleFbAccessError(e, "TDM.fnAccDefConnected", kAccDefConnectFailed, false);
+    } catch (const std::exception& e) {
+        if (errReport != 1) throw;
+        ShowErrorDetail(kAccDefConnectFailed, e.what(), platform::MsgType::Error);
+    }
+    return false;
+}
+
+bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, Byte inUse)
+{
+    const std::string h = host.empty() ? SystemDef.HostName : host;
+    const std::string f = folder.empty() ? SystemDef.DataDir : folder;
+    try {
+        if (IBDatabaseDAT.Connected()) CloseQuietly(IBDatabaseDAT);   // also when it names the same file
+        SetConnectionParams(IBDatabaseDAT, DatabasePath(h, f, AccDataFile));
+        IBDatabaseDAT.Open();
+        if (inUse == 1 && MarkDataSetInUse) MarkDataSetInUse(h, f);
+        return IBDatabaseDAT.Connected();
+    } catch (const FbError& e) {
+        HandleFbAccessError(e, "TDM.fnAccDatConnected", kAccDatConnectFailed, false);
+        // A missing or unreadable file is not worth validating.
+        if (e.IBErrorCode() != platform::fb::kIscIoError) fnDataVerify(h, f, 0, 1);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(kAccDatConnectFailed, e.what(), platform::MsgType::Error);
+    }
+    return false;
+}
+
+bool TDM::fnAccDatDisconnect(const std::string& folder, Byte releaseFlag, Byte listUpdate)
+{
+    const std::string f = folder.empty() ? SystemDef.DataDir : folder;
+    if ((releaseFlag == 1 || listUpdate == 1) && WriteDataSetRelease) WriteDataSetRelease(f, releaseFlag, listUpdate);
+    if (IBDatabaseDAT.Connected()) CloseQuietly(IBDatabaseDAT);
+    IBDatabaseDAT.Params.clear();
+    return true;
+}
+
+int TDM::fnDataVerify(const std::string& host, const std::string& folder, Byte force, Byte silent)
+{
+    if (force != 1 && SystemDef.AutoDataVerify != 1) return 1;
+    if (!DataVerifyProc) return 1;
+    int result = 0;
+    DataVerifyProc(host, folder, silent, result);
+    return result;
+}
+
+bool TDM::fnDataPasswordCheck()
+{
+    if (RunMode == 1 || RunMode == 3 || AccInf.DataPassword.empty()) return true;
+    TInputDlgBox dlg;   // freed on every path
+    dlg.InputMode = 1;
+    dlg.DlgCaption = "パスワードの確認";
+    dlg.DlgMessage = "パスワードを入力して下さい。";
+    dlg.MessageColor = clWindowText;
+    dlg.InputText.clear();
+    dlg.MaxInputLength = 8;
+    dlg.InputImeMode = imDisable;
+    dlg.SetKeyFilter(30);
+    dlg.InputHint = "パスワード(英数字8文字以内)を入力し、[OK]ボタンを押して下さい。3回続けて失敗すると「データ選択」画面に戻ります。";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            dlg.DlgMessage = "正しいパスワードを入力して下さい。";
+            dlg.MessageColor = clRed;
+            dlg.InputText.clear();
+        }
+        dlg.ApplySettings(1);
+        if (dlg.ShowModal() != 1) return false;
+        if (TrimFullWidth(dlg.InputText) == AccInf.DataPassword) return true;
+    }
+    return false;
+}
+
+void TDM::TimerFormCloseTimer()
+{
+    TimerFormClose.Enabled = false;
+    if (TimerFormClose.Tag != 0) {
+        const std::intptr_t window = TimerFormClose.Tag;
+        TimerFormClose.Tag = 0;
+        if (PostCloseMessage) PostCloseMessage(window);
+    }
+}
+
+void TDM::TimerSyoriKidouTimer()
+{
+    TimerSyoriKidou.Enabled = false;
+    if (RunProcessProc) RunProcessProc(PendingProcName, PendingModal, PendingParams);
+    PendingProcName.clear();
+    PendingModal = 0;
+    PendingParams.clear();
+}

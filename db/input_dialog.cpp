@@ -1,0 +1,96 @@
+#include "db/input_dialog.h"
+
+#include "db/common/string_utils.h"
+#include "platform/dialogs.h"
+
+#include <string_view>
+
+namespace {
+
+std::shared_ptr<IInputDlgHost>& Host()
+{
+    static std::shared_ptr<IInputDlgHost> host;
+    return host;
+}
+
+std::size_t Utf8Chars(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool IsLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+
+}  // namespace
+
+std::shared_ptr<IInputDlgHost> SetInputDlgHost(std::shared_ptr<IInputDlgHost> host)
+{
+    auto old = std::move(Host());
+    Host() = std::move(host);
+    return old;
+}
+
+void TInputDlgBox::ApplySettings(std::uint8_t displayKind)
+{
+    DisplayKind = displayKind;
+    if (InputMode == 1) InputRequired = true;
+}
+
+bool TInputDlgBox::KeyFilterAccepts(int mode, char32_t ch)
+{
+    if (ch == U'\b' || ch == U'\r') return true;
+    switch (mode) {
+    case 10: return IsDigit(ch) || ch == U'-' || ch == U'.';
+    case 20: return IsLetter(ch);
+    case 30: return IsLetter(ch) || IsDigit(ch);
+    case 40:
+        if (ch < 0x20 || ch > 0x7E) return true;
+        return std::u32string_view(U"\"*,/:;<>?\\|").find(ch) == std::u32string_view::npos;
+    default: return true;
+    }
+}
+
+bool TInputDlgBox::AcceptKey(const std::string& current, char32_t ch) const
+{
+    if (!KeyFilterAccepts(KeyFilter, ch)) return false;
+    if (ch == U'\b' || ch == U'\r') return true;
+    return MaxInputLength <= 0 || Utf8Chars(current) < static_cast<std::size_t>(MaxInputLength);
+}
+
+bool TInputDlgBox::OkClick(const std::string& text)
+{
+    ModalResult = 0;
+    switch (InputMode) {
+    case 2:
+        if (InputRequired && TrimFullWidth(text).empty()) {
+            platform::MessageDlg("入力または選択してから[OK]ボタンを押して下さい。", platform::MsgType::Information, platform::mbOK);
+            return false;
+        }
+        InputText = text;
+        break;
+    case 3:
+        InputText = TrimFullWidth(text).empty() ? std::string("0") : text;
+        break;
+    case 4:
+        break;   // the dates are the host's to store
+    default:
+        if (InputRequired && TrimFullWidth(text).empty()) {
+            platform::MessageDlg("入力してから[OK]ボタンを押して下さい。", platform::MsgType::Information, platform::mbOK);
+            return false;
+        }
+        InputText = text;
+        break;
+    }
+    ModalResult = 1;
+    return true;
+}
+
+int TInputDlgBox::ShowModal()
+{
+    ModalResult = 0;
+    if (!Host()) return ModalResult = 2;
+    return ModalResult = Host()->ShowInputDlg(*this);
+}

@@ -1,0 +1,31 @@
+#include "tests/app/app_test_env.h"
+
+#include "platform/sjis.h"
+
+#include <filesystem>
+
+namespace apptest {
+
+ProgramEnv::ProgramEnv(const std::string& version)
+{
+    for (const char* sub : {"/appdata", "/docs", "/temp", "/run"}) std::filesystem::create_directories(Root() + sub);
+    std::string registry;
+    if (!version.empty())
+        registry = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\BRENTIX\\RIDERARIDIR12]\r\nProduct=Quillon財務\r\nVersion=" + version + "\r\n";
+    hxtest::WriteFileBytes(Root() + "/registry.ini", platform::Utf8ToSjis(registry));
+    for (const auto& [name, value] : Variables()) env_.push_back(std::make_unique<hxtest::ScopedEnv>(name, value));
+}
+
+std::vector<std::pair<std::string, std::string>> ProgramEnv::Variables() const
+{
+    return {
+        {"HX_PROGRAM_DIR", std::string(HX_BINARY_DIR) + "/bin"},
+        {"HX_APPDATA_DIR", Root() + "/appdata"},
+        {"HX_DOCUMENTS_DIR", Root() + "/docs"},
+        {"HX_TEMP_DIR", Root() + "/temp"},
+        {"HX_RUNTIME_DIR", RuntimeDir()},
+        {"HX_REGISTRY_FILE", Root() + "/registry.ini"},
+    };
+}
+
+}  // namespace apptest

@@ -1,0 +1,121 @@
+#pragma once
+// A data root with a control and a company database made by the schema tool,
+// the globals reset, the data module created, and hosts that record every
+// message box and drive the input dialog.
+#include "db/common/accrecord.h"
+#include "db/data_module.h"
+#include "db/fb_error_handler.h"
+#include "db/input_dialog.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "tests/support/test_support.h"
+#include "tools/schema_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dmtest {
+
+struct Shown {
+    std::string text;
+    platform::MsgType type;
+    unsigned buttons;
+};
+
+class RecordingDialogs : public platform::IDialogHost {
+public:
+    std::vector<Shown> shown;
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
+    {
+        shown.push_back({text, type, buttons});
+        return platform::DefaultResult(buttons);
+    }
+};
+
+// Each ShowInputDlg runs the next script entry against the dialog.
+class ScriptedInput : public IInputDlgHost {
+public:
+    struct Seen {
+        std::string message;
+        TColor color;
+        std::string inputText;
+    };
+    std::vector<std::function<int(TInputDlgBox&)>> script;
+    std::vector<Seen> seen;
+    int ShowInputDlg(TInputDlgBox& dlg) override
+    {
+        seen.push_back({dlg.DlgMessage, dlg.MessageColor, dlg.InputText});
+        if (seen.size() > script.size()) return 2;
+        return script[seen.size() - 1](dlg);
+    }
+};
+
+// Types text key by key through the dialog's filter, then presses OK.
+inline int TypeAndOk(TInputDlgBox& dlg, const std::u32string& keys)
+{
+    std::string text;
+    for (char32_t k : keys) {
+        if (!dlg.AcceptKey(text, k)) continue;
+        if (k == U'\b') {
+            if (!text.empty()) text.pop_back();
+        } else {
+            text += static_cast<char>(k);   // the scripts type ASCII only
+        }
+    }
+    return dlg.OkClick(text) ? 1 : 0;
+}
+
+class DataRoot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAccRecordGlobals();
+        platform::ResetApplicationTerminated();
+        sysDir_ = root_ / "data";
+        dataDir_ = sysDir_ + "/d1";
+        logDir_ = root_ / "log";
+        std::filesystem::create_directories(dataDir_);
+        std::filesystem::create_directories(logDir_);
+        SystemDef.SysDir = sysDir_;
+        SystemDef.DataDir = dataDir_;
+        SystemDef.LogFolder = logDir_;
+        SystemDef.ComputerName = "PC01";
+        SystemDef.OpCode = 100010001;
+        SystemDef.DbUser = "HALVEX";
+        SystemDef.DbPassword = "tarnix";
+        previousDialogs_ = platform::SetDialogHost(dialogs_);
+        previousInput_ = SetInputDlgHost(input_);
+        CreateDataModule();
+    }
+    void TearDown() override
+    {
+        FreeDataModule();
+        platform::SetDialogHost(previousDialogs_);
+        SetInputDlgHost(previousInput_);
+        ResetAccRecordGlobals();
+        platform::ResetApplicationTerminated();
+    }
+
+    void MakeControlDb() { schematool::CreateDatabase(schematool::DbKind::Control, sysDir_ + "/hxaccdef.fdb", schematool::DefaultSchemaDir(), false); }
+    void MakeCompanyDb() { schematool::CreateDatabase(schematool::DbKind::Company, dataDir_ + "/hxacc.fdb", schematool::DefaultSchemaDir(), false); }
+
+    std::string LogText(const std::string& name) const
+    {
+        const std::string path = logDir_ + "/" + name;
+        return std::filesystem::exists(path) ? hxtest::ReadFileBytes(path) : std::string();
+    }
+
+    hxtest::TempDir root_{"hx-dm"};
+    std::string sysDir_, dataDir_, logDir_;
+    std::shared_ptr<RecordingDialogs> dialogs_ = std::make_shared<RecordingDialogs>();
+    std::shared_ptr<ScriptedInput> input_ = std::make_shared<ScriptedInput>();
+    std::shared_ptr<platform::IDialogHost> previousDialogs_;
+    std::shared_ptr<IInputDlgHost> previousInput_;
+};
+
+}  // namespace dmtest

@@ -1,0 +1,22 @@
+#pragma once
+// The platform's message boxes (platform::MessageDlg, ShowMessage) as Qt
+// message boxes with the original's icons, captions and buttons, and the
+// installation of every dialog host of the user interface.
+#include <QMessageBox>
+#include <memory>
+
+#include "platform/dialogs.h"
+
+// A message box for MessageDlg; its buttons carry their modal results in the
+// property "modalResult". Shown by QtDialogHost, built separately for tests.
+std::unique_ptr<QMessageBox> BuildMessageDlg(const std::string& text, platform::MsgType type, unsigned buttons,
+                                             const std::string& caption, QWidget* parent = nullptr);
+
+class QtDialogHost : public platform::IDialogHost {
+public:
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons,
+                   const std::string& caption) override;
+};
+
+// Installs the Qt hosts of platform::MessageDlg and of ShowMessageBox / ShowMessageBox2.
+void InstallDialogHosts();
