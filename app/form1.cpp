@@ -511,9 +511,11 @@ void TForm1::Wizard1NextClicking(QObject*, bool, bool& allowChange)
             SetWizardButtonCaption(Button2, Wizard1->NextButtonCap);
             return;
         }
-        if (SystemDef.WinVersion > 5 &&
-            platform::IncludeTrailingPathDelimiter(platform::ExtractFilePath(file)) ==
-                platform::IncludeTrailingPathDelimiter(SystemDrive)) {
+        // A bare file name has no folder (it goes to the documents folder);
+        // with "/" as the system drive an empty folder must not read as "/".
+        const std::string folder = platform::ExtractFilePath(file);
+        if (SystemDef.WinVersion > 5 && !folder.empty() &&
+            platform::IncludeTrailingPathDelimiter(folder) == platform::IncludeTrailingPathDelimiter(SystemDrive)) {
             platform::MessageDlg(Fmt("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", SystemDrive.c_str()) + "\r" +
                                      "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。" + "\r",
                                  platform::MsgType::Warning, platform::mbOK);
