@@ -9,6 +9,8 @@
 #include "platform/firebird/query.h"
 #include "platform/firebird/services.h"
 
+#include "db/variant.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,6 +73,31 @@ public:
     void TimerFormCloseTimer();
     void TimerSyoriKidouTimer();
 
+    // Rights, counts and lookups.
+    bool SetJobControl(const std::string& procId, const std::string& option);
+    bool fnNoSisetuLimit() const;
+    bool fnGetExistsOpeDefSisetu();
+    void GetOpeDefSisetu(std::string& sisetuName);
+    void fnGetXStrValue(const std::string& xstr, const std::string& item, TVariant& value) const;
+    void GetTextValue(const std::string& text, const std::string& name, std::string& value) const;
+    int GetYukouSiwakeCount(const std::string& sisetuCode);
+    // Cash-book data: entries with the cash account, one with it on both sides once
+    // (runs in the caller's transaction).
+    int CountCashBookSiwake(const std::string& sisetuCode);
+    int GetUpDelSiwakeCount(const std::string& sisetuCode);
+    int GetSiwakeCount(const std::string& sisetuCode, int& yukouCount, int& upDelCount);
+    int GetSiwakeTotal(const std::string& sisetuCode);
+    bool fnExistsLinkSiwake(int linkKind, int viewKind);
+    int fnGetTaxDefuh(int taxDefuh) const { return taxDefuh; }
+    int fnGetTaxDefuhDefault(int taxDefuh) const { return taxDefuh; }
+    int fnGetTaxDefuhLink(int taxDefuh, int linkKind, int viewKind);
+    bool fnExistence_Table(const std::string& tableName);
+    bool fnExistence_Field(const std::string& tableName, const std::string& fieldName);
+    void fnSplitDataPath(const std::string& path, std::string& name1, std::string& name2) const;
+    void fnGetDataListRec(const std::string& path, int& rec, int& rowNo);
+    bool fnCloudShareEnabled(Byte strict) const;
+    void DeleteOpInf();
+
     // Where the data-set information writes its marks (in-use on connect;
     // release and data-list row on disconnect). Empty: nothing is written.
     std::function<void(const std::string& host, const std::string& folder)> MarkDataSetInUse;
@@ -79,6 +106,8 @@ public:
     std::function<void(std::intptr_t window)> PostCloseMessage;
 
 private:
+    int CountYukou(const std::string& sisetuCode);
+    int CountUpDel(const std::string& sisetuCode);
     void SetConnectionParams(platform::fb::Database& db, const std::string& name);
 };
 

@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kSubtotal = OldRateSubtotalColumn;   // -3: rate columns 0 .. 2
 constexpr int kTotal = TotalColumn;                // -1: rate columns 0 .. 4
-constexpr int kReduced = 3;                        // reduced 8 %: its local tax is carried in column 4
-constexpr int kStandard = 4;                       // 10 %
+
+// The line schedule 1-1 adds to the tax before the credits are taken off.
+constexpr Currency TFuhyou1_H260401::*kAddedToTax = &TFuhyou1_H260401::KoujyoKadaiTyousei;
 
 const char* const kFullCredit = FullCreditText;
 const char* const kItemised = ItemisedText;
@@ -129,15 +130,6 @@ void ItemisedCredit(TaxCalcContext& ctx, int column, int n)
     }
 }
 
-// Lines of schedule 1-1 that the single-rate form recomputes on the total.
-constexpr Currency TFuhyou1_H260401::*kSingleRateLines[] = {
-    &TFuhyou1_H260401::KoujyoFusokuKanpu, &TFuhyou1_H260401::SasihikiZei,
-    &TFuhyou1_H260401::GoukeiSasihikiZei, &TFuhyou1_H260401::JoutoKoujyoFusoku,
-    &TFuhyou1_H260401::JoutoSasihiki,     &TFuhyou1_H260401::GoukeiJoutoSasihiki,
-    &TFuhyou1_H260401::JoutoKanpu,        &TFuhyou1_H260401::JoutoNouzei,
-    &TFuhyou1_H260401::GoukeiJouto,
-};
-
 }  // namespace
 
 // ---- column operations ---------------------------------------------------------
@@ -217,26 +209,6 @@ bool OldRateSubtotalHasAmounts(const TaxCalcContext& ctx)
     for (const Currency v : lines)
         if (!v.IsZero()) return true;
     return false;
-}
-
-int DetectOldRateColumnsR01(TaxCalcContext& ctx, int /*mode*/)
-{
-    ctx.TaxPar.OldRateColumns = -1;
-    bool oldRates = false;
-    for (int k = 0; k <= 2 && !oldRates; ++k) {
-        const auto& f1 = ctx.Fuhyou1_R011001[k];
-        const auto& f2 = ctx.Fuhyou2_R011001[k];
-        const Currency lines[] = {f1.Kasidaore, f2.KazeiUriageGaku, f2.KazeiSiireTaika, f2.KazeiSiireZeigaku,
-                                  f2.KazeiKamotuZeigaku, f2.NouzeiGimuTyousei, f2.TyouseiWariaiHendou, f2.TyouseiTenyou,
-                                  f2.KasidaoreKaisyu, f2.TokuteiSiireTaika, f2.TokuteiSiireZeigaku,
-                                  f2.TyouseiKyojuyouTatemono};
-        for (const Currency v : lines)
-            if (!v.IsZero()) oldRates = true;
-    }
-    // No old-rate amounts: the return uses the single-rate form, whatever
-    // the reduced and standard columns hold.
-    if (!oldRates) ctx.TaxPar.OldRateColumns = 4;
-    return ctx.TaxPar.OldRateColumns;
 }
 
 bool TaxableSalesWithinLimit(const TTAXPAR& taxPar, Currency amount)
@@ -387,66 +359,20 @@ bool TaxCalcuR011001_Gensoku_F11(TaxCalcContext& ctx, int column)
         r.HenkanTou = r.UriageHenkanTou + r.TokuteiSiireHenkanTou;
         r.Kasidaore = InputTax(p, k, BadDebts);
 
-        r.KoujyoZeiKei = r.KoujyoTaisyoSiire + r.HenkanTou + r.Kasidaore;
-        r.KoujyoFusokuKanpu = NotNegative(r.KoujyoZeiKei - r.Syouhizei - r.KoujyoKadaiTyousei);
-        r.SasihikiZei = NotNegative(r.Syouhizei + r.KoujyoKadaiTyousei - r.KoujyoZeiKei);
+        r011001::ComputeNetTaxLines(r, kAddedToTax);
     }
-    // Local transfer tax: none on 3 %; the reduced rate's is carried in column 4.
-    for (int k = 0; k < n; ++k) {
-        if (k == 0 || k == kReduced) continue;
-        auto& r = f1[k];
-        r.JoutoKoujyoFusoku = r.KoujyoFusokuKanpu;
-        r.JoutoSasihiki = r.SasihikiZei;
-        if (k == kStandard) {
-            r.JoutoKoujyoFusoku += f1[kReduced].KoujyoFusokuKanpu;
-            r.JoutoSasihiki += f1[kReduced].SasihikiZei;
-        }
-        r.GoukeiJoutoSasihiki = r.JoutoSasihiki - r.JoutoKoujyoFusoku;
-        r.JoutoKanpu = Z(p, k, "JYOTOWARI", r.JoutoKoujyoFusoku);
-        r.JoutoNouzei = Z(p, k, "JYOTOWARI", r.JoutoSasihiki);
-    }
+    r011001::ComputeLocalTransferLines(f1, p, n - 1);
     SumFuhyou1Column(ctx, column);
     if (column != kTotal) return true;
 
     SumFuhyou1Column(ctx, kSubtotal);
-    if (!OldRateSubtotalHasAmounts(ctx)) {
-        // Single-rate form: the total is computed from its own lines and
-        // shown in column 4.
-        for (int k = 0; k < 5; ++k)
-            for (auto line : kSingleRateLines) f1[k].*line = Zero();
-        auto& t = f1[kTotal];
-        t.KoujyoZeiKei = t.KoujyoTaisyoSiire + t.HenkanTou + t.Kasidaore;
-        t.KoujyoFusokuKanpu = NotNegative(t.KoujyoZeiKei - t.Syouhizei - t.KoujyoKadaiTyousei);
-        t.SasihikiZei = NotNegative(Hundreds(t.Syouhizei + t.KoujyoKadaiTyousei - t.KoujyoZeiKei));
-        t.JoutoKoujyoFusoku = t.KoujyoFusokuKanpu;
-        t.JoutoSasihiki = t.SasihikiZei;
-        t.JoutoKanpu = Z(p, kStandard, "JYOTOWARI", t.JoutoKoujyoFusoku);
-        t.JoutoNouzei = Hundreds(Z(p, kStandard, "JYOTOWARI", t.JoutoSasihiki));
-        t.GoukeiSasihikiZei = t.SasihikiZei - t.KoujyoFusokuKanpu;
-        t.GoukeiJoutoSasihiki = t.JoutoSasihiki - t.JoutoKoujyoFusoku;
-        t.GoukeiJouto = t.JoutoNouzei - t.JoutoKanpu;
-        for (auto line : kSingleRateLines) f1[kStandard].*line = t.*line;
-    }
+    // Single-rate form: the total is computed from its own lines and shown
+    // in column 4.
+    if (!OldRateSubtotalHasAmounts(ctx)) r011001::ApplySingleRateForm(f1, kAddedToTax, p);
 
     const auto& t = f1[kTotal];
     TReturnLines& rl = ctx.ReturnLines;
-    rl.KazeiHyoujun = t.KazeiHyoujun;
-    rl.Syouhizei = t.Syouhizei;
-    rl.KoujyoKadaiTyousei = t.KoujyoKadaiTyousei;
-    rl.KoujyoTaisyoSiire = t.KoujyoTaisyoSiire;
-    rl.HenkanTou = t.HenkanTou;
-    rl.Kasidaore = t.Kasidaore;
-    rl.KoujyoZeiKei = t.KoujyoZeiKei;
-    rl.KoujyoFusokuKanpu = rl.SasihikiZei = rl.JoutoKoujyoFusoku = rl.JoutoSasihiki = Zero();
-    rl.JoutoKanpu = rl.JoutoNouzei = Zero();
-    // The payable side of each difference is a 100-yen line of the return.
-    if (t.GoukeiSasihikiZei < Zero()) rl.KoujyoFusokuKanpu = Magnitude(t.GoukeiSasihikiZei);
-    else if (t.GoukeiSasihikiZei > Zero()) rl.SasihikiZei = Hundreds(t.GoukeiSasihikiZei);
-    if (t.GoukeiJoutoSasihiki < Zero()) rl.JoutoKoujyoFusoku = Magnitude(t.GoukeiJoutoSasihiki);
-    else if (t.GoukeiJoutoSasihiki > Zero()) rl.JoutoSasihiki = Hundreds(t.GoukeiJoutoSasihiki);
-    if (t.GoukeiJouto < Zero()) rl.JoutoKanpu = Magnitude(t.GoukeiJouto);
-    else if (t.GoukeiJouto > Zero()) rl.JoutoNouzei = Hundreds(t.GoukeiJouto);
-
+    r011001::TakeReturnLinesFromTotal(rl, t, kAddedToTax);
     rl.TokuteiSiireAri = HasSpecifiedPurchases(ctx, 1, n) ? 1 : 0;
 
     TKazeiHyoujunUchiwake& u = ctx.KazeiHyoujunUchiwake;

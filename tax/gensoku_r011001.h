@@ -8,6 +8,7 @@
 // ctx.TaxPar and its aggregate table; the results go to ctx.Fuhyou2_R011001,
 // ctx.Fuhyou1_R011001, ctx.KazeiHyoujunUchiwake, ctx.ReturnLines and
 // ctx.TaxPar.OldRateColumns. Nothing is reported; every operation succeeds.
+#include "tax/return_r011001.h"
 #include "tax/tax_calc_context.h"
 
 // The whole chain: both passes, then the completion of the return lines.
@@ -34,6 +35,3 @@ void SumFuhyou1Column(TaxCalcContext& ctx, int column);
 bool HasSpecifiedPurchases(const TaxCalcContext& ctx, int mode, int passColumnCount = 5);
 // Whether the old-rate subtotal of schedule 1-1 holds any amount.
 bool OldRateSubtotalHasAmounts(const TaxCalcContext& ctx);
-// Which rate columns carry amounts: -1 when any old-rate column (3 %, 5 %,
-// 8 %) has amounts, otherwise 4. Sets and returns ctx.TaxPar.OldRateColumns.
-int DetectOldRateColumnsR01(TaxCalcContext& ctx, int mode);

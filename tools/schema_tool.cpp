@@ -89,7 +89,7 @@ std::string SqlQuote(const std::string& text)
     return out + "'";
 }
 
-IsqlResult RunIsql(const std::string& utf8Script, const std::string& database)
+IsqlResult RunIsql(const std::string& utf8Script, const std::string& database, const std::string& user)
 {
     std::string sjis;
     try {
@@ -105,6 +105,7 @@ IsqlResult RunIsql(const std::string& utf8Script, const std::string& database)
         if (!out) throw SchemaError("cannot write " + script.Path());
     }
     std::vector<std::string> argv = {"isql-fb", "-q", "-bail", "-ch", "SJIS_0208", "-i", script.Path()};
+    if (!user.empty()) argv.insert(argv.end(), {"-user", user});
     if (!database.empty()) argv.push_back(database);
     platform::ProcessOptions options;
     options.stdoutFile = output.Path();
@@ -129,7 +130,8 @@ void SetForcedWrites(const std::string& path, bool on)
         throw SchemaError("gfix -write on " + path + " failed:\n" + platform::SjisToUtf8(ReadFile(output.Path())));
 }
 
-void CreateDatabase(DbKind kind, const std::string& path, const std::string& schemaDir, bool forcedWrites)
+void CreateDatabase(DbKind kind, const std::string& path, const std::string& schemaDir, bool forcedWrites,
+                    const std::string& owner)
 {
     if (path.empty()) throw SchemaError("no database path given");
     std::error_code ec;
@@ -138,10 +140,11 @@ void CreateDatabase(DbKind kind, const std::string& path, const std::string& sch
     const std::string schema = ReadFile(SchemaFile(kind, schemaDir));
     try {
         IsqlResult created = RunIsql("SET NAMES SJIS_0208;\nSET SQL DIALECT 3;\nCREATE DATABASE " + SqlQuote(absolute) +
-                                     " PAGE_SIZE 8192 DEFAULT CHARACTER SET SJIS_0208;\n");
+                                     " PAGE_SIZE 8192 DEFAULT CHARACTER SET SJIS_0208;\n",
+                                     {}, owner);
         if (!created.Ok()) throw SchemaError(created.output);
         SetForcedWrites(absolute, false);
-        IsqlResult result = RunIsql(schema, absolute);
+        IsqlResult result = RunIsql(schema, absolute, owner);
         if (!result.Ok()) throw SchemaError(result.output);
         if (forcedWrites) SetForcedWrites(absolute, true);
     } catch (const SchemaError& e) {

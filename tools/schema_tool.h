@@ -27,18 +27,24 @@ std::string SchemaFile(DbKind kind, const std::string& schemaDir = DefaultSchema
 // A text as an SQL string literal: in single quotes, quotes doubled.
 std::string SqlQuote(const std::string& text);
 
+// The database user that owns the objects the tool creates: the program's
+// default database user (SystemDef.DbUser), so that its connections may use
+// them. The embedded engine takes the name as given, without a password.
+constexpr const char* DefaultDbOwner = "HALVEX";
+
 struct IsqlResult {
     int exitCode = -1;
     std::string output;   // stdout and stderr, converted to UTF-8
     bool Ok() const { return exitCode == 0; }
 };
 
-// Runs a UTF-8 script through "isql-fb -q -bail -ch SJIS_0208"; with a
-// database path the script runs connected to it, without one the script
-// names its database itself (CREATE DATABASE or CONNECT).
+// Runs a UTF-8 script through "isql-fb -q -bail -ch SJIS_0208 -user <user>";
+// with a database path the script runs connected to it, without one the
+// script names its database itself (CREATE DATABASE or CONNECT).
 // Throws SchemaError when isql cannot be started or the script has a
 // character CP932 cannot hold.
-IsqlResult RunIsql(const std::string& utf8Script, const std::string& database = {});
+IsqlResult RunIsql(const std::string& utf8Script, const std::string& database = {},
+                   const std::string& user = DefaultDbOwner);
 
 // Turns the forced (synchronous) writes of a database on or off through gfix.
 // Without them the engine does not wait for the disk on every page write:
@@ -48,8 +54,9 @@ void SetForcedWrites(const std::string& path, bool on);
 // Creates the database file (which must not exist) with the schema of the kind:
 // page size 8192, dialect 3, default character set SJIS_0208. The schema runs
 // without forced writes; they are switched on at the end when forcedWrites is
-// set. Throws SchemaError with isql's output on failure.
+// set. The owner owns the database and every object in it.
+// Throws SchemaError with isql's output on failure.
 void CreateDatabase(DbKind kind, const std::string& path, const std::string& schemaDir = DefaultSchemaDir(),
-                    bool forcedWrites = true);
+                    bool forcedWrites = true, const std::string& owner = DefaultDbOwner);
 
 }  // namespace schematool

@@ -75,6 +75,21 @@ TEST(DemoRootScript, HalfMadeRootIsMadeAgain)
     EXPECT_EQ(hxtest::ReadFileBytes(demo + "/keep.txt"), "not ours");
 }
 
+// A root made from other schema or generator sources is made again.
+TEST(DemoRootScript, RootOfOtherSourcesIsMadeAgain)
+{
+    hxtest::TempDir dir("hx-demoroot");
+    const std::string demo = dir / "demo";
+    ASSERT_EQ(RunDemoRootScript(dir, demo).exitCode, 0);
+    hxtest::WriteFileBytes(demo + "/brentix/rideraridir/demo-stamp", "older sources\n");
+    hxtest::WriteFileBytes(demo + "/brentix/rideraridir/ini/left-over.ini", "x");
+    ScriptRun run = RunDemoRootScript(dir, demo);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("created"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(demo + "/brentix/rideraridir/ini/left-over.ini"));
+    EXPECT_NE(hxtest::ReadFileBytes(demo + "/brentix/rideraridir/demo-stamp"), "older sources\n");
+}
+
 // A failing generator is reported as a failure, never as a finished root.
 TEST(DemoRootScript, GeneratorFailureIsAnError)
 {

@@ -62,6 +62,10 @@ TEST_P(SchemaKinds, IsqlOpensTheDatabaseAndShowsItsTables)
     ASSERT_FALSE(charset.empty());
     EXPECT_EQ(charset.back(), "SJIS_0208");
     EXPECT_EQ(SingleNumber(db, "SELECT MON$SQL_DIALECT FROM MON$DATABASE;\n"), 3);
+    // The program's database user owns every object.
+    EXPECT_EQ(SingleNumber(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND "
+                               "RDB$OWNER_NAME<>'HALVEX';\n"),
+              0);
     // Built without forced writes, handed over with them.
     EXPECT_EQ(SingleNumber(db, "SELECT MON$FORCED_WRITES FROM MON$DATABASE;\n"), 1);
 }
