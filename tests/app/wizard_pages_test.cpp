@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
+#include "ui/progress_dialog.h"
 #include "ui/xkikanpanel.h"
 #include "ui/xplbutton.h"
 #include "ui/xwizard.h"
@@ -61,6 +62,7 @@ public:
     using TComDataExport::TComDataExport;
     void WriteDataNode(TXmlSaveDoc& doc) override
     {
+        if (gDataErrorCode < 0) throw std::runtime_error("unexpected fault");
         if (gDataErrorCode != 0) throw EDataExportError("データの作成に失敗しました。", gDataErrorCode, "TestWriter");
         doc.AddElement(doc.FindElement(nullptr, "REPORT"), "DATA");
     }
@@ -484,6 +486,20 @@ TEST_F(WizardPages, AFailedExportClosesWithTwo)
         EXPECT_EQ(host->types, (std::vector<platform::MsgType>{platform::MsgType::Error, platform::MsgType::Error}));
     }
     EXPECT_EQ(caller.Received(4).back(), "POST 1025 7 2");
+}
+
+TEST_F(WizardPages, AFaultOutsideTheExportIsShownAndKeepsTheResult)
+{
+    TForm1 form({});
+    ToPage3(form);
+    ToPage5(form, "/tmp/unused-fault.xml");
+    gDataErrorCode = -1;
+    form.Button2->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.ResultCode, 2);
+    EXPECT_EQ(host->texts, (std::vector<std::string>{"unexpected fault"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(form.xAnimeProgressDialog1->Showing);
 }
 
 TEST_F(WizardPages, WithACallerSuccessIsNotShownAndPostsZero)
