@@ -11,6 +11,7 @@
 #include "app/environment.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
+#include "export/syohizei_data_export.h"
 #include "platform/caller_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -42,18 +43,6 @@
 #include <filesystem>
 
 namespace {
-
-// The consumption-tax export until its data writer is part of the program:
-// identity, settings and the SYSTEM and BASIC nodes of the base, and a data
-// node that reports it cannot be made.
-class TPendingSyohizeiDataExport : public TComDataExport {
-public:
-    using TComDataExport::TComDataExport;
-    void WriteDataNode(TXmlSaveDoc&) override
-    {
-        throw EDataExportError("消費税データの出力はこのプログラムに組み込まれていません。", 4, "WriteDataNode");
-    }
-};
 
 // Until the data-selection dialog and the connection of its choice are part
 // of the program: the dialog is started through the run-process hook, and no
@@ -128,7 +117,7 @@ void SetLines(QPlainTextEdit* memo, const std::vector<std::string>& lines)
 }  // namespace
 
 TForm1::TExportFactory TForm1::ExportFactory = [](int functionId, const std::string& path) {
-    return std::unique_ptr<TComDataExport>(new TPendingSyohizeiDataExport(functionId, path));
+    return std::unique_ptr<TComDataExport>(new TSyohizeiDataExport(functionId, path));
 };
 
 std::function<bool()> TForm1::LogonProc;
