@@ -55,7 +55,7 @@ public:
         try {
             Commit();
         } catch (...) {
-            t_.ReleaseHandle();
+            Rollback();
         }
         owned_ = false;
     }
