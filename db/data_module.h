@@ -81,6 +81,9 @@ public:
     void fnGetXStrValue(const std::string& xstr, const std::string& item, TVariant& value) const;
     void GetTextValue(const std::string& text, const std::string& name, std::string& value) const;
     int GetYukouSiwakeCount(const std::string& sisetuCode);
+    // Cash-book data: entries with the cash account, one with it on both sides once
+    // (runs in the caller's transaction).
+    int CountCashBookSiwake(const std::string& sisetuCode);
     int GetUpDelSiwakeCount(const std::string& sisetuCode);
     int GetSiwakeCount(const std::string& sisetuCode, int& yukouCount, int& upDelCount);
     int GetSiwakeTotal(const std::string& sisetuCode);

@@ -278,26 +278,30 @@ int TDM::CountYukou(const std::string& sisetuCode)
         q.Close();
         return n;
     }
-    if (RunMode == 3) {
-        // Cash-book data: an entry with the cash account on both sides counts once.
-        const std::string cash = AccInf.SysKamokuCode[0];
-        auto count = [&](bool bothSides) {
-            Reset(q);
-            q.SQL.Add("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE");
-            q.SQL.Add(bothSides ? "WHERE (DELFLG=0) AND ((KCODE=:KCODE) AND ((R_KCODE=:R_KCODE)))" : "WHERE (DELFLG=0) AND (KCODE=:KCODE)");
-            if (withCode) q.SQL.Add("AND (SCODE=:SCODE)");
-            q.ParamByName("KCODE").SetString(cash);
-            if (bothSides) q.ParamByName("R_KCODE").SetString(cash);
-            if (withCode) q.ParamByName("SCODE").SetString(sisetuCode);
-            q.ExecQuery();
-            const int n = q.Fields(0).AsInteger();
-            q.Close();
-            return n;
-        };
-        const int all = count(false);
-        return all - count(true) / 2;
-    }
+    if (RunMode == 3) return CountCashBookSiwake(sisetuCode);
     return -1;
+}
+
+int TDM::CountCashBookSiwake(const std::string& sisetuCode)
+{
+    Query& q = IBQACC1;
+    const bool withCode = !Trim(sisetuCode).empty();
+    const std::string cash = AccInf.SysKamokuCode[0];
+    auto count = [&](bool bothSides) {
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE");
+        q.SQL.Add(bothSides ? "WHERE (DELFLG=0) AND ((KCODE=:KCODE) AND ((R_KCODE=:R_KCODE)))" : "WHERE (DELFLG=0) AND (KCODE=:KCODE)");
+        if (withCode) q.SQL.Add("AND (SCODE=:SCODE)");
+        q.ParamByName("KCODE").SetString(cash);
+        if (bothSides) q.ParamByName("R_KCODE").SetString(cash);
+        if (withCode) q.ParamByName("SCODE").SetString(sisetuCode);
+        q.ExecQuery();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
+        return n;
+    };
+    const int all = count(false);
+    return all - count(true) / 2;
 }
 
 int TDM::CountUpDel(const std::string& sisetuCode)

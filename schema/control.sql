@@ -448,6 +448,34 @@ BEGIN
   END
 END^
 
+-- Server-side file operations (external routines of the module hxfileops,
+-- udr/ of the source tree). Paths travel as raw Shift-JIS bytes; the module
+-- acts only inside the folder of this database, the folders of DATAPLACEMAN
+-- and the server's work folders, and refuses any other path.
+-- MODE "FEXIST", "FCOPY" (FILEPATH1 to FILEPATH2) or "FDEL"; WBOOL 1 success or yes.
+CREATE PROCEDURE FILEOPERATION (
+  MODE      VARCHAR(10) CHARACTER SET NONE,
+  FILEPATH1 VARCHAR(1024) CHARACTER SET NONE,
+  FILEPATH2 VARCHAR(1024) CHARACTER SET NONE)
+RETURNS (
+  WBOOL INTEGER)
+EXTERNAL NAME 'hxfileops!fileoperation' ENGINE UDR^
+
+-- MODE "DEXIST", "MKDIR" or "RMDIR" (with its contents); WBOOL 1 success or yes.
+CREATE PROCEDURE DIRECTORYTEST (
+  MODE      VARCHAR(10) CHARACTER SET NONE,
+  FILEPATH1 VARCHAR(1024) CHARACTER SET NONE)
+RETURNS (
+  WBOOL INTEGER)
+EXTERNAL NAME 'hxfileops!directorytest' ENGINE UDR^
+
+-- No short names on this server: the path's resolved form.
+CREATE PROCEDURE LONGTOSHORTFILENAME (
+  LONGNAME VARCHAR(1024) CHARACTER SET NONE)
+RETURNS (
+  SHORTNAME VARCHAR(1024) CHARACTER SET NONE)
+EXTERNAL NAME 'hxfileops!longtoshortfilename' ENGINE UDR^
+
 SET TERM ; ^
 
 -- Rows every control database starts with.

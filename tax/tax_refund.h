@@ -102,12 +102,14 @@ void ClearKanpuSiireLines(TKanpuMeisai_Kojin& rec);
 struct TTokureiKeisanJigyoLine {
     int FRec = 0;
     std::vector<std::pair<std::string, Currency>> Values;
+    std::vector<std::pair<std::string, std::string>> Texts;
 };
 
 struct TTokureiKeisanRecord {
     TDateTime KikanKaisi = 0;
     TDateTime KikanSyuryo = 0;
     std::vector<std::pair<std::string, Currency>> Totals;
+    std::vector<std::pair<std::string, std::string>> Texts;
     std::vector<TTokureiKeisanJigyoLine> JigyoList;
 };
 

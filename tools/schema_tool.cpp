@@ -1,5 +1,6 @@
 #include "tools/schema_tool.h"
 
+#include "platform/firebird/fb_environment.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
@@ -91,6 +92,9 @@ std::string SqlQuote(const std::string& text)
 
 IsqlResult RunIsql(const std::string& utf8Script, const std::string& database, const std::string& user)
 {
+    // isql runs with the program's engine folder: the schema's external
+    // routines are checked against the UDR module when they are created.
+    platform::fb::PrepareFirebirdEnvironment();
     std::string sjis;
     try {
         sjis = platform::Utf8ToSjis(utf8Script);
@@ -120,6 +124,7 @@ IsqlResult RunIsql(const std::string& utf8Script, const std::string& database, c
 
 void SetForcedWrites(const std::string& path, bool on)
 {
+    platform::fb::PrepareFirebirdEnvironment();
     ScratchFile output(".txt");
     platform::ProcessOptions options;
     options.stdoutFile = output.Path();

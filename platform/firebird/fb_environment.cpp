@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <mutex>
 #include <stdexcept>
 #include <unistd.h>
@@ -15,6 +18,22 @@ namespace platform::fb {
 namespace {
 
 const char* const kConfMarker = "ServerMode = SuperClassic";
+
+// The plugins.conf of a root folder: the installed UDR engine, looking for
+// external routines in the program's own module folder.
+std::string PluginsConf()
+{
+    return "Plugin = UDR {\n\tModule = $(dir_plugins)/udr_engine\n\tConfig = UDR_config\n}\n"
+           "Config = UDR_config {\n\tpath = " + UdrModuleFolder() + "\n}\n";
+}
+
+std::string FileText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 std::string EnvValue(const char* name)
 {
@@ -31,6 +50,7 @@ bool RootComplete(const std::string& folder)
     if (!fs::is_regular_file(fs::path(folder) / "firebird.conf", ec)) return false;
     if (fs::is_symlink(lib, ec) || !fs::is_regular_file(lib, ec)) return false;
     if (!fs::is_regular_file(fs::path(folder) / "intl" / "fbintl.conf", ec)) return false;
+    if (FileText(fs::path(folder) / "plugins.conf") != PluginsConf()) return false;
     return fs::file_size(lib, ec) == fs::file_size(fs::path(installed) / "intl" / "libfbintl.so", ec);
 }
 
@@ -41,6 +61,16 @@ void CopyReal(const fs::path& from, const fs::path& to)
 }
 
 }  // namespace
+
+std::string UdrModuleFolder()
+{
+    const std::string own = EnvValue("HX_UDR_DIR");
+    if (!own.empty()) return own;
+    std::error_code ec;
+    const fs::path beside = fs::path(ProgramFolder()) / "udr";
+    if (fs::exists(beside / "libhxfileops.so", ec)) return beside.string();
+    return HX_UDR_BUILD_DIR;
+}
 
 std::string InstalledFirebirdDir()
 {
@@ -64,6 +94,11 @@ void WriteFirebirdRoot(const std::string& folder, const std::string& confLines)
     CopyReal(installed / "intl" / "fbintl.conf", fs::path(folder) / "intl" / "fbintl.conf");
     std::error_code ec;
     if (fs::exists(installed / "firebird.msg", ec)) CopyReal(installed / "firebird.msg", fs::path(folder) / "firebird.msg");
+    {
+        std::ofstream plugins(fs::path(folder) / "plugins.conf", std::ios::trunc);
+        plugins << PluginsConf();
+        if (!plugins) throw std::runtime_error("cannot write " + folder + "/plugins.conf");
+    }
     // Written last: its presence marks a complete folder.
     std::ofstream conf(fs::path(folder) / "firebird.conf", std::ios::trunc);
     conf << "# Written by the program: engine settings of this process and its tools.\n" << confLines;
@@ -81,7 +116,16 @@ std::string PrepareFirebirdEnvironment()
             return;
         }
         std::string folder = EnvValue("HX_FIREBIRD_ROOT");
-        if (folder.empty()) folder = RuntimeFolder() + "/firebird-root";
+        if (folder.empty()) {
+            // One folder per module folder: programs of different builds
+            // (each with its own external routines) never rewrite each
+            // other's folder. The lock folder, which decides about sharing
+            // a database file, stays the common one.
+            const std::size_t h = std::hash<std::string>{}(UdrModuleFolder());
+            char tag[17];
+            std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(h ^ (h >> 32)));
+            folder = RuntimeFolder() + "/firebird-root-" + tag;
+        }
         if (!RootComplete(folder)) {
             // Built beside the target and renamed into place, so that
             // processes starting at the same moment never see half a folder.

@@ -13,7 +13,11 @@
 // Before its first call into the client library this layer therefore points
 // FIREBIRD at a prepared root folder, unless FIREBIRD is already set:
 //   HX_FIREBIRD_ROOT                    the folder to use (created when missing)
-//   otherwise <runtime folder>/firebird-root   (platform::RuntimeFolder())
+//   otherwise <runtime folder>/firebird-root-<tag>   (platform::RuntimeFolder();
+//   the tag is a hash of the module folder below)
+// The folder's plugins.conf makes the installed UDR engine look for external
+// routines (the program's module libhxfileops.so: the server-side file
+// operations of udr/) in UdrModuleFolder().
 // Child processes (gbak, isql-fb) inherit the variable. To share a file with a
 // tool started by hand, run it with the same FIREBIRD=<folder>.
 #include <string>
@@ -29,6 +33,10 @@ std::string PrepareFirebirdEnvironment();
 // message file copied from the installed engine. Also used by the tests'
 // server harness. Throws std::runtime_error when the installed files are not found.
 void WriteFirebirdRoot(const std::string& folder, const std::string& confLines);
+
+// The folder holding libhxfileops.so: $HX_UDR_DIR, else udr/ beside the
+// program when the module is there, else udr/ of the build tree.
+std::string UdrModuleFolder();
 
 // The folder of the installed engine (holding intl/, plugins/, firebird.msg).
 std::string InstalledFirebirdDir();

@@ -131,6 +131,45 @@ std::vector<std::string> ServiceManager::Validate(const std::string& database, c
     return RunAndCollect(spb, onLine);
 }
 
+std::vector<std::string> ServiceManager::BackupWith(const std::string& database, const std::string& backupFile,
+                                                    int options, bool verbose, const LineSink& onLine)
+{
+    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        b->insertTag(st, isc_action_svc_backup);
+        b->insertString(st, isc_spb_dbname, database.c_str());
+        b->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+        if (options != 0) b->insertInt(st, isc_spb_options, options);
+        if (verbose) b->insertTag(st, isc_spb_verbose);
+    });
+    return RunAndCollect(spb, onLine);
+}
+
+std::vector<std::string> ServiceManager::RestoreWith(const std::string& backupFile, const std::string& database,
+                                                     int options, int pageSize, int buffers, bool verbose,
+                                                     const LineSink& onLine)
+{
+    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        b->insertTag(st, isc_action_svc_restore);
+        b->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+        b->insertString(st, isc_spb_dbname, database.c_str());
+        b->insertInt(st, isc_spb_options, options);
+        if (pageSize > 0) b->insertInt(st, isc_spb_res_page_size, pageSize);
+        if (buffers > 0) b->insertInt(st, isc_spb_res_buffers, buffers);
+        if (verbose) b->insertTag(st, isc_spb_verbose);
+    });
+    return RunAndCollect(spb, onLine);
+}
+
+std::vector<std::string> ServiceManager::ValidateWith(const std::string& database, int options, const LineSink& onLine)
+{
+    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+        b->insertTag(st, isc_action_svc_repair);
+        b->insertString(st, isc_spb_dbname, database.c_str());
+        b->insertInt(st, isc_spb_options, options);
+    });
+    return RunAndCollect(spb, onLine);
+}
+
 ServerDbInfo ServiceManager::DatabaseInfo()
 {
     Attach();

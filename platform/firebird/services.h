@@ -45,6 +45,13 @@ public:
                                      const LineSink& onLine = {});
     // Full validation (gfix -v -full); the lines report what was found.
     std::vector<std::string> Validate(const std::string& database, const LineSink& onLine = {});
+    // The same with the service's option flags (isc_spb_bkp_*, isc_spb_res_*,
+    // isc_spb_rpr_* values) and, for a restore, the page buffers (0: default).
+    std::vector<std::string> BackupWith(const std::string& database, const std::string& backupFile, int options,
+                                        bool verbose, const LineSink& onLine = {});
+    std::vector<std::string> RestoreWith(const std::string& backupFile, const std::string& database, int options,
+                                         int pageSize, int buffers, bool verbose, const LineSink& onLine = {});
+    std::vector<std::string> ValidateWith(const std::string& database, int options, const LineSink& onLine = {});
     ServerDbInfo DatabaseInfo();
     std::string ServerVersion();
 

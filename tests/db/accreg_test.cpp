@@ -13,7 +13,6 @@ protected:
     void SetUp() override
     {
         DataRoot::SetUp();
-        SystemDef.DbUser = "SYSDBA";   // the schema tool's databases belong to SYSDBA
         MakeControlDb();
         MakeCompanyDb();
         ASSERT_TRUE(DM->fnAccDefConnected("", 1));
