@@ -157,7 +157,7 @@ TEST_F(DataList, SortKindsNamedRowsThenEmptySlots)
     EXPECT_TRUE(dialogs_->shown.empty());
 }
 
-TEST_F(DataList, SortByFolderUpperCasedForNamedRowsAsStoredForEmpty)
+TEST_F(DataList, SortByFolderKind5)
 {
     AddRow(1, "/x/b", "N1", 1);
     AddRow(2, "/x/A", "N2", 1);
@@ -222,9 +222,9 @@ TEST_F(DataList, FullPathRule)
 
 // The columns CLOUD and READ_ONLY exist from 11.0.1 and 12.0.0 on: an older
 // control database has neither, and no statement may name them.
-class DataListVersions : public DataList, public ::testing::WithParamInterface<std::tuple<int, int, int>> {};
+class DlVersion : public DataList, public ::testing::WithParamInterface<std::tuple<int, int, int>> {};
 
-TEST_P(DataListVersions, CloudAndReadOnlyColumns)
+TEST_P(DlVersion, Columns)
 {
     const auto [a, b, c3] = GetParam();
     SetControlVersion(a, b, c3);
@@ -278,7 +278,7 @@ TEST_P(DataListVersions, CloudAndReadOnlyColumns)
     EXPECT_TRUE(dialogs_->shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ControlVersions, DataListVersions,
+INSTANTIATE_TEST_SUITE_P(Ctl, DlVersion,
                          ::testing::Values(std::make_tuple(11, 0, 0), std::make_tuple(11, 0, 1),
                                            std::make_tuple(12, 0, 0)));
 
@@ -404,7 +404,7 @@ TEST_F(DataList, ServerInsertTakesTheNextRecord)
     EXPECT_EQ(One("SELECT COUNT(*) FROM DATALIST"), "2");
 }
 
-TEST_F(DataList, DeleteOfAPermanentSlotKeepsItButDropsChildren)
+TEST_F(DataList, PermanentSlotDeleteKeepsRow)
 {
     AccDataListCnt = 120;
     AddRow(5, "/d/0005", "G", 1, "DATALIST", 0, 0, 1);
@@ -453,7 +453,7 @@ TEST_F(DataList, FolderNamesWithSqlCharactersAreBound)
 
 // The children of one shared parent go, never those of a parent whose folder
 // a LIKE pattern built from the name would also match.
-TEST_F(DataList, SharedChildDeleteTouchesOnlyItsParentsChildren)
+TEST_F(DataList, SharedChildDeleteIsExact)
 {
     AccDataListCnt = 120;
     const std::vector<std::pair<std::string, int>> parents = {
@@ -590,7 +590,7 @@ TEST_F(DataList, TransactionRule)
     DM->IBTransactionDEF.Commit();
 }
 
-TEST_F(DataList, FailuresAreReportedWithTheOperationsMessage)
+TEST_F(DataList, FailuresReported)
 {
     auto c = Ctl(0);
     Def("DROP TABLE CHILD_DATALIST");

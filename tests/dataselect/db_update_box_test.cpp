@@ -91,7 +91,7 @@ TEST(DbUpdateBox, ControlModeAndEditionTexts)
 // Without a version text the version is read from the database.
 class DbUpdateVersion : public dmtest::DataRoot {};
 
-TEST_F(DbUpdateVersion, ReadsTheControlDatabaseVersion)
+TEST_F(DbUpdateVersion, ReadsFromTheDatabase)
 {
     MakeControlDb();
     ASSERT_TRUE(DM->fnAccDefConnected("", 1));
