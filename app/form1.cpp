@@ -5,12 +5,14 @@
 #include "app/environment.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
+#include "export/syohizei_data_export.h"
 #include "platform/caller_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/fonts.h"
 #include "ui/form_class_registry.h"
+#include "ui/sdi.h"
 #include "ui/xwizard.h"
 
 #include <QCloseEvent>
@@ -24,18 +26,6 @@
 
 namespace {
 
-// The consumption-tax export until its data writer is part of the program:
-// identity, settings and the SYSTEM and BASIC nodes of the base, and a data
-// node that reports it cannot be made.
-class TPendingSyohizeiDataExport : public TComDataExport {
-public:
-    using TComDataExport::TComDataExport;
-    void WriteDataNode(TXmlSaveDoc&) override
-    {
-        throw EDataExportError("消費税データの出力はこのプログラムに組み込まれていません。", 4, "WriteDataNode");
-    }
-};
-
 [[noreturn]] void EndAtOnce(const std::string& text)
 {
     platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
@@ -45,7 +35,7 @@ public:
 }  // namespace
 
 TForm1::TExportFactory TForm1::ExportFactory = [](int functionId, const std::string& path) {
-    return std::unique_ptr<TComDataExport>(new TPendingSyohizeiDataExport(functionId, path));
+    return std::unique_ptr<TComDataExport>(new TSyohizeiDataExport(functionId, path));
 };
 
 std::function<bool()> TForm1::LogonProc;
@@ -80,6 +70,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     MenuHostProc = MenuHostStub;
     RunProcessProc = RunRegisteredProcess;
     DataVerifyProc = nullptr;
+    SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";
     ResultCode = 2;
@@ -121,6 +112,7 @@ TForm1::~TForm1()
     MenuHostProc = nullptr;
     RunProcessProc = nullptr;
     DataVerifyProc = nullptr;
+    if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     callerguard::Finish(ResultCode);
 }
 

@@ -98,6 +98,44 @@ public:
     bool fnCloudShareEnabled(Byte strict) const;
     void DeleteOpInf();
 
+    // Backup, restore and validation (services; gbak for a database on
+    // another host) and the place-dependent file operations: place 0 this
+    // computer, 1 and 2 the database server (procedures of the control
+    // database), any other place does nothing (False / empty).
+    static constexpr int kProtocolTcp = 0;
+    static constexpr int kProtocolLocal = 3;
+    enum class TValidateResult { Sound, Damaged, NotChecked };
+    bool BackupFDB(int protocol, const std::string& host, const std::string& databasePath,
+                   const std::string& backupPath, bool direct);
+    // Restores into a new file beside databasePath, which it replaces only
+    // when the restore succeeded and nothing is attached to it.
+    bool RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
+                    const std::string& backupPath, int indexActive);
+    bool BackupFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
+                       const std::string& backupPath, bool direct);
+    bool RestoreFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
+                        const std::string& backupPath, int indexActive);
+    // True unless damage was found (a file that cannot be opened is NotChecked).
+    bool ValidateFDB(int protocol, const std::string& host, const std::string& databasePath);
+    TValidateResult ValidateFDBResult(int protocol, const std::string& host, const std::string& databasePath);
+    bool ServerFileOperation(const std::string& operation, const std::string& path1, const std::string& path2);
+    std::string ServerLongToShortFileName(const std::string& longName);
+    bool DExist(const std::string& path, int place);
+    bool MkDir(const std::string& path, int place);
+    bool RmDir(const std::string& path, int place, bool recycle);
+    bool FExist(const std::string& path, int place);
+    bool FDel(const std::string& path, int place, bool recycle);
+    bool FMove(const std::string& source, const std::string& dest, int place);
+    bool FCopy(const std::string& source, const std::string& dest, int place);
+    void LongToShortFileName(const std::string& path, int place, std::string& shortName);
+    bool fnFileManConnected(const std::string& host);
+    // kind 0 control, 1 company database of the folder; keepConnection 0
+    // closes the program's own connection for the test.
+    bool AccDatInConnection(int kind, const std::string& host, int keepConnection, const std::string& folder);
+    bool AccDatDropDatabase(const std::string& host, const std::string& folder);
+    // The new file a restore writes before it replaces databasePath.
+    static std::string RestoreWorkPath(const std::string& databasePath);
+
     // Where the data-set information writes its marks (in-use on connect;
     // release and data-list row on disconnect). Empty: nothing is written.
     std::function<void(const std::string& host, const std::string& folder)> MarkDataSetInUse;
@@ -109,6 +147,11 @@ private:
     int CountYukou(const std::string& sisetuCode);
     int CountUpDel(const std::string& sisetuCode);
     void SetConnectionParams(platform::fb::Database& db, const std::string& name);
+    bool EmptyOpInfOf(int protocol, const std::string& host, const std::string& databasePath);
+    bool ReplaceRestoredDatabase(int protocol, const std::string& host, const std::string& restored,
+                                 const std::string& databasePath);
+    void DiscardRestored(int protocol, const std::string& restored);
+    int LocalAttachments(const std::string& path);
 };
 
 // The one instance; created by the program at start-up.

@@ -53,6 +53,31 @@ struct TTAXPAR {
     int TokureiSyubetu = 0;          // 0 none, 1 one business type, 2 two business types
     int TokureiAri = 0;
     int ChokusetuKeisanZumi = 0;
+
+    // The rest of the company's return settings (TAX_KAZEIHOUSIKI, the
+    // company's names and the settings store), carried with the record.
+    bool KeisanTokurei = false;      // special calculation of the tax on the tax base
+    TDateTime LoadTime = 0;          // when the settings were loaded
+    TDateTime TeisyutuBi = 0;        // submission date
+    TDateTime SinkokuBi = 0;
+    TDateTime SidouBi = 0;
+    std::string Zeimusyo;            // tax office
+    std::string DaihyouKana, Daihyou, KeiriTantou, SeiriBangou;
+    int FukiKappu = 0, FukiNobebarai = 0, FukiKouji = 0, FukiGenkin = 0;
+    // Refund account.
+    std::string GinkouMei;
+    int GinkouKubun = 0;
+    std::string SitenMei;
+    int SitenKubun = 0;
+    std::string YokinSyubetu, Kouza, YubinkyokuMei, TyokinKigou, TyokinBangou;
+    // Tax accountant.
+    std::string Zeirisi, ZeirisiTel, ZeirisiJimusho;
+    int ZeirisiH30 = 0, ZeirisiH33 = 0;
+    int Fuhyo22KazeiCopy = 0, Fuhyo52KazeiCopy = 0;
+    // The company's address 1, address 2, telephone, name and name in kana.
+    std::string CompanyAdd1, CompanyAdd2, CompanyTel, CompanyName, CompanyKana;
+    // Two runs of five values, set to (3, 0, 0, 0, 0) and (5, 0, 0, 0, 0) when loaded.
+    std::array<Currency, 5> RateRun1{}, RateRun2{};
 };
 
 // Index of the KoujyoChousei entries.

@@ -2,6 +2,7 @@
 #include "app/data_module_seam.h"
 #include "app/form1.h"
 #include "db/common/accrecord.h"
+#include "export/syohizei_data_export.h"
 #include "platform/dialogs.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
@@ -67,6 +68,7 @@ TEST_F(WizardForm, TheCallerArgumentIsReadAndClosingPostsOne)
         EXPECT_EQ(form.Wizard1->ActivePage(), "page1");
         EXPECT_EQ(form.Export->CallerFunctionId, 7);
         EXPECT_EQ(form.Export->ExportFile, "/tmp/out.xml");
+        EXPECT_NE(dynamic_cast<TSyohizeiDataExport*>(form.Export.get()), nullptr);
         EXPECT_TRUE(caller.Disabled(1000));
         EXPECT_TRUE(static_cast<bool>(RunProcessProc));
         EXPECT_TRUE(static_cast<bool>(MenuHostProc));

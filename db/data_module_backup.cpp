@@ -1,0 +1,617 @@
+// The data module's backup, restore and validation (services and gbak), the
+// place-dependent file operations (this computer or the database server's
+// procedures FILEOPERATION, DIRECTORYTEST, LONGTOSHORTFILENAME), the
+// file-manager connection, the attachment test and the drop of a company
+// database.
+#include "db/data_module.h"
+
+#include "db/common/accrecord.h"
+#include "db/common/file_ops.h"
+#include "db/common/string_utils.h"
+#include "db/common/utils_files.h"
+#include "db/fb_error_handler.h"
+#include "platform/process.h"
+#include "platform/sjis.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using platform::fb::Database;
+using platform::fb::FbError;
+using platform::fb::Query;
+using platform::fb::ServiceManager;
+using platform::fb::TransactionScope;
+
+namespace {
+
+const char* const kBackupFailed = "データベースのバックアップに失敗しました。";
+const char* const kRestoreFailed = "データベースのリストアに失敗しました。";
+const char* const kInConnectionFailed = "データベースの使用情報の取得に失敗しました。";
+const char* const kDropFailed = "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
+const char* const kTargetInUse = "復元先のデータベースが使用中のため、置き換えられませんでした。";
+const char* const kReplaceFailed = "復元したデータベースを復元先に置き換えられませんでした。";
+
+// Service option flags.
+constexpr int kBackupOptions = 0x02 | 0x08 | 0x20;   // ignore limbo, no garbage collection, non-transportable
+constexpr int kRestoreReplace = 0x1000, kRestoreCreate = 0x2000, kRestoreNoIndexes = 0x0100;
+constexpr int kValidateOptions = 0x01 | 0x80 | 0x20;  // validate, full, ignore checksums
+constexpr int kRestoreBuffers = 4096, kRestorePageSize = 16384;
+constexpr int kBadDpb = 335544325;
+
+// Trim of the Pascal runtime: spaces and control characters at both ends.
+std::string Trim(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto p = path.find_last_of('/');
+    return p == std::string::npos ? std::string() : path.substr(0, p);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void CloseQuietly(Database& db)
+{
+    try {
+        db.Close();
+    } catch (const FbError&) {
+        db.ForceClose();
+    }
+}
+
+// Closes a connection and opens it again at the end of the scope (quietly).
+class Reconnect {
+public:
+    explicit Reconnect(Database& db) : db_(db) {}
+    void Close()
+    {
+        if (!db_.Connected()) return;
+        name_ = db_.DatabaseName;
+        params_ = db_.Params;
+        CloseQuietly(db_);
+        closed_ = true;
+    }
+    void Cancel() { closed_ = false; }
+    ~Reconnect()
+    {
+        if (!closed_ || db_.Connected()) return;
+        try {
+            db_.DatabaseName = name_;
+            db_.Params = params_;
+            db_.Open();
+        } catch (...) {
+        }
+    }
+    Reconnect(const Reconnect&) = delete;
+    Reconnect& operator=(const Reconnect&) = delete;
+
+private:
+    Database& db_;
+    bool closed_ = false;
+    std::string name_;
+    std::vector<std::string> params_;
+};
+
+void PrepareService(ServiceManager& svc, int protocol, const std::string& host)
+{
+    svc.Detach();
+    svc.Host = (protocol == TDM::kProtocolLocal) ? std::string() : host;
+    svc.User = SystemDef.DbUser;
+    svc.Password = SystemDef.DbPassword;
+}
+
+struct GbakOutcome {
+    bool ok = false;
+    std::string failure;   // the detail shown when not ok
+};
+
+// Runs gbak with the arguments after the tool; the log is given with -y.
+// The password travels in the child's environment, never in its arguments.
+// Success: exit status 0, a log, and no "ERROR" in it.
+GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log, const char* cannotStart,
+                    const char* errorHeading)
+{
+    std::string tool = SystemDef.ExeFolder + "/gbak";
+    std::error_code ec;
+    if (SystemDef.ExeFolder.empty() || !fs::is_regular_file(tool, ec)) tool = "gbak";
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::ProcessOptions opt;
+    opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
+    const platform::ProcessResult r = platform::RunProcess(argv, opt);
+    GbakOutcome out;
+    if (!r.started) {
+        out.failure = cannotStart;
+        return out;
+    }
+    const bool haveLog = fs::is_regular_file(log, ec);
+    const std::string text = haveLog ? platform::SjisToUtf8(ReadText(log)) : std::string();
+    if (haveLog && r.exitCode == 0 && !Contains(text, "ERROR")) {
+        out.ok = true;
+        return out;
+    }
+    out.failure = std::string(errorHeading) + "\r" +
+                  (haveLog ? text : "gbak の終了状態: " + std::to_string(r.exitCode) +
+                                        (r.signal ? " (シグナル " + std::to_string(r.signal) + ")" : ""));
+    return out;
+}
+
+}  // namespace
+
+// ---- place-dependent file operations --------------------------------------------
+
+bool TDM::ServerFileOperation(const std::string& operation, const std::string& path1, const std::string& path2)
+{
+    const std::string mode = Upper(operation);
+    const bool fileOp = mode == "FEXIST" || mode == "FCOPY" || mode == "FDEL";
+    const bool dirOp = mode == "DEXIST" || mode == "MKDIR" || mode == "RMDIR";
+    if (!fileOp && !dirOp) return false;
+    if (Trim(path1).empty() || (mode == "FCOPY" && Trim(path2).empty())) return false;
+
+    const std::string text = "サーバーへのファイル操作(" + operation + ")に失敗しました。";
+    const bool connectedHere = !IBDatabaseDEF.Connected();
+    if (connectedHere && !fnAccDefConnected(SystemDef.HostName, 1)) return false;
+    bool result = false;
+    {
+        TransactionScope scope(IBTransactionDEF);
+        try {
+            Query q(&IBDatabaseDEF, &IBTransactionDEF);
+            if (fileOp) {
+                q.SQL.Add("SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)");
+                q.ParamByName("FILEPATH2").SetString(path2);
+            } else {
+                q.SQL.Add("SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)");
+            }
+            q.ParamByName("MODE").SetString(mode);
+            q.ParamByName("FILEPATH1").SetString(path1);
+            q.ExecQuery();
+            result = !q.Eof() && q.FieldByName("WBOOL").AsInteger() == 1;
+            q.Close();
+            scope.Commit();
+        } catch (const FbError& e) {
+            if (scope.Owned()) scope.Rollback();
+            HandleFbAccessError(e, "TDM.ServerFileOperation", text, false);
+            result = false;
+        } catch (const std::exception& e) {
+            if (scope.Owned()) scope.Rollback();
+            ShowErrorDetail(text, e.what(), platform::MsgType::Error);
+            result = false;
+        }
+    }
+    if (connectedHere) CloseQuietly(IBDatabaseDEF);
+    return result;
+}
+
+std::string TDM::ServerLongToShortFileName(const std::string& longName)
+{
+    if (Trim(longName).empty()) return {};
+    const char* text = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
+    const bool connectedHere = !IBDatabaseDEF.Connected();
+    if (connectedHere && !fnAccDefConnected(SystemDef.HostName, 1)) return {};
+    std::string shortName;
+    {
+        TransactionScope scope(IBTransactionDEF);
+        try {
+            Query q(&IBDatabaseDEF, &IBTransactionDEF);
+            q.SQL.Add("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
+            q.ParamByName("LONGNAME").SetString(longName);
+            q.ExecQuery();
+            if (!q.Eof()) shortName = q.FieldByName("SHORTNAME").AsString();
+            q.Close();
+            scope.Commit();
+        } catch (const FbError& e) {
+            if (scope.Owned()) scope.Rollback();
+            HandleFbAccessError(e, "TDM.ServerLongToShortFileName", text, false);
+            shortName.clear();
+        } catch (const std::exception& e) {
+            if (scope.Owned()) scope.Rollback();
+            ShowErrorDetail(text, e.what(), platform::MsgType::Error);
+            shortName.clear();
+        }
+    }
+    if (connectedHere) CloseQuietly(IBDatabaseDEF);
+    return shortName;
+}
+
+bool TDM::DExist(const std::string& path, int place)
+{
+    std::error_code ec;
+    if (place == 0) return fs::is_directory(path, ec);
+    if (place == 1 || place == 2) return ServerFileOperation("DExist", path, "");
+    return false;
+}
+
+bool TDM::MkDir(const std::string& path, int place)
+{
+    if (place == 0) return EnsureDirectory(path);
+    if (place == 1 || place == 2) return ServerFileOperation("MkDir", path, "");
+    return false;
+}
+
+bool TDM::RmDir(const std::string& path, int place, bool recycle)
+{
+    if (place == 0) return ShellDelete(path, FO_DELETE, recycle, true);
+    if (place == 1 || place == 2) return ServerFileOperation("RmDir", path, "");
+    return false;
+}
+
+bool TDM::FExist(const std::string& path, int place)
+{
+    std::error_code ec;
+    if (place == 0) return fs::is_regular_file(path, ec);
+    if (place == 1 || place == 2) return ServerFileOperation("FExist", path, "");
+    return false;
+}
+
+bool TDM::FDel(const std::string& path, int place, bool recycle)
+{
+    if (place == 0) return ShellDelete(path, FO_DELETE, recycle, true);
+    if (place == 1 || place == 2) return ServerFileOperation("FDel", path, "");
+    return false;
+}
+
+bool TDM::FMove(const std::string& source, const std::string& dest, int place)
+{
+    if (place == 0) {
+        std::error_code ec;
+        fs::rename(source, dest, ec);
+        return !ec;
+    }
+    if (place == 1 || place == 2) return ServerFileOperation("FCopy", source, dest) && ServerFileOperation("FDel", source, "");
+    return false;
+}
+
+bool TDM::FCopy(const std::string& source, const std::string& dest, int place)
+{
+    if (place == 0) return ShellCopyMove(source, dest, FO_COPY);
+    if (place == 1 || place == 2) return ServerFileOperation("FCopy", source, dest);
+    return false;
+}
+
+void TDM::LongToShortFileName(const std::string& path, int place, std::string& shortName)
+{
+    if (place == 0) {
+        // No 8.3 names here: the resolved path, so that two spellings of one
+        // file compare equal (as the server's procedure answers).
+        try {
+            shortName = GetShortPath(path);
+        } catch (const std::exception&) {
+            shortName = path;
+        }
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(shortName, ec);
+        if (!ec && !shortName.empty()) shortName = resolved.string();
+        return;
+    }
+    if (place == 1 || place == 2) {
+        shortName = ServerLongToShortFileName(path);
+        return;
+    }
+    shortName.clear();
+}
+
+// ---- backup and restore through the services ------------------------------------------
+
+bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& databasePath,
+                    const std::string& backupPath, bool direct)
+{
+    std::string target = backupPath;
+    if (!direct) {
+        const std::string work = AccWorkBackupFile.substr(0, AccWorkBackupFile.find_last_of('.')) + ".fb_";
+        target = FolderOf(databasePath) + "/" + work;
+    }
+    ServiceManager& svc = IBBackupService1;
+    try {
+        PrepareService(svc, protocol, host);
+        svc.BackupWith(databasePath, target, kBackupOptions, true);
+        svc.Detach();
+    } catch (const FbError& e) {
+        svc.Detach();
+        HandleFbAccessError(e, "TDM.BackupFDB", kBackupFailed, false);
+        return false;
+    } catch (const std::exception& e) {
+        svc.Detach();
+        ShowErrorDetail(kBackupFailed, e.what(), platform::MsgType::Error);
+        return false;
+    }
+    if (!direct && Lower(target) != Lower(backupPath)) {
+        if (FExist(backupPath, ConnectMode)) FDel(backupPath, ConnectMode, false);
+        if (!FMove(target, backupPath, ConnectMode)) {
+            ShowErrorDetail(kBackupFailed, "データベースバックアップファイルのMoveに失敗しました。", platform::MsgType::Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string TDM::RestoreWorkPath(const std::string& databasePath) { return databasePath + ".new"; }
+
+bool TDM::EmptyOpInfOf(int protocol, const std::string& host, const std::string& databasePath)
+{
+    Database db;
+    SetConnectionParams(db, protocol == kProtocolLocal || host.empty() ? databasePath : host + ":" + databasePath);
+    try {
+        db.Open();
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        Query q(&db, &tr);
+        q.SQL.Add("DELETE FROM OPINF");
+        q.ExecQuery();
+        tr.Commit();
+        db.Close();
+        return true;
+    } catch (const FbError& e) {
+        CloseQuietly(db);
+        HandleFbAccessError(e, "TDM.RestoreFDB", kRestoreFailed, false);
+    } catch (const std::exception& e) {
+        CloseQuietly(db);
+        ShowErrorDetail(kRestoreFailed, e.what(), platform::MsgType::Error);
+    }
+    return false;
+}
+
+bool TDM::ReplaceRestoredDatabase(int protocol, const std::string& host, const std::string& restored,
+                                  const std::string& databasePath)
+{
+    const bool company = Contains(databasePath, AccDataFile);
+    const bool control = Contains(databasePath, AccDataDefFile);
+    const int place = (protocol == kProtocolLocal) ? 0 : ConnectMode;
+    if (company || control) {
+        // Checked again just before: nobody may be attached to the old file.
+        const std::string checkHost = protocol == kProtocolLocal ? std::string("127.0.0.1") : host;
+        if (AccDatInConnection(company ? 1 : 0, checkHost, 0, FolderOf(databasePath))) {
+            ShowErrorDetail(kRestoreFailed, kTargetInUse, platform::MsgType::Error);
+            return false;
+        }
+    }
+    if (!FMove(restored, databasePath, place)) {
+        ShowErrorDetail(kRestoreFailed, kReplaceFailed, platform::MsgType::Error);
+        return false;
+    }
+    return true;
+}
+
+void TDM::DiscardRestored(int protocol, const std::string& restored)
+{
+    if (protocol == kProtocolLocal || ConnectMode == 0) {
+        std::error_code ec;
+        fs::remove(restored, ec);
+        return;
+    }
+    if (ServerFileOperation("FExist", restored, "")) ServerFileOperation("FDel", restored, "");
+}
+
+bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
+                     const std::string& backupPath, int indexActive)
+{
+    const bool company = Contains(databasePath, AccDataFile);
+    const std::string restored = RestoreWorkPath(databasePath);
+    ServiceManager& svc = IBRestoreService1;
+    bool ok = false;
+    try {
+        PrepareService(svc, protocol, host);
+        int options = kRestoreReplace | kRestoreCreate;
+        if (indexActive == 0) options |= kRestoreNoIndexes;
+        svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true);
+        svc.Detach();
+        ok = true;
+    } catch (const FbError& e) {
+        svc.Detach();
+        HandleFbAccessError(e, "TDM.RestoreFDB", kRestoreFailed, false);
+    } catch (const std::exception& e) {
+        svc.Detach();
+        ShowErrorDetail(kRestoreFailed, e.what(), platform::MsgType::Error);
+    }
+    if (company) fnAccDatDisconnect("", 0, 0);
+    if (ok && company) ok = EmptyOpInfOf(protocol, host, restored);
+    if (ok) ok = ReplaceRestoredDatabase(protocol, host, restored, databasePath);
+    if (!ok) DiscardRestored(protocol, restored);
+    return ok;
+}
+
+// ---- backup and restore through gbak ------------------------------------------------------
+
+bool TDM::BackupFDBGbak(int /*protocol*/, const std::string& host, const std::string& databasePath,
+                        const std::string& backupPath, bool direct)
+{
+    if (host == "127.0.0.1") return BackupFDB(kProtocolLocal, host, databasePath, backupPath, direct);
+    const std::string log = SystemDef.WinTempFolder + "/gbak.log";
+    std::error_code ec;
+    fs::remove(log, ec);
+    const std::string database = host.empty() ? databasePath : host + ":" + databasePath;
+    const GbakOutcome r = RunGbak({"-b", "-g", "-user", SystemDef.DbUser, "-y", log, database, backupPath}, log,
+                                  "バックアップツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
+                                  "バックアップ中にエラーが発生しました。");
+    if (!r.ok) {
+        ShowErrorDetail(kBackupFailed, r.failure, platform::MsgType::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::string& databasePath,
+                         const std::string& backupPath, int indexActive)
+{
+    if (host == "127.0.0.1") return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive);
+    std::error_code ec;
+    if (!fs::is_regular_file(backupPath, ec)) return false;
+    const std::string log = SystemDef.WinTempFolder + "/gbak.log";
+    fs::remove(log, ec);
+    const bool company = Contains(databasePath, AccDataFile);
+    const std::string restored = RestoreWorkPath(databasePath);
+    const std::string database = host.empty() ? restored : host + ":" + restored;
+    const int protocol = host.empty() ? kProtocolLocal : kProtocolTcp;
+    const GbakOutcome r = RunGbak({"-rep", "-bu", std::to_string(kRestoreBuffers), "-p", std::to_string(kRestorePageSize),
+                                   "-user", SystemDef.DbUser, "-y", log, backupPath, database},
+                                  log, "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
+                                  "リストア中にエラーが発生しました。");
+    bool ok = r.ok;
+    if (!ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
+    if (company) fnAccDatDisconnect("", 0, 0);
+    if (ok && company) ok = EmptyOpInfOf(protocol, host, restored);
+    if (ok) ok = ReplaceRestoredDatabase(protocol, host, restored, databasePath);
+    if (!ok) DiscardRestored(protocol, restored);
+    return ok;
+}
+
+// ---- validation -------------------------------------------------------------------------------
+
+TDM::TValidateResult TDM::ValidateFDBResult(int protocol, const std::string& host, const std::string& databasePath)
+{
+    Reconnect again(IBDatabaseDAT);
+    again.Close();
+    ServiceManager& svc = IBValidationService1;
+    TValidateResult result = TValidateResult::Sound;
+    try {
+        PrepareService(svc, protocol, host);
+        for (const std::string& line : svc.ValidateWith(databasePath, kValidateOptions))
+            if (!Trim(line).empty()) result = TValidateResult::Damaged;
+    } catch (const FbError& e) {
+        // A file that cannot be opened was not checked at all.
+        result = (e.HasStatus(kBadDpb) || e.HasStatus(platform::fb::kIscIoError)) ? TValidateResult::NotChecked
+                                                                                   : TValidateResult::Damaged;
+    } catch (const std::exception&) {
+        result = TValidateResult::NotChecked;
+    }
+    svc.Detach();
+    return result;
+}
+
+bool TDM::ValidateFDB(int protocol, const std::string& host, const std::string& databasePath)
+{
+    return ValidateFDBResult(protocol, host, databasePath) != TValidateResult::Damaged;
+}
+
+// ---- file manager, attachments, drop ---------------------------------------------------------
+
+bool TDM::fnFileManConnected(const std::string& host)
+{
+    try {
+        if (!FExist(SystemDef.SysDir + "/hxfileman.fdb", ConnectMode)) return false;
+        const std::string h = host.empty() ? SystemDef.HostName : host;
+        if (IBFileMan.Connected()) return true;
+        SetConnectionParams(IBFileMan, DatabasePath(h, SystemDef.SysDir, "hxfileman.fdb"));
+        IBFileMan.Open();
+        return IBFileMan.Connected();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDM::AccDatInConnection(int kind, const std::string& host, int keepConnection, const std::string& folder)
+{
+    const std::string h = host.empty() ? SystemDef.HostName : host;
+    if (Trim(folder).empty()) return false;
+    std::string target;
+    LongToShortFileName(folder + "/" + (kind == 0 ? AccDataDefFile : AccDataFile), ConnectMode, target);
+    if (target.empty()) return false;
+    bool found = false;
+    ServiceManager svc;
+    svc.Host = (ConnectMode != 0 && h != "127.0.0.1") ? h : std::string();
+    svc.User = SystemDef.DbUser;
+    svc.Password = SystemDef.DbPassword;
+    Reconnect again(kind == 0 ? IBDatabaseDEF : IBDatabaseDAT);
+    if (keepConnection == 0) again.Close();
+    try {
+        if (svc.Host.empty()) {
+            // The embedded engine's services list no attachments (each process
+            // is its own engine); the monitoring tables of the file itself
+            // show those of every process that shares it.
+            found = LocalAttachments(folder + "/" + (kind == 0 ? AccDataDefFile : AccDataFile)) > 0;
+            return found;
+        }
+        svc.Attach();
+        const platform::fb::ServerDbInfo info = svc.DatabaseInfo();
+        svc.Detach();
+        for (const std::string& name : info.names) {
+            std::string shortName;
+            LongToShortFileName(name, ConnectMode, shortName);
+            if (!shortName.empty() && shortName == target) {
+                found = true;
+                break;
+            }
+        }
+    } catch (const FbError& e) {
+        svc.Detach();
+        HandleFbAccessError(e, "TDM.AccDatInConnection", kInConnectionFailed, true);
+    } catch (const std::exception& e) {
+        svc.Detach();
+        ShowErrorDetail(kInConnectionFailed, e.what(), platform::MsgType::Error);
+    }
+    return found;
+}
+
+int TDM::LocalAttachments(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return 0;
+    Database db;
+    SetConnectionParams(db, path);
+    db.Open();
+    try {
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        Query q(&db, &tr);
+        q.SQL.Add("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS");
+        q.SQL.Add("WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+        q.ExecQuery();
+        const int n = q.FieldByName("N").AsInteger();
+        q.Close();
+        tr.Commit();
+        db.Close();
+        return n;
+    } catch (...) {
+        CloseQuietly(db);
+        throw;
+    }
+}
+
+bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
+{
+    const std::string h = host.empty() ? SystemDef.HostName : host;
+    if (folder.empty()) return false;
+    Database db;
+    SetConnectionParams(db, ConnectMode != 0 ? h + ":" + folder + "/" + AccDataFile : folder + "/" + AccDataFile);
+    try {
+        db.Open();
+        db.DropDatabase();
+        return true;
+    } catch (const FbError& e) {
+        CloseQuietly(db);
+        HandleFbAccessError(e, "TDM.AccDatDropDatabase", kDropFailed, true);
+    } catch (const std::exception& e) {
+        CloseQuietly(db);
+        ShowErrorDetail(kDropFailed, e.what(), platform::MsgType::Error);
+    }
+    return false;
+}

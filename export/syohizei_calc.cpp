@@ -1,0 +1,29 @@
+#include "export/syohizei_calc.h"
+
+#include "tax/aggregate_siwake.h"
+#include "tax/calc_dispatch.h"
+#include "tax/tax_company_db.h"
+#include "tax/tax_company_tables.h"
+#include "tax/tax_era.h"
+
+namespace {
+
+class TDataModuleSyohizeiCalc : public ISyohizeiCalc {
+public:
+    int GetTaxEra(TTAXPAR& taxPar) override { return ::GetTaxEra(taxPar); }
+    bool HasOldRateCargoEntries(int era, TTAXPAR& taxPar) override
+    {
+        return ::HasOldRateCargoEntries(era, taxPar, DataModuleCompanyDb());
+    }
+    void InitSyohizeiCalc(TaxCalcContext& ctx) override { ::InitSyohizeiCalc(ctx); }
+    void AggregateSiwake(TaxCalcContext& ctx) override { ::AggregateSiwake(ctx, DataModuleCompanyDb()); }
+    // The chains show no messages; a run for which no chain exists leaves the records cleared.
+    void RunSyohizeiCalc(TaxCalcContext& ctx, bool /*messages*/) override { ::RunSyohizeiCalc(ctx); }
+};
+
+}  // namespace
+
+std::shared_ptr<ISyohizeiCalc> DataModuleSyohizeiCalc()
+{
+    return std::make_shared<TDataModuleSyohizeiCalc>();
+}
