@@ -12,6 +12,7 @@
 #include "ui/app_ini_create_box.h"
 #include "ui/fonts.h"
 #include "ui/form_class_registry.h"
+#include "ui/sdi.h"
 #include "ui/xwizard.h"
 
 #include <QCloseEvent>
@@ -69,6 +70,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     MenuHostProc = MenuHostStub;
     RunProcessProc = RunRegisteredProcess;
     DataVerifyProc = nullptr;
+    SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";
     ResultCode = 2;
@@ -110,6 +112,7 @@ TForm1::~TForm1()
     MenuHostProc = nullptr;
     RunProcessProc = nullptr;
     DataVerifyProc = nullptr;
+    if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     callerguard::Finish(ResultCode);
 }
 

@@ -349,7 +349,8 @@ void TBSDI::showEvent(QShowEvent* e)
     try {
         FormShow();
     } catch (const std::exception& ex) {
-        FShown = true;   // a failed history entry is not opened again on every show
+        // Reported here: an exception cannot leave the event handler. The
+        // first show is not done, so the next show tries again.
         ReportError(ex);
     }
     if (screenCenter_) {

@@ -1,9 +1,12 @@
 #include "ui/sdi.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <map>
 
 #include "db/common/accrecord.h"
 #include "platform/datetime.h"
@@ -375,4 +378,117 @@ TEST(BaseForm, PlacementOnTheMainForm)
     SetApplicationMainForm(nullptr);
     QString shot = SaveScreenshot(f, QStringLiteral("base_form"));
     EXPECT_FALSE(shot.isEmpty());
+}
+
+namespace {
+
+class FakeGamenStore : public IGamenKeyValue {
+public:
+    explicit FakeGamenStore(std::map<std::string, std::string>& saved) : saved_(saved) {}
+    void FukugenValue(const std::string& screen, std::string& values) override
+    {
+        auto it = saved_.find(screen);
+        values = it == saved_.end() ? std::string() : it->second;
+    }
+    void HozonValue(const std::string& screen, const std::string& values) override { saved_[screen] = values; }
+
+private:
+    std::map<std::string, std::string>& saved_;
+};
+
+}  // namespace
+
+TEST(BaseForm, ScreenValuesUnderTheFormsName)
+{
+    Globals g;
+    std::map<std::string, std::string> saved;
+    auto previous = SetGamenKeyValueFactory([&saved] { return std::make_unique<FakeGamenStore>(saved); });
+    {
+        TTestForm f;
+        ASSERT_TRUE(f.FGamenKeyValue);
+        f.FGamenValue = "stale";
+        f.GetGamenValue();
+        EXPECT_EQ(f.FGamenValue, "");
+        f.FGamenValue = "PRINT=1,COPIES=2";
+        f.PutGamenValue();
+        EXPECT_EQ(saved, (std::map<std::string, std::string>{{"TestForm", "PRINT=1,COPIES=2"}}));
+        TTestForm next;
+        next.GetGamenValue();
+        EXPECT_EQ(next.FGamenValue, "PRINT=1,COPIES=2");
+    }
+    SetGamenKeyValueFactory(std::move(previous));
+    TTestForm without;   // no store: the form keeps no values
+    EXPECT_FALSE(without.FGamenKeyValue);
+    without.FGamenValue = "x";
+    without.GetGamenValue();
+    EXPECT_EQ(without.FGamenValue, "");
+}
+
+TEST(BaseForm, CompanySettingsRefreshedOnTheFirstShowOnly)
+{
+    Globals g;
+    int refreshes = 0;
+    auto previous = SetAccInfoRefreshProc([&] { ++refreshes; });
+    TTestForm f;
+    f.FAccInfoRefresh = true;
+    ShowAndSettle(f);
+    f.hide();
+    ShowAndSettle(f);
+    EXPECT_EQ(refreshes, 1);
+    TTestForm off;
+    ShowAndSettle(off);
+    EXPECT_EQ(refreshes, 1);
+    SetAccInfoRefreshProc(std::move(previous));
+}
+
+TEST(BaseForm, AttachOwnerWindow)
+{
+    Globals g;
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("データ選択"));
+    TTestForm f;
+    f.AttachOwnerWindow(&owner);
+    EXPECT_EQ(f.FOwnerWnd.data(), &owner);
+    EXPECT_EQ(f.FOwnerCaption, QStringLiteral("データ選択"));
+    EXPECT_EQ(f.parentWidget(), &owner);
+    EXPECT_TRUE(f.isWindow());
+    f.AttachOwnerWindow(nullptr);   // no window: only remembered
+    EXPECT_EQ(f.FOwnerWnd.data(), nullptr);
+    EXPECT_EQ(f.parentWidget(), &owner);
+    f.setParent(nullptr);
+}
+
+TEST(BaseForm, ResizableFormsShiftTheirControlsToTheFrame)
+{
+    Globals g;
+    SystemDef.ShiftOffset = 4;
+    TTestForm sizable(false);
+    sizable.FProcRireki = sizable.FFormSizeSave = sizable.FAccInfoRefresh = false;
+    auto* box = new QGroupBox(&sizable);
+    box->setGeometry(200, 10, 150, 80);
+    auto* inBox = new QLabel(QStringLiteral("期間"), box);
+    inBox->move(10, 20);
+    auto* fixed = new QFrame(&sizable);
+    fixed->setObjectName(QStringLiteral("pnlSwkInA"));
+    fixed->setGeometry(200, 100, 150, 80);
+    auto* inFixed = new QLabel(QStringLiteral("仕訳"), fixed);
+    inFixed->move(10, 20);
+    auto* left = new QFrame(&sizable);
+    left->setProperty("Align", QStringLiteral("alLeft"));
+    left->setGeometry(0, 0, 50, 300);
+    auto* nearEdge = new QLabel(QStringLiteral("端"), &sizable);
+    nearEdge->move(2, 200);
+    ShowAndSettle(sizable);
+    EXPECT_EQ(sizable.edit->x(), 6);
+    EXPECT_EQ(box->x(), 196);
+    EXPECT_EQ(inBox->x(), 10);
+    EXPECT_EQ(fixed->x(), 196);
+    EXPECT_EQ(inFixed->x(), 10);
+    EXPECT_EQ(left->x(), 0);
+    EXPECT_EQ(left->width(), 46);
+    EXPECT_EQ(nearEdge->x(), 0);
+
+    TTestForm dialog;   // dialogs are left alone
+    ShowAndSettle(dialog);
+    EXPECT_EQ(dialog.edit->x(), 10);
 }
