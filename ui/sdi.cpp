@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "db/acc_classes.h"
 #include "db/common/accrecord.h"
 #include "db/common/utils.h"
 #include "db/data_module.h"
@@ -27,9 +28,22 @@
 
 namespace {
 
+// The control database's store, once the data module exists.
+class GamenKeyValueStore : public IGamenKeyValue {
+public:
+    void FukugenValue(const std::string& screen, std::string& values) override { store_.FukugenValue(screen, values); }
+    void HozonValue(const std::string& screen, const std::string& values) override { store_.HozonValue(screen, values); }
+
+private:
+    TGamenKeyValue store_;
+};
+
 TGamenKeyValueFactory& GamenFactory()
 {
-    static TGamenKeyValueFactory f;
+    static TGamenKeyValueFactory f = []() -> std::unique_ptr<IGamenKeyValue> {
+        if (!DM) return nullptr;
+        return std::make_unique<GamenKeyValueStore>();
+    };
     return f;
 }
 

@@ -48,7 +48,9 @@ public:
     virtual void HozonValue(const std::string& screen, const std::string& values) = 0;
 };
 using TGamenKeyValueFactory = std::function<std::unique_ptr<IGamenKeyValue>()>;
-// The store every form creates; none set: the forms keep no screen values.
+// The store every form creates (by default the control database's
+// TGamenKeyValue once the data module exists; without a store the form keeps
+// no screen values); returns the previous factory.
 TGamenKeyValueFactory SetGamenKeyValueFactory(TGamenKeyValueFactory factory);
 
 // Re-reads the company settings into AccInf (the data module's fnGetAccInfo)

@@ -245,3 +245,23 @@ TEST_F(BaseFormDb, QueryFactoriesUseTheFormsTransaction)
     EXPECT_FALSE(f.CreateStoredProc("OPINF_DELETE; DROP TABLE OPINF"));
     EXPECT_FALSE(f.CreateStoredProc("P", {"A B"}));
 }
+
+TEST_F(BaseFormDb, ScreenValuesInTheControlDatabase)
+{
+    {
+        HistoryForm f;
+        ASSERT_TRUE(f.FGamenKeyValue);
+        f.GetGamenValue();
+        EXPECT_EQ(f.FGamenValue, "");
+        f.FGamenValue = "PRINT=1";
+        f.PutGamenValue();
+    }
+    EXPECT_EQ(Rows(DM->IBDatabaseDEF, DM->IBTransactionDEF,
+                   "SELECT OPCODE, STYLENAME, SSTR FROM STYLECOLOR WHERE STYLENAME STARTING WITH '020-'"),
+              (std::vector<std::string>{"100010001|020-HISTORYFORM|PRINT=1"}));
+    HistoryForm next;
+    next.FGamenValue = "stale";
+    next.GetGamenValue();
+    EXPECT_EQ(next.FGamenValue, "PRINT=1");
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
