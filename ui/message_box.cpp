@@ -144,6 +144,7 @@ void TMessageBox::Place()
 void TMessageBox::showEvent(QShowEvent* e)
 {
     TBSDI::showEvent(e);
+    setFixedSize(size());   // the first show's layout capture lifted the limits; a dialog keeps its size
     Place();
     update();
     btnCancel_->setFocus();
