@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <memory>
 
-#include "ui/fonts.h"
 #include "ui/message_box2.h"
 #include "ui/xplbutton.h"
 
@@ -25,10 +23,8 @@ void SetCaption(TxPlButton* b, const QString& text)
 
 }  // namespace
 
-TMessageBox::TMessageBox(QWidget* parent) : QDialog(parent)
+TMessageBox::TMessageBox(QWidget* parent) : TBSDI(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(WindowsFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     MainColor = palette().color(QPalette::WindowText);
 
     lblMain_ = new QLabel(QStringLiteral("メッセージ"), this);
@@ -52,6 +48,14 @@ TMessageBox::TMessageBox(QWidget* parent) : QDialog(parent)
         if (Kind == 2) btnOK_->setEnabled(on);
     });
     resize(kDesignWidth, kDesignHeight);
+    FCloseButton = btnOK_;
+    FInitOK = true;
+}
+
+void TMessageBox::FormClose(TCloseAction& action)
+{
+    TBSDI::FormClose(action);
+    action = caHide;
 }
 
 void TMessageBox::LayoutControls()
@@ -74,7 +78,7 @@ void TMessageBox::LayoutControls()
 
 void TMessageBox::resizeEvent(QResizeEvent* e)
 {
-    QDialog::resizeEvent(e);
+    TBSDI::resizeEvent(e);
     LayoutControls();
 }
 
@@ -87,6 +91,7 @@ void TMessageBox::ApplySettings(std::uint8_t displayKind)
     resize(kDesignWidth, kDesignHeight);
     messageArea_->setVisible(true);   // the design state; UpdateControls hides it without lines
     UpdateControls();
+    FPlaceAlways = false;
 }
 
 void TMessageBox::UpdateControls()
@@ -138,27 +143,12 @@ void TMessageBox::Place()
 
 void TMessageBox::showEvent(QShowEvent* e)
 {
-    QDialog::showEvent(e);
+    TBSDI::showEvent(e);
+    setFixedSize(size());   // the first show's layout capture lifted the limits; a dialog keeps its size
     Place();
     update();
     btnCancel_->setFocus();
 }
-
-void TMessageBox::keyReleaseEvent(QKeyEvent* e)
-{
-    // F12 clicks OK; with a modifier held nothing happens.
-    if (e->key() == Qt::Key_F12 && e->modifiers() == Qt::NoModifier) {
-        if (btnOK_->isVisible() && btnOK_->isEnabled()) {
-            btnOK_->setFocus();
-            btnOK_->Click();
-        }
-        e->accept();
-        return;
-    }
-    QDialog::keyReleaseEvent(e);
-}
-
-void TMessageBox::reject() { done(2); }
 
 // ---- host ----
 

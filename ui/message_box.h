@@ -1,14 +1,14 @@
 #pragma once
 // The framework's first message box: a caption, a main text in a colour of
 // the caller's choice, a scrolling list of detail lines and an optional
-// consent box that gates OK. Built on a plain dialog for now; it moves onto
-// the framework's base form once that exists (the Esc and F12 keys below are
-// the base form's).
+// consent box that gates OK. A base form: Esc closes it (result 2), F12
+// clicks OK when it is visible and enabled. It hides on close; its creator
+// reads the result and frees it.
 #include <QColor>
-#include <QDialog>
 #include <QStringList>
 
 #include "db/common/message_dialogs.h"
+#include "ui/sdi.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,7 +16,7 @@ class QPlainTextEdit;
 class QWidget;
 class TxPlButton;
 
-class TMessageBox : public QDialog {
+class TMessageBox : public TBSDI {
     Q_OBJECT
 public:
     explicit TMessageBox(QWidget* parent = nullptr);
@@ -46,12 +46,10 @@ public:
     static constexpr int kMemoHeight = 156;
     static constexpr int kBottomPanelHeight = 41;
 
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void FormClose(TCloseAction& action) override;
 
 private:
     void LayoutControls();

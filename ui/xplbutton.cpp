@@ -1,5 +1,7 @@
 #include "ui/xplbutton.h"
 
+#include <QMetaMethod>
+
 #include "ui/model/plbutton_layout.h"
 
 #include <QBitmap>
@@ -362,6 +364,11 @@ void TxPlButton::Click()
     if (dialog && dialog->result() != 0 && dialog->isModal() && dialog->isVisible())
         dialog->done(dialog->result());
     update();
+}
+
+bool TxPlButton::HasClickHandler() const
+{
+    return modalResult_ != 0 || isSignalConnected(QMetaMethod::fromSignal(&TxPlButton::clicked));
 }
 
 void TxPlButton::EscapePressed()

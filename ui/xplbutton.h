@@ -136,6 +136,8 @@ public:
 
     // The click of a mouse release inside or of a dialog key.
     void Click();
+    // Something answers a click: a handler of clicked() or a modal result.
+    bool HasClickHandler() const;
 
     QSize sizeHint() const override { return {75, 26}; }
 

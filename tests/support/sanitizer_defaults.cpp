@@ -17,7 +17,14 @@ const char* __lsan_default_suppressions()
            "leak:libqoffscreen.so\n";
 }
 
-const char* __asan_default_options() { return "detect_stack_use_after_return=0:strict_string_checks=1"; }
+const char* __asan_default_options()
+{
+#ifdef HX_NO_LEAK_CHECK
+    return "detect_stack_use_after_return=0:strict_string_checks=1:detect_leaks=0";
+#else
+    return "detect_stack_use_after_return=0:strict_string_checks=1";
+#endif
+}
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 

@@ -282,6 +282,7 @@ TEST(MessageBox, HostShowsRecordAndKeys)
         EXPECT_EQ(box->focusWidget(), box->CancelButton());
         EXPECT_EQ(box->MessageArea()->toPlainText(),
                   QStringLiteral("0001 株式会社サンプル 令和6年度\n0002 有限会社テスト 令和6年度"));
+        EXPECT_EQ(box->minimumSize(), box->maximumSize());   // not resizable
         shot = SaveScreenshot(*box, QStringLiteral("message_box"));
         // Ctrl+F12 does nothing; F12 clicks OK.
         QTest::keyClick(box, Qt::Key_F12, Qt::ControlModifier);
