@@ -4,6 +4,8 @@
 // application identity and creates the export object; its destruction posts
 // the result to the caller. The environment set-up runs in InitApplication.
 #include "app/caller_contract.h"
+#include "app/data_set_chooser.h"
+#include "db/common/message_dialogs.h"
 #include "export/com_data_export.h"
 
 #include <QWidget>
@@ -15,8 +17,30 @@
 #include <string>
 #include <vector>
 
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class TxAnimeProgressDialog;
+class TxKikanPanel16;
+class TxPlButton;
 class TxWizard;
+
+// What the save dialog of page 4 is given and gives back.
+struct TSaveDialogRequest {
+    std::string Title;
+    std::string InitialDir;
+    std::string Filter;       // "text|patterns|text|patterns"
+    std::string DefaultExt;
+    std::string FileName;
+};
+
+// Qt's filter text of a "text|patterns|..." filter: "*.*" is every file and
+// the patterns also match in lower case ("*.XML" finds "a.xml").
+std::string QtFileFilter(const std::string& filter);
 
 // The program is to end at once with this exit code (the messages were shown).
 class EEndProgram : public std::runtime_error {
@@ -50,13 +74,50 @@ public:
     std::string DocumentsFolder;
     std::string FailureText;
     bool LoggedOn = false;
+    bool DataConnected = false;
+    std::string PreviousDataPath;
+    bool DataChosen = false;
+    TMessage2InfoRec MessageInfo;
     std::unique_ptr<TComDataExport> Export;
 
     TxWizard* Wizard1 = nullptr;
     QPushButton* Button1 = nullptr;   // back
     QPushButton* Button2 = nullptr;   // next
     QPushButton* btnCancel = nullptr;
+    // page1
+    QPlainTextEdit* Memo1a = nullptr;
+    QPlainTextEdit* Memo1b = nullptr;
+    // page2
+    QLabel* Label2a = nullptr;
+    TxPlButton* btnDataSentaku = nullptr;
+    QTableWidget* listDataInfo = nullptr;   // name/value rows under the title row (the header)
+    QLabel* Label2c = nullptr;
+    // page3
+    QLabel* Label3a = nullptr;
+    QGroupBox* GroupBox3a = nullptr;
+    TxKikanPanel16* xKikanPanel3a = nullptr;
+    QGroupBox* GroupBox3b = nullptr;
+    QRadioButton* RadioButton3a = nullptr;   // 税込み
+    QRadioButton* RadioButton3b = nullptr;   // 税抜き
+    QLabel* Label3b = nullptr;
+    // page4
+    QLabel* Label4a = nullptr;
+    QGroupBox* GroupBox4a = nullptr;
+    QLineEdit* Edit4a = nullptr;
+    QPushButton* BitBtn4a = nullptr;
+    QLabel* Label4b = nullptr;
+    // page5
+    QPlainTextEdit* Memo5a = nullptr;
+    QPlainTextEdit* Memo5b = nullptr;
+    TxAnimeProgressDialog* xAnimeProgressDialog1 = nullptr;
 
+    // Lines of the summary (Memo5b).
+    std::vector<std::string> SummaryLines() const;
+    // Rows of listDataInfo as "name=value".
+    std::vector<std::string> DataInfoRows() const;
+
+    // A caller argument was given (page 4 is gone, the caller's path is used).
+    bool CallerGiven() const { return callerGiven_; }
     // Captions of the pages, in order.
     std::vector<std::string> PageCaptions() const;
 
@@ -66,8 +127,29 @@ public:
     // The logon when the window is first shown, with the operator's settings;
     // true lets the wizard run. Unset: no logon can be made.
     static std::function<bool()> LogonProc;
+    // The data-set choice and close-down; the default starts the
+    // data-selection dialog through the run-process hook.
+    using TDataSetChooserFactory = std::function<std::unique_ptr<IDataSetChooser>()>;
+    static TDataSetChooserFactory DataSetChooserFactory;
+    std::unique_ptr<IDataSetChooser> DataSetChooser;
+    // The save dialog of page 4: the chosen file, or empty when cancelled.
+    static std::function<std::string(QWidget* owner, const TSaveDialogRequest&)> SaveDialogProc;
 
+    void Wizard1NextClicking(QObject* sender, bool finalState, bool& allowChange);
+    void Wizard1NextClick(QObject* sender, bool finalState);
+    void Wizard1PageChanged(QObject* sender);
+    void btnDataSentakuClick();
+    void xKikanPanel3aMouseUp();
+    void BitBtn4aClick();
     void btnCancelClick();
+    bool CheckDataPage();
+    // "START" or "END" of the chosen period; 0 for any other text.
+    TDateTime PeriodDate(const std::string& which) const;
+    void BuildSummary();
+    // 1 written, 3 notice, 4 failed.
+    int RunExport();
+    // Closes the form keeping ResultCode (the window's own close sets 1).
+    void CloseForm();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,10 +158,15 @@ protected:
 private:
     void ReadCallerArgument(const std::vector<std::string>& args);
     void DeletePage(const QString& caption);
+    void BuildPages();
+    void SetPageTexts();
+    void MoveStartOffSettlement();
     void FirstShow();
     void TerminateApplication();
 
     bool created_ = false;     // the creation ran to its end
     bool shown_ = false;
     bool terminating_ = false;
+    bool closingByForm_ = false;
+    bool callerGiven_ = false;   // a caller argument was read: no page 4
 };

@@ -6,6 +6,7 @@
 #include "db/data_module.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/desktop_host.h"
 #include "db/common/file_ops.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils_files.h"
@@ -121,6 +122,9 @@ private:
     std::string name_;
     std::vector<std::string> params_;
 };
+
+// After each output line of a service the user interface gets its messages.
+void KeepAlive(const std::string&) { DesktopHost().ProcessMessages(); }
 
 void PrepareService(ServiceManager& svc, int protocol, const std::string& host)
 {
@@ -333,7 +337,7 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
     ServiceManager& svc = IBBackupService1;
     try {
         PrepareService(svc, protocol, host);
-        svc.BackupWith(databasePath, target, kBackupOptions, true);
+        svc.BackupWith(databasePath, target, kBackupOptions, true, KeepAlive);
         svc.Detach();
     } catch (const FbError& e) {
         svc.Detach();
@@ -422,7 +426,7 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
         PrepareService(svc, protocol, host);
         int options = kRestoreReplace | kRestoreCreate;
         if (indexActive == 0) options |= kRestoreNoIndexes;
-        svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true);
+        svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
         svc.Detach();
         ok = true;
     } catch (const FbError& e) {
@@ -494,7 +498,7 @@ TDM::TValidateResult TDM::ValidateFDBResult(int protocol, const std::string& hos
     TValidateResult result = TValidateResult::Sound;
     try {
         PrepareService(svc, protocol, host);
-        for (const std::string& line : svc.ValidateWith(databasePath, kValidateOptions))
+        for (const std::string& line : svc.ValidateWith(databasePath, kValidateOptions, KeepAlive))
             if (!Trim(line).empty()) result = TValidateResult::Damaged;
     } catch (const FbError& e) {
         // A file that cannot be opened was not checked at all.

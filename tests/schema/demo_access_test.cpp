@@ -14,7 +14,7 @@ namespace fb = platform::fb;
 
 namespace {
 
-TEST(DemoThroughTheLayer, AggregationStatementSeesThePrintedTotals)
+TEST(DemoThroughTheLayer, PrintedTotals)
 {
     hxtest::TempDir dir("hx-demo");
     schematool::DemoOptions options;

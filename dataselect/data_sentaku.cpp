@@ -1,0 +1,1177 @@
+// The data-list controller.
+#include "dataselect/data_sentaku.h"
+
+#include "db/common/date_styles.h"
+#include "db/common/string_utils.h"
+#include "db/common/utils_files.h"
+#include "db/common/versions.h"
+#include "db/data_module.h"
+#include "db/fb_error_handler.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <cstdio>
+
+using platform::fb::FbError;
+using platform::fb::Query;
+using platform::fb::Transaction;
+
+const std::array<const char*, 11> DataStatusTexts = {
+    "－", "－", "使用中", "データロック中", "保存中", "復元中", "コピー中", "貼り付け中", "削除中", "新規作成中", "破損",
+};
+
+void DataStatusText(int status, std::string& text)
+{
+    if (status >= 0 && status < static_cast<int>(DataStatusTexts.size()))
+        text = DataStatusTexts[static_cast<std::size_t>(status)];
+    else
+        text = "状態不明";
+}
+
+namespace {
+
+const char* const kExecute = "TDataSentakuListCtl.Execute";
+const char* const kGetRecord = "TDataSentakuListCtl.GetDataListRecord";
+const char* const kGetChild = "TDataSentakuListCtl.GetDataListChildRecord";
+const char* const kInsert = "TDataSentakuListCtl.InsertDataListRecord";
+const char* const kUpdate = "TDataSentakuListCtl.UpdateDataListRecord";
+const char* const kUpdateChild = "TDataSentakuListCtl.UpdateDataListChildRecord";
+const char* const kDelete = "TDataSentakuListCtl.DeleteDataListRecord";
+const char* const kDeleteChild = "TDataSentakuListCtl.DeleteDataListChildRecord";
+const char* const kFolderName = "TDataSentakuListCtl.GetDataFolderName";
+const char* const kToroku = "TDataSentakuListCtl.IsDataPathToroku";
+const char* const kConvLocal = "TDataSentakuListCtl.ConvLocalPathToSharePath";
+const char* const kLocalToData = "TDataSentakuListCtl.GetLocalPathToData";
+
+const char* const kMsgGet = "データリストの取得に失敗しました。";
+const char* const kMsgGetChild = "(子)データリストの取得に失敗しました。";
+const char* const kMsgInsert = "データリストの追加に失敗しました。";
+const char* const kMsgUpdate = "データリストの更新に失敗しました。";
+const char* const kMsgUpdateChild = "(子)データリストの更新に失敗しました。";
+const char* const kMsgDelete = "データリストの削除に失敗しました。";
+const char* const kMsgDeleteChild = "(子)データリストの削除に失敗しました。";
+const char* const kMsgFolderName = "最大のレコー番号の取得に失敗しました。";
+const char* const kMsgToroku = "データリストの登録チェックに失敗しました。";
+
+// The control database's default transaction under the data-list rule:
+// started when inactive and then ended here; inside a caller's transaction
+// nothing is ended, except the retaining commit of the writing operations.
+class DefTransaction {
+public:
+    DefTransaction() : t_(DM->IBTransactionDEF) {}
+    ~DefTransaction() { Rollback(); }
+    DefTransaction(const DefTransaction&) = delete;
+    DefTransaction& operator=(const DefTransaction&) = delete;
+
+    void Begin()
+    {
+        if (!t_.InTransaction()) {
+            t_.StartTransaction();
+            owned_ = true;
+        }
+    }
+    void Commit(bool retaining = false)
+    {
+        if (owned_) {
+            owned_ = false;
+            if (t_.InTransaction()) t_.Commit();
+        } else if (retaining && t_.InTransaction()) {
+            t_.CommitRetaining();
+        }
+    }
+    // Reads commit also after a failure.
+    void CommitQuietly()
+    {
+        if (!owned_) return;
+        owned_ = false;
+        try {
+            if (t_.InTransaction()) t_.Commit();
+        } catch (...) {
+            t_.ReleaseHandle();
+        }
+    }
+    void Rollback()
+    {
+        if (!owned_) return;
+        owned_ = false;
+        try {
+            if (t_.InTransaction()) t_.Rollback();
+        } catch (...) {
+            t_.ReleaseHandle();
+        }
+    }
+
+private:
+    Transaction& t_;
+    bool owned_ = false;
+};
+
+// Reports the exception being handled: a database failure through the shared
+// handler, anything else with its details.
+void ReportCurrent(const std::string& tag, const std::string& message)
+{
+    try {
+        throw;
+    } catch (const FbError& e) {
+        HandleFbAccessError(e, tag, message, false);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(message, e.what(), platform::MsgType::Error);
+    } catch (...) {
+        ShowErrorDetail(message, std::string(), platform::MsgType::Error);
+    }
+}
+
+void Reset(Query& q)
+{
+    q.Close();
+    q.SQL.Clear();
+}
+
+int ToIntZero(const std::string& s)
+{
+    int v = 0;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e || s.empty()) return 0;
+    return v;
+}
+
+std::string Slashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string WithoutTrailingDelim(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string LastComponent(const std::string& path)
+{
+    const std::string p = WithoutTrailingDelim(path);
+    const auto pos = p.rfind('/');
+    return pos == std::string::npos ? p : p.substr(pos + 1);
+}
+
+std::string SecondToLastComponent(const std::string& path)
+{
+    std::string p = WithoutTrailingDelim(path);
+    const auto pos = p.rfind('/');
+    if (pos == std::string::npos) return std::string();
+    return LastComponent(p.substr(0, pos));
+}
+
+bool Blank(const std::string& text) { return TrimFullWidth(text).empty(); }
+
+// The first character of a UTF-8 text.
+std::string FirstCharacter(const std::string& text)
+{
+    if (text.empty()) return std::string();
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    return text.substr(0, std::min(n, text.size()));
+}
+
+void SetIfPresent(Query& q, const char* name, const std::string& v)
+{
+    if (auto* p = q.FindParam(name)) p->SetString(v);
+}
+void SetIfPresent(Query& q, const char* name, long long v)
+{
+    if (auto* p = q.FindParam(name)) p->SetInteger(v);
+}
+
+}  // namespace
+
+TDataSentakuListCtl::TDataSentakuListCtl()
+{
+    Query1 = std::make_unique<Query>(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+    Query2 = std::make_unique<Query>(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+    InitMessageInfo(MessageBox);
+    ClearLists();
+    SetDataPlace(0);
+    char version[48];
+    std::snprintf(version, sizeof version, "%d.%d.%d", SystemDef.SysDbVerMajor, SystemDef.SysDbVerMinor1,
+                  SystemDef.SysDbVerMinor2);
+    HasCloud = VersionAtLeast(version, "11.0.1");
+    HasReadOnly = VersionAtLeast(version, "12.0.0");
+}
+
+TDataSentakuListCtl::~TDataSentakuListCtl()
+{
+    if (Query1) Query1->Close();
+    if (Query2) Query2->Close();
+}
+
+void TDataSentakuListCtl::SetDataPlace(int place)
+{
+    DataPlace = (ConnectMode == 1 || ConnectMode == 2) ? place : 0;
+    TableName = DataPlace > 0 ? "DATALIST_EX" : "DATALIST";
+}
+
+std::string TDataSentakuListCtl::BuildFullPath(const TDataListRec& row) const
+{
+    if (row.NETDRIVE == 1 && !row.PASNAME.empty()) {
+        char rec[16];
+        std::snprintf(rec, sizeof rec, "%.4d", row.REC);
+        std::string path = SystemDef.SysDir + "/" + rec;
+        if (row.GASSAN != gkNormal && row.GASSAN != gkGassan && row.GASSAN != gkHonshi)
+            path += "/" + LastComponent(row.PASNAME);
+        return path;
+    }
+    return WithoutTrailingDelim(row.PASNAME);
+}
+
+void TDataSentakuListCtl::InitDataListRec(TDataListRec& row, const std::string& path) const
+{
+    row = TDataListRec();   // a TDataSentakuRec keeps its children
+    row.GROUPID = SystemDef.GroupId;
+    row.NENDO = 1;
+    row.PASNAME = path;
+    row.FullPath = BuildFullPath(row);
+}
+
+void TDataSentakuListCtl::ClearLists()
+{
+    RowCount = 0;
+    ChildCount = 0;
+    Rows.clear();
+    Children.clear();
+}
+
+std::string TDataSentakuListCtl::ParentColumns(bool withRowNo) const
+{
+    std::string s = "SELECT REC,";
+    if (withRowNo) s += "0 AS ROWNO,";
+    s += "ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,KYOYULOCK,TANTOU,"
+         "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
+    s += HasCloud ? ",CLOUD" : ",0 AS CLOUD";
+    s += HasReadOnly ? ",READ_ONLY" : ",0 AS READ_ONLY";
+    return s;
+}
+
+std::string TDataSentakuListCtl::ChildColumns() const
+{
+    std::string s = "SELECT REC,ROWNO,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,"
+                    "KYOYULOCK,TANTOU,"
+                    "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
+    s += HasCloud ? ",CLOUD" : ",0 AS CLOUD";
+    s += HasReadOnly ? ",READ_ONLY" : ",0 AS READ_ONLY";
+    return s;
+}
+
+std::string TDataSentakuListCtl::SortOrderText(Byte sortKind, bool descending)
+{
+    static const char* const asc[] = {
+        "ORDER BY REC",
+        "ORDER BY ENTTEXT,NENDO DESC,REC",
+        "ORDER BY NENDO,REC",
+        "ORDER BY KISHU,REC",
+        "ORDER BY UPPER(PASNAME),REC",
+        "ORDER BY VER_MAJOR,VER_MINOR1,VER_MINOR2,REC",
+        "ORDER BY DATACODE,NENDO DESC,REC",
+    };
+    static const char* const desc[] = {
+        "ORDER BY REC DESC",
+        "ORDER BY ENTTEXT DESC,NENDO DESC,REC DESC",
+        "ORDER BY NENDO DESC,REC DESC",
+        "ORDER BY KISHU DESC,REC DESC",
+        "ORDER BY UPPER(PASNAME) DESC,REC DESC",
+        "ORDER BY VER_MAJOR DESC,VER_MINOR1 DESC,VER_MINOR2 DESC,REC DESC",
+        "ORDER BY DATACODE DESC,NENDO DESC,REC DESC",
+    };
+    if (sortKind < 1 || sortKind > 7) return std::string();
+    return descending ? desc[sortKind - 1] : asc[sortKind - 1];
+}
+
+void TDataSentakuListCtl::ReadRow(Query& q, TDataListRec& row, bool child) const
+{
+    row.REC = q.FieldByName("REC").AsInteger();
+    row.ROWNO = child || q.FindField("ROWNO") ? q.FieldByName("ROWNO").AsInteger() : 0;
+    row.GROUPID = SystemDef.GroupId;
+    row.DATACODE = q.FieldByName("DATACODE").AsString();
+    row.ENTTEXT = q.FieldByName("ENTTEXT").AsString();
+    row.SHOUGOU = q.FieldByName("SHOUGOU").AsString();
+    row.NENDO = q.FieldByName("NENDO").AsInteger();
+    row.KISHU = q.FieldByName("KISHU").AsDateTime();
+    row.KIMATU = q.FieldByName("KIMATU").AsDateTime();
+    row.KikanText = FormatPeriod(row.KISHU, row.KIMATU);
+    row.NETDRIVE = q.FieldByName("NETDRIVE").AsInteger();
+    row.PASNAME = q.FieldByName("PASNAME").AsString();
+    row.TANTOU = q.FieldByName("TANTOU").AsInteger();
+    row.DATATYPE = q.FieldByName("DATATYPE").AsInteger();
+    row.CODETYPE = q.FieldByName("CODETYPE").AsInteger();
+    row.DATALOCK = q.FieldByName("DATALOCK").AsInteger();
+    row.KYOYULOCK = q.FieldByName("KYOYULOCK").AsInteger();
+    row.VER_MAJOR = q.FieldByName("VER_MAJOR").AsInteger();
+    row.VER_MINOR1 = q.FieldByName("VER_MINOR1").AsInteger();
+    row.VER_MINOR2 = q.FieldByName("VER_MINOR2").AsInteger();
+    row.VER_TEXT = q.FieldByName("VER_TEXT").AsString();
+    row.UPDATE_LOCK = q.FieldByName("UPDATE_LOCK").AsInteger();
+    row.GASSAN = static_cast<std::uint8_t>(q.FieldByName("GASSAN").AsInteger());
+    row.DATA_STATUS = static_cast<std::uint8_t>(q.FieldByName("DATA_STATUS").AsInteger());
+    row.YOBI1 = q.FieldByName("YOBI1").AsString();
+    row.YOBI2 = q.FieldByName("YOBI2").AsString();
+    row.YOBI3 = q.FieldByName("YOBI3").AsString();
+    row.DispName = row.ENTTEXT;
+    row.Reserved1 = 0;
+    row.Reserved2.clear();
+    row.CLOUD = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger());
+    row.READ_ONLY = q.FieldByName("READ_ONLY").AsInteger();
+    row.FullPath = BuildFullPath(row);
+}
+
+void TDataSentakuListCtl::ReadListRow(Query& q, TDataSentakuRec& row) const
+{
+    ReadRow(q, row, false);
+    row.PASNAME = Slashes(row.PASNAME);
+    row.FullPath = BuildFullPath(row);
+    if (row.PASNAME == row.FullPath) row.NETDRIVE = 0;
+    row.ChildCount = 0;
+    row.Children.clear();
+}
+
+void TDataSentakuListCtl::ReadChildRow(Query& q)
+{
+    TDataListRec child;
+    ReadRow(q, child, true);
+    child.PASNAME = Slashes(child.PASNAME);
+    child.FullPath = BuildFullPath(child);
+    if (child.PASNAME == child.FullPath) child.NETDRIVE = 0;
+    Children.push_back(child);
+    for (auto& parent : Rows) {
+        if (parent.REC == child.REC) {
+            parent.Children.push_back(child);
+            ++parent.ChildCount;
+            break;
+        }
+    }
+}
+
+void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descending, const std::string& orderText)
+{
+    ClearLists();
+    if (ServerList == 1) return;
+    if (ConnectMode == 1 || ConnectMode == 2) excludeShared = 0;
+    Query& q = *Query1;
+    auto filterLines = [&]() {
+        if (excludeShared == 1) q.SQL.Add("AND (KYOYULOCK<>1)");
+        if (NendoFilter > 0) q.SQL.Add("AND (NENDO=:NENDO)");
+        if (!ShougouFilter.empty()) q.SQL.Add("AND (SHOUGOU=:SHOUGOU)");
+        if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+    };
+    auto bind = [&]() {
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        SetIfPresent(q, "NENDO", NendoFilter);
+        SetIfPresent(q, "SHOUGOU", ShougouFilter);
+        SetIfPresent(q, "DATAPLACEREC", DataPlace);
+    };
+    const bool sortedByColumn = sortKind >= 2 && sortKind <= 7;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + TableName);
+        if (ListFilter == 1)
+            q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (ENTTEXT<>'')");
+        else if (ListFilter == 2)
+            q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')");
+        else
+            q.SQL.Add("WHERE (GROUPID=:GROUPID)");
+        filterLines();
+        bind();
+        q.ExecQuery();
+        const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
+        q.Close();
+        Rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
+
+        if (ListFilter == 0 || ListFilter == 1) {
+            Reset(q);
+            q.SQL.Add(ParentColumns(false));
+            q.SQL.Add("FROM " + TableName);
+            q.SQL.Add("WHERE (GROUPID=:GROUPID)");
+            if (ListFilter == 1 || sortedByColumn) q.SQL.Add("AND (ENTTEXT<>'')");
+            filterLines();
+            if (sortKind == 0) {
+                if (!orderText.empty()) q.SQL.Add(orderText);
+            } else if (sortKind <= 7) {
+                q.SQL.Add(SortOrderText(sortKind, descending));
+            }
+            bind();
+            for (q.ExecQuery(); !q.Eof(); q.Next()) {
+                Rows.emplace_back();
+                ReadListRow(q, Rows.back());
+            }
+            q.Close();
+        }
+        if ((ListFilter == 0 && sortedByColumn) || ListFilter == 2) {
+            Reset(q);
+            q.SQL.Add(ParentColumns(false));
+            q.SQL.Add("FROM " + TableName);
+            q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')");
+            filterLines();
+            if (sortKind == 5)
+                q.SQL.Add(descending ? "ORDER BY PASNAME DESC,REC DESC" : "ORDER BY PASNAME,REC");
+            else
+                q.SQL.Add(descending ? "ORDER BY REC DESC" : "ORDER BY REC");
+            bind();
+            for (q.ExecQuery(); !q.Eof(); q.Next()) {
+                Rows.emplace_back();
+                ReadListRow(q, Rows.back());
+            }
+            q.Close();
+        }
+        RowCount = static_cast<int>(Rows.size());
+
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
+        q.SQL.Add("WHERE (GROUPID=:GROUPID)");
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        q.ExecQuery();
+        const int childCount = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
+        q.Close();
+        Children.reserve(static_cast<std::size_t>(std::max(childCount, 0)));
+        Reset(q);
+        q.SQL.Add(ChildColumns());
+        q.SQL.Add("FROM CHILD_DATALIST");
+        q.SQL.Add("WHERE (GROUPID=:GROUPID)");
+        q.SQL.Add("ORDER BY REC,PASNAME");
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(q);
+        q.Close();
+        ChildCount = static_cast<int>(Children.size());
+        tr.Commit();
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        RowCount = static_cast<int>(Rows.size());
+        ChildCount = static_cast<int>(Children.size());
+        ReportCurrent(kExecute, kMsgGet);
+    }
+}
+
+void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool showError)
+{
+    if (ServerList == 1) return;
+    std::string kept;
+    if (mode == 1) {
+        kept = row.PASNAME;
+        const std::string path = row.PASNAME;
+        if (!GetLocalPathToData(path, row)) {
+            InitDataListRec(row, "");
+            return;
+        }
+    } else if (mode != 0) {
+        InitDataListRec(row, "");
+        return;
+    }
+    const bool child = row.GASSAN == gkBunsan;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        if (child) {
+            q.SQL.Add(ChildColumns());
+            q.SQL.Add("FROM CHILD_DATALIST");
+        } else {
+            q.SQL.Add(ParentColumns(true));
+            q.SQL.Add("FROM " + TableName);
+        }
+        if (mode == 0) {
+            q.SQL.Add(child ? "WHERE (REC=:REC) AND (ROWNO=:ROWNO) AND (GROUPID=:GROUPID)"
+                            : "WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        } else {
+            q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
+        }
+        if (!child && DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        SetIfPresent(q, "REC", row.REC);
+        SetIfPresent(q, "ROWNO", row.ROWNO);
+        SetIfPresent(q, "PASNAME", row.PASNAME);
+        SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            ReadRow(q, row, child);
+            if (mode == 1 && row.FullPath == kept) break;
+        }
+        q.Close();
+        tr.Commit();
+    } catch (...) {
+        q.Close();
+        tr.CommitQuietly();
+        if (!showError) throw;
+        ReportCurrent(kGetRecord, kMsgGet);
+    }
+}
+
+void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool showError)
+{
+    if (ServerList == 1 || ConnectMode != 0) return;
+    row.Children.clear();
+    row.ChildCount = 0;
+    if (row.GASSAN != gkGassan && row.GASSAN != gkHonshi) return;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
+        q.SQL.Add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        q.ParamByName("REC").SetInteger(row.REC);
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        q.ExecQuery();
+        const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
+        q.Close();
+        row.Children.reserve(static_cast<std::size_t>(std::max(count, 0)));
+        Reset(q);
+        q.SQL.Add(ChildColumns());
+        q.SQL.Add("FROM CHILD_DATALIST");
+        q.SQL.Add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        q.SQL.Add("ORDER BY PASNAME");
+        q.ParamByName("REC").SetInteger(row.REC);
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            row.Children.emplace_back();
+            ReadRow(q, row.Children.back(), true);
+        }
+        q.Close();
+        row.ChildCount = static_cast<int>(row.Children.size());
+        tr.Commit();
+    } catch (...) {
+        q.Close();
+        tr.CommitQuietly();
+        row.ChildCount = static_cast<int>(row.Children.size());
+        if (!showError) throw;
+        ReportCurrent(kGetChild, kMsgGetChild);
+    }
+}
+
+int TDataSentakuListCtl::GetDataListRecordByPath(const std::string& path, TDataSentakuRec& row)
+{
+    InitDataListRec(row, "");
+    row.Children.clear();
+    row.ChildCount = 0;
+    row.FullPath = path;
+    ConvLocalPathToSharePath(path, row.PASNAME, row.KYOYULOCK, row.NETDRIVE);
+    int rec = 0;
+    if (ConnectMode == 0) {
+        std::string dataNo, childFolder;
+        SplitDataPath(path, dataNo, childFolder);
+        rec = ToIntZero(dataNo);
+    } else {
+        rec = GetRecByPasname(path);
+    }
+    if (rec == 0) rec = GetRecByPasname(path);
+    if (rec <= 0) {
+        InitDataListRec(row, "");
+        return 0;
+    }
+    row.REC = rec;
+    GetDataListRecord(0, row, false);
+    GetDataListChildRecord(row, false);
+    return 1;
+}
+
+void TDataSentakuListCtl::BindRow(Query& q, const TDataListRec& row) const
+{
+    SetIfPresent(q, "REC", row.REC);
+    SetIfPresent(q, "ROWNO", row.ROWNO);
+    SetIfPresent(q, "GROUPID", SystemDef.GroupId);
+    SetIfPresent(q, "DATAPLACEREC", DataPlace);
+    SetIfPresent(q, "PASNAME", row.PASNAME);
+    SetIfPresent(q, "ENTTEXT", row.ENTTEXT);
+    SetIfPresent(q, "SHOUGOU", row.SHOUGOU);
+    SetIfPresent(q, "NETDRIVE", row.NETDRIVE);
+    SetIfPresent(q, "DATATYPE", row.DATATYPE);
+    SetIfPresent(q, "CODETYPE", row.CODETYPE);
+    SetIfPresent(q, "NENDO", row.NENDO);
+    if (auto* p = q.FindParam("KISHU")) p->SetDateTime(row.KISHU);
+    if (auto* p = q.FindParam("KIMATU")) p->SetDateTime(row.KIMATU);
+    SetIfPresent(q, "DATALOCK", row.DATALOCK);
+    SetIfPresent(q, "KYOYULOCK", row.KYOYULOCK);
+    SetIfPresent(q, "TANTOU", row.TANTOU);
+    SetIfPresent(q, "VER_MAJOR", row.VER_MAJOR);
+    SetIfPresent(q, "VER_MINOR1", row.VER_MINOR1);
+    SetIfPresent(q, "VER_MINOR2", row.VER_MINOR2);
+    SetIfPresent(q, "VER_TEXT", row.VER_TEXT);
+    SetIfPresent(q, "UPDATE_LOCK", row.UPDATE_LOCK);
+    SetIfPresent(q, "GASSAN", row.GASSAN);
+    SetIfPresent(q, "DATACODE", row.DATACODE);
+    SetIfPresent(q, "DATA_STATUS", row.DATA_STATUS);
+    SetIfPresent(q, "YOBI1", row.YOBI1);
+    SetIfPresent(q, "YOBI2", row.YOBI2);
+    SetIfPresent(q, "YOBI3", row.YOBI3);
+    SetIfPresent(q, "CLOUD", row.CLOUD);
+    SetIfPresent(q, "READ_ONLY", row.READ_ONLY);
+}
+
+std::string TDataSentakuListCtl::WriteSetList() const
+{
+    std::string s = "SET PASNAME=:PASNAME,ENTTEXT=:ENTTEXT,SHOUGOU=:SHOUGOU,NETDRIVE=:NETDRIVE,"
+                    "DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,NENDO=:NENDO,KISHU=:KISHU,KIMATU=:KIMATU,"
+                    "DATALOCK=:DATALOCK,KYOYULOCK=:KYOYULOCK,TANTOU=:TANTOU,"
+                    "VER_MAJOR=:VER_MAJOR,VER_MINOR1=:VER_MINOR1,VER_MINOR2=:VER_MINOR2,VER_TEXT=:VER_TEXT,"
+                    "UPDATE_LOCK=:UPDATE_LOCK,GASSAN=:GASSAN,DATACODE=:DATACODE,DATA_STATUS=:DATA_STATUS,"
+                    "YOBI1=:YOBI1,YOBI2=:YOBI2,YOBI3=:YOBI3";
+    if (HasCloud) s += ",CLOUD=:CLOUD";
+    if (HasReadOnly) s += ",READ_ONLY=:READ_ONLY";
+    return s;
+}
+
+bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool showError)
+{
+    if (ServerList == 1) return true;
+    if (Blank(row.PASNAME)) return false;
+    if (ConnectMode == 0) return true;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        row.REC = GetDataFolderName(1);
+        Reset(q);
+        std::string cols = "REC,GROUPID,PASNAME,ENTTEXT,SHOUGOU,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,"
+                           "KYOYULOCK,TANTOU,"
+                           "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3,"
+                           "UPDATE_LOCK";
+        if (HasCloud) cols += ",CLOUD";
+        if (HasReadOnly) cols += ",READ_ONLY";
+        if (DataPlace > 0) cols = "DATAPLACEREC," + cols;
+        std::string values;
+        std::size_t start = 0;
+        while (start <= cols.size()) {
+            const auto comma = cols.find(',', start);
+            const std::string name = cols.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            values += (values.empty() ? ":" : ",:") + name;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        q.SQL.Add("INSERT INTO " + TableName + "(" + cols + ")");
+        q.SQL.Add("VALUES (" + values + ")");
+        BindRow(q, row);
+        q.ExecQuery();
+        q.Close();
+        tr.Commit(true);
+        return true;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        if (!showError) throw;
+        ReportCurrent(kInsert, kMsgInsert);
+        return false;
+    }
+}
+
+bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int withNames, bool showError)
+{
+    if (ServerList == 1) return true;
+    if (row.REC == 0 || Blank(row.PASNAME)) return false;
+    if (row.GASSAN == gkBunsan) return UpdateDataListChildRecord(row, withNames, showError);
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        if (ConnectMode == 1 || ConnectMode == 2) {
+            Reset(q);
+            q.SQL.Add("SELECT PASNAME FROM " + TableName);
+            q.SQL.Add("WHERE (REC=:REC)");
+            if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+            BindRow(q, row);
+            q.ExecQuery();
+            const std::string stored = q.Eof() ? std::string() : q.FieldByName("PASNAME").AsString();
+            q.Close();
+            // The slot was given to another folder meanwhile: leave it alone.
+            if (stored.empty() || stored != row.PASNAME) {
+                tr.Commit(true);
+                return true;
+            }
+        }
+        Reset(q);
+        q.SQL.Add("UPDATE " + TableName);
+        q.SQL.Add(WriteSetList());
+        q.SQL.Add("WHERE (REC=:REC)");
+        if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        BindRow(q, row);
+        q.ExecQuery();
+        q.Close();
+        if (row.SHOUGOU.empty() && row.KISHU == 0 && row.KIMATU == 0) {
+            Reset(q);
+            q.SQL.Add("DELETE FROM CHILD_DATALIST");
+            q.SQL.Add("WHERE REC=:REC AND GROUPID=:GROUPID");
+            BindRow(q, row);
+            q.ExecQuery();
+            q.Close();
+        }
+        if (row.NETDRIVE == 1 && UpdateServerDataListRecord) {
+            if (!UpdateServerDataListRecord(row, withNames, false))
+                throw std::runtime_error("共有データリストの更新に失敗しました。");
+        }
+        tr.Commit(true);
+        return true;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        if (!showError) throw;
+        ReportCurrent(kUpdate, kMsgUpdate);
+        return false;
+    }
+}
+
+bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int, bool showError)
+{
+    if (ServerList == 1) return true;
+    if (ConnectMode == 1 || ConnectMode == 2) return true;
+    if (Blank(row.PASNAME)) return false;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
+        q.SQL.Add("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
+        BindRow(q, row);
+        q.ExecQuery();
+        const bool exists = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
+        q.Close();
+        Reset(q);
+        if (exists) {
+            q.SQL.Add("UPDATE CHILD_DATALIST");
+            q.SQL.Add(WriteSetList());
+            q.SQL.Add("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
+        } else {
+            std::string cols = "REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,"
+                               "KISHU,KIMATU,DATALOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,KYOYULOCK,"
+                               "UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
+            std::string values = ":REC,:ROWNO,:GROUPID,:ENTTEXT,:SHOUGOU,:PASNAME,:NETDRIVE,:DATATYPE,:CODETYPE,:NENDO,"
+                                 ":KISHU,:KIMATU,:DATALOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_MINOR2,:VER_TEXT,"
+                                 ":KYOYULOCK,:UPDATE_LOCK,:GASSAN,:DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3";
+            if (HasCloud) {
+                cols += ",CLOUD";
+                values += ",:CLOUD";
+            }
+            if (HasReadOnly) {
+                cols += ",READ_ONLY";
+                values += ",:READ_ONLY";
+            }
+            q.SQL.Add("INSERT INTO CHILD_DATALIST(" + cols + ")");
+            q.SQL.Add("VALUES (" + values + ")");
+        }
+        BindRow(q, row);
+        q.ExecQuery();
+        q.Close();
+        if (row.NETDRIVE == 1 && UpdateServerDataListChildRecord) {
+            if (!UpdateServerDataListChildRecord(row, 1, false))
+                throw std::runtime_error("共有データリストの更新に失敗しました。");
+        }
+        tr.Commit();
+        return true;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        if (!showError) throw;
+        ReportCurrent(kUpdateChild, kMsgUpdateChild);
+        return false;
+    }
+}
+
+bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool showError)
+{
+    if (ServerList == 1) return true;
+    if (Blank(row.PASNAME)) return false;
+    if (row.GASSAN == gkBunsan && ConnectMode == 0) return DeleteDataListChildRecord(row, showError);
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("DELETE FROM " + TableName);
+        q.SQL.Add("WHERE (PASNAME=:PASNAME) AND (REC>:REC)");
+        if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        q.ParamByName("PASNAME").SetString(row.PASNAME);
+        q.ParamByName("REC").SetInteger(AccDataListCnt);
+        SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        q.ExecQuery();
+        q.Close();
+        DeleteDataListChildRecord(row, false);
+        tr.Commit(true);
+        return true;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        if (!showError) throw;
+        ReportCurrent(kDelete, kMsgDelete);
+        return false;
+    }
+}
+
+bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, bool showError)
+{
+    if (ServerList == 1) return true;
+    if (ConnectMode == 1 || ConnectMode == 2) return true;
+    if (Blank(row.PASNAME)) return false;
+    const bool child = row.GASSAN == gkBunsan;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("DELETE FROM CHILD_DATALIST");
+        q.SQL.Add(child ? "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID" : "WHERE REC=:REC AND GROUPID=:GROUPID");
+        q.ParamByName("REC").SetInteger(row.REC);
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        SetIfPresent(q, "ROWNO", row.ROWNO);
+        q.ExecQuery();
+        q.Close();
+        if (row.NETDRIVE == 1) {
+            Reset(q);
+            q.SQL.Add("DELETE FROM CHILD_SERVERDATALIST");
+            if (child) {
+                q.SQL.Add("WHERE GROUPID=:GROUPID AND DRIVELETTER=:DRIVELETTER AND PASNAME=:PASNAME");
+                q.ParamByName("PASNAME").SetString(row.PASNAME);
+            } else {
+                // Every child below the parent's folder: a bound prefix, so that
+                // "%", "_" or a quote in the folder name match only themselves.
+                q.SQL.Add("WHERE GROUPID=:GROUPID AND DRIVELETTER=:DRIVELETTER");
+                q.SQL.Add("AND PASNAME STARTING WITH :PASNAMEPREFIX");
+                q.ParamByName("PASNAMEPREFIX").SetString(WithoutTrailingDelim(row.PASNAME) + "/");
+            }
+            q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+            q.ParamByName("DRIVELETTER").SetString(FirstCharacter(row.PASNAME));
+            q.ExecQuery();
+            q.Close();
+        }
+        tr.Commit();
+        return true;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        if (!showError) throw;
+        ReportCurrent(kDeleteChild, kMsgDeleteChild);
+        return false;
+    }
+}
+
+void TDataSentakuListCtl::RenumberDataList()
+{
+    if (ServerList == 1) return;
+    if (ConnectMode != 1 && ConnectMode != 2) return;
+    Query& q2 = *Query2;
+    Query& q1 = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q2);
+        q2.SQL.Add("SELECT REC FROM " + TableName);
+        q2.SQL.Add("WHERE (REC>:REC)");
+        if (DataPlace > 0) q2.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        q2.SQL.Add("ORDER BY REC");
+        q2.ParamByName("REC").SetInteger(AccDataListCnt);
+        SetIfPresent(q2, "DATAPLACEREC", DataPlace);
+        std::vector<int> recs;
+        for (q2.ExecQuery(); !q2.Eof(); q2.Next()) recs.push_back(q2.FieldByName("REC").AsInteger());
+        q2.Close();
+        int expected = AccDataListCnt + 1;
+        for (int rec : recs) {
+            if (rec != expected) {
+                Reset(q1);
+                q1.SQL.Add("UPDATE " + TableName + " SET REC=:NEWREC");
+                q1.SQL.Add("WHERE (REC=:OLDREC)");
+                if (DataPlace > 0) q1.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+                q1.ParamByName("NEWREC").SetInteger(expected);
+                q1.ParamByName("OLDREC").SetInteger(rec);
+                SetIfPresent(q1, "DATAPLACEREC", DataPlace);
+                q1.ExecQuery();
+                q1.Close();
+            }
+            ++expected;
+        }
+        tr.Commit();
+    } catch (...) {
+        q1.Close();
+        q2.Close();
+        tr.Rollback();
+        throw;
+    }
+}
+
+int TDataSentakuListCtl::GetDataFolderName(int offset)
+{
+    if (ServerList == 1) return 0;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT MAX(REC) AS RECMAX FROM " + TableName);
+        q.SQL.Add("WHERE (GROUPID=:GROUPID)");
+        if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        q.ExecQuery();
+        const int max = q.Eof() ? 0 : q.FieldByName("RECMAX").AsInteger();
+        q.Close();
+        tr.Commit();
+        return max + offset;
+    } catch (const FbError& e) {
+        q.Close();
+        tr.CommitQuietly();
+        HandleFbAccessError(e, kFolderName, kMsgFolderName, false);
+        return 0;
+    } catch (...) {
+        q.Close();
+        tr.CommitQuietly();
+        throw;
+    }
+}
+
+bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path)
+{
+    if (ServerList == 1) return true;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + TableName);
+        q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
+        if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        q.ParamByName("PASNAME").SetString(path);
+        SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        q.ExecQuery();
+        const bool found = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
+        q.Close();
+        tr.Commit();
+        return found;
+    } catch (const FbError& e) {
+        q.Close();
+        tr.CommitQuietly();
+        HandleFbAccessError(e, kToroku, kMsgToroku, false);
+        return false;
+    } catch (...) {
+        q.Close();
+        tr.CommitQuietly();
+        throw;
+    }
+}
+
+void TDataSentakuListCtl::GetRecNoByPath(const std::string& path, int& rec)
+{
+    rec = 0;
+    if (Blank(path)) return;
+    if (ConnectMode == 0) {
+        std::string dataNo, childFolder;
+        SplitDataPath(path, dataNo, childFolder);
+        rec = ToIntZero(dataNo);
+        return;
+    }
+    TDataListRec row;
+    InitDataListRec(row, path);
+    GetDataListRecord(1, row, true);
+    rec = row.REC;
+}
+
+bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std::string& sharePath, int& kyoyuLock,
+                                                   int& netDrive)
+{
+    if (ServerList == 1) return true;
+    sharePath = path;
+    kyoyuLock = 0;
+    netDrive = 0;
+    if (Blank(path)) return false;
+    if (ConnectMode != 0) return true;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM DATALIST");
+        q.SQL.Add("WHERE (GROUPID=:GROUPID1) AND (PASNAME=:PASNAME1)");
+        q.SQL.Add("UNION");
+        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
+        q.SQL.Add("WHERE (GROUPID=:GROUPID2) AND (PASNAME=:PASNAME2)");
+        q.ParamByName("GROUPID1").SetInteger(SystemDef.GroupId);
+        q.ParamByName("GROUPID2").SetInteger(SystemDef.GroupId);
+        q.ParamByName("PASNAME1").SetString(path);
+        q.ParamByName("PASNAME2").SetString(path);
+        int count = 0;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) count += q.FieldByName("RECCNT").AsInteger();
+        q.Close();
+        if (count == 0 && GetUncPath(path) == path) {
+            std::string dataNo, childFolder;
+            SplitDataPath(path, dataNo, childFolder);
+            Reset(q);
+            q.SQL.Add("SELECT REC,PASNAME,NETDRIVE,KYOYULOCK FROM DATALIST");
+            q.SQL.Add("WHERE REC=:REC");
+            q.ParamByName("REC").SetInteger(ToIntZero(dataNo));
+            q.ExecQuery();
+            if (!q.Eof()) {
+                sharePath = q.FieldByName("PASNAME").AsString();
+                if (!childFolder.empty()) sharePath += "/" + childFolder;
+                netDrive = q.FieldByName("NETDRIVE").AsInteger();
+                kyoyuLock = q.FieldByName("KYOYULOCK").AsInteger();
+            }
+            q.Close();
+        }
+        tr.Commit();
+        return true;
+    } catch (const FbError& e) {
+        q.Close();
+        tr.Rollback();
+        HandleFbAccessError(e, kConvLocal, std::string(), false);
+        return false;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        throw;
+    }
+}
+
+bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListRec& row)
+{
+    if (ServerList == 1) return true;
+    row.PASNAME = path;
+    if (Blank(path)) return false;
+    if (ConnectMode != 0) return true;
+    const bool child = row.GASSAN == gkBunsan;
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add(child ? "SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST" : "SELECT COUNT(REC) AS RECCNT FROM DATALIST");
+        q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
+        q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        q.ParamByName("PASNAME").SetString(path);
+        q.ExecQuery();
+        const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
+        q.Close();
+        if (count == 0 && GetUncPath(path) == path) {
+            Reset(q);
+            if (child) {
+                q.SQL.Add("SELECT PASNAME FROM CHILD_DATALIST");
+                q.SQL.Add("WHERE (REC=:REC)");
+                q.ParamByName("REC").SetInteger(ToIntZero(SecondToLastComponent(path)));
+            } else {
+                q.SQL.Add("SELECT PASNAME FROM DATALIST");
+                q.SQL.Add("WHERE (REC=:REC)");
+                q.ParamByName("REC").SetInteger(ToIntZero(LastComponent(path)));
+            }
+            const std::string last = LastComponent(path);
+            for (q.ExecQuery(); !q.Eof(); q.Next()) {
+                const std::string stored = q.FieldByName("PASNAME").AsString();
+                if (!child || LastComponent(Slashes(stored)) == last) {
+                    row.PASNAME = stored;
+                    break;
+                }
+            }
+            q.Close();
+        }
+        row.FullPath = BuildFullPath(row);
+        tr.Commit();
+        return true;
+    } catch (const FbError& e) {
+        q.Close();
+        tr.Rollback();
+        HandleFbAccessError(e, kLocalToData, std::string(), false);
+        return false;
+    } catch (...) {
+        q.Close();
+        tr.Rollback();
+        throw;
+    }
+}
+
+int TDataSentakuListCtl::GetRecByPasname(const std::string& path)
+{
+    Query& q = *Query1;
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        Reset(q);
+        q.SQL.Add("SELECT REC FROM " + TableName);
+        q.SQL.Add("WHERE (PASNAME=:PASNAME)");
+        if (DataPlace > 0) q.SQL.Add("AND (DATAPLACEREC=:DATAPLACEREC)");
+        q.ParamByName("PASNAME").SetString(path);
+        SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        q.ExecQuery();
+        const int rec = q.Eof() ? 0 : q.FieldByName("REC").AsInteger();
+        q.Close();
+        tr.Commit();
+        return rec;
+    } catch (...) {
+        q.Close();
+        tr.CommitQuietly();
+        return 0;
+    }
+}
+
+void TDataSentakuListCtl::SplitDataPath(const std::string& path, std::string& dataNo, std::string& childFolder) const
+{
+    DM->fnSplitDataPath(path, dataNo, childFolder);
+}
+
+void TDataSentakuListCtl::DataInfoToListRec(const TDataInfomationRec& info, TDataListRec& row) const
+{
+    row.GROUPID = SystemDef.GroupId;
+    row.DATACODE = info.Code;
+    row.ENTTEXT = info.DataListName;
+    row.SHOUGOU = info.Shougou;
+    row.NENDO = info.Nendo;
+    row.KISHU = TextToDate(info.Kishu);
+    row.KIMATU = TextToDate(info.Kimatu);
+    row.KikanText = FormatPeriod(row.KISHU, row.KIMATU);
+    row.DATATYPE = info.DataKbn;
+    row.CODETYPE = info.CodeKbn;
+    row.TANTOU = info.Tanto;
+    row.VER_MAJOR = info.VerMajor;
+    row.VER_MINOR1 = info.VerMinor1;
+    row.VER_MINOR2 = info.VerMinor2;
+    row.VER_TEXT = info.VerText;
+    row.UPDATE_LOCK = info.UpdateLock;
+    row.CLOUD = info.CloudShare;
+    row.READ_ONLY = info.ReadOnly;
+    row.DATALOCK = 0;
+    if (info.Status == 3 && info.OpCode != 0) {
+        const int group = SystemDef.GroupId * 10000;
+        row.DATALOCK = group != 0 ? info.OpCode % group : info.OpCode;
+    }
+    row.KYOYULOCK = (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) ? 1 : 0;
+    if (row.ROWNO > 0) row.GASSAN = gkBunsan;
+    if (row.ENTTEXT.empty() || (row.NETDRIVE != 0 && (row.ENTTEXT == "空き領域" || row.ENTTEXT == "新しい領域")))
+        row.ENTTEXT = row.SHOUGOU;
+    row.DispName = row.ENTTEXT;
+    row.FullPath = BuildFullPath(row);
+}
+
+void TDataSentakuListCtl::NumberChildNames(TDataSentakuRec& row) const
+{
+    for (std::size_t i = 0; i < row.Children.size(); ++i) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%.2d ", static_cast<int>(i + 1));
+        row.Children[i].DispName = prefix + row.Children[i].ENTTEXT;
+    }
+}
+
+void TDataSentakuListCtl::DeleteChildItem(TDataSentakuRec& row, int index) const
+{
+    if (index >= 0 && index < static_cast<int>(row.Children.size()))
+        row.Children.erase(row.Children.begin() + index);
+    row.ChildCount = std::max(row.ChildCount - 1, 0);
+    if (static_cast<int>(row.Children.size()) > row.ChildCount)
+        row.Children.resize(static_cast<std::size_t>(row.ChildCount));
+}
+
+void TDataSentakuListCtl::ListDataSubDirs(const TDataListRec& row, std::vector<std::string>& list) const
+{
+    list = ListSubDirs(row.PASNAME, 0);
+}
+
+void TDataSentakuListCtl::ListFullPathSubDirs(const TDataListRec& row, std::vector<std::string>& list) const
+{
+    list = ListSubDirs(row.FullPath, 0);
+}

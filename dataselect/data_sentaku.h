@@ -1,0 +1,146 @@
+#pragma once
+// The data lists of the control database (DATALIST, DATALIST_EX and
+// CHILD_DATALIST) and the one controller that reads and writes their rows.
+//
+// Paths use "/" and are compared as they are spelt; a folder read with "\"
+// comes back with "/". Every statement runs on the control database's default
+// transaction (DM->IBTransactionDEF): an operation starts it when it is not
+// active and then commits or rolls back itself; the writing operations end
+// with a retaining commit inside a caller's active transaction.
+#include "db/common/accrecord.h"
+#include "db/common/message_dialogs.h"
+#include "db/data_info_rec.h"
+#include "platform/datetime.h"
+#include "platform/firebird/query.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Combined-data kinds (GASSAN).
+enum GassanKind : std::uint8_t {
+    gkNormal = 0,    // 通常
+    gkGassan = 1,    // 合算
+    gkHonshi = 2,    // 合算本支店
+    gkBunsan = 10,   // 分散: a distributed child
+};
+
+// One data-list row.
+struct TDataListRec {
+    int REC = 0;
+    int ROWNO = 0;           // position of a child within its parent; 0 for a parent
+    int GROUPID = 0;
+    std::string DATACODE;
+    std::string ENTTEXT;     // list name
+    std::string SHOUGOU;     // company name
+    int NENDO = 0;
+    std::string KikanText;   // FormatPeriod(KISHU, KIMATU)
+    TDateTime KISHU = 0;
+    TDateTime KIMATU = 0;
+    int NETDRIVE = 0;        // 1: PASNAME is on a shared drive, worked on in FullPath
+    std::string PASNAME;     // data folder as stored
+    std::string FullPath;    // folder in which the data set is opened
+    int DATATYPE = 0;
+    int CODETYPE = 0;
+    int DATALOCK = 0;        // holder's operator code within the group; 0 free
+    int KYOYULOCK = 0;       // 1: this operator holds the fetched shared copy
+    int TANTOU = 0;
+    int VER_MAJOR = 0, VER_MINOR1 = 0, VER_MINOR2 = 0;
+    std::string VER_TEXT;
+    int UPDATE_LOCK = 0;
+    std::uint8_t GASSAN = 0;
+    std::string DispName;
+    std::uint8_t DATA_STATUS = 0;   // 1: found broken by the data verification
+    std::string YOBI1, YOBI2, YOBI3;
+    int Reserved1 = 0;
+    std::string Reserved2;
+    std::uint8_t CLOUD = 0;
+    int READ_ONLY = 0;
+};
+using TDataListArray = std::vector<TDataListRec>;
+
+struct TDataSentakuRec : TDataListRec {
+    int ChildCount = 0;
+    TDataListArray Children;
+};
+using TDataSentakuRecArray = std::vector<TDataSentakuRec>;
+using TDataSentakuRecDispArray = std::vector<int>;
+
+// Texts of the data-set states 0 to 10.
+extern const std::array<const char*, 11> DataStatusTexts;
+// The state's text; "状態不明" outside 0 to 10.
+void DataStatusText(int status, std::string& text);
+
+class TDataSentakuListCtl {
+public:
+    TDataSentakuListCtl();
+    ~TDataSentakuListCtl();
+    TDataSentakuListCtl(const TDataSentakuListCtl&) = delete;
+    TDataSentakuListCtl& operator=(const TDataSentakuListCtl&) = delete;
+
+    Byte ConnectMode = 0;           // the owner copies ::ConnectMode into it
+    Byte ServerList = 0;            // 1: the controller serves the shared-drive list
+    TMessageInfoRec MessageBox;     // transfer messages of the shared lists
+    std::vector<std::string> MessageLines;
+    std::unique_ptr<platform::fb::Query> Query1, Query2;   // Query2 only for RenumberDataList
+    int RowCount = 0;
+    TDataSentakuRecArray Rows;
+    int ChildCount = 0;
+    TDataListArray Children;
+    Byte ListFilter = 0;            // 0 all rows, 1 rows with a list name, 2 rows without
+    int NendoFilter = 0;
+    std::string ShougouFilter;
+    std::vector<std::string> SubDirs;
+    int DataPlace = 0;
+    std::string TableName;
+    bool HasCloud = false;
+    bool HasReadOnly = false;
+
+    // The shared list's writes for rows on a shared drive (set by the shared-data
+    // support); empty: nothing further is written. They run in the same transaction.
+    std::function<bool(const TDataListRec& row, int withNames, bool showError)> UpdateServerDataListRecord;
+    std::function<bool(const TDataListRec& row, int withNames, bool showError)> UpdateServerDataListChildRecord;
+
+    void SetDataPlace(int place);
+    void InitDataListRec(TDataListRec& row, const std::string& path) const;
+    std::string BuildFullPath(const TDataListRec& row) const;
+    void ClearLists();
+    void Execute(int excludeShared, Byte sortKind, bool descending, const std::string& orderText);
+
+    void GetDataListRecord(Byte mode, TDataListRec& row, bool showError);
+    void GetDataListChildRecord(TDataSentakuRec& row, bool showError);
+    int GetDataListRecordByPath(const std::string& path, TDataSentakuRec& row);
+    bool InsertDataListRecord(TDataListRec& row, bool showError);
+    bool UpdateDataListRecord(const TDataListRec& row, int withNames, bool showError);
+    bool UpdateDataListChildRecord(const TDataListRec& row, int withNames, bool showError);
+    bool DeleteDataListRecord(const TDataListRec& row, bool showError);
+    bool DeleteDataListChildRecord(const TDataListRec& row, bool showError);
+    void RenumberDataList();
+    int GetDataFolderName(int offset);
+    bool IsDataPathToroku(const std::string& path);
+    void GetRecNoByPath(const std::string& path, int& rec);
+    bool ConvLocalPathToSharePath(const std::string& path, std::string& sharePath, int& kyoyuLock, int& netDrive);
+    bool GetLocalPathToData(const std::string& path, TDataListRec& row);
+    int GetRecByPasname(const std::string& path);
+    void SplitDataPath(const std::string& path, std::string& dataNo, std::string& childFolder) const;
+    void DataInfoToListRec(const TDataInfomationRec& info, TDataListRec& row) const;
+    void NumberChildNames(TDataSentakuRec& row) const;
+    void DeleteChildItem(TDataSentakuRec& row, int index) const;
+    void ListDataSubDirs(const TDataListRec& row, std::vector<std::string>& list) const;
+    void ListFullPathSubDirs(const TDataListRec& row, std::vector<std::string>& list) const;
+
+    // The statement texts (exposed for the list's print and tests).
+    std::string ParentColumns(bool withRowNo) const;
+    std::string ChildColumns() const;
+    static std::string SortOrderText(Byte sortKind, bool descending);
+
+private:
+    void ReadRow(platform::fb::Query& q, TDataListRec& row, bool child) const;
+    void ReadListRow(platform::fb::Query& q, TDataSentakuRec& row) const;
+    void ReadChildRow(platform::fb::Query& q);
+    void BindRow(platform::fb::Query& q, const TDataListRec& row) const;
+    std::string WriteSetList() const;
+};

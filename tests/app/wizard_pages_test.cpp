@@ -1,0 +1,577 @@
+// The wizard's pages driven through their buttons, with a fake data-set
+// choice and a fake data writer behind the form's seams.
+#include "app/caller_guard.h"
+#include "app/data_module_seam.h"
+#include "app/form1.h"
+#include "db/common/accrecord.h"
+#include "db/common/message_dialogs.h"
+#include "platform/datetime.h"
+#include "platform/dialogs.h"
+#include "tests/app/app_test_env.h"
+#include "tests/support/fake_caller.h"
+#include "ui/progress_dialog.h"
+#include "ui/xkikanpanel.h"
+#include "ui/xplbutton.h"
+#include "ui/xwizard.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+class RecordingHost : public platform::IDialogHost {
+public:
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
+    {
+        texts.push_back(text);
+        types.push_back(type);
+        return answer ? answer : platform::DefaultResult(buttons);
+    }
+    std::vector<std::string> texts;
+    std::vector<platform::MsgType> types;
+    int answer = 0;
+};
+
+class RecordingBoxes : public IMessageBoxHost {
+public:
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        shown.push_back(info);
+        return 1;
+    }
+    int ShowMessageBox(TMessageInfoRec&) override { return 1; }
+    std::vector<TMessage2InfoRec> shown;
+};
+
+// What the data writer does on Finish: 0 writes a DATA node, else raises that code.
+int gDataErrorCode = 0;
+
+class FakeExport : public TComDataExport {
+public:
+    using TComDataExport::TComDataExport;
+    void WriteDataNode(TXmlSaveDoc& doc) override
+    {
+        if (gDataErrorCode < 0) throw std::runtime_error("unexpected fault");
+        if (gDataErrorCode != 0) throw EDataExportError("データの作成に失敗しました。", gDataErrorCode, "TestWriter");
+        doc.AddElement(doc.FindElement(nullptr, "REPORT"), "DATA");
+    }
+};
+
+struct ChooserLog {
+    int selections = 0;
+    int releases = 0;
+    int closeDowns = 0;
+    bool choose = true;
+};
+
+// Chooses a company with a fiscal year 2019-04-01 .. 2020-03-31, month-end closing.
+class FakeChooser : public IDataSetChooser {
+public:
+    explicit FakeChooser(ChooserLog& log) : log_(log) {}
+    bool SelectDataSet(TForm1& form) override
+    {
+        ++log_.selections;
+        if (!log_.choose) return false;
+        SystemDef.DataDir = "/srv/data/0001";
+        SystemDef.HostName = "";
+        form.DataConnected = true;
+        return true;
+    }
+    void ReleaseConnection(TForm1& form) override
+    {
+        ++log_.releases;
+        form.DataConnected = false;
+    }
+    void CloseDown(TForm1&) override { ++log_.closeDowns; }
+
+private:
+    ChooserLog& log_;
+};
+
+void SetCompany()
+{
+    AccInf.DATATYPE = 1;
+    AccInf.DataTypeName = "法人";
+    AccInf.CodeTypeName = "";
+    AccInf.SHOUGOU = "株式会社サンプル商事";
+    AccInf.NENDO = 12;
+    AccInf.KISHU = platform::EncodeDate(2019, 4, 1);
+    AccInf.KIMATU = platform::EncodeDate(2020, 3, 31);
+    AccInf.KAISI = AccInf.KISHU;
+    AccInf.SIME = 99;
+    AccInf.KaisiKikanIndex = 0;
+    AccInf.KimatuKikanNo = 15;
+    AccInf.TAXDEFUH = 1;
+    AccInf.TAXKANNI = 0;
+}
+
+class WizardPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAccRecordGlobals();
+        callerguard::Reset();
+        previous = platform::SetDialogHost(host);
+        previousBoxes = SetMessageBoxHost(boxes);
+        previousFactory = TForm1::ExportFactory;
+        previousChooser = TForm1::DataSetChooserFactory;
+        previousSave = TForm1::SaveDialogProc;
+        TForm1::ExportFactory = [](int id, const std::string& path) {
+            return std::unique_ptr<TComDataExport>(new FakeExport(id, path));
+        };
+        TForm1::DataSetChooserFactory = [this] { return std::unique_ptr<IDataSetChooser>(new FakeChooser(log)); };
+        TForm1::LogonProc = [] { return true; };
+        gDataErrorCode = 0;
+        SetCompany();
+    }
+    void TearDown() override
+    {
+        platform::SetDialogHost(previous);
+        SetMessageBoxHost(previousBoxes);
+        TForm1::ExportFactory = previousFactory;
+        TForm1::DataSetChooserFactory = previousChooser;
+        TForm1::SaveDialogProc = previousSave;
+        TForm1::LogonProc = nullptr;
+        FreeProgramDataModule();
+        callerguard::Reset();
+        ResetAccRecordGlobals();
+    }
+
+    // Shown, logged on, the data set chosen on page 2 and page 3 reached.
+    void ToPage3(TForm1& form)
+    {
+        ASSERT_TRUE(form.InitApplication());
+        form.show();
+        QCoreApplication::processEvents();
+        form.Button2->click();
+        ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
+        form.btnDataSentaku->Click();
+        form.Button2->click();
+        ASSERT_EQ(form.Wizard1->ActivePage(), "page3");
+    }
+    // From page 3 with a period ending October 2019 to the summary.
+    void ToPage5(TForm1& form, const std::string& file = "/tmp/unused.xml")
+    {
+        form.xKikanPanel3a->SetStno(0);
+        form.xKikanPanel3a->SetEdno(8);
+        form.Button2->click();
+        if (!form.CallerGiven()) {
+            ASSERT_EQ(form.Wizard1->ActivePage(), "page4");
+            form.Edit4a->setText(QString::fromStdString(file));
+            form.Button2->click();
+        }
+        ASSERT_EQ(form.Wizard1->ActivePage(), "page5");
+    }
+    bool SummaryHas(const TForm1& form, const std::string& line)
+    {
+        const auto lines = form.SummaryLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    bool SummaryHasPrefix(const TForm1& form, const std::string& prefix)
+    {
+        for (const std::string& l : form.SummaryLines())
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+
+    std::unique_ptr<apptest::ProgramEnv> env = std::make_unique<apptest::ProgramEnv>();
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    std::shared_ptr<RecordingBoxes> boxes = std::make_shared<RecordingBoxes>();
+    std::shared_ptr<platform::IDialogHost> previous;
+    std::shared_ptr<IMessageBoxHost> previousBoxes;
+    TForm1::TExportFactory previousFactory;
+    TForm1::TDataSetChooserFactory previousChooser;
+    std::function<std::string(QWidget*, const TSaveDialogRequest&)> previousSave;
+    ChooserLog log;
+};
+
+const std::string VersionRefusal =
+    "このアプリケーションはインストールされている「ハルベクス財務」のバージョンに対応していません。\r"
+    "バージョン:12.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。";
+
+TEST_F(WizardPages, TheInstalledVersionMustBeAtLeastTwelve)
+{
+    struct Case {
+        const char* version;
+        bool runs;
+    };
+    for (const Case c : {Case{"11.9", false}, Case{"12.0.0", true}, Case{"", false}, Case{"12.1", true}}) {
+        host->texts.clear();
+        env.reset();
+        env = std::make_unique<apptest::ProgramEnv>(c.version);
+        if (c.runs) {
+            TForm1 form({});
+            EXPECT_TRUE(host->texts.empty()) << c.version;
+            EXPECT_EQ(form.Export->ProgramVer, c.version);
+        } else {
+            EXPECT_THROW(TForm1({}), EEndProgram) << c.version;
+            ASSERT_EQ(host->texts.size(), 1u) << c.version;
+            EXPECT_EQ(host->texts[0], VersionRefusal);
+            EXPECT_EQ(host->types[0], platform::MsgType::Error);
+        }
+    }
+}
+
+TEST_F(WizardPages, CreationSetsThePageTextsAndTheLastFile)
+{
+    {
+        TForm1 form({});
+        EXPECT_EQ(form.Memo1a->toPlainText().toStdString(),
+                  "『Quillon財務』から『消費税のMarvoli』へデータを連動させるための中間ファイルを作成します。");
+        EXPECT_EQ(form.Memo1b->toPlainText().toStdString(),
+                  "『Quillon財務』が起動している場合は終了してください。\n\n\n\n\n\n作成を始めるには[次へ]をクリックしてください。");
+        EXPECT_EQ(form.Label4a->text().toStdString(), "連動先となる『消費税のMarvoli』で使用する中間ファイルを指定します。");
+        EXPECT_FALSE(form.GroupBox3b->isVisibleTo(&form));
+        EXPECT_TRUE(form.xKikanPanel3a->KikanMove());
+        EXPECT_EQ(form.Edit4a->text().toStdString(), form.Export->ExportFile);
+    }
+    hxtest::FakeCaller caller(4711);
+    TForm1 form({"4711,1025,7,/tmp/out.xml"});
+    EXPECT_EQ(form.Memo1a->toPlainText().toStdString(), "『Quillon財務』から『消費税のMarvoli』へデータの連動を行います。");
+    EXPECT_EQ(form.Edit4a, nullptr);
+}
+
+TEST_F(WizardPages, PageTwoNeedsAChosenDataSetAndShowsIt)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    form.show();
+    QCoreApplication::processEvents();
+    form.Button2->click();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
+    form.Button2->click();
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page2");
+    ASSERT_EQ(host->texts.size(), 1u);
+    EXPECT_EQ(host->texts[0], "会計データの選択が行われていません。\r「データ選択を開く」ボタンを押して選択して下さい。");
+    EXPECT_EQ(host->types[0], platform::MsgType::Warning);
+
+    // A refused choice leaves the list empty and the connection released.
+    log.choose = false;
+    form.btnDataSentaku->Click();
+    EXPECT_TRUE(form.DataInfoRows().empty());
+    EXPECT_EQ(log.releases, 1);
+
+    log.choose = true;
+    form.btnDataSentaku->Click();
+    EXPECT_EQ(form.DataInfoRows(), (std::vector<std::string>{"データ区分=法人", "会社名=株式会社サンプル商事",
+                                                             "会計年度=12期", "会計期間=2019/04/01 ～ 2020/03/31"}));
+    EXPECT_EQ(log.releases, 1);   // connected: kept for the export
+    form.Button2->click();
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page3");
+    EXPECT_EQ(form.xKikanPanel3a->Stno(), 0);
+    EXPECT_EQ(form.xKikanPanel3a->Edno(), 15);
+    EXPECT_TRUE(form.RadioButton3b->isChecked());
+    EXPECT_EQ(form.Export->Komonsaki, "株式会社サンプル商事");
+    EXPECT_EQ(form.Export->DataFolder, "/srv/data/0001");
+    EXPECT_EQ(form.Export->Edno, 15);
+    EXPECT_EQ(form.Export->LastNo, 15);
+
+    // Back to page 2 and on again: the panel gets the company's period again.
+    form.xKikanPanel3a->SetEdno(9);
+    form.Button1->click();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
+    form.Button2->click();
+    EXPECT_EQ(form.xKikanPanel3a->Edno(), 15);
+
+    // An individual with a code kind.
+    AccInf.DATATYPE = 2;
+    AccInf.DataTypeName = "個人";
+    AccInf.CodeTypeName = "不動産";
+    form.btnDataSentaku->Click();
+    EXPECT_EQ(form.DataInfoRows()[0], "データ区分=個人／不動産");
+    EXPECT_EQ(form.DataInfoRows()[1], "データ名=株式会社サンプル商事");
+}
+
+TEST_F(WizardPages, PageThreeRefusesAPeriodBeforeOctober2019)
+{
+    TForm1 form({});
+    ToPage3(form);
+    // Ends in September 2019 (the month cell and its settlement cell).
+    for (int end : {6, 7}) {
+        boxes->shown.clear();
+        form.xKikanPanel3a->SetStno(0);
+        form.xKikanPanel3a->SetEdno(end);
+        EXPECT_EQ(form.PeriodDate("END"), platform::EncodeDate(2019, 9, 30));
+        form.Button2->click();
+        EXPECT_EQ(form.Wizard1->ActivePage(), "page3") << end;
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        const TMessage2InfoRec& m = boxes->shown[0];
+        EXPECT_EQ(m.Kind, 2);
+        EXPECT_EQ(m.Lines[0].Text, "指定した集計期間は本連動コンポーネントの対象外の期間です。");
+        EXPECT_EQ(m.Lines[0].Color, clBlack);
+        EXPECT_EQ(m.Lines[1].Text, "※本連動コンポーネントは令和元年度以降の申告書に対応しています");
+        EXPECT_EQ(m.Lines[1].Color, clRed);
+    }
+    boxes->shown.clear();
+    form.xKikanPanel3a->SetEdno(8);
+    EXPECT_EQ(form.PeriodDate("END"), platform::EncodeDate(2019, 10, 31));
+    form.Button2->click();
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page4");
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_EQ(form.PeriodDate("OTHER"), 0);
+}
+
+TEST_F(WizardPages, AStartOnASettlementCellMovesOneCellLeft)
+{
+    TForm1 form({});
+    ToPage3(form);
+    for (int cell : {3, 7, 11}) {
+        form.xKikanPanel3a->SetStno(cell);
+        form.xKikanPanel3a->SetEdno(15);
+        emit form.xKikanPanel3a->mouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+        EXPECT_EQ(form.xKikanPanel3a->Stno(), cell - 1);
+    }
+    form.xKikanPanel3a->SetStno(2);
+    emit form.xKikanPanel3a->mouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    EXPECT_EQ(form.xKikanPanel3a->Stno(), 2);
+    // Next applies the same rule.
+    form.xKikanPanel3a->SetStno(11);
+    form.xKikanPanel3a->SetEdno(14);
+    form.Button2->click();
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page4");
+    EXPECT_EQ(form.xKikanPanel3a->Stno(), 10);
+}
+
+TEST_F(WizardPages, PageFourNeedsAFileOutsideTheRootFolder)
+{
+    TForm1 form({});
+    ToPage3(form);
+    form.xKikanPanel3a->SetEdno(15);
+    form.Button2->click();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page4");
+    for (const char* bad : {"", "/tmp/"}) {
+        host->texts.clear();
+        form.Edit4a->setText(bad);
+        form.Button2->click();
+        EXPECT_EQ(form.Wizard1->ActivePage(), "page4");
+        ASSERT_EQ(host->texts.size(), 1u);
+        EXPECT_EQ(host->texts[0], "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r");
+        EXPECT_EQ(host->types[0], platform::MsgType::Warning);
+        EXPECT_EQ(form.Button2->text().toStdString(), "次へ(&N) >");
+    }
+    host->texts.clear();
+    form.Edit4a->setText("/out.xml");
+    form.Button2->click();
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page4");
+    ASSERT_EQ(host->texts.size(), 1u);
+    EXPECT_EQ(host->texts[0], "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r"
+                              "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r");
+    host->texts.clear();
+    form.Edit4a->setText("/tmp/out.xml");
+    form.Button2->click();
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page5");
+    EXPECT_TRUE(host->texts.empty());
+    EXPECT_EQ(form.Button2->text().toStdString(), "完了(&F)");
+    EXPECT_TRUE(SummaryHas(form, " /tmp/out.xml"));
+}
+
+TEST_F(WizardPages, TheSummaryOfAGeneralTaxationCompany)
+{
+    TForm1 form({});
+    ToPage3(form);
+    ToPage5(form, "/tmp/out.xml");
+    EXPECT_EQ(form.SummaryLines(),
+              (std::vector<std::string>{
+                  "【連動元情報】", " 会社名        : 株式会社サンプル商事", " 会計年度      : 12 期",
+                  " 会計期間      : 2019年 4月 1日 ～ 2020年 3月31日", "", "【データ区分】", " 法人個人区分  : 法人",
+                  " 課税区分      : 原則", " 売上税額計算  : 原則方式", " 仕入税額計算  : 原則方式", "", "【計算条件】",
+                  " 計算対象期間  : 2019年 4月 ～ 19年10月", "", "【中間ファイル】", " /tmp/out.xml", "", "【制約事項】",
+                  " １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。",
+                  " ２）以下の輸入消費税区分は連動を行いません。", "       521～523　課税輸入",
+                  "       571～573　課税輸入返還", "       721～723　課税輸入", "       771～773　課税輸入返還"}));
+    EXPECT_EQ(form.Export->Stno, 0);
+    EXPECT_EQ(form.Export->Edno, 8);
+    EXPECT_EQ(form.Export->LastNo, 15);
+    EXPECT_EQ(form.Export->TaxDefuh, 1);
+    EXPECT_EQ(form.Export->ExportFile, "/tmp/out.xml");
+}
+
+TEST_F(WizardPages, TheSummaryOfASimplifiedCompanyWithoutAYearNumber)
+{
+    AccInf.NENDO = 0;
+    AccInf.TAXKANNI = 1;
+    AccInf.TAXDEFUH = 0;
+    AccInf.DATATYPE = 2;
+    TForm1 form({});
+    ToPage3(form);
+    form.xKikanPanel3a->SetStno(12);
+    form.xKikanPanel3a->SetEdno(12);
+    form.Button2->click();
+    form.Edit4a->setText("linkage.xml");
+    form.Button2->click();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page5");
+    EXPECT_TRUE(SummaryHas(form, " 会計年度      : - 期"));
+    EXPECT_TRUE(SummaryHas(form, " 法人個人区分  : 個人"));
+    EXPECT_TRUE(SummaryHas(form, " 課税区分      : 簡易"));
+    EXPECT_TRUE(SummaryHas(form, " 計算対象期間  : 2020年 1月"));
+    EXPECT_FALSE(SummaryHasPrefix(form, " 仕入税額計算"));
+    EXPECT_FALSE(SummaryHasPrefix(form, " ２）"));
+    EXPECT_FALSE(SummaryHasPrefix(form, "       "));
+    EXPECT_EQ(form.SummaryLines().back(), " １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。");
+    EXPECT_EQ(form.Export->TaxDefuh, 0);   // 税込み stays the company's
+    // A bare file name: shown and saved in the documents folder.
+    const std::string docs = env->Root() + "/docs";
+    EXPECT_TRUE(SummaryHas(form, " " + docs + "/linkage.xml"));
+    EXPECT_EQ(form.Export->ExportFile, docs + "/linkage.xml");
+}
+
+TEST_F(WizardPages, FinishWritesTheFileAndClosesWithZero)
+{
+    TForm1 form({});
+    ToPage3(form);
+    ToPage5(form, "result.xml");
+    form.Button2->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.ResultCode, 0);
+    EXPECT_EQ(host->texts, (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
+    EXPECT_EQ(host->types[0], platform::MsgType::Information);
+    const std::string file = env->Root() + "/docs/result.xml";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string bytes = hxtest::ReadFileBytes(file);
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", 0), 0u);
+    EXPECT_NE(bytes.find("<DATA/>"), std::string::npos);
+    EXPECT_GE(log.closeDowns, 1);
+}
+
+TEST_F(WizardPages, ANoticeKeepsTheWizardOpenAndALaterClosePostsOne)
+{
+    hxtest::FakeCaller caller(4711);
+    const std::string out = env->Root() + "/caller.xml";
+    {
+        TForm1 form({"4711,1025,7," + out});
+        ToPage3(form);
+        ToPage5(form);
+        for (int code : {6, 16}) {
+            host->texts.clear();
+            gDataErrorCode = code;
+            form.Button2->click();
+            EXPECT_TRUE(form.isVisible()) << code;
+            EXPECT_EQ(form.ResultCode, 1);
+            ASSERT_EQ(host->texts.size(), 1u);
+            EXPECT_EQ(host->texts[0], "データの作成に失敗しました。\rTestWriter\r");
+            EXPECT_EQ(host->types[0], platform::MsgType::Information);
+            EXPECT_EQ(form.Wizard1->ActivePage(), "page5");
+        }
+        form.close();
+        EXPECT_EQ(form.ResultCode, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(caller.Received(4).back(), "POST 1025 7 1");
+}
+
+TEST_F(WizardPages, AFailedExportClosesWithTwo)
+{
+    hxtest::FakeCaller caller(4711);
+    {
+        TForm1 form({"4711,1025,7," + env->Root() + "/caller.xml"});
+        ToPage3(form);
+        ToPage5(form);
+        gDataErrorCode = 2;
+        form.Button2->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.ResultCode, 2);
+        EXPECT_EQ(host->texts, (std::vector<std::string>{"データの作成に失敗しました。\rTestWriter\r",
+                                                         "中間ファイルの作成に失敗しました。\r"}));
+        EXPECT_EQ(host->types, (std::vector<platform::MsgType>{platform::MsgType::Error, platform::MsgType::Error}));
+    }
+    EXPECT_EQ(caller.Received(4).back(), "POST 1025 7 2");
+}
+
+TEST_F(WizardPages, AFaultOutsideTheExportIsShownAndKeepsTheResult)
+{
+    TForm1 form({});
+    ToPage3(form);
+    ToPage5(form, "/tmp/unused-fault.xml");
+    gDataErrorCode = -1;
+    form.Button2->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.ResultCode, 2);
+    EXPECT_EQ(host->texts, (std::vector<std::string>{"unexpected fault"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(form.xAnimeProgressDialog1->Showing);
+}
+
+TEST_F(WizardPages, WithACallerSuccessIsNotShownAndPostsZero)
+{
+    hxtest::FakeCaller caller(4711);
+    const std::string out = env->Root() + "/caller.xml";
+    {
+        TForm1 form({"4711,1025,7," + out});
+        ToPage3(form);
+        ToPage5(form);
+        // No page 4: the summary has no file block and the caller's path stays.
+        EXPECT_FALSE(SummaryHas(form, "【中間ファイル】"));
+        form.Button2->click();
+        EXPECT_EQ(form.ResultCode, 0);
+        EXPECT_TRUE(host->texts.empty());
+    }
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(caller.Received(4).back(), "POST 1025 7 0");
+}
+
+TEST_F(WizardPages, TheBrowseButtonOffersTheDocumentsFolder)
+{
+    std::vector<TSaveDialogRequest> requests;
+    std::string answer;
+    TForm1::SaveDialogProc = [&](QWidget*, const TSaveDialogRequest& r) {
+        requests.push_back(r);
+        return answer;
+    };
+    TForm1 form({});
+    form.Edit4a->setText("/nowhere/x.xml");
+    answer = env->Root() + "/docs/chosen.xml";
+    form.BitBtn4a->click();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Title, "中間ﾌｧｲﾙの指定");
+    EXPECT_EQ(requests[0].InitialDir, env->Root() + "/docs");
+    EXPECT_EQ(requests[0].DefaultExt, "xml");
+    EXPECT_EQ(requests[0].FileName, "");   // no such file
+    EXPECT_EQ(form.Edit4a->text().toStdString(), answer);
+    hxtest::WriteFileBytes(answer, "x");
+    answer.clear();   // cancelled
+    form.BitBtn4a->click();
+    EXPECT_EQ(requests[1].FileName, env->Root() + "/docs/chosen.xml");
+    EXPECT_EQ(form.Edit4a->text().toStdString(), env->Root() + "/docs/chosen.xml");
+    EXPECT_EQ(QtFileFilter(requests[0].Filter), "中間ﾌｧｲﾙ (*.xml) (*.XML *.xml);;すべてのﾌｧｲﾙ(*.*) (*)");
+}
+
+// Every page as drawn, for looking at (not compared).
+TEST_F(WizardPages, ScreenshotsOfEveryPage)
+{
+    const std::string dir = std::string(HX_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    TForm1 form({});
+    form.Edit4a->setText("/home/user/文書/消費税連動.xml");
+    ASSERT_TRUE(form.InitApplication());
+    form.show();
+    QCoreApplication::processEvents();
+    auto shoot = [&](const char* name) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromStdString(dir + "/" + name + ".png")));
+    };
+    shoot("page1");
+    form.Button2->click();
+    form.btnDataSentaku->Click();
+    shoot("page2");
+    form.Button2->click();
+    form.xKikanPanel3a->SetEdno(8);
+    shoot("page3");
+    form.Button2->click();
+    shoot("page4");
+    form.Button2->click();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page5");
+    shoot("page5");
+}
+
+}  // namespace
