@@ -68,6 +68,8 @@ int ShowWith(TInputDlgBox& d, const std::function<void(TInputDlgForm&)>& steps)
     WhenModal([steps](QWidget* w) {
         auto* form = qobject_cast<TInputDlgForm*>(w);
         ASSERT_NE(form, nullptr);
+        // The first show puts the focus on the input control once the window is up.
+        EXPECT_TRUE(QTest::qWaitFor([form] { return form->isActiveWindow() && form->focusWidget(); }));
         steps(*form);
         if (form->isVisible()) form->reject();
     });
