@@ -1,10 +1,8 @@
-# hx_test(NAME LABEL area [QT] [E2E] [NO_LEAK_CHECK] SOURCES ... [LIBS ...])
-# NO_LEAK_CHECK turns off only the leak checker of a sanitizer build, for a
-# binary whose every use of it is explained beside the call.
+# hx_test(NAME LABEL area [QT] [E2E] SOURCES ... [LIBS ...])
 # One GoogleTest executable; each test carries the label of its area (ctest -L tax),
 # widget tests run on the offscreen Qt platform, whole-program tests also carry "e2e".
 function(hx_test name)
-  cmake_parse_arguments(A "QT;E2E;NO_LEAK_CHECK" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT;E2E" "LABEL" "SOURCES;LIBS" ${ARGN})
   # The sanitizer defaults are compiled into every test so that the linker keeps them.
   add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
   target_link_libraries(${name} PRIVATE hx_defaults hx_testsupport ${A_LIBS})
@@ -17,9 +15,6 @@ function(hx_test name)
   set(labels ${A_LABEL})
   if(A_E2E)
     list(APPEND labels e2e)
-  endif()
-  if(A_NO_LEAK_CHECK)
-    target_compile_definitions(${name} PRIVATE HX_NO_LEAK_CHECK=1)
   endif()
   # Sanitizer settings come from tests/support/sanitizer_defaults.cpp, the
   # source and build folders from compile definitions of hx_testsupport.

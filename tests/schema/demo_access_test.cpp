@@ -14,7 +14,7 @@ namespace fb = platform::fb;
 
 namespace {
 
-TEST(DemoThroughTheLayer, PrintedTotals)
+TEST(DemoThroughTheLayer, AggregationStatementSeesThePrintedTotals)
 {
     hxtest::TempDir dir("hx-demo");
     schematool::DemoOptions options;
