@@ -98,6 +98,28 @@ public:
     bool fnCloudShareEnabled(Byte strict) const;
     void DeleteOpInf();
 
+    // Company settings: fills AccInf from the connected company database
+    // (ACCDEF1, ACCREG, system accounts, communication IDs, summary names,
+    // data version, data password), sets up the layout tables and rebuilds
+    // the rate table. A failure is reported and gives False.
+    bool fnGetAccInfo();
+    // One column of ACCTOTALNAME for a summary group (the last row); "" when none.
+    std::string fnGetAccTotalName(const std::string& kgroup, const std::string& columnName);
+    // Names of a data type and code type; a type outside the lists throws
+    // std::runtime_error. Joined: "<data type>／<code type>" (or the data type alone).
+    std::string GetDataTypeName(int dataType) const;
+    std::string GetCodeTypeName(int dataType, int codeType, bool joined) const;
+    void SetIryouKubun();
+    void SetDataKindTables(int dataType, int codeType);
+    // Account and user code of the system account named kname in ACCDEF2
+    // (empty texts when there is none); errors reach the caller.
+    void SetSystemCode(const std::string& kname, std::string& code, std::string& userCode);
+    // Fills entry index of AccInf.TusinHolder / TusinPassword from TUSIN_ID row rec.
+    void fnGetTusinId(int rec, int index);
+    bool fnIsReadOnly() const;
+    // "%d.%d.%d" of ACCVERSION REC 1; "0.0.0" (and False on a failure) otherwise.
+    bool fnGetDataBaseVer(std::string& version);
+
     // Backup, restore and validation (services; gbak for a database on
     // another host) and the place-dependent file operations: place 0 this
     // computer, 1 and 2 the database server (procedures of the control
