@@ -5,6 +5,7 @@
 // user interface, which installs an IInputDlgHost that shows this object and
 // calls AcceptKey for every typed character and OkClick for the OK button.
 // Without a host ShowModal returns Cancel (there is nobody to type).
+#include "db/common/ime_mode.h"
 #include "db/common/message_dialogs.h"
 #include "platform/datetime.h"
 
@@ -16,8 +17,6 @@
 // The system colour of window text (the platform's clWindowText).
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
 
-// Input-method modes of the platform.
-enum TImeMode { imDisable = 0, imClose, imOpen, imDontCare };
 
 class TInputDlgBox {
 public:

@@ -6,6 +6,7 @@
 
 #include "db/common/message_dialogs.h"
 #include "ui/fonts.h"
+#include "ui/input_dlg_box.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -91,4 +92,5 @@ void InstallDialogHosts()
 {
     platform::SetDialogHost(std::make_shared<QtDialogHost>());
     SetMessageBoxHost(std::make_shared<QtMessageBoxHost>());
+    SetInputDlgHost(std::make_shared<QtInputDlgHost>());
 }

@@ -18,5 +18,6 @@ public:
                    const std::string& caption) override;
 };
 
-// Installs the Qt hosts of platform::MessageDlg and of ShowMessageBox / ShowMessageBox2.
+// Installs the Qt hosts of platform::MessageDlg, of ShowMessageBox / ShowMessageBox2
+// and of the input dialog (TInputDlgBox::ShowModal).
 void InstallDialogHosts();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "db/common/ime_mode.h"
+
 enum TKeyStyle : std::uint8_t { ksEnter = 0, ksLeft, ksUp, ksRight, ksDown };
 
 // A set of TKeyStyle stored as bits 1, 2, 4, 8, 16.
@@ -43,11 +45,6 @@ private:
 enum TCursorPos : std::uint8_t { cpSelectAll = 0, cpStart, cpEnd };
 using TCursorPoss = TCursorPos;
 
-// The input method's mode of a control (imDisable: no input method at all).
-enum TImeMode : std::uint8_t {
-    imDisable = 0, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
-    imChinese, imSHanguel, imHanguel
-};
 
 enum class NavKey { Enter, Left, Up, Right, Down, Tab, Other };
 enum class FocusMove { None, Next, Previous };
