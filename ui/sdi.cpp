@@ -47,9 +47,12 @@ TGamenKeyValueFactory& GamenFactory()
     return f;
 }
 
+// The data module re-reads the company settings; its result is not looked at.
 std::function<void()>& AccInfoRefresh()
 {
-    static std::function<void()> f;
+    static std::function<void()> f = [] {
+        if (DM) DM->fnGetAccInfo();
+    };
     return f;
 }
 

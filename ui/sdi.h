@@ -53,8 +53,9 @@ using TGamenKeyValueFactory = std::function<std::unique_ptr<IGamenKeyValue>()>;
 // no screen values); returns the previous factory.
 TGamenKeyValueFactory SetGamenKeyValueFactory(TGamenKeyValueFactory factory);
 
-// Re-reads the company settings into AccInf (the data module's fnGetAccInfo)
-// for forms with FAccInfoRefresh; returns the previous one.
+// What the first show of a form with FAccInfoRefresh calls to re-read the
+// company settings into AccInf (by default the data module's fnGetAccInfo);
+// returns the previous one.
 std::function<void()> SetAccInfoRefreshProc(std::function<void()> proc);
 
 // The application's main form (the wizard); placement kinds 1 and 2 centre on it.

@@ -265,3 +265,18 @@ TEST_F(BaseFormDb, ScreenValuesInTheControlDatabase)
     EXPECT_EQ(next.FGamenValue, "PRINT=1");
     EXPECT_TRUE(dialogs_->shown.empty());
 }
+
+TEST_F(BaseFormDb, FirstShowRereadsTheCompanySettings)
+{
+    Dat("DELETE FROM ACCDEF1");
+    Dat("INSERT INTO ACCDEF1 (REC, DATATYPE, CODETYPE, SHOUGOU, KISHU, KIMATU, KAISI, SIME, KAISINO, NENDO) "
+        "VALUES (1, 1, 1, 'テスト商事株式会社', '2019-04-01', '2020-03-31', '2019-04-01', 99, 4, 2019)");
+    AccInf.SHOUGOU = "古い社名";
+    AccInf.KAISINO = 0;
+    HistoryForm f;
+    f.FAccInfoRefresh = true;
+    ShowActive(f);
+    EXPECT_EQ(AccInf.SHOUGOU, "テスト商事株式会社");
+    EXPECT_EQ(AccInf.KAISINO, 4);
+    f.close();
+}
