@@ -8,6 +8,8 @@
 #include "platform/named_mutex.h"
 #include "ui/dialog_host.h"
 #include "ui/fonts.h"
+#include "ui/logon_box.h"
+#include "db/data_module.h"
 
 #include <QApplication>
 
@@ -30,6 +32,24 @@ std::string CheckOtherInstances()
     for (const TInstanceRefusal& r : InstanceRefusals())
         if (platform::NamedMutex::IsHeld(r.MutexName)) return r.Text;
     return {};
+}
+
+
+// The wizard's logon on first show: the logon dialog, then the operator's
+// display settings and the era table; settings that cannot be read delete the
+// logon record again and end the program.
+static bool LogonAndLoadOperatorSettings()
+{
+    // Without a user (console dialogs) nobody can log on: the logon counts as cancelled.
+    const char* host = std::getenv("HX_DIALOG_HOST");
+    if (host && std::strcmp(host, "console") == 0) return false;
+    if (!RunLogonDialog()) return false;
+    if (!DM || !DM->fnGetSysDef()) {
+        if (DM) DM->DeleteLogonInfo();
+        return false;
+    }
+    DM->fnGetGengo();
+    return true;
 }
 
 int RunProgram(int argc, char** argv)
@@ -58,6 +78,8 @@ int RunProgram(int argc, char** argv)
 
     // QApplication has taken its own options out of argv.
     const std::vector<std::string> args(argv + 1, argv + argc);
+    InstallScreenFontsHook();
+    if (!TForm1::LogonProc) TForm1::LogonProc = LogonAndLoadOperatorSettings;
     int exitCode = 0;
     try {
         TForm1 form(args);
@@ -75,6 +97,7 @@ int RunProgram(int argc, char** argv)
     // Whatever ended the run, a caller that was read is told (result 2 unless
     // the form posted its result).
     callerguard::Finish(2);
+    if (DM && SystemDef.OpCode != 0) DM->DeleteLogonInfo();
     FreeProgramDataModule();
     return exitCode;
 }

@@ -85,7 +85,7 @@ TEST_F(Program, AFullRunWritesTheSettingsAndTellsTheCaller)
 {
     hxtest::FakeCaller caller(4711);
     const ChildRun run = Start({"4711,1025,7," + env->Root() + "/out.xml"});
-    // No logon can be made in this build: the program ends with result 2.
+    // Without a user (console dialogs) the logon is cancelled: the program ends with result 2.
     EXPECT_EQ(caller.Received(4), (std::vector<std::string>{"DISABLE", "FOREGROUND", "ENABLE", "POST 1025 7 2"}))
         << run.output;
     EXPECT_EQ(run.exitCode, 0);
