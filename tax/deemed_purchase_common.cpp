@@ -85,6 +85,45 @@ Currency NonNegative(Currency x)
     return x < Currency() ? Currency() : x;
 }
 
+Currency Sum(const IndexedArray<Currency, 1, 6>& values)
+{
+    Currency sum;
+    for (Currency v : values) sum += v;
+    return sum;
+}
+
+void AddToWorkingTotal(TFuhyou51_R011001& s, const TFuhyou51_R011001& e)
+{
+    s.KazeiHyoujunZeigaku += e.KazeiHyoujunZeigaku;
+    s.KasidaoreKaisyuZeigaku += e.KasidaoreKaisyuZeigaku;
+    s.HenkanTouZeigaku += e.HenkanTouZeigaku;
+    s.KisoZeigaku += e.KisoZeigaku;
+    s.UriageKei += e.UriageKei;
+    s.ZettaiUriageKei += e.ZettaiUriageKei;
+    s.GyousyuZeigakuKei += e.GyousyuZeigakuKeiMoto;
+    for (int t = 1; t <= 6; ++t) {
+        s.Uriage[t] += e.Uriage[t];
+        s.ZettaiUriage[t] += e.ZettaiUriage[t];
+        s.GyousyuZeigaku[t] += e.GyousyuZeigakuMoto[t];
+    }
+}
+
+void FloorWorkingSales(TFuhyou51_R011001& s)
+{
+    s.UriageKei = NonNegative(s.UriageKei);
+    for (int t = 1; t <= 6; ++t) s.Uriage[t] = NonNegative(s.Uriage[t]);
+}
+
+void FloorWorkingTaxes(TFuhyou51_R011001& s)
+{
+    for (int t = 1; t <= 6; ++t) {
+        s.GyousyuZeigakuMoto[t] = s.GyousyuZeigaku[t];
+        s.GyousyuZeigaku[t] = NonNegative(s.GyousyuZeigaku[t]);
+    }
+    s.GyousyuZeigakuKeiMoto = Sum(s.GyousyuZeigakuMoto);
+    s.GyousyuZeigakuKei = Sum(s.GyousyuZeigaku);
+}
+
 const std::array<TypePair, Tokurei2PairCount> PairsInEvaluationOrder = {{
     {1, 2, 1}, {1, 3, 2}, {1, 4, 3}, {1, 5, 4}, {1, 6, 11},
     {2, 3, 5}, {2, 4, 6}, {2, 5, 7}, {2, 6, 12},

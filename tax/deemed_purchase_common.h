@@ -40,6 +40,16 @@ Currency Floor1Product(Currency amount, Currency ratio);
 Currency Ratio(const TTAXPAR& taxPar, int type);
 
 Currency NonNegative(Currency x);
+Currency Sum(const IndexedArray<Currency, 1, 6>& values);
+
+// The working total of a schedule 5: AddToWorkingTotal adds one rate column,
+// its business-type taxes before their floor (so that a negative column
+// offsets a positive one); FloorWorkingSales floors the summed sales;
+// FloorWorkingTaxes, after the shares, keeps the unfloored business-type
+// taxes and floors them.
+void AddToWorkingTotal(TFuhyou51_R011001& s, const TFuhyou51_R011001& e);
+void FloorWorkingSales(TFuhyou51_R011001& s);
+void FloorWorkingTaxes(TFuhyou51_R011001& s);
 
 // The two-type candidates: stored order of TFuhyou51_R011001::Tokurei2Koujyo
 // (1 .. 15) and the order in which they are evaluated and chosen.

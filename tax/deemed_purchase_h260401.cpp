@@ -13,13 +13,6 @@ constexpr int TotalElement = 1;
 constexpr int FirstRateElement = 2;   // rate column 0 (3 %)
 constexpr int LastRateElement = 4;    // rate column 2 (8 %)
 
-Currency Sum(const IndexedArray<Currency, 1, 6>& values)
-{
-    Currency sum;
-    for (Currency v : values) sum += v;
-    return sum;
-}
-
 Currency Abs(Currency x) { return Currency::FromRaw(std::llabs(x.Raw())); }
 
 // Step 2 and 3 for one rate column.
@@ -142,34 +135,14 @@ bool TaxCalcu109(TaxCalcContext& ctx)
     // 4. The working total, with the business-type taxes before their floor.
     TFuhyou5_H260401& s = table[WorkingElement];
     ClearFuhyou5Record(s);
-    for (int i = FirstRateElement; i <= LastRateElement; ++i) {
-        const TFuhyou5_H260401& e = table[i];
-        s.KazeiHyoujunZeigaku += e.KazeiHyoujunZeigaku;
-        s.KasidaoreKaisyuZeigaku += e.KasidaoreKaisyuZeigaku;
-        s.HenkanTouZeigaku += e.HenkanTouZeigaku;
-        s.KisoZeigaku += e.KisoZeigaku;
-        s.UriageKei += e.UriageKei;
-        s.ZettaiUriageKei += e.ZettaiUriageKei;
-        s.GyousyuZeigakuKei += e.GyousyuZeigakuKeiMoto;
-        for (int k = 1; k <= 6; ++k) {
-            s.Uriage[k] += e.Uriage[k];
-            s.ZettaiUriage[k] += e.ZettaiUriage[k];
-            s.GyousyuZeigaku[k] += e.GyousyuZeigakuMoto[k];
-        }
-    }
-    s.UriageKei = NonNegative(s.UriageKei);
-    for (int k = 1; k <= 6; ++k) s.Uriage[k] = NonNegative(s.Uriage[k]);
+    for (int i = FirstRateElement; i <= LastRateElement; ++i) AddToWorkingTotal(s, table[i]);
+    FloorWorkingSales(s);
 
     // 5. Shares.
     ComputeShares(s);
 
     // 6. The working total's business-type taxes.
-    for (int k = 1; k <= 6; ++k) {
-        s.GyousyuZeigakuMoto[k] = s.GyousyuZeigaku[k];
-        s.GyousyuZeigaku[k] = NonNegative(s.GyousyuZeigaku[k]);
-    }
-    s.GyousyuZeigakuKeiMoto = Sum(s.GyousyuZeigakuMoto);
-    s.GyousyuZeigakuKei = Sum(s.GyousyuZeigaku);
+    FloorWorkingTaxes(s);
 
     // 7. The check decides alone whether the total uses its own figures.
     s.NoAdjustments = ColumnHasNoAdjustments(ctx, WorkingColumn) ? 1 : 0;

@@ -22,13 +22,6 @@ bool AnyNegative(const IndexedArray<Currency, 1, 6>& values)
     return false;
 }
 
-Currency Sum(const IndexedArray<Currency, 1, 6>& values)
-{
-    Currency sum;
-    for (Currency v : values) sum += v;
-    return sum;
-}
-
 // Step 3 and 4: sales and tax by business type of one rate column.
 void ComputeRateColumn(TaxCalcContext& ctx, int c)
 {
@@ -202,34 +195,14 @@ bool TaxCalcuR011001_Kani_F51(TaxCalcContext& ctx, int column)
     // 5. The working total; business-type taxes before their floor, so that a
     // negative column offsets a positive one.
     TFuhyou51_R011001& s = table[WorkingColumn];
-    for (int c = 0; c <= n; ++c) {
-        const TFuhyou51_R011001& e = table[c];
-        s.KazeiHyoujunZeigaku += e.KazeiHyoujunZeigaku;
-        s.KasidaoreKaisyuZeigaku += e.KasidaoreKaisyuZeigaku;
-        s.HenkanTouZeigaku += e.HenkanTouZeigaku;
-        s.KisoZeigaku += e.KisoZeigaku;
-        s.UriageKei += e.UriageKei;
-        s.ZettaiUriageKei += e.ZettaiUriageKei;
-        s.GyousyuZeigakuKei += e.GyousyuZeigakuKeiMoto;
-        for (int t = 1; t <= 6; ++t) {
-            s.Uriage[t] += e.Uriage[t];
-            s.ZettaiUriage[t] += e.ZettaiUriage[t];
-            s.GyousyuZeigaku[t] += e.GyousyuZeigakuMoto[t];
-        }
-    }
-    s.UriageKei = NonNegative(s.UriageKei);
-    for (int t = 1; t <= 6; ++t) s.Uriage[t] = NonNegative(s.Uriage[t]);
+    for (int c = 0; c <= n; ++c) AddToWorkingTotal(s, table[c]);
+    FloorWorkingSales(s);
 
     // 6. Shares.
     ComputeShares(s);
 
     // 7. The working total's business-type taxes.
-    for (int t = 1; t <= 6; ++t) {
-        s.GyousyuZeigakuMoto[t] = s.GyousyuZeigaku[t];
-        s.GyousyuZeigaku[t] = NonNegative(s.GyousyuZeigaku[t]);
-    }
-    s.GyousyuZeigakuKeiMoto = Sum(s.GyousyuZeigakuMoto);
-    s.GyousyuZeigakuKei = Sum(s.GyousyuZeigaku);
+    FloorWorkingTaxes(s);
 
     // 8. Check flags.
     for (int c = 0; c <= n; ++c) table[c].NoAdjustments = Fuhyou51ColumnHasNoAdjustments(ctx, c) ? 1 : 0;
