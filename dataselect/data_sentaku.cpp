@@ -1,5 +1,6 @@
 // The data-list controller.
 #include "dataselect/data_sentaku.h"
+#include "dataselect/data_sentaku_detail.h"
 
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
@@ -54,139 +55,9 @@ const char* const kMsgDeleteChild = "(子)データリストの削除に失敗�
 const char* const kMsgFolderName = "最大のレコー番号の取得に失敗しました。";
 const char* const kMsgToroku = "データリストの登録チェックに失敗しました。";
 
-// The control database's default transaction under the data-list rule:
-// started when inactive and then ended here; inside a caller's transaction
-// nothing is ended, except the retaining commit of the writing operations.
-class DefTransaction {
-public:
-    DefTransaction() : t_(DM->IBTransactionDEF) {}
-    ~DefTransaction() { Rollback(); }
-    DefTransaction(const DefTransaction&) = delete;
-    DefTransaction& operator=(const DefTransaction&) = delete;
-
-    void Begin()
-    {
-        if (!t_.InTransaction()) {
-            t_.StartTransaction();
-            owned_ = true;
-        }
-    }
-    void Commit(bool retaining = false)
-    {
-        if (owned_) {
-            owned_ = false;
-            if (t_.InTransaction()) t_.Commit();
-        } else if (retaining && t_.InTransaction()) {
-            t_.CommitRetaining();
-        }
-    }
-    // Reads commit also after a failure.
-    void CommitQuietly()
-    {
-        if (!owned_) return;
-        owned_ = false;
-        try {
-            if (t_.InTransaction()) t_.Commit();
-        } catch (...) {
-            t_.ReleaseHandle();
-        }
-    }
-    void Rollback()
-    {
-        if (!owned_) return;
-        owned_ = false;
-        try {
-            if (t_.InTransaction()) t_.Rollback();
-        } catch (...) {
-            t_.ReleaseHandle();
-        }
-    }
-
-private:
-    Transaction& t_;
-    bool owned_ = false;
-};
-
-// Reports the exception being handled: a database failure through the shared
-// handler, anything else with its details.
-void ReportCurrent(const std::string& tag, const std::string& message)
-{
-    try {
-        throw;
-    } catch (const FbError& e) {
-        HandleFbAccessError(e, tag, message, false);
-    } catch (const std::exception& e) {
-        ShowErrorDetail(message, e.what(), platform::MsgType::Error);
-    } catch (...) {
-        ShowErrorDetail(message, std::string(), platform::MsgType::Error);
-    }
-}
-
-void Reset(Query& q)
-{
-    q.Close();
-    q.SQL.Clear();
-}
-
-int ToIntZero(const std::string& s)
-{
-    int v = 0;
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || p != e || s.empty()) return 0;
-    return v;
-}
-
-std::string Slashes(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
-std::string WithoutTrailingDelim(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-std::string LastComponent(const std::string& path)
-{
-    const std::string p = WithoutTrailingDelim(path);
-    const auto pos = p.rfind('/');
-    return pos == std::string::npos ? p : p.substr(pos + 1);
-}
-
-std::string SecondToLastComponent(const std::string& path)
-{
-    std::string p = WithoutTrailingDelim(path);
-    const auto pos = p.rfind('/');
-    if (pos == std::string::npos) return std::string();
-    return LastComponent(p.substr(0, pos));
-}
-
-bool Blank(const std::string& text) { return TrimFullWidth(text).empty(); }
-
-// The first character of a UTF-8 text.
-std::string FirstCharacter(const std::string& text)
-{
-    if (text.empty()) return std::string();
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    return text.substr(0, std::min(n, text.size()));
-}
-
-void SetIfPresent(Query& q, const char* name, const std::string& v)
-{
-    if (auto* p = q.FindParam(name)) p->SetString(v);
-}
-void SetIfPresent(Query& q, const char* name, long long v)
-{
-    if (auto* p = q.FindParam(name)) p->SetInteger(v);
-}
-
 }  // namespace
+
+using namespace dsdetail;
 
 TDataSentakuListCtl::TDataSentakuListCtl()
 {
@@ -706,8 +577,9 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
             q.ExecQuery();
             q.Close();
         }
-        if (row.NETDRIVE == 1 && UpdateServerDataListRecord) {
-            if (!UpdateServerDataListRecord(row, withNames, false))
+        if (row.NETDRIVE == 1) {
+            TDataListRec shared = row;
+            if (!UpdateServerDataListRecord(shared, withNames, false))
                 throw std::runtime_error("共有データリストの更新に失敗しました。");
         }
         tr.Commit(true);
@@ -763,8 +635,9 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int
         BindRow(q, row);
         q.ExecQuery();
         q.Close();
-        if (row.NETDRIVE == 1 && UpdateServerDataListChildRecord) {
-            if (!UpdateServerDataListChildRecord(row, 1, false))
+        if (row.NETDRIVE == 1) {
+            TDataListRec shared = row;
+            if (!UpdateServerDataListChildRecord(shared, 1, false))
                 throw std::runtime_error("共有データリストの更新に失敗しました。");
         }
         tr.Commit();

@@ -99,10 +99,8 @@ public:
     bool HasCloud = false;
     bool HasReadOnly = false;
 
-    // The shared list's writes for rows on a shared drive (set by the shared-data
-    // support); empty: nothing further is written. They run in the same transaction.
-    std::function<bool(const TDataListRec& row, int withNames, bool showError)> UpdateServerDataListRecord;
-    std::function<bool(const TDataListRec& row, int withNames, bool showError)> UpdateServerDataListChildRecord;
+    // Closes the caller's progress dialog before a transfer message is shown (unset: nothing).
+    std::function<void()> CloseProgressProc;
 
     void SetDataPlace(int place);
     void InitDataListRec(TDataListRec& row, const std::string& path) const;
@@ -132,6 +130,29 @@ public:
     void ListDataSubDirs(const TDataListRec& row, std::vector<std::string>& list) const;
     void ListFullPathSubDirs(const TDataListRec& row, std::vector<std::string>& list) const;
 
+    // ---- Shared-drive areas (data_sentaku_server.cpp) ----
+    // Loads the areas of a drive folder: mode 0 from SERVERDATALIST and
+    // CHILD_SERVERDATALIST, mode 1 rebuilt from the folders after the drive's
+    // list rows are deleted. Only with ServerList set.
+    void ServerExecute(Byte mode, const std::string& driveFolder, Byte sortKind, bool descending,
+                       const std::string& spare);
+    // Sub-folder names of a drive folder or area, the backup folders left out.
+    void ListServerAreas(const std::string& driveFolder, std::vector<std::string>& list) const;
+    // Writes the shared list's row of a shared-drive row (a child goes to the
+    // child list), giving row its shared REC; withNames 1 also writes the names.
+    bool UpdateServerDataListRecord(TDataListRec& row, int withNames, bool showError);
+    bool UpdateServerDataListChildRecord(TDataListRec& row, int withNames, bool showError);
+    // Deletes one child row, or every child row of an area row.
+    bool DeleteServerDataListChildRecord(const TDataListRec& row, bool showError);
+    // The next area folder name ("sv%.4d"); "sv0001" after any failure.
+    void GetServerDataFolderName(const std::string& driveFolder, int offset, std::string& name);
+    // The local working folder of an area or (kind 10) a child area; empty when no local row points at it.
+    void GetServerFullPath(const std::string& path, Byte gassanKind, std::string& fullPath);
+    // Shared fetch and store of a shared-drive row with its children: 1 done,
+    // -1 refused (in use or broken), 0 not done. Mode 1 is quiet about a missing area.
+    int KyoyuDataDown(TDataSentakuRec& row, int mode);
+    int KyoyuDataUp(TDataSentakuRec& row, int mode);
+
     // The statement texts (exposed for the list's print and tests).
     std::string ParentColumns(bool withRowNo) const;
     std::string ChildColumns() const;
@@ -143,4 +164,9 @@ private:
     void ReadChildRow(platform::fb::Query& q);
     void BindRow(platform::fb::Query& q, const TDataListRec& row) const;
     std::string WriteSetList() const;
+    void ReadServerRow(platform::fb::Query& q, TDataListRec& row, bool child) const;
+    std::string ServerColumns(bool child) const;
+    std::string ServerSetList(int withNames) const;
+    void ShowTransferMessage(const std::string& mainText, const std::vector<std::string>& lines);
+    void ShowHolderMessage(const std::string& mainText, const std::string& area, const TDataInfomationRec& info);
 };

@@ -1,0 +1,153 @@
+#pragma once
+// Helpers shared by the data-list controller's source files.
+#include "db/common/message_dialogs.h"
+#include "db/common/string_utils.h"
+#include "db/data_module.h"
+#include "db/fb_error_handler.h"
+#include "platform/firebird/query.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+namespace dsdetail {
+
+using platform::fb::FbError;
+using platform::fb::Query;
+using platform::fb::Transaction;
+
+// The control database's default transaction under the data-list rule:
+// started when inactive and then ended here; inside a caller's transaction
+// nothing is ended, except the retaining commit of the writing operations.
+class DefTransaction {
+public:
+    DefTransaction() : t_(DM->IBTransactionDEF) {}
+    ~DefTransaction() { Rollback(); }
+    DefTransaction(const DefTransaction&) = delete;
+    DefTransaction& operator=(const DefTransaction&) = delete;
+
+    void Begin()
+    {
+        if (!t_.InTransaction()) {
+            t_.StartTransaction();
+            owned_ = true;
+        }
+    }
+    void Commit(bool retaining = false)
+    {
+        if (owned_) {
+            owned_ = false;
+            if (t_.InTransaction()) t_.Commit();
+        } else if (retaining && t_.InTransaction()) {
+            t_.CommitRetaining();
+        }
+    }
+    // Reads commit also after a failure.
+    void CommitQuietly()
+    {
+        if (!owned_) return;
+        owned_ = false;
+        try {
+            if (t_.InTransaction()) t_.Commit();
+        } catch (...) {
+            t_.ReleaseHandle();
+        }
+    }
+    void Rollback()
+    {
+        if (!owned_) return;
+        owned_ = false;
+        try {
+            if (t_.InTransaction()) t_.Rollback();
+        } catch (...) {
+            t_.ReleaseHandle();
+        }
+    }
+
+private:
+    Transaction& t_;
+    bool owned_ = false;
+};
+
+// Reports the exception being handled: a database failure through the shared
+// handler, anything else with its details.
+inline void ReportCurrent(const std::string& tag, const std::string& message)
+{
+    try {
+        throw;
+    } catch (const FbError& e) {
+        HandleFbAccessError(e, tag, message, false);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(message, e.what(), platform::MsgType::Error);
+    } catch (...) {
+        ShowErrorDetail(message, std::string(), platform::MsgType::Error);
+    }
+}
+
+inline void Reset(Query& q)
+{
+    q.Close();
+    q.SQL.Clear();
+}
+
+inline int ToIntZero(const std::string& s)
+{
+    int v = 0;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e || s.empty()) return 0;
+    return v;
+}
+
+inline std::string Slashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+inline std::string WithoutTrailingDelim(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+inline std::string LastComponent(const std::string& path)
+{
+    const std::string p = WithoutTrailingDelim(path);
+    const auto pos = p.rfind('/');
+    return pos == std::string::npos ? p : p.substr(pos + 1);
+}
+
+inline std::string SecondToLastComponent(const std::string& path)
+{
+    std::string p = WithoutTrailingDelim(path);
+    const auto pos = p.rfind('/');
+    if (pos == std::string::npos) return std::string();
+    return LastComponent(p.substr(0, pos));
+}
+
+inline bool Blank(const std::string& text) { return TrimFullWidth(text).empty(); }
+
+// The first character of a UTF-8 text.
+inline std::string FirstCharacter(const std::string& text)
+{
+    if (text.empty()) return std::string();
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    return text.substr(0, std::min(n, text.size()));
+}
+
+inline void SetIfPresent(Query& q, const char* name, const std::string& v)
+{
+    if (auto* p = q.FindParam(name)) p->SetString(v);
+}
+inline void SetIfPresent(Query& q, const char* name, long long v)
+{
+    if (auto* p = q.FindParam(name)) p->SetInteger(v);
+}
+
+
+}  // namespace dsdetail

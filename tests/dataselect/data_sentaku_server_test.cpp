@@ -1,0 +1,341 @@
+// The shared-drive area lists of the data-list controller over a real
+// control database; a plain folder stands in for the network share.
+#include "dataselect/data_sentaku.h"
+#include "tests/db/dm_fixture.h"
+#include "db/common/date_styles.h"
+
+#include <algorithm>
+
+#include "platform/datetime.h"
+
+#include <filesystem>
+
+using namespace dmtest;
+using platform::fb::Query;
+using platform::fb::TransactionScope;
+
+namespace {
+
+class ServerList : public DataRoot {
+protected:
+    void SetUp() override
+    {
+        DataRoot::SetUp();
+        SystemDef.GroupId = 10000;
+        SystemDef.SysDbVerMajor = 12;
+        MakeControlDb();
+        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+        share_ = root_.Path() + "/share";
+        std::filesystem::create_directories(share_);
+        ::ConnectMode = 0;
+    }
+    void Def(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    void AddArea(int rec, const std::string& pasname, const std::string& enttext, int nendo = 1, int group = 10000)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("INSERT INTO SERVERDATALIST (GROUPID,DRIVELETTER,REC,ENTTEXT,SHOUGOU,PASNAME,NENDO,KISHU,KIMATU)");
+        q.SQL.Add("VALUES (:G,'/',:REC,:E,:E,:P,:N,:K1,:K2)");
+        q.ParamByName("G").SetInteger(group);
+        q.ParamByName("REC").SetInteger(rec);
+        q.ParamByName("E").SetString(enttext);
+        q.ParamByName("P").SetString(pasname);
+        q.ParamByName("N").SetInteger(nendo);
+        q.ParamByName("K1").SetDateTime(platform::EncodeDate(2020, 4, 1));
+        q.ParamByName("K2").SetDateTime(platform::EncodeDate(2021, 3, 31));
+        q.ExecQuery();
+        scope.Commit();
+    }
+    void AddAreaChild(int rec, int rowno, const std::string& pasname)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("INSERT INTO CHILD_SERVERDATALIST (GROUPID,DRIVELETTER,REC,ROWNO,ENTTEXT,PASNAME,GASSAN)");
+        q.SQL.Add("VALUES (10000,'/',:REC,:ROWNO,'子',:P,10)");
+        q.ParamByName("REC").SetInteger(rec);
+        q.ParamByName("ROWNO").SetInteger(rowno);
+        q.ParamByName("P").SetString(pasname);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    std::vector<std::string> Column(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        std::vector<std::string> out;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) out.push_back(q.Fields(0).AsString());
+        q.Close();
+        scope.Commit();
+        return out;
+    }
+    std::unique_ptr<TDataSentakuListCtl> Ctl()
+    {
+        auto c = std::make_unique<TDataSentakuListCtl>();
+        c->ServerList = 1;
+        return c;
+    }
+    void Mkdir(const std::string& rel) { std::filesystem::create_directories(share_ + "/" + rel); }
+    static std::vector<std::string> Names(const TDataSentakuRecArray& rows)
+    {
+        std::vector<std::string> v;
+        for (const auto& r : rows) v.push_back(r.PASNAME.substr(r.PASNAME.rfind('/') + 1) + ":" + r.ENTTEXT);
+        return v;
+    }
+    std::string share_;
+};
+
+TEST_F(ServerList, TheNextAreaNameFollowsTheHighestNumberedArea)
+{
+    struct Case {
+        std::vector<std::string> areas;   // below the drive folder
+        int offset;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {{"sv0003", "sv0009"}, 1, "sv0010"},
+        {{}, 1, "sv0001"},
+        {{"sv0009", "svx"}, 1, "sv0001"},   // svx sorts highest and is no number
+        {{"sv0041"}, 0, "sv0041"},
+        {{"sv0999"}, 2, "sv1001"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Def("DELETE FROM SERVERDATALIST");
+        int rec = 0;
+        for (const std::string& a : c.areas) AddArea(++rec, share_ + "/" + a, "A" + a);
+        std::string name;
+        Ctl()->GetServerDataFolderName(share_, c.offset, name);
+        EXPECT_EQ(name, c.expected) << "case " << n++;
+    }
+    // Another drive folder whose name differs only where this one has "_"
+    // does not count for it.
+    Def("DELETE FROM SERVERDATALIST");
+    AddArea(1, root_.Path() + "/aXb/sv0042", "other");
+    std::string name;
+    Ctl()->GetServerDataFolderName(root_.Path() + "/a_b", 1, name);
+    EXPECT_EQ(name, "sv0001");
+    Ctl()->GetServerDataFolderName(root_.Path() + "/aXb", 1, name);
+    EXPECT_EQ(name, "sv0043");
+}
+
+TEST_F(ServerList, RebuildingFromTheFoldersListsFreeAreasAndDropsTheDrivesRows)
+{
+    Mkdir("sv0001/b01");
+    Mkdir("sv0001/b02");
+    Mkdir("sv0002");
+    Mkdir("RIDERARIDIR_BACKUP");
+    Mkdir("sv0001/quillonzaimu_backup");
+    AddArea(5, share_ + "/sv0007", "old");
+    AddAreaChild(5, 1, share_ + "/sv0007/b01");
+
+    auto c = Ctl();
+    c->ServerExecute(1, share_, 5, false, "");
+    ASSERT_EQ(c->RowCount, 2);
+    std::vector<std::string> names = Names(c->Rows);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sv0001:空き領域", "sv0002:空き領域"}));
+    for (const auto& r : c->Rows) {
+        EXPECT_EQ(r.KikanText, "～");
+        EXPECT_EQ(r.REC, 0);
+        EXPECT_EQ(r.NENDO, 0);
+        EXPECT_EQ(r.NETDRIVE, 1);
+        EXPECT_EQ(r.FullPath, "");
+    }
+    const auto& sv1 = c->Rows[0].PASNAME == share_ + "/sv0001" ? c->Rows[0] : c->Rows[1];
+    ASSERT_EQ(sv1.ChildCount, 2);
+    EXPECT_EQ(c->ChildCount, 2);
+    std::vector<std::string> kids;
+    for (const auto& k : sv1.Children) {
+        EXPECT_EQ(k.GASSAN, gkBunsan);
+        EXPECT_EQ(k.ENTTEXT, "空き領域");
+        kids.push_back(k.PASNAME);
+    }
+    std::sort(kids.begin(), kids.end());
+    EXPECT_EQ(kids, (std::vector<std::string>{share_ + "/sv0001/b01", share_ + "/sv0001/b02"}));
+    EXPECT_TRUE(Column("SELECT REC FROM SERVERDATALIST").empty());
+    EXPECT_TRUE(Column("SELECT REC FROM CHILD_SERVERDATALIST").empty());
+
+    // Without the shared-list flag nothing is loaded nor deleted.
+    AddArea(5, share_ + "/sv0007", "old");
+    auto local = std::make_unique<TDataSentakuListCtl>();
+    local->ServerExecute(1, share_, 5, false, "");
+    EXPECT_EQ(local->RowCount, 0);
+    EXPECT_EQ(Column("SELECT REC FROM SERVERDATALIST"), (std::vector<std::string>{"5"}));
+}
+
+TEST_F(ServerList, LoadingSortsNamedAreasFirstOrAllByFolder)
+{
+    AddArea(1, share_ + "/sv0001", "B");
+    AddArea(2, share_ + "/sv0002", "空き領域");
+    AddArea(3, share_ + "/sv0003", "A");
+    AddArea(4, share_ + "/sv0004", "");
+    AddArea(5, share_ + "/sv0005", "新しい領域");
+    AddAreaChild(3, 1, share_ + "/sv0003/b01");
+    AddAreaChild(3, 2, share_ + "/sv0003/b02");
+    AddArea(9, root_.Path() + "/elsewhere/sv0001", "Z", 1);   // same drive letter, still listed
+
+    auto c = Ctl();
+    c->ServerExecute(0, share_, 2, false, "");
+    EXPECT_EQ(Names(c->Rows), (std::vector<std::string>{"sv0003:A", "sv0001:B", "sv0001:Z", "sv0002:空き領域",
+                                                        "sv0004:", "sv0005:新しい領域"}));
+    c->ServerExecute(0, share_, 2, true, "");
+    EXPECT_EQ(Names(c->Rows).front(), "sv0001:Z");
+    c->ServerExecute(0, share_, 5, false, "");
+    std::vector<std::string> byFolder;
+    for (const auto& r : c->Rows) byFolder.push_back(r.PASNAME);
+    EXPECT_TRUE(std::is_sorted(byFolder.begin(), byFolder.end()));
+    EXPECT_EQ(c->RowCount, 6);
+    EXPECT_EQ(c->ChildCount, 2);
+    const auto& a = *std::find_if(c->Rows.begin(), c->Rows.end(), [](const auto& r) { return r.REC == 3; });
+    ASSERT_EQ(a.ChildCount, 2);
+    EXPECT_EQ(a.Children[0].ROWNO, 1);
+    EXPECT_EQ(a.Children[1].PASNAME, share_ + "/sv0003/b02");
+    for (const auto& r : c->Rows) {
+        EXPECT_EQ(r.NETDRIVE, 1);
+        EXPECT_EQ(r.KYOYULOCK, 0);
+    }
+    EXPECT_EQ(a.KikanText, FormatPeriod(platform::EncodeDate(2020, 4, 1), platform::EncodeDate(2021, 3, 31)));
+}
+
+TEST_F(ServerList, AnAreaRowIsWrittenOnlyForAnExistingFolderAndPassesItsLock)
+{
+    Mkdir("sv0001");
+    Mkdir("sv0002");
+    AddArea(4, share_ + "/sv0009", "old");
+    Def("INSERT INTO DATALIST (REC,GROUPID,PASNAME,NETDRIVE) VALUES (12,10000,'" + share_ + "/sv0001',1)");
+    Def("INSERT INTO DATALIST (REC,GROUPID,PASNAME,NETDRIVE) VALUES (13,10000,'" + share_ + "/gone',1)");
+    auto c = Ctl();
+
+    TDataListRec row;
+    row.NETDRIVE = 1;
+    row.PASNAME = share_ + "/sv0001";
+    row.ENTTEXT = "会社A";
+    row.SHOUGOU = "株式会社A";
+    row.KISHU = platform::EncodeDate(2020, 4, 1);
+    row.KIMATU = platform::EncodeDate(2021, 3, 31);
+    row.DATALOCK = 7;
+    row.REC = 12;   // the local slot; the shared list has its own numbers
+    ASSERT_TRUE(c->UpdateServerDataListRecord(row, 0, true));
+    EXPECT_EQ(row.REC, 5);
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE REC=5"), (std::vector<std::string>{"会社A"}));
+    EXPECT_EQ(Column("SELECT DATALOCK FROM DATALIST WHERE REC=12"), (std::vector<std::string>{"7"}));
+
+    // Written again: the same row, names only with WithNames 1.
+    row.ENTTEXT = "会社A2";
+    row.NENDO = 3;
+    ASSERT_TRUE(c->UpdateServerDataListRecord(row, 0, true));
+    EXPECT_EQ(row.REC, 5);
+    EXPECT_EQ(Column("SELECT ENTTEXT||':'||NENDO FROM SERVERDATALIST WHERE REC=5"), (std::vector<std::string>{"会社A:3"}));
+    ASSERT_TRUE(c->UpdateServerDataListRecord(row, 1, true));
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE REC=5"), (std::vector<std::string>{"会社A2"}));
+
+    // A folder that is gone: no shared row, the lock still reaches the local rows.
+    TDataListRec gone = row;
+    gone.PASNAME = share_ + "/gone";
+    gone.DATALOCK = 9;
+    ASSERT_TRUE(c->UpdateServerDataListRecord(gone, 1, true));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM SERVERDATALIST"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(Column("SELECT DATALOCK FROM DATALIST WHERE REC=13"), (std::vector<std::string>{"9"}));
+
+    // Both dates 0: a named row is dropped, a free area kept.
+    TDataListRec empty;
+    empty.NETDRIVE = 1;
+    empty.PASNAME = share_ + "/sv0002";
+    empty.ENTTEXT = "空き領域";
+    ASSERT_TRUE(c->UpdateServerDataListRecord(empty, 1, true));
+    EXPECT_EQ(empty.REC, 6);
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE REC=6"), (std::vector<std::string>{"空き領域"}));
+    empty.ENTTEXT = "A";
+    ASSERT_TRUE(c->UpdateServerDataListRecord(empty, 1, true));
+    EXPECT_TRUE(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE REC=6").empty());
+
+    // A local row (NETDRIVE 0) writes nothing.
+    TDataListRec local = row;
+    local.NETDRIVE = 0;
+    local.DATALOCK = 55;
+    ASSERT_TRUE(c->UpdateServerDataListRecord(local, 1, true));
+    EXPECT_EQ(Column("SELECT DATALOCK FROM DATALIST WHERE REC=12"), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(ServerList, AChildRowNeedsItsAreaInTheList)
+{
+    Mkdir("sv0001/b01");
+    Mkdir("sv0002/b01");
+    AddArea(3, share_ + "/sv0001", "A");
+    Def("INSERT INTO DATALIST (REC,GROUPID,PASNAME,NETDRIVE,GASSAN) VALUES (12,10000,'" + share_ + "/sv0001',1,1)");
+    Def("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,PASNAME,NETDRIVE,GASSAN) VALUES (12,1,10000,'" + share_ +
+        "/sv0001/b01',1,10)");
+    auto c = Ctl();
+    TDataListRec child;
+    child.NETDRIVE = 1;
+    child.GASSAN = gkBunsan;
+    child.ROWNO = 1;
+    child.ENTTEXT = "支店";
+    child.PASNAME = share_ + "/sv0002/b01";
+    ASSERT_TRUE(c->UpdateServerDataListChildRecord(child, 0, true));
+    EXPECT_EQ(child.REC, 0);
+    EXPECT_TRUE(Column("SELECT REC FROM CHILD_SERVERDATALIST").empty());
+
+    child.PASNAME = share_ + "/sv0001/b01";
+    child.DATALOCK = 4;
+    // A parent row's write passes a child on to the child list.
+    ASSERT_TRUE(c->UpdateServerDataListRecord(child, 0, true));
+    EXPECT_EQ(child.REC, 3);
+    EXPECT_EQ(Column("SELECT REC||':'||ROWNO||':'||ENTTEXT FROM CHILD_SERVERDATALIST"),
+              (std::vector<std::string>{"3:1:支店"}));
+    EXPECT_EQ(Column("SELECT DATALOCK FROM CHILD_DATALIST"), (std::vector<std::string>{"4"}));
+    child.ENTTEXT = "支店2";
+    ASSERT_TRUE(c->UpdateServerDataListChildRecord(child, 1, true));
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM CHILD_SERVERDATALIST"), (std::vector<std::string>{"支店2"}));
+
+    // Deleting by the area removes every child of it; by the child only that one.
+    AddAreaChild(3, 2, share_ + "/sv0001/b02");
+    TDataListRec one = child;
+    one.ROWNO = 2;
+    ASSERT_TRUE(c->DeleteServerDataListChildRecord(one, true));
+    EXPECT_EQ(Column("SELECT ROWNO FROM CHILD_SERVERDATALIST"), (std::vector<std::string>{"1"}));
+    AddAreaChild(3, 2, share_ + "/sv0001/b02");
+    TDataListRec area;
+    area.NETDRIVE = 1;
+    area.REC = 3;
+    area.PASNAME = share_ + "/sv0001";
+    ASSERT_TRUE(c->DeleteServerDataListChildRecord(area, true));
+    EXPECT_TRUE(Column("SELECT ROWNO FROM CHILD_SERVERDATALIST").empty());
+    area.PASNAME = "　";
+    EXPECT_FALSE(c->DeleteServerDataListChildRecord(area, true));
+}
+
+TEST_F(ServerList, TheWorkingFolderOfAnAreaIsItsLocalSlot)
+{
+    SystemDef.SysDir = "/local/DATA";
+    Def("INSERT INTO DATALIST (REC,GROUPID,PASNAME,NETDRIVE) VALUES (12,10000,'/X/sh/sv0003',1)");
+    auto c = std::make_unique<TDataSentakuListCtl>();
+    struct Case {
+        const char* path;
+        Byte kind;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"/X/sh/sv0003/b01", gkBunsan, "/local/DATA/0012/b01"},
+        {"/X/sh/sv0003", gkNormal, "/local/DATA/0012"},
+        {"/X/sh/sv0003", gkGassan, "/local/DATA/0012"},
+        {"/X/sh/sv0004", gkNormal, ""},
+        {"/X/sh/sv0003/b01", gkNormal, ""},
+        {"", gkNormal, ""},
+    };
+    for (const Case& k : cases) {
+        std::string full = "stale";
+        c->GetServerFullPath(k.path, k.kind, full);
+        EXPECT_EQ(full, k.expected) << k.path << " " << int(k.kind);
+    }
+}
+
+}  // namespace
