@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/caller_guard.h"
+#include "dataselect/data_sentaku.h"
 #include "db/common/date_styles.h"
 #include "db/common/dates.h"
 #include "db/data_module.h"
@@ -45,23 +46,12 @@
 
 namespace {
 
-// Until the data-selection dialog and the connection of its choice are part
-// of the program: the dialog is started through the run-process hook, and no
-// data set can be taken over from it yet.
-class TPendingDataSetChooser : public IDataSetChooser {
+// The wizard's own data-set choice and close-down.
+class TWizardDataSetChooser : public IDataSetChooser {
 public:
-    bool SelectDataSet(TForm1& form) override
-    {
-        if (RunProcessProc)
-            RunProcessProc("RvDataSenkaku", 1, "SyoriType=3\rJyokenSet=1\rDataVerMajor=" + form.Export->DataVerMajor);
-        return false;
-    }
-    void ReleaseConnection(TForm1& form) override
-    {
-        if (form.DataConnected && DM) DM->fnAccDatDisconnect(SystemDef.DataDir, 1, 0);
-        form.DataConnected = false;
-    }
-    void CloseDown(TForm1& form) override { ReleaseConnection(form); }
+    bool SelectDataSet(TForm1& form) override { return form.SelectDataSet(3, 1); }
+    void ReleaseConnection(TForm1& form) override { form.ReleaseConnection(); }
+    void CloseDown(TForm1& form) override { form.CloseDown(); }
 };
 
 // Month of the fiscal year (1-12) of each cell of the 16-cell scheme.
@@ -124,7 +114,7 @@ TForm1::TExportFactory TForm1::ExportFactory = [](int functionId, const std::str
 std::function<bool()> TForm1::LogonProc;
 
 TForm1::TDataSetChooserFactory TForm1::DataSetChooserFactory = [] {
-    return std::unique_ptr<IDataSetChooser>(new TPendingDataSetChooser);
+    return std::unique_ptr<IDataSetChooser>(new TWizardDataSetChooser);
 };
 
 std::function<std::string(QWidget*, const TSaveDialogRequest&)> TForm1::SaveDialogProc =
@@ -167,10 +157,10 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     setFont(formFont);
     BuildPages();
 
-    // The framework's hooks first; the data verification comes with the data-set choice.
+    // The framework's hooks first.
     MenuHostProc = MenuHostStub;
     RunProcessProc = RunRegisteredProcess;
-    DataVerifyProc = nullptr;
+    DataVerifyProc = VerifyDataSet;
     SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";

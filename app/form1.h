@@ -28,6 +28,26 @@ class TxAnimeProgressDialog;
 class TxKikanPanel16;
 class TxPlButton;
 class TxWizard;
+class TDataSentakuListCtl;
+
+// The communication form's cloud-share operations for the data set of a
+// folder: 0 done, 1 to 9 a failure (reported by the operation itself).
+class ICloudShareLink {
+public:
+    virtual ~ICloudShareLink() = default;
+    virtual int CloudShareReceive(const std::string& path, int flag, int mode) = 0;
+    virtual int CloudShareSend(const std::string& path, const std::string& text, int flag) = 0;
+};
+
+// Takes (take) or releases the client/server data-list row lock (DATALOCK) of
+// SystemDef.DataDir for the operator; only in ConnectMode 1. A lock held by
+// another operator is neither taken nor released; False when the row lock is
+// not as asked afterwards (reported) or no data set is chosen.
+bool UpdateDataListLock(bool take);
+// The wizard's data verification (DataVerifyProc): validates the company
+// database of path; a damaged one sets SystemDef.DataBroken, is reported
+// unless silent and is marked broken in its data-list row. result: 1 sound, 0 damaged.
+void VerifyDataSet(const std::string& host, const std::string& path, int silent, int& result);
 
 // What the save dialog of page 4 is given and gives back.
 struct TSaveDialogRequest {
@@ -132,6 +152,9 @@ public:
     using TDataSetChooserFactory = std::function<std::unique_ptr<IDataSetChooser>()>;
     static TDataSetChooserFactory DataSetChooserFactory;
     std::unique_ptr<IDataSetChooser> DataSetChooser;
+    // Makes the communication form of the cloud-share steps (owner the form).
+    using TCloudShareFactory = std::function<std::unique_ptr<ICloudShareLink>(QWidget* owner)>;
+    static TCloudShareFactory CloudShareFactory;
     // The save dialog of page 4: the chosen file, or empty when cancelled.
     static std::function<std::string(QWidget* owner, const TSaveDialogRequest&)> SaveDialogProc;
 
@@ -151,6 +174,28 @@ public:
     // Closes the form keeping ResultCode (the window's own close sets 1).
     void CloseForm();
 
+    // The data-set choice (form1_data_set.cpp). SelectDataSet opens the
+    // data-selection dialog through the run-process hook and makes its
+    // choice ready: connected, settings read, shared and cloud-share copies
+    // fetched, rights and version checked; a data set chosen before is
+    // released first. True when a data set is open.
+    bool SelectDataSet(int syoriType, int showDialog);
+    // 1, or -921 (cloud-share send failed) / -911 (shared store failed).
+    int ReleaseDataSet();
+    // 1, or -912 (shared fetch failed) / -922 (cloud-share receive failed).
+    int FetchDataSet();
+    int FetchSharedCopy(int autoTransfer);
+    int StoreSharedCopy(int autoTransfer);
+    // 1 passed (or nothing to do), -1 failed.
+    int CloudShareStep(bool send);
+    // Sends the open data set back, releases and stores it, deletes the
+    // logon record and disconnects the control database. Runs once.
+    void CloseDown();
+    // The page-2 disconnection of a data set that did not become ready.
+    void ReleaseConnection();
+    // The data-list back end of the choice (made on first use).
+    TDataSentakuListCtl& DataListCtl();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -163,6 +208,12 @@ private:
     void MoveStartOffSettlement();
     void FirstShow();
     void TerminateApplication();
+
+    bool Confirm(const std::vector<std::string>& lines);
+    void Inform(const std::vector<std::string>& lines);
+    void ShowProgress(const char* caption, const char* info);
+    std::unique_ptr<TDataSentakuListCtl> dataListCtl_;
+    std::unique_ptr<ICloudShareLink> cloudShare_;
 
     bool created_ = false;     // the creation ran to its end
     bool shown_ = false;

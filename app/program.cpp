@@ -87,6 +87,8 @@ int RunProgram(int argc, char** argv)
             QCoreApplication::processEvents();
             form.show();
             exitCode = QApplication::exec();
+            // Closing the window ran it already; an exit without a close runs it here.
+            form.CloseDown();
         } else {
             QCoreApplication::processEvents();
             exitCode = 1;
@@ -97,7 +99,6 @@ int RunProgram(int argc, char** argv)
     // Whatever ended the run, a caller that was read is told (result 2 unless
     // the form posted its result).
     callerguard::Finish(2);
-    if (DM && SystemDef.OpCode != 0) DM->DeleteLogonInfo();
     FreeProgramDataModule();
     return exitCode;
 }

@@ -1,0 +1,189 @@
+// The shared fetch and store of a shared-drive row and its distributed
+// children between the area on the share and the local working folder.
+#include "dataselect/data_sentaku.h"
+#include "dataselect/data_sentaku_detail.h"
+
+#include "db/common/file_ops.h"
+#include "db/common/utils.h"
+#include "db/common/utils_files.h"
+#include "db/data_infomation.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+using namespace dsdetail;
+
+namespace {
+
+const char* const kFreeArea = "空き領域";
+const char* const kNewArea = "新しい領域";
+const char* const kAreaMissing =
+    "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。";
+const char* const kAreaBroken =
+    "共有サーバー上のデータが破損しているため、共有データの取得を中止します。\r"
+    "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
+const char* const kAreaInUse = "共有データは現在使用されています。";
+
+bool HoldsDataFile(const std::string& folder)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(WithoutTrailingDelim(folder) + "/" + AccDataFile, ec);
+}
+
+// Sub-folders (full paths) in name order, so that positions do not depend
+// on the file system's listing order.
+std::vector<std::string> SortedSubDirs(const std::string& folder)
+{
+    std::vector<std::string> subs = ListSubDirs(folder, 0);
+    std::sort(subs.begin(), subs.end());
+    return subs;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return text;
+    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, int mode)
+{
+    if (row.PASNAME.empty() || row.FullPath.empty()) return 0;
+    TDataInfomation info;
+    info.DataConnectMode = ConnectMode;
+    const bool quiet = mode == 1;
+
+    TDataInfomationRec area;
+    info.InitDataInfoRec(area);
+    const bool present = info.ReadDataIni(row.PASNAME, area) != 0 || row.ENTTEXT == kFreeArea || row.ENTTEXT == kNewArea;
+    if (!present) {
+        if (!quiet) ShowTransferMessage(kAreaMissing, {"【共有データパス】", row.PASNAME});
+        return 0;
+    }
+
+    bool broken = area.Status == 10;
+    const std::string fallback = row.ENTTEXT.empty() ? std::string(kFreeArea) : row.ENTTEXT;
+    if (area.Shougou.empty()) area.Shougou = fallback;
+    if (area.DataListName.empty()) area.DataListName = fallback;
+    row.ENTTEXT = area.DataListName;
+    row.DispName = area.DataListName;
+    row.UPDATE_LOCK = area.UpdateLock;
+    row.READ_ONLY = area.ReadOnly;
+    row.GASSAN = area.GassanKbn;
+    DataInfoToListRec(area, row);
+    row.KYOYULOCK = 0;
+    UpdateDataListRecord(row, 0, true);
+    DeleteDataListChildRecord(row, true);
+
+    const bool combined = row.GASSAN == gkGassan || row.GASSAN == gkHonshi;
+    if (!broken && combined) {
+        row.Children.clear();
+        int position = 0;
+        for (const std::string& sub : SortedSubDirs(row.PASNAME)) {
+            ++position;
+            if (!HoldsDataFile(sub)) continue;
+            TDataListRec child;
+            InitDataListRec(child, sub);
+            child.REC = row.REC;
+            child.ROWNO = position;
+            child.NETDRIVE = row.NETDRIVE;
+            child.UPDATE_LOCK = row.UPDATE_LOCK;
+            child.READ_ONLY = row.READ_ONLY;
+            child.GASSAN = gkBunsan;
+            TDataInfomationRec childInfo;
+            info.InitDataInfoRec(childInfo);
+            info.ReadDataIni(sub, childInfo);
+            DataInfoToListRec(childInfo, child);
+            child.KYOYULOCK = 0;
+            UpdateDataListRecord(child, 0, true);
+            if (childInfo.Status == 10) broken = true;
+            row.Children.push_back(child);
+        }
+        row.ChildCount = static_cast<int>(row.Children.size());
+    }
+    if (broken) {
+        ShowHolderMessage(kAreaBroken, row.PASNAME, area);
+        return -1;
+    }
+
+    const int result = info.GetShareData(row.PASNAME, row.FullPath, quiet);
+    if (result == 0) {
+        try {
+            info.SetShareStatus(row.PASNAME, 1);
+        } catch (...) {
+        }
+        return 0;
+    }
+    if (result == -1) {
+        ShowHolderMessage(info.InfoRec.Status == 10 ? kAreaBroken : kAreaInUse, row.PASNAME, info.InfoRec);
+        // The copy is held elsewhere: the local children stay as they are.
+        row.KYOYULOCK = 0;
+        UpdateDataListRecord(row, 0, true);
+        return result;
+    }
+    row.KYOYULOCK = result == 1 ? 1 : 0;
+    UpdateDataListRecord(row, 0, true);
+    if (combined) {
+        for (const std::string& sub : ListSubDirs(row.FullPath, 0))
+            if (HoldsDataFile(sub)) ShellDelete(sub, FO_DELETE, false, true);
+        for (TDataListRec& child : row.Children) {
+            const std::string local = ReplaceAll(child.PASNAME, row.PASNAME, row.FullPath);
+            if (HoldsDataFile(child.PASNAME)) {
+                if (info.GetShareData(child.PASNAME, local, true) == 0) break;
+            }
+            child.KYOYULOCK = row.KYOYULOCK;
+            UpdateDataListRecord(child, 0, true);
+        }
+    }
+    return result;
+}
+
+int TDataSentakuListCtl::KyoyuDataUp(TDataSentakuRec& row, int mode)
+{
+    if (row.PASNAME.empty() || row.FullPath.empty()) return 0;
+    TDataInfomation info;
+    info.DataConnectMode = ConnectMode;
+    const bool quiet = mode == 1;
+    const bool combined = row.GASSAN == gkGassan || row.GASSAN == gkHonshi;
+
+    // The children first: a child that cannot be stored fails the store
+    // while the data set is still held here, and no area child is removed
+    // before its replacement is written.
+    std::set<std::string> stored;
+    if (combined) {
+        for (const TDataListRec& child : row.Children) {
+            if (!HoldsDataFile(child.FullPath)) continue;
+            if (info.PutShareData(child.PASNAME, child.FullPath, true) != 1) return 0;
+            stored.insert(WithoutTrailingDelim(child.PASNAME));
+        }
+    }
+
+    const int result = info.PutShareData(row.PASNAME, row.FullPath, quiet);
+    const TDataInfomationRec area = info.InfoRec;
+    if (result == 0) return 0;
+    if (result == -1) {
+        ShowHolderMessage(area.Status == 10 ? kAreaBroken : kAreaInUse, row.PASNAME, area);
+        return -1;
+    }
+    row.KYOYULOCK = 0;
+    UpdateDataListRecord(row, 0, true);
+    // Area children that no longer have a local copy go.
+    for (const std::string& sub : ListSubDirs(row.PASNAME, 0)) {
+        if (!HoldsDataFile(sub) || stored.count(WithoutTrailingDelim(sub)) > 0) continue;
+        if (!combined) continue;
+        ShellDelete(sub, FO_DELETE, false, false);
+        WaitWithMessages(500);
+    }
+    if (combined) {
+        for (TDataListRec& child : row.Children) {
+            if (stored.count(WithoutTrailingDelim(child.PASNAME)) == 0) continue;
+            child.KYOYULOCK = row.KYOYULOCK;
+            UpdateDataListRecord(child, 0, true);
+        }
+    }
+    return result;
+}
