@@ -1,8 +1,10 @@
 #include "app/form1.h"
 
 #include "app/caller_guard.h"
+#include "dataselect/data_list_update.h"
 #include "db/common/date_styles.h"
 #include "db/common/dates.h"
+#include "db/data_infomation.h"
 #include "db/data_module.h"
 #include "ui/progress_dialog.h"
 #include "ui/xkikanpanel.h"
@@ -171,6 +173,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     MenuHostProc = MenuHostStub;
     RunProcessProc = RunRegisteredProcess;
     DataVerifyProc = nullptr;
+    InstallDataListUpdate();   // a release with the list-update flag writes the data-list row
     SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";
@@ -227,6 +230,7 @@ TForm1::~TForm1()
     MenuHostProc = nullptr;
     RunProcessProc = nullptr;
     DataVerifyProc = nullptr;
+    DataListUpdateProc = nullptr;
     if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     callerguard::Finish(ResultCode);
 }
