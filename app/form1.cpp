@@ -2,8 +2,10 @@
 
 #include "app/caller_guard.h"
 #include "dataselect/data_sentaku.h"
+#include "dataselect/data_list_update.h"
 #include "db/common/date_styles.h"
 #include "db/common/dates.h"
+#include "db/data_infomation.h"
 #include "db/data_module.h"
 #include "ui/progress_dialog.h"
 #include "ui/xkikanpanel.h"
@@ -161,6 +163,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     MenuHostProc = MenuHostStub;
     RunProcessProc = RunRegisteredProcess;
     DataVerifyProc = VerifyDataSet;
+    InstallDataListUpdate();   // a release with the list-update flag writes the data-list row
     SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";
@@ -217,6 +220,7 @@ TForm1::~TForm1()
     MenuHostProc = nullptr;
     RunProcessProc = nullptr;
     DataVerifyProc = nullptr;
+    DataListUpdateProc = nullptr;
     if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     callerguard::Finish(ResultCode);
 }

@@ -161,7 +161,8 @@ public:
     static std::string RestoreWorkPath(const std::string& databasePath);
 
     // Where the data-set information writes its marks (in-use on connect;
-    // release and data-list row on disconnect). Empty: nothing is written.
+    // release and data-list row on disconnect); set at creation to the data
+    // information file's writers. Empty: nothing is written.
     std::function<void(const std::string& host, const std::string& folder)> MarkDataSetInUse;
     std::function<void(const std::string& folder, Byte releaseFlag, Byte listUpdate)> WriteDataSetRelease;
     // Posts a close message to a window (the timer's tag).

@@ -2,6 +2,7 @@
 
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
+#include "db/data_infomation.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
 
@@ -69,6 +70,8 @@ TDM::TDM()
     }
     IBDatabaseDEF.DefaultTransaction = &IBTransactionDEF;
     IBFileMan.DefaultTransaction = &IBTransFileMan;
+    MarkDataSetInUse = WriteDataSetInUseMark;
+    WriteDataSetRelease = WriteDataSetReleaseMark;
 }
 
 TDM::~TDM()
