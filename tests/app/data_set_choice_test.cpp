@@ -1,0 +1,405 @@
+// The wizard's data-set choice over real control and company databases: a
+// stand-in for the data-selection dialog hands folders back through the
+// run-process hook; a plain folder stands in for the network share.
+#include "app/caller_guard.h"
+#include "app/data_module_seam.h"
+#include "app/form1.h"
+#include "db/common/accrecord.h"
+#include "db/common/message_dialogs.h"
+#include "db/data_infomation.h"
+#include "db/data_module.h"
+#include "platform/dialogs.h"
+#include "platform/firebird/fb_environment.h"
+#include "platform/firebird/query.h"
+#include "tests/app/app_test_env.h"
+#include "ui/xplbutton.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using platform::fb::Query;
+using platform::fb::TransactionScope;
+
+namespace {
+
+class RecordingHost : public platform::IDialogHost {
+public:
+    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
+    {
+        texts.push_back(text);
+        return platform::DefaultResult(buttons);
+    }
+    std::vector<std::string> texts;
+};
+
+// Records every framework message; confirmations take the queued answers (OK when none).
+class ScriptedBoxes : public IMessageBoxHost {
+public:
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        std::vector<std::string> lines;
+        for (const auto& l : info.Lines)
+            if (!l.Text.empty()) lines.push_back(l.Text);
+        shown.push_back(lines);
+        kinds.push_back(info.Kind);
+        if (info.Kind == 3 && !answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return platform::mrOk;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        shown.push_back({info.MainText});
+        kinds.push_back(-1);
+        return 1;
+    }
+    std::vector<std::vector<std::string>> shown;
+    std::vector<int> kinds;
+    std::deque<int> answers;
+};
+
+class FailingCloudShare : public ICloudShareLink {
+public:
+    explicit FailingCloudShare(int code) : code_(code) {}
+    int CloudShareReceive(const std::string&, int, int) override { return code_; }
+    int CloudShareSend(const std::string&, const std::string&, int) override { return code_; }
+
+private:
+    int code_;
+};
+
+// The embedded engine's folder is chosen once per process, in the runtime
+// folder of the moment; each test's program environment removes its own, so
+// the engine gets a folder that lives as long as the test program.
+class FirebirdRoot : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        hxtest::ScopedEnv root("HX_FIREBIRD_ROOT", dir_.Path() + "/firebird-root");
+        platform::fb::PrepareFirebirdEnvironment();
+    }
+
+private:
+    hxtest::TempDir dir_{"hxfbroot"};
+};
+const auto* const kFirebirdRoot = ::testing::AddGlobalTestEnvironment(new FirebirdRoot);
+
+const char* const kChooseAgain = "データ選択画面を開き、別のデータを選択しますか？";
+
+class DataSetChoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAccRecordGlobals();
+        callerguard::Reset();
+        previousHost_ = platform::SetDialogHost(host_);
+        previousBoxes_ = SetMessageBoxHost(boxes_);
+        TForm1::LogonProc = [] { return true; };
+        form_ = std::make_unique<TForm1>(std::vector<std::string>{});
+        ASSERT_TRUE(form_->InitApplication());
+        sysDir_ = env_.DataRoot() + "/data";
+        share_ = env_.Root() + "/share";
+        fs::create_directories(sysDir_);
+        fs::create_directories(share_);
+        SystemDef.SysDir = sysDir_;
+        SystemDef.HostName = "";
+        SystemDef.GroupId = 10000;
+        SystemDef.OpCode = 100010001;
+        SystemDef.OpName = "担当者";
+        SystemDef.SisetuNoLimit = 1;
+        SystemDef.KyoyuDataAuto = 1;
+        SystemDef.SysDbVerMajor = 12;
+        ::ConnectMode = 0;
+        ::RunMode = 0;
+        hxtest::CreateControlDb(sysDir_ + "/hxaccdef.fdb");
+        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+        RunProcessProc = [this](const std::string& name, int modal, const std::string& params) {
+            dialogs_.push_back(name + "|" + std::to_string(modal) + "|" + params);
+            if (choices_.empty()) return 2;
+            SystemDef.DataDir = choices_.front();
+            choices_.pop_front();
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        platform::SetDialogHost(previousHost_);
+        SetMessageBoxHost(previousBoxes_);
+        TForm1::LogonProc = nullptr;
+        FreeProgramDataModule();
+        callerguard::Reset();
+        ResetAccRecordGlobals();
+    }
+
+    void Def(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    std::string DefOne(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
+        q.Close();
+        scope.Commit();
+        return v;
+    }
+    // A company database in folder with the given data version; withCompany
+    // false leaves its settings row out (the settings cannot be read).
+    void MakeCompany(const std::string& folder, const std::string& version = "12.0.0", bool withCompany = true,
+                     int gassan = 0)
+    {
+        fs::create_directories(folder);
+        hxtest::CreateCompanyDb(folder + "/hxacc.fdb");
+        ASSERT_TRUE(DM->fnAccDatConnected("", folder, 0));
+        auto dat = [](const std::string& sql) {
+            TransactionScope scope(DM->IBTransactionDAT);
+            Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+            q.SQL.Add(sql);
+            q.ExecQuery();
+            scope.Commit();
+        };
+        if (withCompany)
+            dat("INSERT INTO ACCDEF1 (REC, DATATYPE, CODETYPE, SHOUGOU, KISHU, KIMATU, KAISI, SIME, KAISINO, NENDO) "
+                "VALUES (1, 1, 1, 'テスト商事株式会社', '2019-04-01', '2020-03-31', '2019-04-01', 99, 4, 2019)");
+        if (gassan != 0)
+            dat("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ区分', '整数', '" +
+                std::to_string(gassan) + "')");
+        int a = 0, b = 0, c = 0;
+        std::sscanf(version.c_str(), "%d.%d.%d", &a, &b, &c);
+        dat("UPDATE ACCVERSION SET MAJOR=" + std::to_string(a) + ", MINOR1=" + std::to_string(b) +
+            ", MINOR2=" + std::to_string(c) + " WHERE REC=1");
+        DM->fnAccDatDisconnect(folder, 0, 0);
+    }
+    void ListRow(int rec, const std::string& pasname, int netdrive = 0, int kyoyulock = 0, int gassan = 0)
+    {
+        Def("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,KYOYULOCK,GASSAN) VALUES (" +
+            std::to_string(rec) + ",10000,'テスト','テスト商事株式会社','" + pasname + "'," + std::to_string(netdrive) +
+            "," + std::to_string(kyoyulock) + "," + std::to_string(gassan) + ")");
+    }
+    std::string Slot(int rec) const
+    {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "/%.4d", rec);
+        return sysDir_ + buf;
+    }
+    int Status(const std::string& folder)
+    {
+        TDataInfomation info;
+        TDataInfomationRec rec;
+        info.InitDataInfoRec(rec);
+        info.ReadDataIni(folder, rec);
+        return rec.Status;
+    }
+    bool Shown(const std::vector<std::string>& lines) const
+    {
+        return std::find(boxes_->shown.begin(), boxes_->shown.end(), lines) != boxes_->shown.end();
+    }
+    void Click() { form_->btnDataSentaku->Click(); }
+
+    apptest::ProgramEnv env_;
+    std::shared_ptr<RecordingHost> host_ = std::make_shared<RecordingHost>();
+    std::shared_ptr<ScriptedBoxes> boxes_ = std::make_shared<ScriptedBoxes>();
+    std::shared_ptr<platform::IDialogHost> previousHost_;
+    std::shared_ptr<IMessageBoxHost> previousBoxes_;
+    std::unique_ptr<TForm1> form_;
+    std::string sysDir_, share_;
+    std::deque<std::string> choices_;
+    std::vector<std::string> dialogs_;
+};
+
+TEST_F(DataSetChoice, CancellingTheFirstDialogLeavesNothingChosen)
+{
+    Click();
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0], "RvDataSenkaku|1|SyoriType=3\rJyokenSet=1\rDataVerMajor=12");
+    EXPECT_TRUE(form_->DataInfoRows().empty());
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(form_->DataChosen);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_EQ(SystemDef.DataDir, "");
+    EXPECT_TRUE(boxes_->shown.empty());
+}
+
+TEST_F(DataSetChoice, ACancelledDialogAfterAChoiceConnectsThatDataSetAgain)
+{
+    MakeCompany(Slot(1));
+    ListRow(1, Slot(1));
+    choices_ = {Slot(1)};
+    Click();
+    EXPECT_TRUE(form_->DataConnected);
+    EXPECT_TRUE(DM->IBDatabaseDAT.Connected());
+    EXPECT_EQ(form_->PreviousDataPath, Slot(1));
+    EXPECT_EQ(Status(Slot(1)), 2);
+    EXPECT_EQ(form_->DataInfoRows().at(1), "会社名=テスト商事株式会社");
+    EXPECT_EQ(SystemDef.DataVersion, "12.0.0");
+
+    Click();   // the dialog is cancelled now
+    EXPECT_EQ(dialogs_.size(), 2u);
+    EXPECT_EQ(SystemDef.DataDir, Slot(1));
+    EXPECT_TRUE(form_->DataConnected);
+    EXPECT_TRUE(DM->IBDatabaseDAT.Connected());
+    EXPECT_EQ(Status(Slot(1)), 2);
+    EXPECT_EQ(form_->DataInfoRows().size(), 4u);
+    EXPECT_TRUE(boxes_->shown.empty());
+}
+
+TEST_F(DataSetChoice, AnOldDataVersionOffersTheDialogAgainAndCancelReleasesIt)
+{
+    MakeCompany(Slot(2), "11.9.9");
+    ListRow(2, Slot(2));
+    choices_ = {Slot(2), Slot(2)};
+    boxes_->answers = {platform::mrOk, platform::mrCancel};
+    Click();
+    const std::vector<std::string> refusal = {"このプログラムで処理できるデータバージョンに達していません。",
+                                              "データバージョン:12.0.0以降のデータを選択して下さい。", kChooseAgain};
+    ASSERT_EQ(boxes_->shown.size(), 2u);
+    EXPECT_EQ(boxes_->shown[0], refusal);
+    EXPECT_EQ(boxes_->shown[1], refusal);
+    EXPECT_EQ(boxes_->kinds[0], 3);
+    EXPECT_EQ(dialogs_.size(), 2u);   // OK reopened the dialog
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_TRUE(form_->DataInfoRows().empty());
+    EXPECT_EQ(Status(Slot(2)), 1);
+}
+
+TEST_F(DataSetChoice, AFirstConnectionWhoseSettingsCannotBeReadIsNotLeftInUse)
+{
+    MakeCompany(Slot(4), "12.0.0", false);
+    ListRow(4, Slot(4));
+    choices_ = {Slot(4)};
+    boxes_->answers = {platform::mrCancel};
+    Click();
+    ASSERT_FALSE(boxes_->shown.empty());
+    EXPECT_EQ(boxes_->shown.back(), (std::vector<std::string>{"データの接続に失敗しました。", kChooseAgain}));
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_EQ(Status(Slot(4)), 1);
+    EXPECT_TRUE(form_->DataInfoRows().empty());
+}
+
+TEST_F(DataSetChoice, SharedDataNotFetchedWithAutomaticFetchOffReopensTheDialog)
+{
+    SystemDef.KyoyuDataAuto = 0;
+    fs::create_directories(share_ + "/sv0001");
+    MakeCompany(Slot(3));
+    ListRow(3, share_ + "/sv0001", 1, 0);
+    choices_ = {Slot(3)};
+    Click();
+    EXPECT_TRUE(Shown({"このデータは共有取得が行われていません。データ選択画面を開きます。"}));
+    EXPECT_EQ(dialogs_.size(), 2u);
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_EQ(Status(Slot(3)), 1);
+    EXPECT_TRUE(form_->DataInfoRows().empty());
+
+    // Fetched here already (KYOYULOCK 1): chosen without a transfer.
+    Def("UPDATE DATALIST SET KYOYULOCK=1 WHERE REC=3");
+    choices_ = {Slot(3)};
+    Click();
+    EXPECT_TRUE(form_->DataConnected);
+    EXPECT_EQ(form_->DataInfoRows().size(), 4u);
+}
+
+TEST_F(DataSetChoice, CloseDownOfACombinedSetWithABrokenChildStoresNothing)
+{
+    const std::string area = share_ + "/sv0005";
+    fs::create_directories(area);
+    MakeCompany(Slot(5), "12.0.0", true, 1);
+    MakeCompany(Slot(5) + "/01", "12.0.0", true, 10);
+    MakeCompany(Slot(5) + "/02", "12.0.0", true, 10);
+    ListRow(5, area, 1, 1, 1);
+    Def("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,PASNAME,NETDRIVE,KYOYULOCK,GASSAN) VALUES "
+        "(5,1,10000,'子1','" + area + "/01',1,1,10)");
+    Def("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,PASNAME,NETDRIVE,KYOYULOCK,GASSAN) VALUES "
+        "(5,2,10000,'子2','" + area + "/02',1,1,10)");
+    Def("INSERT INTO LOGONUSERLIST (OPCODE) VALUES (100010001)");
+    choices_ = {Slot(5)};
+    Click();
+    ASSERT_TRUE(form_->DataConnected);
+    form_->LoggedOn = true;
+    {   // A few pages of the second child overwritten.
+        const std::string db = Slot(5) + "/02/hxacc.fdb";
+        std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+        const std::string junk(3 * 8192, '\x5a');
+        f.seekp(static_cast<std::streamoff>(fs::file_size(db) / 2 / 8192 * 8192));
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    form_->close();
+
+    EXPECT_TRUE(Shown({"合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します。",
+                       "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。"}))
+        << ::testing::PrintToString(boxes_->shown) << ::testing::PrintToString(host_->texts);
+    ASSERT_FALSE(host_->texts.empty());
+    EXPECT_EQ(host_->texts[0].rfind("データ検証の結果、このデータは破損している恐れがあります。", 0), 0u);
+    EXPECT_FALSE(fs::exists(area + "/hxacc.fdb"));
+    EXPECT_FALSE(fs::exists(area + "/02"));
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(form_->LoggedOn);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_FALSE(DM->IBDatabaseDEF.Connected());
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    EXPECT_EQ(DefOne("SELECT DATA_STATUS FROM CHILD_DATALIST WHERE REC=5 AND ROWNO=2"), "1");
+    EXPECT_EQ(DefOne("SELECT DATA_STATUS FROM CHILD_DATALIST WHERE REC=5 AND ROWNO=1"), "0");
+    EXPECT_EQ(DefOne("SELECT KYOYULOCK FROM DATALIST WHERE REC=5"), "1");   // still held here
+    EXPECT_EQ(DefOne("SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
+    EXPECT_EQ(Status(Slot(5) + "/02"), 10);
+    EXPECT_EQ(Status(Slot(5)), 1);   // released
+}
+
+TEST_F(DataSetChoice, TheClientServerRowLockIsTakenOnlyWhenFreeOrOwn)
+{
+    ::ConnectMode = 1;
+    SystemDef.DataDir = "/srv/data/0007";
+    ListRow(7, "/srv/data/0007");
+    struct Case {
+        int before;
+        bool take;
+        bool ok;
+        int after;
+    };
+    const std::vector<Case> cases = {
+        {0, true, true, 10001},       // free: taken with the code within the group
+        {10001, true, true, 10001},   // already this operator's
+        {10001, false, true, 0},      // released
+        {0, false, true, 0},
+        {7, true, false, 7},   // another operator's lock stays
+        {7, false, false, 7},
+    };
+    for (const Case& c : cases) {
+        Def("UPDATE DATALIST SET DATALOCK=" + std::to_string(c.before) + " WHERE REC=7");
+        EXPECT_EQ(UpdateDataListLock(c.take), c.ok) << c.before << " " << c.take << ::testing::PrintToString(host_->texts);
+        EXPECT_EQ(DefOne("SELECT DATALOCK FROM DATALIST WHERE REC=7"), std::to_string(c.after)) << c.before;
+    }
+    SystemDef.DataDir = "/srv/data/0099";   // no row
+    EXPECT_FALSE(UpdateDataListLock(true));
+    SystemDef.DataDir = "　";
+    EXPECT_FALSE(UpdateDataListLock(true));
+
+    // A failed cloud-share receive gives the lock back.
+    SystemDef.DataDir = "/srv/data/0007";
+    Def("UPDATE DATALIST SET DATALOCK=0 WHERE REC=7");
+    AccInf.CLOUD_LINE = 2;
+    auto previous = TForm1::CloudShareFactory;
+    TForm1::CloudShareFactory = [](QWidget*) { return std::unique_ptr<ICloudShareLink>(new FailingCloudShare(5)); };
+    EXPECT_EQ(form_->CloudShareStep(false), -1);
+    EXPECT_EQ(DefOne("SELECT DATALOCK FROM DATALIST WHERE REC=7"), "0");
+    TForm1::CloudShareFactory = previous;
+}
+
+}  // namespace
