@@ -3,12 +3,15 @@
 #include "dataselect/data_sentaku.h"
 #include "tests/db/dm_fixture.h"
 #include "db/common/date_styles.h"
+#include "db/common/message_dialogs.h"
+#include "db/data_infomation.h"
 
 #include <algorithm>
 
 #include "platform/datetime.h"
 
 #include <filesystem>
+#include <fstream>
 
 using namespace dmtest;
 using platform::fb::Query;
@@ -336,6 +339,144 @@ TEST_F(ServerList, TheWorkingFolderOfAnAreaIsItsLocalSlot)
         c->GetServerFullPath(k.path, k.kind, full);
         EXPECT_EQ(full, k.expected) << k.path << " " << int(k.kind);
     }
+}
+
+class RecordedBoxes : public IMessageBoxHost {
+public:
+    int ShowMessageBox2(TMessage2InfoRec&) override { return 1; }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        shown.push_back(info);
+        return 1;
+    }
+    std::vector<TMessageInfoRec> shown;
+};
+
+// Shared fetch and store between an area folder and the local working slot.
+class SharedTransfer : public ServerList {
+protected:
+    void SetUp() override
+    {
+        ServerList::SetUp();
+        previous_ = SetMessageBoxHost(boxes_);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHost(previous_);
+        ServerList::TearDown();
+    }
+    // A data set's files: its information file and a stand-in database file.
+    void DataSet(const std::string& folder, const std::string& content, std::uint8_t status = 1,
+                 std::uint8_t gassan = 0, const std::string& name = "会社")
+    {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/hxacc.fdb", std::ios::binary) << content;
+        TDataInfomation info;
+        TDataInfomationRec rec;
+        info.InitDataInfoRec(rec);
+        rec.Status = status;
+        rec.GassanKbn = gassan;
+        rec.DataListName = name;
+        rec.Shougou = name + "株式会社";
+        rec.Kishu = "2020/04/01";
+        rec.Kimatu = "2021/03/31";
+        info.WriteIniFile(folder, "", rec);
+    }
+    static std::string Content(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    TDataSentakuRec SharedRow(int rec, const std::string& area)
+    {
+        Def("INSERT INTO DATALIST (REC,GROUPID,PASNAME,NETDRIVE) VALUES (" + std::to_string(rec) + ",10000,'" + area +
+            "',1)");
+        TDataSentakuRec row;
+        row.REC = rec;
+        row.PASNAME = area;
+        row.NETDRIVE = 1;
+        char slot[16];
+        std::snprintf(slot, sizeof slot, "/%.4d", rec);
+        row.FullPath = sysDir_ + slot;
+        return row;
+    }
+    std::shared_ptr<RecordedBoxes> boxes_ = std::make_shared<RecordedBoxes>();
+    std::shared_ptr<IMessageBoxHost> previous_;
+};
+
+TEST_F(SharedTransfer, ABrokenAreaIsReportedAndNothingIsCopied)
+{
+    const std::string area = share_ + "/sv0001";
+    DataSet(area, "server", 10, 0, "壊れた会社");
+    TDataSentakuRec row = SharedRow(3, area);
+    auto c = std::make_unique<TDataSentakuListCtl>();
+    EXPECT_EQ(c->KyoyuDataDown(row, 0), -1);
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_EQ(boxes_->shown[0].MainText,
+              "共有サーバー上のデータが破損しているため、共有データの取得を中止します。\r"
+              "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。");
+    EXPECT_EQ(boxes_->shown[0].Caption, "選択データの状態");
+    EXPECT_EQ(boxes_->shown[0].Lines.at(0), "【データフォルダ】");
+    EXPECT_EQ(boxes_->shown[0].Lines.at(1), "　" + area);
+    EXPECT_FALSE(std::filesystem::exists(row.FullPath + "/hxacc.fdb"));
+    EXPECT_EQ(Column("SELECT ENTTEXT||':'||KYOYULOCK FROM DATALIST WHERE REC=3"),
+              (std::vector<std::string>{"壊れた会社:0"}));
+}
+
+TEST_F(SharedTransfer, AMissingAreaIsReportedOnlyOutsideTheQuietMode)
+{
+    TDataSentakuRec row = SharedRow(3, share_ + "/gone");
+    row.ENTTEXT = "A";
+    auto c = std::make_unique<TDataSentakuListCtl>();
+    EXPECT_EQ(c->KyoyuDataDown(row, 1), 0);
+    EXPECT_TRUE(boxes_->shown.empty());
+    EXPECT_EQ(c->KyoyuDataDown(row, 0), 0);
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_EQ(boxes_->shown[0].Lines, (std::vector<std::string>{"【共有データパス】", share_ + "/gone"}));
+    row.FullPath.clear();
+    EXPECT_EQ(c->KyoyuDataDown(row, 0), 0);
+    EXPECT_EQ(boxes_->shown.size(), 1u);
+}
+
+TEST_F(SharedTransfer, ACombinedAreaIsFetchedWithItsChildrenAndStoredBack)
+{
+    const std::string area = share_ + "/sv0002";
+    DataSet(area, "parent", 1, 1, "合算");
+    DataSet(area + "/01", "child1", 1, 10, "子1");
+    std::filesystem::create_directories(area + "/02");   // no data set
+    DataSet(area + "/03", "child3", 1, 10, "子3");
+    TDataSentakuRec row = SharedRow(4, area);
+    auto c = std::make_unique<TDataSentakuListCtl>();
+    ASSERT_EQ(c->KyoyuDataDown(row, 1), 1);
+    EXPECT_TRUE(boxes_->shown.empty());
+    EXPECT_EQ(Content(row.FullPath + "/hxacc.fdb"), "parent");
+    EXPECT_EQ(Content(row.FullPath + "/01/hxacc.fdb"), "child1");
+    EXPECT_EQ(Content(row.FullPath + "/03/hxacc.fdb"), "child3");
+    ASSERT_EQ(row.Children.size(), 2u);
+    EXPECT_EQ(row.Children[0].ROWNO, 1);
+    EXPECT_EQ(row.Children[1].ROWNO, 3);
+    EXPECT_EQ(Column("SELECT ROWNO||':'||KYOYULOCK FROM CHILD_DATALIST WHERE REC=4 ORDER BY ROWNO"),
+              (std::vector<std::string>{"1:1", "3:1"}));
+    EXPECT_EQ(Column("SELECT KYOYULOCK FROM DATALIST WHERE REC=4"), (std::vector<std::string>{"1"}));
+
+    // Worked on here, then stored back.
+    std::ofstream(row.FullPath + "/hxacc.fdb", std::ios::binary) << "parent2";
+    std::ofstream(row.FullPath + "/03/hxacc.fdb", std::ios::binary) << "child3b";
+    for (auto& child : row.Children) child.FullPath = row.FullPath + child.PASNAME.substr(area.size());
+    ASSERT_EQ(c->KyoyuDataUp(row, 1), 1);
+    EXPECT_EQ(Content(area + "/hxacc.fdb"), "parent2");
+    EXPECT_EQ(Content(area + "/01/hxacc.fdb"), "child1");
+    EXPECT_EQ(Content(area + "/03/hxacc.fdb"), "child3b");
+    EXPECT_EQ(Column("SELECT KYOYULOCK FROM DATALIST WHERE REC=4"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Column("SELECT ROWNO||':'||KYOYULOCK FROM CHILD_DATALIST WHERE REC=4 ORDER BY ROWNO"),
+              (std::vector<std::string>{"1:0", "3:0"}));
+
+    // A child whose store fails fails the store; nothing of the area is removed.
+    TDataSentakuRec again = row;
+    again.Children[1].PASNAME = "";   // no area folder to store into
+    EXPECT_EQ(c->KyoyuDataUp(again, 1), 0);
+    EXPECT_EQ(Content(area + "/01/hxacc.fdb"), "child1");
+    EXPECT_EQ(Content(area + "/03/hxacc.fdb"), "child3b");
 }
 
 }  // namespace
