@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/caller_guard.h"
+#include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/date_styles.h"
 #include "db/common/dates.h"
 #include "db/data_module.h"
@@ -171,6 +172,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     MenuHostProc = MenuHostStub;
     RunProcessProc = RunRegisteredProcess;
     DataVerifyProc = nullptr;
+    RegisterDataSentakuBox();   // the data-set choice starts it by its identifier
     SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";
