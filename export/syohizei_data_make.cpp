@@ -282,7 +282,7 @@ int TSyohizeiDataMake::MakeDataNode(TXmlSaveDoc& doc)
 void TSyohizeiDataMake::BuildSimplifiedValues()
 {
     SimplifiedValues = TSimplifiedValues{};
-    FillSimplifiedValues(ctx_, SimplifiedValues);
+    FillSimplifiedValues(ctx_, TaxKanni, TaxJigyou, SimplifiedValues);
 }
 
 void TSyohizeiDataMake::BuildGeneralValues()

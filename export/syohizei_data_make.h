@@ -56,7 +56,19 @@ public:
     // 8 % sections (era 4 or more); any other kind is always written.
     bool IsRateSectionWritten(int kind) const;
 
+    // The section names: kind 0 general, 1 simplified; no 1-27 (1-15 the
+    // sales, purchase or return and bad-debt sections of each rate, 21-25 the
+    // general adjustment sections, 26 KANPUH, 27 KANPUK). Empty for a number
+    // that has no section in the kind or lies outside 1-27.
+    static std::string SectionName(int kind, int no);
+    // The element name of a rate section's entry: key the section's element
+    // key ("U10", "SK8", "H3" ...), kind 0 general or 1 simplified, column 1-3
+    // (tax-exclusive, tax, tax-inclusive; adjustment values use column 1),
+    // line from 1. Empty when the entry has no element.
+    static std::string ElementName(const std::string& key, int kind, int column, int line);
+
     TTAXPAR& TaxPar() { return ctx_.TaxPar; }
+    const TaxCalcContext& Context() const { return ctx_; }
 
     int Result = 0;
     TMessage2InfoRec MessageInfo;
@@ -76,6 +88,13 @@ private:
 // The sections of DATA from the loader's value texts and TaxPar (general
 // sections, simplified sections, the refund-detail section by data kind).
 void WriteDataSections(TSyohizeiDataMake& loader, TXmlSaveDoc& doc, TXmlSaveDoc::TXmlNode data);
-// The figures of each pass from the calculation's records into the texts.
-void FillSimplifiedValues(const TaxCalcContext& ctx, TSimplifiedValues& values);
+// The figures of each pass from the calculation's records into the texts
+// (values are cleared first). taxKanni and taxJigyou: the company's taxation
+// method (1 simplified) and default business type (1-6, 0 none).
+void FillSimplifiedValues(const TaxCalcContext& ctx, int taxKanni, int taxJigyou, TSimplifiedValues& values);
 void FillGeneralValues(const TaxCalcContext& ctx, TGeneralValues& values);
+// An amount of a rate section as its text: whole yen (halves away from
+// zero), no separators, "-" for a negative amount, empty for 0.
+std::string RateAmountText(Currency amount);
+// An amount of the refund-detail section: as RateAmountText, but 0 is "0".
+std::string RefundAmountText(Currency amount);

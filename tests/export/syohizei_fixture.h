@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ public:
     int era = 4;
     bool oldRateCargo = false;
     int oldRateColumns = 4;     // what the run leaves in OldRateColumns
+    // Called at the end of each run: fills the figures a pass leaves.
+    std::function<void(TaxCalcContext&)> onRun;
 
     int GetTaxEra(TTAXPAR& p) override
     {
@@ -88,6 +91,7 @@ public:
         Record("RunSyohizeiCalc", c.TaxPar);
         calls.back().messages = messages;
         c.TaxPar.OldRateColumns = oldRateColumns;
+        if (onRun) onRun(c);
     }
 
 private:
