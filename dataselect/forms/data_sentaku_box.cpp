@@ -1034,8 +1034,8 @@ void TDataSentakuBox::F12Click()
         } else {
             const int r = checkFolder();
             if (r < 0) {
-                if (r == -3) MarkBroken(row);
-                else DataListRefresh(row);
+                DataListRefresh(row);
+                if (r == -3 && row < GridRowCount()) MarkBroken(row);
             } else if (r == 0) {
                 if (syoriType_ == 5 && carryMode_ == 0) info("この場所にはデータがありません。他の場所を選んで下さい。");
                 else if (syoriType_ == 5) info("持ち出しデータの復元はこのプログラムでは利用できません。");

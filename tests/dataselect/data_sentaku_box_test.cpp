@@ -262,6 +262,35 @@ TEST_F(SentakuBox, ABrokenRowIsRedAndCannotBeChosen)
     EXPECT_EQ(box->KeyCaption(skF12), "F12:選択");
 }
 
+TEST_F(SentakuBox, ABadPathThatTheVerificationFindsBrokenTurnsRed)
+{
+    Add({1, "0001", "", 12, 0, 0, "A1"});
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("UPDATE DATALIST SET PASNAME=:P WHERE REC=1");
+        q.ParamByName("P").SetString("　");
+        q.ExecQuery();
+        scope.Commit();
+    }
+    SystemDef.AutoDataVerify = 1;
+    int verified = 0;
+    DataVerifyProc = [&](const std::string&, const std::string&, int, int& result) {
+        ++verified;
+        result = 0;
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectGridRow(0));
+    EXPECT_NE(box->GridModel->RowBackColor(0), 0x0000FF);
+    box->F12Click();
+    DataVerifyProc = nullptr;
+    EXPECT_EQ(verified, 1);
+    EXPECT_EQ(box->GridModel->RowBackColor(0), 0x0000FF);
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Status], "1");
+    EXPECT_EQ(box->KeyCaption(skF12), "F12:");
+    EXPECT_EQ(SystemDef.DataDir, "");
+}
+
 TEST_F(SentakuBox, RowsMarkedNotToBeUpdatedAreGreyWhileStepsArePending)
 {
     Add({1, "0001", "更新待ち", 11, 0, 0, "A1", 1});
