@@ -3,6 +3,7 @@
 #include "app/caller_guard.h"
 #include "dataselect/data_sentaku.h"
 #include "dataselect/data_list_update.h"
+#include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/date_styles.h"
 #include "db/common/dates.h"
 #include "db/data_infomation.h"
@@ -164,6 +165,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     RunProcessProc = RunRegisteredProcess;
     DataVerifyProc = VerifyDataSet;
     InstallDataListUpdate();   // a release with the list-update flag writes the data-list row
+    RegisterDataSentakuBox();   // the data-set choice starts it by its identifier
     SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";

@@ -42,6 +42,7 @@ struct TSystemDef {
     std::string ViewerTempFolder;
     std::string SysDir;
     std::string DataDir;
+    std::string DataListPath;   // PASNAME of the chosen data set (DataDir differs for shared data)
     std::string HostName;
     Byte GoGlobal = 0;
     Byte GroupLogin = 0;

@@ -1,0 +1,227 @@
+#pragma once
+// TDataSentakuBox: the data-selection dialog. It lists the data sets of the
+// control database's data list (through TDataSentakuListCtl), filtered by the
+// caller's and the operator's search conditions, and hands the chosen data
+// folder back in SystemDef.DataDir and its list path in SystemDef.DataListPath
+// (for the processing types 2 and 4 "PATH1=..." CR "PATH2=..." in
+// SystemDef.ReturnParams). Registered as the process form "RvDataSenkaku".
+//
+// Driving it from a test or another program: after SetParams and Execute (or
+// PrepareRun and show), SelectGridRow / SelectDataFolder put the cursor on a
+// row, F12Click makes the choice (the form closes with result 1 when it was
+// taken), ESCClick cancels. ChooseDataFolder does both steps for a folder.
+// Qt's headers come first: moc reads the standard library's concepts
+// header wrongly when it meets it before them.
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "dataselect/data_sentaku.h"
+#include "dataselect/forms/data_sentaku_logic.h"
+#include "db/data_info_rec.h"
+#include "ui/form_class_registry.h"
+#include "ui/sdi.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+class TDataListKensakuBox;
+class TDbUpdateBox;
+class TfmDataTusin;
+class TxCheckBox;
+class TxComboBox;
+class TxEdit;
+class TxPlButton;
+
+// The grid's rows as the table view shows them.
+class TSentakuGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TSentakuGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    std::vector<TSentakuGridRow> Rows;
+    std::array<std::string, sentaku_col::Count> Headers{};
+    int CurrentRow = -1;
+    int BackColor = 0xFFFFFF, OddRowColor = 0xE1F0FF, HighlightColor = 0x246BFF, ForeColor = 0;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Background and text colour of a row (Windows colour values).
+    int RowBackColor(int row) const;
+    int RowTextColor(int row) const;
+    void Reset(std::vector<TSentakuGridRow> rows);
+    void RowsChanged(int first, int last);
+    void HeadersChanged();
+};
+
+// The list grid: Enter acts as a double-click; other keys go to the dialog's
+// incremental search first.
+class TSentakuGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TSentakuGrid(QWidget* parent = nullptr);
+    std::function<bool(QKeyEvent*)> KeyDownHook;   // true: the key is consumed
+
+signals:
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+class TDataSentakuBox : public TBSDI, public IProcessForm {
+    Q_OBJECT
+public:
+    explicit TDataSentakuBox(QWidget* owner = nullptr);
+    ~TDataSentakuBox() override;
+
+    // ---- IProcessForm ----
+    void SetParams(const std::vector<std::string>& params) override;
+    int Execute(bool modal) override;
+
+    // Throws std::out_of_range with "処理タイプに範囲外の値が設定されました。" above 5.
+    void SetSyoriType(int type);
+    int SyoriType() const { return syoriType_; }
+
+    // ---- the run ----
+    void PrepareRun();
+    void InitDisplay();
+    int LoadList();
+    void FilterList();
+    void DrawList(int position = -1);
+    void FocusCurrentData();
+    void UpdateKeyCaptions();
+    void SetHints();
+
+    // ---- checks ----
+    // -3 broken, -2 empty path (type 3), -1 refused, 0 no data, 1 data present.
+    int CheckDataFolder(const std::string& path);
+    // The data set's state; 0 (after the warning with showNoData) when the
+    // folder holds no database.
+    int CheckDataState(const std::string& path, bool showNoData, bool showState);
+    bool NeedsDataUpdate(int row, bool check);
+
+    // ---- rows ----
+    int GridRowCount() const;
+    const TSentakuGridRow& GridRow(int row) const;
+    const TDataListRec& RowRec(int row) const;
+    int ParentRow(int row) const;
+    std::string RowDataPath(int row) const;
+    int CurrentRow() const;
+    // The row whose data folder is folder (case ignored), -1 when none.
+    int FindDataFolder(const std::string& folder) const;
+    bool SelectGridRow(int row);
+    bool SelectDataFolder(const std::string& folder);
+    // Selects the folder's row and presses F12; true when the dialog took it.
+    bool ChooseDataFolder(const std::string& folder);
+    void DataListRefresh(int row);
+
+    // ---- keys and buttons ----
+    void ESCClick();
+    void F1Click();
+    void F12Click();
+    // The key caption on the button (ESC, F1 .. F8, F12).
+    std::string KeyCaption(TSentakuKey key) const;
+    // Runs the form's key handling for a released key.
+    void PressKey(int key);
+    void PerfectGrid1HeaderClick(int column);
+    void PerfectGrid1DblClick();
+    // Incremental search: a key of the grid (Windows virtual key); true when taken.
+    bool PerfectGrid1KeyDown(int virtualKey);
+    void IncSerchTimerTimer();
+    void btnSearchCancelClick();
+    void btnListUpdateClick();
+
+    // ---- state a caller or test reads ----
+    int SortColumn() const { return sortCol_; }
+    bool SortDescending() const { return sortDesc_; }
+    int KeyMode() const { return keyMode_; }
+    const std::string& IncText() const { return incText_; }
+    const TDataSentakuRecArray& DataList() const { return data_; }
+    const TDataSentakuRecDispArray& DisplayList() const { return disp_; }
+    const TDataKensakuRec& SearchConditions() const { return cond_; }
+    bool EscFlag() const { return escFlag_; }
+
+    // Reads a folder's data information file into info; non-zero when the
+    // folder holds the company database or its information file. Replaceable
+    // (the default reads [DATASTS] of the information file).
+    static std::function<int(const std::string& folder, TDataInfomationRec& info)> ReadDataIniProc;
+
+    // Controls (named as the form names them).
+    QWidget* pnlDataMan = nullptr;
+    TxComboBox* cmbDataMan = nullptr;
+    TxPlButton* btnDataMan = nullptr;
+    TxCheckBox* cboxKyoyuDataAuto = nullptr;
+    QToolButton* btnCloudShare = nullptr;
+    QToolButton* btnKyoyuDataUp = nullptr;
+    QToolButton* btnKyoyuDataDown = nullptr;
+    QToolButton* btnSearchCancel = nullptr;
+    QToolButton* btnSearch = nullptr;
+    QToolButton* btnDataInfo = nullptr;
+    QToolButton* btnListUpdate = nullptr;
+    TSentakuGrid* PerfectGrid1 = nullptr;
+    QPlainTextEdit* HintArea = nullptr;
+    QWidget* PanelBottom = nullptr;
+    std::array<TxPlButton*, skCount> FKeys{};
+    TxEdit* txtIncSerch = nullptr;
+    QTimer* IncSerchTimer = nullptr;
+    TSentakuGridModel* GridModel = nullptr;
+
+    void done(int r) override;
+
+protected:
+    void FormKeyUp(int& key, Qt::KeyboardModifiers shift) override;
+    void FormClose(TCloseAction& action) override;
+    void FormShowing() override;
+
+private:
+    void BuildControls();
+    void SetupGridColumns();
+    void DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& rows) const;
+    void MarkBroken(int row);
+    // True when the close may go on; may change r.
+    bool CloseQuery(int& r);
+    bool GridActive() const;
+    void CellChanged(int row);
+    void ClearEntryRecord(TDataListRec& rec) const;
+
+    int syoriType_ = 0;
+    std::vector<std::string> params_;
+    TDataSentakuRecArray data_;
+    TDataListArray children_;
+    TDataSentakuRecDispArray disp_;
+    TDataKensakuRec cond_, paramCond_;
+    bool jyokenSet_ = false;
+    int sortCol_ = -1;
+    bool sortDesc_ = false;
+    int keyMode_ = 0;
+    bool copyPending_ = false;
+    std::string chosenPath_, chosenListPath_, previousPath_;
+    int placeRec_ = 0;
+    std::string placePath_;
+    int carryMode_ = 0;   // 0 Backup, 1 Restore
+    std::string carryPath_;
+    int savedAuto_ = 0;
+    TDataInfomationRec info_;
+    bool escFlag_ = false;
+    std::string incText_;
+    bool cloudOffered_ = false;
+    bool listShown_ = false;
+
+    std::unique_ptr<TDataSentakuListCtl> ctl_;
+    std::unique_ptr<TDbUpdateBox> dbUpdate_;
+    TDataListKensakuBox* kensaku_ = nullptr;
+    TfmDataTusin* tusin_ = nullptr;
+};
+
+// Registers the dialog under "RvDataSenkaku" (again: no effect); the program
+// calls it so that the registration is linked in.
+void RegisterDataSentakuBox();

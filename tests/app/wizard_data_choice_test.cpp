@@ -1,0 +1,79 @@
+// The wizard starts the data-selection dialog by its identifier over the demo
+// data root; the chosen demo company comes back in the framework's settings.
+#include "app/data_module_seam.h"
+#include "app/form1.h"
+#include "dataselect/forms/data_sentaku_box.h"
+#include "db/common/accrecord.h"
+#include "db/data_module.h"
+#include "platform/dialogs.h"
+#include "tests/app/app_test_env.h"
+#include "tests/ui/widget_test_util.h"
+#include "tools/demo_data.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Quiet : public platform::IDialogHost {
+public:
+    std::vector<std::string> texts;
+    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
+    {
+        texts.push_back(text);
+        return platform::DefaultResult(buttons);
+    }
+};
+
+TEST(WizardDataChoice, TheDialogOpensByItsIdentifierOverTheDemoRootAndHandsTheCompanyBack)
+{
+    ResetAccRecordGlobals();
+    auto host = std::make_shared<Quiet>();
+    auto previous = platform::SetDialogHost(host);
+    {
+        apptest::ProgramEnv env;
+        schematool::DemoOptions options;
+        options.appDataDir = env.Root() + "/appdata";
+        options.entriesPerCompany = 10;
+        const schematool::DemoRoot demo = schematool::CreateDemoRoot(options);
+        ASSERT_EQ(demo.companies.size(), 2u);
+
+        TForm1::LogonProc = nullptr;
+        TForm1 form({});
+        ASSERT_TRUE(form.InitApplication());
+        ASSERT_TRUE(DM);
+        SystemDef.OpCode = 10;
+        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+        ASSERT_TRUE(RunProcessProc);
+
+        for (const schematool::DemoCompany& company : demo.companies) {
+            QPointer<TDataSentakuBox> shown;
+            int rows = 0;
+            WhenModal([&](QWidget* w) {
+                shown = qobject_cast<TDataSentakuBox*>(w);
+                if (!shown) {
+                    w->close();
+                    return;
+                }
+                rows = shown->GridRowCount();
+                shown->ChooseDataFolder(company.folder);
+            });
+            // As the wizard's page 2 starts it.
+            EXPECT_EQ(RunProcessProc("RvDataSenkaku", 1, "SyoriType=3\rJyokenSet=1\rDataVerMajor=" + form.Export->DataVerMajor), 1);
+            EXPECT_FALSE(shown.isNull());
+            EXPECT_EQ(rows, 2);   // the empty slots carry no data version
+            EXPECT_EQ(SystemDef.DataDir, company.folder);
+            EXPECT_EQ(SystemDef.DataListPath, company.folder);
+        }
+        EXPECT_TRUE(host->texts.empty());
+        form.close();
+        TForm1::LogonProc = nullptr;
+    }
+    SetDataModuleFactory(nullptr);
+    FreeProgramDataModule();
+    platform::SetDialogHost(previous);
+    ResetAccRecordGlobals();
+}
+
+}  // namespace

@@ -1,0 +1,519 @@
+// The data-selection dialog over a control database with a few data-list rows
+// and data folders (a folder "holds data" when it has the company database file).
+#include "dataselect/forms/data_list_kensaku_box.h"
+#include "dataselect/forms/data_sentaku_box.h"
+#include "tests/db/dm_fixture.h"
+#include "tests/ui/widget_test_util.h"
+#include "platform/sjis.h"
+#include "ui/key_controls.h"
+#include "ui/xplbutton.h"
+
+#include <QToolButton>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace dmtest;
+using platform::fb::Query;
+using platform::fb::TransactionScope;
+
+namespace {
+
+class RecordingBoxes : public IMessageBoxHost {
+public:
+    std::vector<TMessage2InfoRec> box2;
+    std::vector<TMessageInfoRec> box1;
+    int answer2 = 1;
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        box2.push_back(info);
+        return answer2;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        box1.push_back(info);
+        return 1;
+    }
+};
+
+struct RowSpec {
+    int rec;
+    std::string folder;       // under the data root's data folder
+    std::string name;         // "" for an empty slot
+    int major = 12, minor = 0, rev = 0;
+    std::string code;
+    int updateLock = 0;
+    int dataStatus = 0;
+    bool hasData = true;      // the folder holds the database file
+};
+
+class SentakuBox : public DataRoot {
+protected:
+    void SetUp() override
+    {
+        DataRoot::SetUp();
+        SystemDef.GroupId = 10000;
+        SystemDef.DataDir.clear();
+        SystemDef.DataRootFolder = root_.Path();
+        previousBoxes_ = SetMessageBoxHost(boxes_);
+        MakeControlDb();
+        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    }
+    void TearDown() override
+    {
+        for (auto& f : forms_)
+            if (f) delete f.data();
+        SetMessageBoxHost(previousBoxes_);
+        DataRoot::TearDown();
+    }
+    std::string Folder(const std::string& name) const { return sysDir_ + "/" + name; }
+    void Add(const RowSpec& r)
+    {
+        const std::string folder = Folder(r.folder);
+        std::filesystem::create_directories(folder);
+        if (r.hasData) hxtest::WriteFileBytes(folder + "/hxacc.fdb", "x");
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,");
+        q.SQL.Add("VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,DATA_STATUS,DATACODE,GASSAN)");
+        q.SQL.Add("VALUES (:REC,10000,:E,:E,:PAS,0,1,1,2,:K1,:K2,:A,:B,:C,:T,:U,:S,:CODE,0)");
+        q.ParamByName("REC").SetInteger(r.rec);
+        q.ParamByName("E").SetString(r.name);
+        q.ParamByName("PAS").SetString(folder);
+        q.ParamByName("K1").SetDateTime(platform::EncodeDate(2019, 4, 1));
+        q.ParamByName("K2").SetDateTime(platform::EncodeDate(2020, 3, 31));
+        q.ParamByName("A").SetInteger(r.major);
+        q.ParamByName("B").SetInteger(r.minor);
+        q.ParamByName("C").SetInteger(r.rev);
+        q.ParamByName("T").SetString(std::to_string(r.major) + "." + std::to_string(r.minor));
+        q.ParamByName("U").SetInteger(r.updateLock);
+        q.ParamByName("S").SetInteger(r.dataStatus);
+        q.ParamByName("CODE").SetString(r.code);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    std::string One(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
+        q.Close();
+        scope.Commit();
+        return v;
+    }
+    // A dialog that the test frees (ManualFree), prepared and shown as Execute does.
+    TDataSentakuBox* Open(const std::string& params)
+    {
+        auto* box = new TDataSentakuBox;
+        forms_.emplace_back(box);
+        std::vector<std::string> lines = SplitProcessParams(params);
+        lines.push_back("FormStyle=2");
+        box->SetParams(lines);
+        box->FKeepOnClose = true;
+        box->PrepareRun();
+        box->show();
+        QCoreApplication::processEvents();
+        box->PerfectGrid1->setFocus();
+        box->UpdateKeyCaptions();
+        return box;
+    }
+    std::vector<std::string> Codes(TDataSentakuBox& box) const
+    {
+        std::vector<std::string> v;
+        for (int r = 0; r < box.GridRowCount(); ++r) v.push_back(box.GridRow(r).Cells[sentaku_col::Code]);
+        return v;
+    }
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> v;
+        for (const Shown& s : dialogs_->shown) v.push_back(s.text);
+        return v;
+    }
+
+    std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+    std::shared_ptr<IMessageBoxHost> previousBoxes_;
+    std::vector<QPointer<TDataSentakuBox>> forms_;
+};
+
+const char* const kWizardParams = "SyoriType=3\rJyokenSet=1\rDataVerMajor=12";
+const char* const kNoData = "このフォルダには財務データがありません。\r";
+
+TEST_F(SentakuBox, WizardParametersListOnlyTheRequiredMajorWithBareKeys)
+{
+    Add({1, "0001", "山田商店", 12, 0, 0, "A1"});
+    Add({2, "0002", "旧データ", 11, 1, 0, "A2"});
+    Add({3, "0003", "", 12, 0, 0, "", 0, 0, false});   // an empty slot of version 12
+    Add({4, "0004", "佐藤医院", 12, 3, 1, "B1"});
+    Add({5, "0005", "", 0, 0, 0, "", 0, 0, false});
+    TDataSentakuBox* box = Open(kWizardParams);
+    EXPECT_EQ(box->SyoriType(), 3);
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A1", "", "B1"}));
+    EXPECT_EQ(box->SearchConditions().DATAVER, "12");
+    EXPECT_EQ(box->SearchConditions().DATAVERMODE, 1);
+    EXPECT_EQ(box->windowTitle().toStdString(), "データ選択");
+    ASSERT_TRUE(box->SelectGridRow(0));
+    const std::vector<std::pair<TSentakuKey, const char*>> keys = {
+        {skEsc, "ESC:ｷｬﾝｾﾙ"}, {skF1, "F1:"}, {skF2, "F2:"}, {skF3, "F3:"}, {skF4, "F4:"}, {skF5, "F5:"},
+        {skF6, "F6:"}, {skF7, "F7:"}, {skF8, "F8:"}, {skF12, "F12:選択"},
+    };
+    for (auto [key, caption] : keys) EXPECT_EQ(box->KeyCaption(key), caption) << key;
+    EXPECT_FALSE(box->btnSearch->isEnabled());
+    EXPECT_FALSE(box->btnSearchCancel->isEnabled());
+    EXPECT_TRUE(box->btnCloudShare->isHidden());
+    // F1 shows nothing: its caption is bare.
+    box->PressKey(Qt::Key_F1);
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+TEST_F(SentakuBox, F12OnAnEmptyRowWarnsAndChoosesNothing)
+{
+    Add({1, "0001", "山田商店", 12, 0, 0, "A1"});
+    Add({3, "0003", "", 12, 0, 0, "", 0, 0, false});
+    SystemDef.DataListPath = "unchanged";
+    TDataSentakuBox* box = Open(kWizardParams);
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0003")));
+    box->F12Click();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{kNoData});
+    EXPECT_EQ(dialogs_->shown.at(0).type, platform::MsgType::Warning);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(SystemDef.DataDir, "");
+    EXPECT_EQ(SystemDef.DataListPath, "unchanged");
+    // Enter on the grid acts as F12 too.
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_Return);
+    EXPECT_EQ(dialogs_->shown.size(), 2u);
+    EXPECT_EQ(SystemDef.DataDir, "");
+}
+
+TEST_F(SentakuBox, F12OnAValidRowHandsTheFolderBack)
+{
+    Add({1, "0001", "山田商店", 12, 0, 0, "A1"});
+    Add({4, "0004", "佐藤医院", 12, 3, 1, "B1"});
+    TDataSentakuBox* box = Open(kWizardParams);
+    EXPECT_TRUE(box->ChooseDataFolder(Folder("0004") + "/"));
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(SystemDef.DataDir, Folder("0004"));
+    EXPECT_EQ(SystemDef.DataListPath, Folder("0004"));
+    EXPECT_TRUE(dialogs_->shown.empty());
+    // The sort order went back to the operator's conditions.
+    EXPECT_EQ(One("SELECT COUNT(*) FROM KENSAKUJYOKEN WHERE OPCODE=100010001 AND LISTTYPE=0"), "1");
+}
+
+TEST_F(SentakuBox, ANamedRowWhoseFolderLostItsDataBecomesAnEmptyArea)
+{
+    Add({1, "0001", "山田商店", 12, 0, 0, "A1", 0, 0, false});
+    hxtest::WriteFileBytes(Folder("0001") + "/hxacc.ini", "[DATASTS]\r\nSTATUS=1\r\n");
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->F12Click();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{kNoData});
+    EXPECT_EQ(SystemDef.DataDir, "");
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "");
+    EXPECT_FALSE(std::filesystem::exists(Folder("0001") + "/hxacc.ini"));
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Kikan], "～");
+    EXPECT_EQ(box->GridRowCount(), 1);
+}
+
+TEST_F(SentakuBox, TheProcessingTypeIsCheckedWhenSet)
+{
+    TDataSentakuBox box;
+    box.SetParams({"SyoriType=4"});
+    EXPECT_EQ(box.SyoriType(), 4);
+    try {
+        box.SetParams({"SyoriType=6"});
+        ADD_FAILURE() << "type 6 was taken";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "処理タイプに範囲外の値が設定されました。");
+    }
+    EXPECT_EQ(box.SyoriType(), 4);
+    box.SetParams({"SyoriType=abc"});
+    EXPECT_EQ(box.SyoriType(), 4);
+    box.SetParams({"syoritype=5", "OnlySA_Syori=Restore", "OnlySA_BackupPath=/x"});
+    EXPECT_EQ(box.SyoriType(), 5);
+    box.SetParams({"ManualFree=1"});   // only with search conditions
+    EXPECT_FALSE(box.FKeepOnClose);
+    box.SetParams({"JyokenSet=0", "ManualFree=1"});
+    EXPECT_TRUE(box.FKeepOnClose);
+}
+
+TEST_F(SentakuBox, ABrokenRowIsRedAndCannotBeChosen)
+{
+    Add({1, "0001", "壊れた会社", 12, 0, 0, "A1", 0, 1});
+    Add({2, "0002", "山田商店", 12, 0, 0, "A2"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    EXPECT_EQ(box->GridModel->RowBackColor(0), 0x0000FF);
+    EXPECT_NE(box->GridModel->RowBackColor(1), 0x0000FF);
+    EXPECT_EQ(box->KeyCaption(skF12), "F12:");
+    EXPECT_EQ(box->KeyCaption(skF1), "F1:ヘルプ");
+    box->F12Click();
+    box->PerfectGrid1DblClick();
+    EXPECT_EQ(SystemDef.DataDir, "");
+    EXPECT_TRUE(box->isVisible());
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    EXPECT_EQ(box->KeyCaption(skF12), "F12:選択");
+}
+
+TEST_F(SentakuBox, ABadPathThatTheVerificationFindsBrokenTurnsRed)
+{
+    Add({1, "0001", "", 12, 0, 0, "A1"});
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("UPDATE DATALIST SET PASNAME=:P WHERE REC=1");
+        q.ParamByName("P").SetString("　");
+        q.ExecQuery();
+        scope.Commit();
+    }
+    SystemDef.AutoDataVerify = 1;
+    int verified = 0;
+    DataVerifyProc = [&](const std::string&, const std::string&, int, int& result) {
+        ++verified;
+        result = 0;
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectGridRow(0));
+    EXPECT_NE(box->GridModel->RowBackColor(0), 0x0000FF);
+    box->F12Click();
+    DataVerifyProc = nullptr;
+    EXPECT_EQ(verified, 1);
+    EXPECT_EQ(box->GridModel->RowBackColor(0), 0x0000FF);
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Status], "1");
+    EXPECT_EQ(box->KeyCaption(skF12), "F12:");
+    EXPECT_EQ(SystemDef.DataDir, "");
+}
+
+TEST_F(SentakuBox, RowsMarkedNotToBeUpdatedAreGreyWhileStepsArePending)
+{
+    Add({1, "0001", "更新待ち", 11, 0, 0, "A1", 1});
+    Add({2, "0002", "最新", 12, 0, 0, "A2", 1});
+    Add({3, "0003", "通常", 11, 0, 0, "A3", 0});
+    for (int type : {0, 1}) {
+        boxes_->box2.clear();
+        TDataSentakuBox* box = Open("SyoriType=" + std::to_string(type));
+        ASSERT_EQ(box->GridRowCount(), 3);
+        EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::UpdateLock], "1");
+        EXPECT_EQ(box->GridModel->RowTextColor(0), 0x808080);
+        EXPECT_EQ(box->GridRow(1).Cells[sentaku_col::UpdateLock], "0");   // no step after 12.0.0
+        EXPECT_NE(box->GridModel->RowTextColor(1), 0x808080);
+        EXPECT_NE(box->GridModel->RowTextColor(2), 0x808080);
+        ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+        box->F12Click();
+        ASSERT_EQ(boxes_->box2.size(), 1u) << type;
+        EXPECT_EQ(boxes_->box2[0].Code, 0x1011);
+        EXPECT_EQ(ResolveMessage2(boxes_->box2[0]).Lines[0].Text, "このデータは「データの更新」処理を行うことが禁止されています。");
+        EXPECT_EQ(SystemDef.DataDir, "");
+        EXPECT_TRUE(box->isVisible());
+        box->hide();
+    }
+    TDataSentakuBox* wizard = Open("SyoriType=3\rJyokenSet=1\rDataVerMajor=11");
+    EXPECT_EQ(Codes(*wizard), (std::vector<std::string>{"A1", "A3"}));
+    EXPECT_TRUE(wizard->ChooseDataFolder(Folder("0001")));
+    EXPECT_EQ(SystemDef.DataDir, Folder("0001"));
+}
+
+TEST_F(SentakuBox, AStateThatForbidsTheChoiceIsReportedWithItsHolder)
+{
+    Add({1, "0001", "使用中の会社", 12, 0, 0, "A1"});
+    hxtest::WriteFileBytes(Folder("0001") + "/hxacc.ini",
+                           platform::Utf8ToSjis("[DATASTS]\r\nSTATUS=2\r\nOPCODE=100010007\r\nOPERATOR=鈴木\r\n"));
+    TDataSentakuBox* box = Open(kWizardParams);
+    EXPECT_FALSE(box->ChooseDataFolder(Folder("0001")));
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    const TMessageInfoRec& m = boxes_->box1[0];
+    EXPECT_EQ(m.Caption, "選択データの状態");
+    EXPECT_EQ(m.MainText, "このデータは使用中のため処理が行えません。\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。");
+    EXPECT_EQ(m.Lines, (std::vector<std::string>{"【データフォルダ】", "　" + Folder("0001"), "", "【オペレータ】", "　10007", "",
+                                                 "【オペレータ名】", "　鈴木"}));
+    EXPECT_EQ(SystemDef.DataDir, "");
+}
+
+TEST_F(SentakuBox, TwoKeysWithinTheWaitSearchForTheirPrefix)
+{
+    Add({1, "0001", "一", 12, 0, 0, "AB9"});
+    Add({2, "0002", "二", 12, 0, 0, "A1"});
+    Add({3, "0003", "三", 12, 0, 0, "X1"});
+    Add({4, "0004", "四", 12, 0, 0, "ab5"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectGridRow(1));
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_A);
+    EXPECT_TRUE(box->IncSerchTimer->isActive());
+    EXPECT_EQ(box->IncSerchTimer->interval(), 500);
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_B);
+    EXPECT_EQ(box->IncSerchTimer->interval(), 1000);
+    EXPECT_EQ(box->txtIncSerch->text().toStdString(), "AB");
+    EXPECT_TRUE(box->txtIncSerch->isVisible());
+    EXPECT_EQ(box->CurrentRow(), 1);   // nothing moves before the timer fires
+    box->IncSerchTimerTimer();
+    EXPECT_EQ(box->CurrentRow(), 3);   // the next row after the current one, case ignored
+    EXPECT_FALSE(box->IncSerchTimer->isActive());
+    EXPECT_EQ(box->IncSerchTimer->interval(), 0);
+    EXPECT_FALSE(box->txtIncSerch->isVisible());
+    // Again from there: it wraps to the first row.
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_A);
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_B);
+    box->IncSerchTimerTimer();
+    EXPECT_EQ(box->CurrentRow(), 0);
+    // Nine characters: eight are shown, the search uses all nine.
+    for (Qt::Key k : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9})
+        QTest::keyClick(box->PerfectGrid1, k);
+    EXPECT_EQ(box->txtIncSerch->text().toStdString(), "12345678");
+    EXPECT_EQ(box->IncText(), "123456789");
+    box->IncSerchTimerTimer();
+    EXPECT_EQ(box->CurrentRow(), 0);   // no code begins with it
+}
+
+TEST_F(SentakuBox, HeaderClicksSortByTheFolderAndTheOrderIsKept)
+{
+    Add({1, "b-folder", "一", 12, 0, 0, "C1"});
+    Add({2, "c-folder", "二", 12, 0, 0, "C2"});
+    Add({3, "a-folder", "三", 12, 0, 0, "C3"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"C1", "C2", "C3"}));
+    auto header = [&](int col) { return box->GridModel->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(); };
+    EXPECT_EQ(header(6), "データフォルダ");
+    emit box->PerfectGrid1->horizontalHeader()->sectionClicked(6);
+    EXPECT_EQ(header(6), "データフォルダ▲");
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"C3", "C1", "C2"}));
+    box->PerfectGrid1HeaderClick(6);
+    EXPECT_EQ(header(6), "データフォルダ▼");
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"C2", "C1", "C3"}));
+    box->PerfectGrid1HeaderClick(2);   // the cloud column does not sort
+    EXPECT_EQ(box->SortColumn(), 6);
+    box->ESCClick();
+    EXPECT_EQ(box->result(), 2);
+    EXPECT_EQ(One("SELECT SORTCOL FROM KENSAKUJYOKEN WHERE OPCODE=100010001 AND LISTTYPE=0"), "4");
+    EXPECT_EQ(One("SELECT SORTTYPE FROM KENSAKUJYOKEN WHERE OPCODE=100010001 AND LISTTYPE=0"), "1");
+    // The next opening sorts as it was left.
+    TDataSentakuBox* again = Open("SyoriType=0");
+    EXPECT_EQ(again->SortColumn(), 6);
+    EXPECT_TRUE(again->SortDescending());
+    EXPECT_EQ(Codes(*again), (std::vector<std::string>{"C2", "C1", "C3"}));
+}
+
+TEST_F(SentakuBox, TheSearchConditionsOfAnOperatorAreInsertedOnceAndTranslated)
+{
+    TDataListKensakuBox k;
+    TDataKensakuRec rec;
+    rec.DATANAME = "leftover";
+    ASSERT_TRUE(k.SelectRecord(rec));
+    EXPECT_EQ(rec.OPCODE, 100010001);
+    EXPECT_EQ(rec.DATANAME, "");
+    EXPECT_EQ(rec.SORTCOL, 0);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM KENSAKUJYOKEN"), "1");
+    rec.SORTCOL = 1;
+    rec.SORTTYPE = 1;
+    rec.DATANAME = "not written";
+    ASSERT_TRUE(k.UpdateRecordSortField(rec));
+    EXPECT_EQ(One("SELECT SORTCOL FROM KENSAKUJYOKEN"), "6");
+    TDataKensakuRec back;
+    ASSERT_TRUE(k.SelectRecord(back));
+    EXPECT_EQ(back.SORTCOL, 1);
+    EXPECT_EQ(back.SORTTYPE, 1);
+    EXPECT_EQ(back.DATANAME, "");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM KENSAKUJYOKEN"), "1");
+    back.SORTCOL = 2;   // the cloud column has no stored number
+    back.SORTTYPE = 0;
+    back.JYOKENUSE = 1;
+    back.DATACODE = "A";
+    ASSERT_TRUE(k.UpdateRecord(back));
+    ASSERT_TRUE(k.SelectRecord(rec));
+    EXPECT_EQ(rec.SORTCOL, 0);
+    EXPECT_EQ(rec.DATACODE, "A");
+    EXPECT_EQ(rec.JYOKENUSE, 1);
+    // Stored conditions in use filter the list when no parameters carry their own.
+    Add({1, "0001", "一", 12, 0, 0, "A1"});
+    Add({2, "0002", "二", 12, 0, 0, "B1"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    EXPECT_EQ(Codes(*box), std::vector<std::string>{"A1"});
+    EXPECT_TRUE(box->btnSearchCancel->isEnabled());
+    box->btnSearchCancelClick();
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"A1", "B1"}));
+    EXPECT_FALSE(box->btnSearchCancel->isEnabled());
+    EXPECT_EQ(One("SELECT DATACODE FROM KENSAKUJYOKEN"), "A");   // cancelled for this run only
+}
+
+TEST_F(SentakuBox, ClosingChecksThePreviousDataSet)
+{
+    Add({1, "0001", "一", 12, 0, 0, "A1"});
+    // Type 3: the previous data set was deleted meanwhile: warned, closed with cancel.
+    SystemDef.DataDir = Folder("gone");
+    TDataSentakuBox* wizard = Open(kWizardParams);
+    wizard->ESCClick();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{kNoData});
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(wizard->result(), 2);
+    EXPECT_EQ(SystemDef.DataDir, Folder("gone"));
+    // The same in type 1 keeps the dialog open.
+    dialogs_->shown.clear();
+    TDataSentakuBox* start = Open("SyoriType=1");
+    start->ESCClick();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{kNoData});
+    EXPECT_TRUE(start->isVisible());
+    // Type 1 without a previous data set: the bad path is reported and it stays open.
+    dialogs_->shown.clear();
+    SystemDef.DataDir.clear();
+    TDataSentakuBox* empty = Open("SyoriType=1");
+    empty->ESCClick();
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"データフォルダパスが不正です。\r処理を中止します。"});
+    EXPECT_TRUE(empty->isVisible());
+    // A type-3 dialog closes.
+    TDataSentakuBox* plain = Open(kWizardParams);
+    plain->ESCClick();
+    EXPECT_FALSE(plain->isVisible());
+    // A previous data set that is still there is taken back.
+    SystemDef.DataDir = Folder("0001") + "/";
+    SystemDef.DataListPath = "x";
+    TDataSentakuBox* back = Open(kWizardParams);
+    back->ESCClick();
+    EXPECT_EQ(SystemDef.DataDir, Folder("0001"));
+    EXPECT_EQ(SystemDef.DataListPath, "");
+}
+
+TEST_F(SentakuBox, TheCloseBoxOfAStartDialogAsksToEndTheApplication)
+{
+    Add({1, "0001", "一", 12, 0, 0, "A1"});
+    SystemDef.AppCaption = "テスト製品";
+    SystemDef.DataDir = Folder("0001");
+    TDataSentakuBox* box = Open("SyoriType=1");
+    boxes_->answer2 = 2;
+    box->close();
+    ASSERT_EQ(boxes_->box2.size(), 1u);
+    EXPECT_EQ(boxes_->box2[0].Kind, 3);
+    EXPECT_EQ(boxes_->box2[0].Lines[0].Text, "テスト製品を終了します。よろしいですか？");
+    EXPECT_TRUE(box->isVisible());
+    boxes_->answer2 = 1;
+    box->close();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->result(), 3);
+}
+
+TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)
+{
+    Add({1, "0001", "一", 12, 0, 0, "A1"});
+    Add({2, "0002", "二", 12, 0, 0, "A2"});
+    RegisterDataSentakuBox();
+    ASSERT_GE(FormClassRegistry().IndexOf("rvdatasenkaku"), 0);
+    QPointer<TDataSentakuBox> seen;
+    bool chose = false;
+    WhenModal([&](QWidget* w) {
+        seen = qobject_cast<TDataSentakuBox*>(w);
+        if (seen) chose = seen->ChooseDataFolder(Folder("0002"));
+        else w->close();
+    });
+    EXPECT_EQ(RunRegisteredProcess("RvDataSenkaku", 1, kWizardParams), 1);
+    EXPECT_TRUE(chose);
+    EXPECT_EQ(SystemDef.DataDir, Folder("0002"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull());
+}
+
+}  // namespace
