@@ -152,6 +152,7 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     argv.insert(argv.end(), args.begin(), args.end());
     platform::ProcessOptions opt;
     opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
+    opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
     const platform::ProcessResult r = platform::RunProcess(argv, opt);
     GbakOutcome out;
     if (!r.started) {

@@ -64,7 +64,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
         return result;
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (options.whileWaiting) {
+        for (;;) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR)) break;
+            options.whileWaiting();
+            ::usleep(10000);
+        }
+    } else {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
         // posix_spawnp reports a missing program through the child's exit 127.
         result.errorText = "program not found: " + argvIn[0];

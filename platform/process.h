@@ -1,5 +1,6 @@
 #pragma once
 // Child processes, started from an argument vector (never through a shell).
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct ProcessOptions {
     std::string stdoutFile;                         // empty: inherit; output goes there (truncated)
     bool mergeStderr = false;                       // stderr into stdoutFile as well
     std::string workingDir;                         // empty: this process's
+    std::function<void()> whileWaiting;             // set: called about every 10 ms until the child ends
 };
 
 struct ProcessResult {

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/kana_map.h"
 #include "platform/registry.h"
+#include "platform/thread.h"
 
 #include <chrono>
 #include <cmath>
@@ -38,6 +39,7 @@ bool WaitWithMessages(int milliseconds)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < until) {
         DesktopHost().ProcessMessages();
+        platform::CheckSynchronize();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

@@ -17,7 +17,8 @@ int GetWinMajorVersion();
 std::string GetLogonUserName();
 void ForceForegroundWindow(TWindowHandle wnd);
 void FlushInputMessages(TWindowHandle wnd);
-// Waits the interval while handling window messages, 1 ms per round; True.
+// Waits the interval while handling window messages and the calls that worker
+// threads hand to the main thread (platform/thread.h), 1 ms per round; True.
 bool WaitWithMessages(int milliseconds);
 // code := low + high * base (16-bit).
 void ComposeCode(std::uint16_t& code, std::uint16_t high, std::uint16_t low, std::uint16_t base);

@@ -1,0 +1,696 @@
+#include "db/backup_restore_thread.h"
+
+#include "db/common/accrecord.h"
+#include "db/common/appinfo.h"
+#include "db/common/message_dialogs.h"
+#include "db/common/utils.h"
+#include "db/common/utils_files.h"
+#include "db/fb_error_handler.h"
+#include "db/mynumber_io.h"
+#include "platform/sjis.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::fb::FbError;
+using platform::fb::Query;
+using platform::fb::TransactionScope;
+
+namespace {
+
+const char* const kNotOurData = "指定されたファイルはハルベクス財務用のデータではありません。";
+const char* const kBackupStopped = "データベースの保存処理を中止しました。";
+const char* const kRestoreStopped = "データベースの復元処理を中止しました。";
+const char* const kBackupFailed = "データベースの保存に失敗しました。";
+const char* const kRestoreFailed = "データベースの復元に失敗しました。";
+const char* const kTransferFailed = "バックアップファイルの転送処理（hxfileman.fdb）に失敗しました。";
+const char* const kInUse = "このデータは、他のオペレータが使用中のため復元処理を行うことが出来ません。";
+const char* const kMyNumberTarget = "マイナンバー情報を管理しているデータへの復元はおこなえません。";
+const char* const kCopyFailed = "マイナンバー情報を除いた作業用データを作成できませんでした。";
+const char* const kCutFailed = "バックアップファイルの読み込みに失敗しました。";
+
+constexpr std::size_t kBlobPiece = 1024;
+
+bool Contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string Trim(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+// A decimal number; 0 when the text is not one.
+std::int32_t ToInt(const std::string& text)
+{
+    const std::string t = Trim(text);
+    std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    if (i >= t.size()) return 0;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return 0;
+        v = v * 10 + (t[i] - '0');
+        if (v > 2147483647LL) return 0;
+    }
+    return static_cast<std::int32_t>(t[0] == '-' ? -v : v);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto p = path.find_last_of('/');
+    return p == std::string::npos ? std::string() : path.substr(0, p);
+}
+
+void CloseFileMan()
+{
+    if (!DM->IBFileMan.Connected()) return;
+    try {
+        DM->IBFileMan.Close();
+    } catch (const FbError&) {
+        DM->IBFileMan.ForceClose();
+    }
+}
+
+// The first length bytes of a file.
+std::string ReadPrefix(const std::string& path, std::int64_t length)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::string bytes;
+    if (length < 0) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        bytes.resize(static_cast<std::size_t>(length));
+        in.read(bytes.data(), length);
+        if (in.gcount() != length) throw std::runtime_error("cannot read " + path);
+    }
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
+
+// Copies the first length bytes of a file into a new one.
+bool CopyPrefix(const std::string& from, const std::string& to, std::int64_t length)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out) return false;
+    std::vector<char> buf(1 << 16);
+    std::int64_t left = length;
+    while (left > 0) {
+        const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
+        in.read(buf.data(), n);
+        if (in.gcount() != n) return false;
+        out.write(buf.data(), n);
+        if (!out) return false;
+        left -= n;
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// The company connection as it was, given back at the end of the scope.
+class KeepCompanyConnection {
+public:
+    KeepCompanyConnection()
+        : was_(DM->IBDatabaseDAT.Connected()), name_(DM->IBDatabaseDAT.DatabaseName), params_(DM->IBDatabaseDAT.Params)
+    {
+    }
+    ~KeepCompanyConnection()
+    {
+        platform::fb::Database& db = DM->IBDatabaseDAT;
+        try {
+            if (db.Connected() && db.DatabaseName != name_) db.Close();
+            if (was_ && !db.Connected()) {
+                db.DatabaseName = name_;
+                db.Params = params_;
+                db.Open();
+            }
+        } catch (...) {
+        }
+    }
+    KeepCompanyConnection(const KeepCompanyConnection&) = delete;
+    KeepCompanyConnection& operator=(const KeepCompanyConnection&) = delete;
+
+private:
+    bool was_;
+    std::string name_;
+    std::vector<std::string> params_;
+};
+
+// True when the company database of the folder holds ＃USE 0 and neither
+// ＃KEY nor ＃VALUE.
+bool SettingsCleared(const std::string& host, const std::string& folder)
+{
+    if (!DM->fnAccDatConnected(host, folder, 0)) return false;
+    bool cleared = false;
+    try {
+        TransactionScope scope(DM->IBTransactionDAT);
+        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add("SELECT COUNT(*) AS N FROM ACCREG");
+        q.SQL.Add("WHERE AGROUP=:AGROUP AND (ACODE=:KEYCODE OR ACODE=:VALUECODE");
+        q.SQL.Add("  OR (ACODE=:USECODE AND TRIM(COALESCE(ATEXT,'')) <> '0'))");
+        q.ParamByName("AGROUP").SetString("基本設定");
+        q.ParamByName("KEYCODE").SetString("＃KEY");
+        q.ParamByName("VALUECODE").SetString("＃VALUE");
+        q.ParamByName("USECODE").SetString("＃USE");
+        q.ExecQuery();
+        cleared = q.FieldByName("N").AsInteger() == 0;
+        q.Close();
+        scope.Commit();
+    } catch (const std::exception&) {
+        cleared = false;
+    }
+    DM->fnAccDatDisconnect(folder, 0, 0);
+    return cleared;
+}
+
+}  // namespace
+
+TBackupRestoreThread::TBackupRestoreThread(bool createSuspended)
+{
+    Caption = AppInfo.AppTitle;
+    if (!createSuspended) Resume();
+}
+
+TBackupRestoreThread::~TBackupRestoreThread() { WaitFor(); }
+
+std::string TBackupRestoreThread::ServerWorkFile()
+{
+    std::string name = AccWorkBackupFile;
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return SystemDef.ServerTempDir + "/" + name + "." + std::to_string(SystemDef.OpCode);
+}
+
+std::string TBackupRestoreThread::TransferKey() { return "HXZ_" + std::to_string(SystemDef.OpCode); }
+
+bool TBackupRestoreThread::RemoteHost() const { return !HostName.empty() && HostName != "127.0.0.1"; }
+
+int TBackupRestoreThread::Protocol() const { return RemoteHost() ? TDM::kProtocolTcp : TDM::kProtocolLocal; }
+
+void TBackupRestoreThread::Fail(const char* proc, const char* code, const std::string& message, const std::string& detail)
+{
+    Ok = false;
+    Failed = true;
+    ErrProc = proc;
+    ErrCode = code;
+    ErrMessage = message;
+    ErrDetail = detail;
+}
+
+// ---- the thread body -------------------------------------------------------------
+
+void TBackupRestoreThread::Execute()
+{
+    Ok = false;
+    Failed = false;
+    ErrProc.clear();
+    ErrCode.clear();
+    ErrMessage.clear();
+    ErrDetail.clear();
+    bool stopped = false;
+    try {
+        switch (Job) {
+        case 0:
+            if (MyNumberCheck) {
+                if (UseMyNumber == 0) MyNumberLog = false;
+                if (UseMyNumber == 1) {
+                    platform::Synchronize([this] { CheckMyNumber(); });
+                    if (!Ok) {
+                        stopped = true;
+                        break;
+                    }
+                    Ok = false;
+                }
+            }
+            platform::Synchronize([this] { BackupDatabase(); });
+            break;
+        case 1:
+            if (MyNumberCheck) {
+                platform::Synchronize([this] { CheckMyNumber(); });
+                if (!Ok) {
+                    stopped = true;
+                    break;
+                }
+                Ok = false;
+            }
+            platform::Synchronize([this] { RestoreDatabase(); });
+            break;
+        case 2: platform::Synchronize([this] { CopyDatabase(); }); break;
+        case 3: platform::Synchronize([this] { RebuildDatabase(); }); break;
+        default: break;
+        }
+        if (!stopped) Failed = !Ok;
+    } catch (...) {
+        Ok = false;
+        Failed = true;
+    }
+    Terminate();
+}
+
+// ---- the personal-number check -----------------------------------------------------
+
+void TBackupRestoreThread::CheckMyNumber()
+{
+    MyNumberAnswer = 0;
+    if (Job == 0) {
+        Ok = true;
+        if (!MyNumberAsk) {
+            MyNumberAnswer = 6;
+            return;
+        }
+        if (SystemDef.MyNumberAdm != 0) {
+            TMessage2InfoRec m;
+            InitMessage2Info(3, m);
+            m.Buttons = MsgBtn(mbkYes) | MsgBtn(mbkNo);
+            m.Lines[0].Text = "保存データにマイナンバー情報を含めますか？";
+            if (ShowMessageBox2(m) == MsgButtonResult(mbkYes)) {
+                MyNumberAnswer = 6;
+                TMyNumberIO io;
+                io.ReadSettings(HostName, SourcePath, "", Caption);
+                Ok = ConfirmMyNumberPassword(io.AdminPassword);
+                if (!Ok) Fail("BackupDatabase", "100", kBackupStopped, "");
+            } else {
+                MyNumberClear = true;
+            }
+        } else {
+            TMessage2InfoRec m;
+            InitMessage2Info(2, m);
+            m.Lines[0].Text = "保存データにマイナンバー情報は含まれません。";
+            ShowMessageBox2(m);
+            MyNumberClear = true;
+        }
+    } else if (Job == 1) {
+        Ok = true;
+        TMyNumberIO io;
+        io.ReadSettings(HostName, SourcePath, "", Caption);
+        if (io.UseMyNumber == 1 && UseMyNumber == 0) Fail("RestoreDatabase", "200", kMyNumberTarget, kRestoreStopped);
+        if (UseMyNumber == 1) MyNumberAnswer = 7;
+    }
+}
+
+// ---- backup ----------------------------------------------------------------------------
+
+void TBackupRestoreThread::BackupDatabase()
+{
+    const bool control = Contains(SourcePath, AccDataDefFile);
+    const bool company = !control && Contains(SourcePath, AccDataFile);
+    if (!control && !company) {
+        Fail("BackupDatabase", "101", kNotOurData, kBackupStopped);
+        return;
+    }
+    if (company && MyNumberLog && MyNumberAnswer == 6) {
+        TMyNumberIO io;
+        TMyNumberLogRec rec;
+        io.MakeLogRec(rec, 6, Caption);
+        io.AddDataLog(rec, HostName, SourcePath);
+    }
+    const bool clear = company && MyNumberClear;
+    std::int32_t heldUse = UseMyNumber;
+    if (clear) {
+        heldUse = UseMyNumber;
+        UseMyNumber = 0;
+        Ok = BackupClearedCopy();
+    } else {
+        Ok = BackupSource(SourcePath);
+    }
+    if (Ok) {
+        if (WriteInfo != 0) WriteBackupInfo(BackupPath);
+    } else if (!Failed) {
+        Fail("BackupDatabase", "100", kBackupFailed, kBackupStopped);
+    }
+    if (clear) UseMyNumber = heldUse;
+}
+
+bool TBackupRestoreThread::BackupSource(const std::string& source)
+{
+    if (UseGbak == 0) {
+        if (RemoteHost()) return DM->BackupFDB(TDM::kProtocolTcp, HostName, source, BackupPath, true);
+        return DM->BackupFDB(TDM::kProtocolLocal, "", source, BackupPath, false);
+    }
+    bool ok = false;
+    if (DM->fnFileManConnected(SystemDef.HostName)) ok = BackupThroughFileMan(source);
+    else ok = DM->BackupFDBGbak(TDM::kProtocolTcp, HostName, source, BackupPath, true);
+    CloseFileMan();
+    return ok;
+}
+
+bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
+{
+    if (!DM->DExist(SystemDef.ServerTempDir, 0)) DM->MkDir(SystemDef.ServerTempDir, ConnectMode);
+    const std::string work = ServerWorkFile();
+    bool ok = DM->BackupFDB(TDM::kProtocolTcp, HostName, source, work, true);
+    if (ok) {
+        ok = false;
+        TransactionScope scope(DM->IBTransFileMan);
+        Query q(&DM->IBFileMan, &DM->IBTransFileMan);
+        try {
+            q.SQL.Add("DELETE FROM FILETRANS");
+            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+            q.ParamByName("CONTENT_ID").SetString(TransferKey());
+            q.ExecQuery();
+            q.SQL.Clear();
+            q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
+            q.SQL.Add("VALUES(:CONTENT_ID,SP_FILETOBLOB(:FILEPATH))");
+            q.ParamByName("CONTENT_ID").SetString(TransferKey());
+            q.ParamByName("FILEPATH").SetString(work);
+            q.ExecQuery();
+            DM->IBTransFileMan.CommitRetaining();
+            q.SQL.Clear();
+            q.SQL.Add("SELECT CONTENT_ID,CONTENT FROM FILETRANS");
+            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+            q.ParamByName("CONTENT_ID").SetString(TransferKey());
+            q.ExecQuery();
+            if (!q.Eof()) {
+                const std::string content = q.FieldByName("CONTENT").AsBytes();
+                ok = !content.empty();
+                if (ok) {
+                    std::ofstream out(BackupPath, std::ios::binary | std::ios::trunc);
+                    for (std::size_t at = 0; out && at < content.size(); at += kBlobPiece)
+                        out.write(content.data() + at, static_cast<std::streamsize>(std::min(kBlobPiece, content.size() - at)));
+                    out.close();
+                    if (!out) throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath);
+                }
+            }
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("DELETE FROM FILETRANS");
+            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+            q.ParamByName("CONTENT_ID").SetString(TransferKey());
+            q.ExecQuery();
+            scope.Commit();
+        } catch (const FbError& e) {
+            ok = false;
+            char code[64];
+            std::snprintf(code, sizeof code, "IBエラー: %lld", static_cast<long long>(e.IBErrorCode()));
+            Fail("BackupDatabase", "102", kTransferFailed, std::string("[詳細]\r") + code + "\r" + e.what());
+        } catch (const std::exception& e) {
+            ok = false;
+            Fail("BackupDatabase", "102", kTransferFailed, std::string("[詳細]\r") + e.what());
+        }
+    }
+    // The work file holds a whole backup: it goes as soon as it is not needed.
+    if (DM->FExist(work, ConnectMode)) DM->FDel(work, ConnectMode, false);
+    return ok;
+}
+
+// A backup without the personal-number settings is made from a copy of the
+// data set whose settings are cleared; the data set itself is not changed.
+bool TBackupRestoreThread::BackupClearedCopy()
+{
+    KeepCompanyConnection keep;
+    const bool remote = RemoteHost() || UseGbak != 0;
+    const int protocol = RemoteHost() ? TDM::kProtocolTcp : TDM::kProtocolLocal;
+    const std::string host = RemoteHost() ? HostName : std::string();
+    const int place = remote ? ConnectMode : 0;
+    const std::string folder = FolderOf(SourcePath) + "/hxmnclear." + std::to_string(SystemDef.OpCode);
+    const std::string copyDb = folder + "/" + AccDataFile;
+    const std::string copyBackup = folder + "/" + AccWorkBackupFile;
+
+    bool ok = DM->MkDir(folder, place);
+    if (ok) ok = DM->BackupFDB(protocol, host, SourcePath, copyBackup, true);
+    if (ok) ok = DM->RestoreFDB(protocol, host, copyDb, copyBackup, 1);
+    if (ok) {
+        TMyNumberIO io;
+        io.ReadSettings(HostName, copyDb, "MyNumber_Clear", Caption + "＞データ保存");
+        ok = SettingsCleared(HostName, folder);
+        if (ok) {
+            ok = BackupSource(copyDb);
+        } else {
+            ShowErrorDetail(kBackupFailed, kCopyFailed, platform::MsgType::Error);
+        }
+    }
+    if (place == 0) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    } else {
+        if (DM->FExist(copyDb, place)) DM->AccDatDropDatabase(HostName, folder);
+        DM->RmDir(folder, place, false);
+    }
+    return ok;
+}
+
+// ---- restore -----------------------------------------------------------------------------
+
+std::string TBackupRestoreThread::PrepareRestoreSource(bool& madeCopy)
+{
+    madeCopy = false;
+    const std::int64_t length = cutLength_ >= 0 ? cutLength_ : BackupDataLength(BackupPath);
+    if (length < 0) return BackupPath;
+    std::string copy;
+    if (UseGbak == 0 && RemoteHost()) copy = BackupPath + "." + std::to_string(SystemDef.OpCode) + ".cut";
+    else if (!SystemDef.WinTempFolder.empty())
+        copy = SystemDef.WinTempFolder + "/hxrestore." + std::to_string(SystemDef.OpCode) + ".fbk";
+    else copy = BackupPath + "." + std::to_string(SystemDef.OpCode) + ".cut";
+    if (!CopyPrefix(BackupPath, copy, length)) {
+        std::error_code ec;
+        fs::remove(copy, ec);
+        ShowErrorDetail(kRestoreFailed, kCutFailed, platform::MsgType::Error);
+        return {};
+    }
+    madeCopy = true;
+    return copy;
+}
+
+bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
+{
+    if (!DM->DExist(SystemDef.ServerTempDir, 0)) DM->MkDir(SystemDef.ServerTempDir, ConnectMode);
+    const std::int64_t length = cutLength_ >= 0 ? cutLength_ : BackupDataLength(BackupPath);
+    TransactionScope scope(DM->IBTransFileMan);
+    Query q(&DM->IBFileMan, &DM->IBTransFileMan);
+    try {
+        const std::string content = ReadPrefix(BackupPath, length);
+        q.SQL.Add("DELETE FROM FILETRANS");
+        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+        q.ParamByName("CONTENT_ID").SetString(TransferKey());
+        q.ExecQuery();
+        q.SQL.Clear();
+        q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
+        q.SQL.Add("VALUES(:CONTENT_ID,:CONTENT)");
+        q.ParamByName("CONTENT_ID").SetString(TransferKey());
+        q.ParamByName("CONTENT").SetBytes(content);
+        q.ExecQuery();
+        DM->IBTransFileMan.CommitRetaining();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT CONTENT_ID,SP_BLOBTOFILE(:FILEPATH, CONTENT) AS CONTENT FROM FILETRANS");
+        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+        q.ParamByName("FILEPATH").SetString(work);
+        q.ParamByName("CONTENT_ID").SetString(TransferKey());
+        q.ExecQuery();
+        const bool written = !q.Eof();
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("DELETE FROM FILETRANS");
+        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+        q.ParamByName("CONTENT_ID").SetString(TransferKey());
+        q.ExecQuery();
+        scope.Commit();
+        if (!written) throw std::runtime_error("no transfer row");
+        return true;
+    } catch (const std::exception&) {
+        Fail("RestoreDatabase", "203", kTransferFailed, kRestoreStopped);
+        return false;
+    }
+}
+
+void TBackupRestoreThread::RestoreDatabase()
+{
+    const bool control = Contains(SourcePath, AccDataDefFile);
+    const bool company = !control && Contains(SourcePath, AccDataFile);
+    if (!control && !company) {
+        Fail("RestoreDatabase", "201", kNotOurData, kRestoreStopped);
+        return;
+    }
+    if (DM->AccDatInConnection(company ? 1 : 0, HostName, 0, FolderOf(SourcePath))) {
+        Fail("RestoreDatabase", "202", kInUse, kRestoreStopped);
+        return;
+    }
+    TMyNumberIO io;
+    if (company && MyNumberAnswer == 7) io.ReadDataLog(HostName, SourcePath);
+
+    if (UseGbak == 0) {
+        bool madeCopy = false;
+        const std::string from = PrepareRestoreSource(madeCopy);
+        if (!from.empty()) Ok = DM->RestoreFDB(Protocol(), RemoteHost() ? HostName : std::string(), SourcePath, from, IndexActive);
+        if (madeCopy) {
+            std::error_code ec;
+            fs::remove(from, ec);
+        }
+    } else {
+        if (DM->fnFileManConnected(SystemDef.HostName)) {
+            const std::string work = ServerWorkFile();
+            if (RestoreThroughFileMan(work)) Ok = DM->RestoreFDB(TDM::kProtocolTcp, HostName, SourcePath, work, IndexActive);
+            if (DM->FExist(work, ConnectMode)) DM->FDel(work, ConnectMode, false);
+        } else {
+            bool madeCopy = false;
+            const std::string from = PrepareRestoreSource(madeCopy);
+            if (!from.empty()) Ok = DM->RestoreFDBGbak(TDM::kProtocolTcp, HostName, SourcePath, from, IndexActive);
+            if (madeCopy) {
+                std::error_code ec;
+                fs::remove(from, ec);
+            }
+        }
+        CloseFileMan();
+    }
+    if (!Ok && !Failed) Fail("RestoreDatabase", "200", kRestoreFailed, kRestoreStopped);
+
+    if (company && Ok && MyNumberAnswer == 7) {
+        if (Caption.empty()) Caption = AppInfo.AppTitle;
+        if (MyNumberLog) {
+            TMyNumberLogRec rec;
+            io.MakeLogRec(rec, 7, Caption);
+            io.AddDataLog(rec, HostName, SourcePath);
+        }
+        io.MergeLog(HostName, SourcePath);
+    }
+}
+
+// ---- copy and rebuild ------------------------------------------------------------------------
+
+void TBackupRestoreThread::CopyDatabase()
+{
+    if (UseGbak == 0) {
+        const bool remote = RemoteHost();
+        const std::string host = remote ? HostName : std::string();
+        Ok = DM->BackupFDB(Protocol(), host, SourcePath, BackupPath, remote);
+        if (Ok) Ok = DM->RestoreFDB(Protocol(), host, TargetPath, BackupPath, IndexActive);
+    } else {
+        Ok = DM->BackupFDBGbak(TDM::kProtocolTcp, HostName, SourcePath, BackupPath, true);
+        if (Ok) Ok = DM->RestoreFDBGbak(TDM::kProtocolTcp, HostName, TargetPath, BackupPath, IndexActive);
+    }
+}
+
+void TBackupRestoreThread::RebuildDatabase()
+{
+    TargetPath = SourcePath;
+    CopyDatabase();
+}
+
+// ---- the backup information trailer -------------------------------------------------------
+
+void TBackupRestoreThread::ClearBackupInfo()
+{
+    Shougou.clear();
+    Kishu.clear();
+    Kimatu.clear();
+    Siwake = 0;
+    TotalSiwake = 0;
+    DataVersion.clear();
+    Gassan = 0;
+    UseMyNumber = 0;
+}
+
+std::string TBackupRestoreThread::BackupInfoText() const
+{
+    const std::vector<std::string> lines = {
+        BackupInfoMarker,
+        "SHOUGOU=" + Shougou,
+        "KISHU=" + Kishu,
+        "KIMATU=" + Kimatu,
+        "SIWAKE=" + std::to_string(Siwake),
+        "TOTALSIWAKE=" + std::to_string(TotalSiwake),
+        "DATAVARSION=" + DataVersion,
+        "GASSAN=" + std::to_string(Gassan),
+        "USEMYNUMBER=" + std::to_string(UseMyNumber),
+    };
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+bool TBackupRestoreThread::WriteBackupInfo(const std::string& backupPath)
+{
+    if (Shougou.empty()) return true;
+    try {
+        return AppendToFile(backupPath, BackupInfoText());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+// The trailer of a file: the offset of the marker's last occurrence within
+// the file's last BackupInfoMaxBytes bytes plus the marker's length (not at
+// offset 0), and up to BackupInfoMaxBytes bytes from it, up to a zero byte.
+std::int64_t FindTrailer(const std::string& path, std::string& text)
+{
+    text.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return -1;
+    in.seekg(0, std::ios::end);
+    const std::int64_t size = in.tellg();
+    if (size <= 0) return -1;
+    const std::string marker = BackupInfoMarker;
+    const std::int64_t window = std::min<std::int64_t>(size, BackupInfoMaxBytes + static_cast<std::int64_t>(marker.size()));
+    const std::int64_t start = size - window;
+    std::string tail(static_cast<std::size_t>(window), '\0');
+    in.seekg(start);
+    in.read(tail.data(), window);
+    if (in.gcount() != window) return -1;
+    const std::size_t at = tail.rfind(marker);
+    if (at == std::string::npos) return -1;
+    const std::int64_t offset = start + static_cast<std::int64_t>(at);
+    if (offset == 0) return -1;
+    std::string bytes = tail.substr(at, BackupInfoMaxBytes);
+    bytes = bytes.substr(0, bytes.find('\0'));
+    text = platform::SjisToUtf8(bytes);
+    return offset;
+}
+
+}  // namespace
+
+std::int64_t TBackupRestoreThread::BackupDataLength(const std::string& backupPath)
+{
+    std::string text;
+    return FindTrailer(backupPath, text);
+}
+
+bool TBackupRestoreThread::ReadBackupInfo(const std::string& backupPath, bool cut)
+{
+    ClearBackupInfo();
+    cutLength_ = -1;
+    std::string text;
+    const std::int64_t offset = FindTrailer(backupPath, text);
+    if (offset < 0) return false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = Upper(Trim(line.substr(0, eq)));
+        const std::string value = line.substr(eq + 1);
+        if (name == "SHOUGOU") Shougou = value;
+        else if (name == "KISHU") Kishu = value;
+        else if (name == "KIMATU") Kimatu = value;
+        else if (name == "SIWAKE") Siwake = ToInt(value);
+        else if (name == "TOTALSIWAKE") TotalSiwake = ToInt(value);
+        else if (name == "DATAVARSION") DataVersion = value;
+        else if (name == "GASSAN") Gassan = ToInt(value);
+        else if (name == "USEMYNUMBER") UseMyNumber = ToInt(value);
+    }
+    if (cut) cutLength_ = offset;
+    return !Shougou.empty();
+}
+
+void RunBackupRestoreJob(TBackupRestoreThread& worker, int intervalMs)
+{
+    worker.Resume();
+    while (!worker.GetTerminated()) WaitWithMessages(intervalMs);
+}

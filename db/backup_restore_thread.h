@@ -1,0 +1,99 @@
+#pragma once
+// The worker that backs up, restores, copies or rebuilds one database. The
+// caller creates it suspended, sets it up, resumes it and polls GetTerminated,
+// waiting between calls with WaitWithMessages (300 ms); the worker hands every
+// step to the main thread (platform::Synchronize), so all database and file
+// work runs there while the caller's loop keeps the user interface alive.
+//
+// For a data set on a data server (UseGbak 1) the backup file passes between
+// the server's work file and this computer as a blob of the file-manager
+// database (FILETRANS, SP_FILETOBLOB, SP_BLOBTOFILE); gbak is run against the
+// server when the file-manager database cannot be reached.
+//
+// A saved backup may carry the backup information trailer: "## SelvaneZone"
+// and name=value lines in Shift-JIS appended to the file. A restore reads the
+// backup from a copy without the trailer; the user's file is never changed.
+#include "db/data_module.h"
+#include "platform/thread.h"
+
+#include <cstdint>
+#include <string>
+
+// The trailer's first line.
+inline constexpr const char* BackupInfoMarker = "## SelvaneZone";
+// The trailer's limit: a reader takes at most this many bytes from the marker on.
+inline constexpr int BackupInfoMaxBytes = 512;
+
+class TBackupRestoreThread : public platform::Thread {
+public:
+    // The worker starts on Resume; created not suspended it starts at once.
+    explicit TBackupRestoreThread(bool createSuspended);
+    ~TBackupRestoreThread() override;
+
+    int Job = 0;                  // 0 backup, 1 restore, 2 copy, 3 rebuild
+    Byte UseGbak = 0;             // 1: data-server database, file through the file manager (or gbak)
+    bool MyNumberCheck = true;
+    std::string HostName;
+    std::string SourcePath;       // backed up (jobs 0, 2, 3) or restored into (job 1)
+    std::string TargetPath;       // restored into by job 2
+    std::string BackupPath;
+    Byte IndexActive = 1;
+    bool Ok = false;
+    bool Failed = false;
+    std::string ErrProc, ErrCode, ErrMessage, ErrDetail;
+    Byte WriteInfo = 0;
+    bool MyNumberAsk = false;
+    bool MyNumberLog = false;
+    bool MyNumberClear = false;
+    std::int32_t MyNumberAnswer = 0;   // 6 backup with personal numbers, 7 restore of such a backup
+    std::string Caption;
+
+    // The backup information, in the order of the trailer.
+    std::string Shougou, Kishu, Kimatu;
+    std::int32_t Siwake = 0, TotalSiwake = 0;
+    std::string DataVersion;
+    std::int32_t Gassan = 0, UseMyNumber = 0;
+
+    bool GetTerminated() const { return Terminated(); }
+
+    void CheckMyNumber();
+    void BackupDatabase();
+    void RestoreDatabase();
+    void CopyDatabase();
+    void RebuildDatabase();
+
+    void ClearBackupInfo();
+    // The trailer text (CR LF after each line), as written.
+    std::string BackupInfoText() const;
+    // Appends the trailer when Shougou is not empty; False when it could not be written.
+    bool WriteBackupInfo(const std::string& backupPath);
+    // Reads the trailer into the backup information; True when SHOUGOU was
+    // found not empty. With cut, the restore of this object reads the backup
+    // without the trailer (from a copy; the file itself is left as it is).
+    bool ReadBackupInfo(const std::string& backupPath, bool cut);
+    // The length of the backup before its trailer; -1 without a trailer.
+    static std::int64_t BackupDataLength(const std::string& backupPath);
+
+    // The server work file and the transfer key of the logged-on operator.
+    static std::string ServerWorkFile();
+    static std::string TransferKey();
+
+protected:
+    void Execute() final;
+
+private:
+    void Fail(const char* proc, const char* code, const std::string& message, const std::string& detail);
+    bool BackupSource(const std::string& source);
+    bool BackupThroughFileMan(const std::string& source);
+    bool RestoreThroughFileMan(const std::string& restoreFrom);
+    bool BackupClearedCopy();
+    bool RemoteHost() const;
+    int Protocol() const;
+    std::string PrepareRestoreSource(bool& madeCopy);
+
+    std::int64_t cutLength_ = -1;   // the backup's length before the trailer, from ReadBackupInfo with cut
+};
+
+// The callers' loop: resumes the worker and waits with messages (intervalMs,
+// 300 as a rule) until it has terminated.
+void RunBackupRestoreJob(TBackupRestoreThread& worker, int intervalMs = 300);

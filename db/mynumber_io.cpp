@@ -1,0 +1,439 @@
+#include "db/mynumber_io.h"
+
+#include "db/accreg.h"
+#include "db/common/accrecord.h"
+#include "db/common/scrambler.h"
+#include "db/common/string_utils.h"
+#include "db/data_module.h"
+#include "db/fb_error_handler.h"
+#include "db/input_dialog.h"
+#include "platform/sjis.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+using platform::fb::FbError;
+using platform::fb::Query;
+using platform::fb::TransactionScope;
+
+const std::array<const char*, 11> MyNumberKindTexts = {
+    "**", "が登録", "が変更", "が削除", "が参照", "が印刷",
+    "を含むデータが保存", "を含むデータが復元", "を含めずにデータが保存", "が既定値に設定", "が変更",
+};
+
+namespace {
+
+const char* const kGroup = "基本設定";
+const char* const kUse = "＃USE";
+const char* const kKey = "＃KEY";
+const char* const kValue = "＃VALUE";
+
+const char* const kReadLogFailed = "管理ログリストの取得に失敗しました。";
+const char* const kAddLogFailed = "管理ログリストの追加に失敗しました。";
+const char* const kMergeFailed = "管理ログリストのマージに失敗しました。";
+const char* const kDeleteFailed = "管理ログリストの削除に失敗しました。";
+const char* const kSettingsFailed = "マイナンバー情報の取得に失敗しました。";
+const char* const kWriteFailed = "マイナンバー情報の書き込みに失敗しました。";
+
+constexpr int kAddAttempts = 4;
+constexpr std::size_t kMaxStoredPlain = 120;   // bytes; twice that in hexadecimal fits the scrambler
+
+std::string ScramblerKey()
+{
+    const char* v = std::getenv("HX_MYNUMBER_KEY");
+    return (v && *v) ? std::string(v) : std::string(MyNumberKeyDefault);
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Cut to count Shift-JIS bytes (a double-byte character is never split) and trimmed.
+std::string Fit(const std::string& text, int count) { return TrimFullWidth(FitLeft(text, count)); }
+
+std::string Comment(int kind, const std::string& procName)
+{
+    const auto has = [&](const char* part) { return procName.find(part) != std::string::npos; };
+    std::string c;
+    if (kind == 6 && has("送信")) c = "マイナンバー情報を含むデータが送信されました。";
+    else if (kind == 7 && has("受信")) c = "マイナンバー情報を含むデータが受信されました。";
+    else if (kind == 8 && has("送信")) c = "マイナンバー情報を含めずにデータが送信されました。";
+    else if (kind == 9) c = "マイナンバー管理パスワードを既定値に設定しました。";
+    else if (kind == 10) c = "マイナンバー管理パスワードを変更しました。";
+    else {
+        const char* text = (kind >= 0 && kind < static_cast<int>(MyNumberKindTexts.size())) ? MyNumberKindTexts[kind]
+                                                                                             : MyNumberKindTexts[0];
+        c = std::string("マイナンバー情報") + text + "されました。";
+    }
+    return Fit(c, 100);
+}
+
+// The folder of a data path: every "/<company database file>" removed.
+std::string FolderOf(const std::string& dataPath)
+{
+    std::string s = dataPath;
+    const std::string part = "/" + AccDataFile;
+    for (std::size_t p; !AccDataFile.empty() && (p = s.find(part)) != std::string::npos;) s.erase(p, part.size());
+    return s;
+}
+
+// Opens the data set when the company connection is not connected; closes
+// it at the end when it was opened here.
+class OpenWhenNeeded {
+public:
+    OpenWhenNeeded(const std::string& host, const std::string& dataPath, bool testFile) : folder_(FolderOf(dataPath))
+    {
+        if (!DM) return;
+        if (testFile && !DM->FExist(dataPath, ConnectMode)) return;
+        if (!DM->IBDatabaseDAT.Connected()) {
+            if (!DM->fnAccDatConnected(host, folder_, 0)) return;
+            openedHere_ = true;
+        }
+        ok_ = true;
+    }
+    ~OpenWhenNeeded()
+    {
+        if (openedHere_) DM->fnAccDatDisconnect(folder_, 0, 0);
+    }
+    OpenWhenNeeded(const OpenWhenNeeded&) = delete;
+    OpenWhenNeeded& operator=(const OpenWhenNeeded&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    std::string folder_;
+    bool ok_ = false;
+    bool openedHere_ = false;
+};
+
+std::string ReadShougou(Query& q)
+{
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT SHOUGOU FROM ACCDEF1");
+    q.SQL.Add("WHERE REC=1");
+    q.ExecQuery();
+    const std::string s = q.Eof() ? std::string() : q.FieldByName("SHOUGOU").AsString();
+    q.Close();
+    return s;
+}
+
+void BindKey(Query& q, const TMyNumberLogRec& rec)
+{
+    q.ParamByName("FHIZUKE").SetDateTime(rec.FHIZUKE);
+    q.ParamByName("FSERIAL").SetString(rec.FSERIAL);
+    q.ParamByName("FOPCODE").SetString(rec.FOPCODE);
+}
+
+}  // namespace
+
+// ---- stored form ----------------------------------------------------------------------
+
+std::string MyNumberStoredForm(const std::string& plain)
+{
+    if (plain.empty()) return {};
+    const std::string bytes = platform::Utf8ToSjis(plain);
+    if (bytes.size() > kMaxStoredPlain) throw std::invalid_argument("personal-number setting too long");
+    static const char* const digits = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    TEasyEncodeInfo info;
+    info.Key = ScramblerKey();
+    InitEasyEncodeInfo(info);
+    info.OrigLen = static_cast<int>(hex.size());
+    info.TargetLen = std::max(info.OrigLen, 32);
+    info.Plain = hex;
+    EasyEncode(info);
+    char len[8];
+    std::snprintf(len, sizeof len, "%03d", info.OrigLen);
+    return len + info.Coded;
+}
+
+std::string MyNumberPlainForm(const std::string& stored)
+{
+    const std::string s = TrimFullWidth(stored);
+    if (s.size() < 4) return {};
+    int len = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (s[i] < '0' || s[i] > '9') return {};
+        len = len * 10 + (s[i] - '0');
+    }
+    if (len == 0 || len % 2 != 0 || static_cast<std::size_t>(len) > s.size() - 3) return {};
+    TEasyEncodeInfo info;
+    info.Key = ScramblerKey();
+    InitEasyEncodeInfo(info);
+    info.OrigLen = len;
+    info.Coded = s.substr(3);
+    EasyDecode(info);
+    if (static_cast<int>(info.Plain.size()) != len) return {};
+    std::string bytes;
+    for (int i = 0; i < len; i += 2) {
+        const auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1); };
+        const int hi = nibble(info.Plain[i]), lo = nibble(info.Plain[i + 1]);
+        if (hi < 0 || lo < 0) return {};
+        bytes += static_cast<char>(hi * 16 + lo);
+    }
+    std::string utf8;
+    try {
+        utf8 = platform::SjisToUtf8(bytes);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return utf8;
+}
+
+// ---- password -----------------------------------------------------------------------------
+
+bool ConfirmMyNumberPassword(const std::string& password)
+{
+    if (SystemDef.MyNumberAdm == 0) return true;
+    if (password.empty()) return false;
+    TInputDlgBox dlg;
+    dlg.InputMode = 1;
+    dlg.DlgCaption = "マイナンバー管理パスワードの確認";
+    dlg.DlgMessage = "マイナンバー管理パスワードを入力して下さい。";
+    dlg.MessageColor = clWindowText;
+    dlg.InputText.clear();
+    dlg.MaxInputLength = 8;
+    dlg.InputImeMode = imDisable;
+    dlg.SetKeyFilter(30);
+    dlg.InputHint = "パスワード(英数字8文字以内)を入力し、[OK]ボタンを押して下さい。3回続けて失敗すると呼出し元の画面に戻ります。";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            dlg.DlgMessage = "正しいパスワードを入力して下さい。";
+            dlg.MessageColor = clRed;
+            dlg.InputText.clear();
+        }
+        dlg.ApplySettings(1);
+        if (dlg.ShowModal() != 1) return false;
+        if (TrimFullWidth(dlg.InputText) == password) return true;
+    }
+    return false;
+}
+
+// ---- the log ------------------------------------------------------------------------------
+
+TMyNumberIO::TMyNumberIO()
+{
+    if (!DM) return;
+    for (Query* q : {&query1_, &query2_}) {
+        q->SetDatabase(&DM->IBDatabaseDAT);
+        q->SetTransaction(&DM->IBTransactionDAT);
+    }
+}
+
+void TMyNumberIO::MakeLogRec(TMyNumberLogRec& rec, int kind, const std::string& procName) const
+{
+    rec.FHIZUKE = 0;
+    rec.FSERIAL = SystemDef.SerialNo;
+    rec.FOPCODE = std::to_string(SystemDef.LoginCode);
+    rec.FOPNAME = SystemDef.OpName;
+    rec.FHOST = Fit(SystemDef.ComputerName, 60);
+    rec.FSTATE = static_cast<std::uint8_t>(kind);
+    rec.FPROCNAME = Fit(procName, 40);
+    rec.FCOMMENT = Comment(kind, rec.FPROCNAME);
+}
+
+void TMyNumberIO::ReadLog(int order)
+{
+    LogList.clear();
+    LogCount = 0;
+    LogShougou.clear();
+    if (!DM) return;
+    TransactionScope scope(DM->IBTransactionDAT);
+    try {
+        Query& q = query1_;
+        LogShougou = ReadShougou(q);
+        q.SQL.Clear();
+        q.SQL.Add("SELECT COUNT(FSERIAL) AS RECCNT FROM MYNUMBER_LOG");
+        q.ExecQuery();
+        LogCount = q.FieldByName("RECCNT").AsInteger();
+        q.Close();
+        if (LogCount > 0) {
+            q.SQL.Clear();
+            q.SQL.Add("SELECT FHIZUKE,FSERIAL,FOPCODE,FOPNAME,FHOST,FSTATE,FPROCNAME,FCOMMENT");
+            q.SQL.Add("FROM MYNUMBER_LOG");
+            q.SQL.Add(order == 1 ? "ORDER BY FHIZUKE DESC,FSERIAL,FOPCODE" : "ORDER BY FHIZUKE,FSERIAL,FOPCODE");
+            q.ExecQuery();
+            while (!q.Eof() && static_cast<std::int32_t>(LogList.size()) < LogCount) {
+                TMyNumberLogRec r;
+                r.FHIZUKE = q.FieldByName("FHIZUKE").AsDateTime();
+                r.FSERIAL = q.FieldByName("FSERIAL").AsString();
+                r.FOPCODE = q.FieldByName("FOPCODE").AsString();
+                r.FOPNAME = q.FieldByName("FOPNAME").AsString();
+                r.FHOST = q.FieldByName("FHOST").AsString();
+                r.FSTATE = static_cast<std::uint8_t>(q.FieldByName("FSTATE").AsInteger());
+                r.FPROCNAME = q.FieldByName("FPROCNAME").AsString();
+                r.FCOMMENT = q.FieldByName("FCOMMENT").AsString();
+                LogList.push_back(std::move(r));
+                q.Next();
+            }
+            q.Close();
+        }
+        scope.Commit();
+    } catch (const std::exception& e) {
+        query1_.Close();
+        if (scope.Owned()) scope.Rollback();
+        ShowErrorDetail(kReadLogFailed, e.what(), platform::MsgType::Error);
+    }
+}
+
+void TMyNumberIO::ReadDataLog(const std::string& host, const std::string& dataPath)
+{
+    OpenWhenNeeded open(host, dataPath, true);
+    if (open.Ok()) ReadLog(0);
+}
+
+void TMyNumberIO::AddLog(TMyNumberLogRec& rec)
+{
+    if (!DM) return;
+    for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
+        if (rec.FHIZUKE == 0) rec.FHIZUKE = platform::Now();
+        TransactionScope scope(DM->IBTransactionDAT);
+        Query& q = query2_;
+        try {
+            q.SQL.Clear();
+            q.SQL.Add("INSERT INTO MYNUMBER_LOG(FHIZUKE,FSERIAL,FOPCODE,FOPNAME,FHOST,FSTATE,FPROCNAME,FCOMMENT)");
+            q.SQL.Add("VALUES(:FHIZUKE,:FSERIAL,:FOPCODE,:FOPNAME,:FHOST,:FSTATE,:FPROCNAME,:FCOMMENT)");
+            BindKey(q, rec);
+            q.ParamByName("FOPNAME").SetString(rec.FOPNAME);
+            q.ParamByName("FHOST").SetString(rec.FHOST);
+            q.ParamByName("FSTATE").SetInteger(rec.FSTATE);
+            q.ParamByName("FPROCNAME").SetString(rec.FPROCNAME);
+            q.ParamByName("FCOMMENT").SetString(rec.FCOMMENT);
+            q.ExecQuery();
+            q.Close();
+            scope.Commit();
+            return;
+        } catch (const FbError& e) {
+            q.Close();
+            if (scope.Owned()) scope.Rollback();
+            if (e.HasStatus(platform::fb::kIscUniqueKeyViolation)) {
+                rec.FHIZUKE = 0;   // the next attempt takes a new stamp
+                continue;
+            }
+            HandleFbAccessError(e, "TMyNumberIO.AddLog", kAddLogFailed, false);
+            return;
+        } catch (const std::exception& e) {
+            q.Close();
+            if (scope.Owned()) scope.Rollback();
+            ShowErrorDetail(kAddLogFailed, e.what(), platform::MsgType::Error);
+            return;
+        }
+    }
+}
+
+void TMyNumberIO::AddDataLog(TMyNumberLogRec& rec, const std::string& host, const std::string& dataPath)
+{
+    OpenWhenNeeded open(host, dataPath, true);
+    if (open.Ok()) AddLog(rec);
+}
+
+void TMyNumberIO::MergeLog(const std::string& host, const std::string& dataPath)
+{
+    if (LogShougou.empty()) return;
+    OpenWhenNeeded open(host, dataPath, true);
+    if (!open.Ok()) return;
+    TransactionScope scope(DM->IBTransactionDAT);
+    Query& q = query1_;
+    try {
+        if (ReadShougou(q) == LogShougou) {
+            for (const TMyNumberLogRec& held : LogList) {
+                q.SQL.Clear();
+                q.SQL.Add("SELECT COUNT(FHIZUKE) AS RECCNT FROM MYNUMBER_LOG");
+                q.SQL.Add("WHERE (FHIZUKE=:FHIZUKE) AND (FSERIAL=:FSERIAL) AND (FOPCODE=:FOPCODE) AND (FHOST=:FHOST)");
+                BindKey(q, held);
+                q.ParamByName("FHOST").SetString(held.FHOST);
+                q.ExecQuery();
+                const int n = q.FieldByName("RECCNT").AsInteger();
+                q.Close();
+                if (n == 0) {
+                    TMyNumberLogRec row = held;
+                    AddLog(row);
+                }
+            }
+        }
+        scope.Commit();
+    } catch (const std::exception& e) {
+        q.Close();
+        if (scope.Owned()) scope.Rollback();
+        ShowErrorDetail(kMergeFailed, e.what(), platform::MsgType::Error);
+    }
+}
+
+void TMyNumberIO::DeleteLog(const TMyNumberLogRec& rec)
+{
+    if (!DM) return;
+    TransactionScope scope(DM->IBTransactionDAT);
+    Query& q = query2_;
+    try {
+        q.SQL.Clear();
+        q.SQL.Add("DELETE FROM MYNUMBER_LOG");
+        q.SQL.Add("WHERE (FHIZUKE=:FHIZUKE) AND (FSERIAL=:FSERIAL) AND (FOPCODE=:FOPCODE)");
+        BindKey(q, rec);
+        q.ExecQuery();
+        q.Close();
+        scope.Commit();
+    } catch (const std::exception& e) {
+        q.Close();
+        if (scope.Owned()) scope.Rollback();
+        ShowErrorDetail(kDeleteFailed, e.what(), platform::MsgType::Error);
+    }
+}
+
+void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
+                               std::string procName)
+{
+    UseMyNumber = 0;
+    AdminPassword.clear();
+    KeyValue.clear();
+    OpenWhenNeeded open(host, dataPath, true);
+    if (!open.Ok()) return;
+    TransactionScope scope(DM->IBTransactionDAT);
+    try {
+        UseMyNumber = static_cast<std::int32_t>(GetAccReg(kGroup, kUse, "整数", "0").AsInteger());
+        const std::string key = TrimFullWidth(GetAccReg(kGroup, kKey, "文字", "").AsString());
+        if (!key.empty()) AdminPassword = MyNumberPlainForm(key);
+        const std::string value = TrimFullWidth(GetAccReg(kGroup, kValue, "文字", "").AsString());
+        if (!value.empty()) KeyValue = MyNumberPlainForm(value);
+        if (Upper(keyword) == "MYNUMBER_CLEAR") {
+            PutAccReg(kGroup, kUse, "整数", TVariant(0));
+            DeleteAccReg(kGroup, kKey);
+            DeleteAccReg(kGroup, kValue);
+            if (procName.empty()) procName = "アプリケーション";
+            MakeLogRec(LastLog, 3, procName);
+            AddLog(LastLog);
+        }
+        scope.Commit();
+    } catch (const std::exception& e) {
+        if (scope.Owned()) scope.Rollback();
+        ShowErrorDetail(kSettingsFailed, e.what(), platform::MsgType::Error);
+    }
+}
+
+void TMyNumberIO::WriteSettings(const std::string& host, const std::string& dataPath)
+{
+    if (UseMyNumber != 1 || !DM) return;
+    OpenWhenNeeded open(host, dataPath, false);
+    if (!open.Ok()) return;
+    TransactionScope scope(DM->IBTransactionDAT);
+    try {
+        PutAccReg(kGroup, kUse, "整数", TVariant(UseMyNumber));
+        const std::string key = MyNumberStoredForm(AdminPassword);
+        if (!key.empty()) PutAccReg(kGroup, kKey, "文字", TVariant(key));
+        const std::string value = MyNumberStoredForm(KeyValue);
+        if (!value.empty()) PutAccReg(kGroup, kValue, "文字", TVariant(value));
+        DeleteLog(LastLog);
+        scope.Commit();
+    } catch (const std::exception& e) {
+        if (scope.Owned()) scope.Rollback();
+        ShowErrorDetail(kWriteFailed, e.what(), platform::MsgType::Error);
+    }
+}
