@@ -38,7 +38,7 @@ std::string CheckOtherInstances()
 // The wizard's logon on first show: the logon dialog, then the operator's
 // display settings and the era table; settings that cannot be read delete the
 // logon record again and end the program.
-static bool LogonAndLoadOperatorSettings()
+bool LogonAndLoadOperatorSettings()
 {
     // Without a user (console dialogs) nobody can log on: the logon counts as cancelled.
     const char* host = std::getenv("HX_DIALOG_HOST");

@@ -16,4 +16,8 @@ constexpr const char* OwnMutexName = "MARVOLI_RENDO";
 // this program runs; empty when none does.
 std::string CheckOtherInstances();
 
+// The wizard's logon on first show: the logon dialog, then the operator's
+// display settings and the era table. False ends the program.
+bool LogonAndLoadOperatorSettings();
+
 int RunProgram(int argc, char** argv);

@@ -320,7 +320,7 @@ void FillCompany(const std::string& database, const CompanySpec& spec, const std
            "NENDO,KISHU,KIMATU,KAISI,SIME,KAISINO,TAXU_HASUU,TAXH_HASUU,TAXDEFUH,TAXKANNI,TAXJIGYOU,SITEN,BUMON,"
            "FUMEI_KCODE,READ_ONLY) VALUES (1,10000,"
         << Q(spec.name) << ",10," << "1,1," << Q(spec.folderName) << "," << Q(spec.kana) << "," << Q(spec.name)
-        << ",'2017-04-01','2018-04-01',2019,'2019-04-01','2020-03-31','2019-04-01',31,4,0,0,0," << spec.taxKanni
+        << ",'2017-04-01','2018-04-01',2019,'2019-04-01','2020-03-31','2019-04-01',99,1,0,0,0," << spec.taxKanni
         << "," << spec.taxJigyou << ",0,0,'',0);\n";
     for (const Account& a : kAccounts) {
         sql << "INSERT INTO KAMOKUMST (KCODE,USERCODE,REC,GROUPM0,GROUPM1,GROUPM2,KNAME,DAC,BLDAC,BPFLG,HOJOSW) VALUES ("
