@@ -1,11 +1,12 @@
 // The main road over the demo data root, through the real wizard (offscreen):
-// the logon dialog, the choice of a demo company, the whole fiscal year, the
+// the logon dialog, the choice of a demo company in the data-selection dialog, the whole fiscal year, the
 // output file and Finish; the written file is compared with the golden
 // figures of tests/app/golden.
 #include "app/caller_guard.h"
 #include "app/data_module_seam.h"
 #include "app/form1.h"
 #include "app/program.h"
+#include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/accrecord.h"
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
@@ -56,32 +57,6 @@ public:
     }
     int ShowMessageBox(TMessageInfoRec&) override { return 1; }
     std::vector<std::string> texts;
-};
-
-// Connects the folder the test names, as a choice in the data-selection dialog would.
-class FolderChooser : public IDataSetChooser {
-public:
-    explicit FolderChooser(std::string& folder) : folder_(folder) {}
-    bool SelectDataSet(TForm1& form) override
-    {
-        ReleaseConnection(form);
-        SystemDef.DataDir = folder_;
-        SystemDef.HostName = "";
-        if (!DM->fnAccDatConnected("", folder_, 1) || !DM->fnGetAccInfo()) return false;
-        form.DataConnected = true;
-        form.DataChosen = true;
-        form.PreviousDataPath = folder_;
-        return true;
-    }
-    void ReleaseConnection(TForm1& form) override
-    {
-        if (form.DataConnected && DM) DM->fnAccDatDisconnect(SystemDef.DataDir, 1, 0);
-        form.DataConnected = false;
-    }
-    void CloseDown(TForm1& form) override { ReleaseConnection(form); }
-
-private:
-    std::string& folder_;
 };
 
 // Runs action on the first modal dialog of type T that opens within timeoutMs.
@@ -178,15 +153,12 @@ protected:
         callerguard::Reset();
         previousHost_ = platform::SetDialogHost(host_);
         previousBoxes_ = SetMessageBoxHost(boxes_);
-        previousChooser_ = TForm1::DataSetChooserFactory;
-        TForm1::DataSetChooserFactory = [this] { return std::unique_ptr<IDataSetChooser>(new FolderChooser(folder_)); };
         TForm1::LogonProc = LogonAndLoadOperatorSettings;
     }
     void TearDown() override
     {
         platform::SetDialogHost(previousHost_);
         SetMessageBoxHost(previousBoxes_);
-        TForm1::DataSetChooserFactory = previousChooser_;
         TForm1::LogonProc = nullptr;
         FreeProgramDataModule();
         callerguard::Reset();
@@ -210,7 +182,12 @@ protected:
 
         form.Button2->click();
         ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
+        // The data-selection dialog opens over the demo root; the company is picked and F12 pressed.
+        bool chosen = false;
+        WhenModal<TDataSentakuBox>([&](TDataSentakuBox* box) { chosen = box->ChooseDataFolder(folder_); });
         form.btnDataSentaku->Click();
+        ASSERT_TRUE(chosen) << ::testing::PrintToString(host_->texts);
+        EXPECT_EQ(SystemDef.DataDir, folder_);
         ASSERT_FALSE(form.DataInfoRows().empty()) << ::testing::PrintToString(host_->texts);
         form.Button2->click();
         ASSERT_EQ(form.Wizard1->ActivePage(), "page3");
@@ -253,7 +230,6 @@ protected:
     std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
     std::shared_ptr<platform::IDialogHost> previousHost_;
     std::shared_ptr<IMessageBoxHost> previousBoxes_;
-    TForm1::TDataSetChooserFactory previousChooser_;
 };
 
 apptest::ProgramEnv* MainRoad::env_ = nullptr;
