@@ -81,6 +81,7 @@ std::string TDataSentakuListCtl::ServerColumns(bool child) const
     std::string s = child ? "SELECT REC,ROWNO,ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,TANTOU,"
                           : "SELECT REC,ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,TANTOU,";
     s += "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
+    s += ",1 AS NETDRIVE,0 AS KYOYULOCK";
     s += HasCloud ? ",CLOUD" : ",0 AS CLOUD";
     s += HasReadOnly ? ",READ_ONLY" : ",0 AS READ_ONLY";
     return s;
@@ -88,39 +89,10 @@ std::string TDataSentakuListCtl::ServerColumns(bool child) const
 
 void TDataSentakuListCtl::ReadServerRow(Query& q, TDataListRec& row, bool child) const
 {
-    row.REC = q.FieldByName("REC").AsInteger();
-    row.ROWNO = child ? q.FieldByName("ROWNO").AsInteger() : 0;
-    row.GROUPID = SystemDef.GroupId;
-    row.DATACODE = q.FieldByName("DATACODE").AsString();
-    row.ENTTEXT = q.FieldByName("ENTTEXT").AsString();
-    row.SHOUGOU = q.FieldByName("SHOUGOU").AsString();
-    row.NENDO = q.FieldByName("NENDO").AsInteger();
-    row.KISHU = q.FieldByName("KISHU").AsDateTime();
-    row.KIMATU = q.FieldByName("KIMATU").AsDateTime();
-    row.KikanText = FormatPeriod(row.KISHU, row.KIMATU);
-    row.NETDRIVE = 1;
-    row.PASNAME = Slashes(q.FieldByName("PASNAME").AsString());
-    row.TANTOU = q.FieldByName("TANTOU").AsInteger();
-    row.DATATYPE = q.FieldByName("DATATYPE").AsInteger();
-    row.CODETYPE = q.FieldByName("CODETYPE").AsInteger();
-    row.DATALOCK = q.FieldByName("DATALOCK").AsInteger();
-    row.KYOYULOCK = 0;
-    row.VER_MAJOR = q.FieldByName("VER_MAJOR").AsInteger();
-    row.VER_MINOR1 = q.FieldByName("VER_MINOR1").AsInteger();
-    row.VER_MINOR2 = q.FieldByName("VER_MINOR2").AsInteger();
-    row.VER_TEXT = q.FieldByName("VER_TEXT").AsString();
-    row.UPDATE_LOCK = q.FieldByName("UPDATE_LOCK").AsInteger();
-    row.GASSAN = static_cast<std::uint8_t>(q.FieldByName("GASSAN").AsInteger());
-    row.DATA_STATUS = static_cast<std::uint8_t>(q.FieldByName("DATA_STATUS").AsInteger());
-    row.YOBI1 = q.FieldByName("YOBI1").AsString();
-    row.YOBI2 = q.FieldByName("YOBI2").AsString();
-    row.YOBI3 = q.FieldByName("YOBI3").AsString();
-    row.DispName = row.ENTTEXT;
+    // The server lists carry no drive flag or share lock: the columns stand in as constants.
+    ReadRow(q, row, child);
+    row.PASNAME = Slashes(row.PASNAME);
     row.FullPath = BuildFullPath(row);
-    row.Reserved1 = 0;
-    row.Reserved2.clear();
-    row.CLOUD = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger());
-    row.READ_ONLY = q.FieldByName("READ_ONLY").AsInteger();
 }
 
 void TDataSentakuListCtl::ListServerAreas(const std::string& driveFolder, std::vector<std::string>& list) const
