@@ -1,5 +1,6 @@
 #include "print/model/kestrane.h"
 
+#include "db/common/string_utils.h"
 #include "platform/datetime.h"
 #include "platform/folders.h"
 #include "platform/sjis.h"
@@ -9,24 +10,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* fmt, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 std::string Upper(std::string s)
 {
@@ -36,7 +25,7 @@ std::string Upper(std::string s)
 
 std::string Hex6(TColor c)
 {
-    return Printf("%06X", static_cast<unsigned>(c));
+    return FormatText("%06X", static_cast<unsigned>(c));
 }
 
 std::string FileError(const std::string& what, const std::string& file)
@@ -197,26 +186,26 @@ void TKestrane::WriteHeader()
     Write("*[SETTING]");
     Write("*PATH=" + platform::ExtractFileDir(DataFile));
     Write(std::string("*VERSION=") + KestraneVersion);
-    Write(Printf("*DATE=%04d/%02d/%02d", today.year, today.month, today.day));
+    Write(FormatText("*DATE=%04d/%02d/%02d", today.year, today.month, today.day));
     Write("*TITLE=" + Title);
     Write("*FORMFILE=" + FormFile);
-    Write(Printf("*PAPERSIZE=%d", PaperSize));
-    Write(Printf("*OUTPUTPAPER=%d", OutPutPaper));
-    Write(Printf("*ORIENTATION=%d", Orientation));
-    Write(Printf("*TOPMARGIN=%d", TopMargin));
-    Write(Printf("*LEFTMARGIN=%d", LeftMargin));
-    Write(Printf("*FORMTOPMARGIN=%d", FormTopMargin));
-    Write(Printf("*FORMLEFTMARGIN=%d", FormLeftMargin));
+    Write(FormatText("*PAPERSIZE=%d", PaperSize));
+    Write(FormatText("*OUTPUTPAPER=%d", OutPutPaper));
+    Write(FormatText("*ORIENTATION=%d", Orientation));
+    Write(FormatText("*TOPMARGIN=%d", TopMargin));
+    Write(FormatText("*LEFTMARGIN=%d", LeftMargin));
+    Write(FormatText("*FORMTOPMARGIN=%d", FormTopMargin));
+    Write(FormatText("*FORMLEFTMARGIN=%d", FormLeftMargin));
     Write("*NETC1=$" + Hex6(NetColor1));
     Write("*NETC2=$" + Hex6(NetColor2));
     Write("*USERC1=$" + Hex6(UserColor1));
     Write("*USERC2=$" + Hex6(UserColor2));
     Write(std::string("*FORMPRINT=") + BoolText(PrintFom));
-    Write(Printf("*COPIES=%d", copie_));
+    Write(FormatText("*COPIES=%d", copie_));
     Write(std::string("*PAGENOSWITCH=") + BoolText(PageBango));
-    Write(Printf("*PAGENOLEFT=%d", PageBangoLeft));
-    Write(Printf("*PAGENOTOP=%d", PageBangoTop));
-    Write(Printf("*PAGENOALIGNMENT=%d", pageBangoAlignment_));
+    Write(FormatText("*PAGENOLEFT=%d", PageBangoLeft));
+    Write(FormatText("*PAGENOTOP=%d", PageBangoTop));
+    Write(FormatText("*PAGENOALIGNMENT=%d", pageBangoAlignment_));
     Write("*PAGENOFORMAT=" + pageBangoFormat_);
     Write(stars + "KESTRANE*");
     headerWritten_ = true;
@@ -244,14 +233,14 @@ void TKestrane::WriteTextRecord(int x, int y, const std::string& text, const std
 void TKestrane::PutLine(int x1, int y1, int x2, int y2, int width, int penStyle, const std::string& colour,
                         bool emphasised)
 {
-    Write(Printf("%s;%d;%d;%d;%d;%d;%d;", emphasised ? "ELINE" : "LINE", x1, y1, x2, y2, width, penStyle) + colour +
+    Write(FormatText("%s;%d;%d;%d;%d;%d;%d;", emphasised ? "ELINE" : "LINE", x1, y1, x2, y2, width, penStyle) + colour +
           ";");
 }
 
 void TKestrane::PutBox(int x1, int y1, int x2, int y2, int width, int penStyle, const std::string& lineColour,
                        const std::string& fillColour, int brushStyle)
 {
-    Write(Printf("BOX;%d;%d;%d;%d;%d;%d;", x1, y1, x2, y2, width, penStyle) + lineColour + ";" + fillColour + ";" +
+    Write(FormatText("BOX;%d;%d;%d;%d;%d;%d;", x1, y1, x2, y2, width, penStyle) + lineColour + ";" + fillColour + ";" +
           std::to_string(brushStyle) + ";");
 }
 
