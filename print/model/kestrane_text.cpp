@@ -43,6 +43,13 @@ std::string Slice(std::string_view text, const std::vector<CharSpan>& spans, int
     return out;
 }
 
+// The blanks that Spaces(width) cut to width bytes adds to a text of len bytes.
+std::string PadFor(int width, int len)
+{
+    const std::string pad = Spaces(width);
+    return pad.substr(0, std::min<std::size_t>(pad.size(), static_cast<std::size_t>(width - len)));
+}
+
 }  // namespace
 
 std::string ColonText(std::string_view text)
@@ -72,10 +79,7 @@ std::string FitTextLeft(std::string_view text, int width)
     if (width <= 0) return {};
     const auto spans = Spans(text);
     const int len = SjisLength(spans);
-    if (len < width) {
-        const std::string pad = Spaces(width);
-        return std::string(text) + pad.substr(0, std::min<std::size_t>(pad.size(), static_cast<std::size_t>(width - len)));
-    }
+    if (len < width) return std::string(text) + PadFor(width, len);
     return Slice(text, spans, 0, CutsCharacter(text, width) ? width - 1 : width);
 }
 
@@ -84,10 +88,7 @@ std::string FitTextRight(std::string_view text, int width)
     if (width <= 0) return {};
     const auto spans = Spans(text);
     const int len = SjisLength(spans);
-    if (len < width) {
-        const std::string pad = Spaces(width);
-        return pad.substr(0, std::min<std::size_t>(pad.size(), static_cast<std::size_t>(width - len))) + std::string(text);
-    }
+    if (len < width) return PadFor(width, len) + std::string(text);
     int from = len - width;
     for (const CharSpan& c : spans)
         if (c.sjisPos < from && c.sjisPos + c.sjisLen > from) from = c.sjisPos + c.sjisLen;   // skip the trail byte
