@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "db/common/string_utils.h"
 
 #include "app/caller_guard.h"
 #include "dataselect/data_sentaku.h"
@@ -62,16 +63,6 @@ constexpr std::array<int, 16> CellMonth{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 
 
 int MonthOfCell(int cell) { return cell >= 0 && cell < 16 ? CellMonth[static_cast<size_t>(cell)] : 1; }
 bool IsSettlementCell(int cell) { return cell == 3 || cell == 7 || cell == 11 || cell == 15; }
-
-std::string Fmt(const char* format, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -446,13 +437,13 @@ void TForm1::SetPageTexts()
     const std::string& product = Export->ProgramName;
     const std::string& target = Export->TargetName;
     if (callerGiven_)
-        SetLines(Memo1a, {Fmt("『%s』から『%s』へデータの連動を行います。", product.c_str(), target.c_str())});
+        SetLines(Memo1a, {FormatText("『%s』から『%s』へデータの連動を行います。", product.c_str(), target.c_str())});
     else
-        SetLines(Memo1a, {Fmt("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。", product.c_str(), target.c_str())});
-    SetLines(Memo1b, {Fmt("『%s』が起動している場合は終了してください。", product.c_str()), "", "", "", "", "",
+        SetLines(Memo1a, {FormatText("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。", product.c_str(), target.c_str())});
+    SetLines(Memo1b, {FormatText("『%s』が起動している場合は終了してください。", product.c_str()), "", "", "", "", "",
                       "作成を始めるには[次へ]をクリックしてください。"});
     Label2a->setText(QStringLiteral("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。"));
-    if (!callerGiven_) Label4a->setText(Q(Fmt("連動先となる『%s』で使用する中間ファイルを指定します。", target.c_str())));
+    if (!callerGiven_) Label4a->setText(Q(FormatText("連動先となる『%s』で使用する中間ファイルを指定します。", target.c_str())));
 }
 
 std::vector<std::string> TForm1::SummaryLines() const
@@ -504,7 +495,7 @@ void TForm1::Wizard1NextClicking(QObject*, bool, bool& allowChange)
         const std::string folder = platform::ExtractFilePath(file);
         if (SystemDef.WinVersion > 5 && !folder.empty() &&
             platform::IncludeTrailingPathDelimiter(folder) == platform::IncludeTrailingPathDelimiter(SystemDrive)) {
-            platform::MessageDlg(Fmt("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", SystemDrive.c_str()) + "\r" +
+            platform::MessageDlg(FormatText("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", SystemDrive.c_str()) + "\r" +
                                      "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。" + "\r",
                                  platform::MsgType::Warning, platform::mbOK);
             SetWizardButtonCaption(Button2, Wizard1->NextButtonCap);
@@ -573,18 +564,18 @@ void TForm1::BuildSummary()
     TComDataExport& e = *Export;
     std::vector<std::string> l;
     l.push_back("【連動元情報】");
-    l.push_back(Fmt(" 会社名        : %s", e.Komonsaki.c_str()));
-    if (e.Nendo <= 0) l.push_back(Fmt(" 会計年度      : %s 期", "-"));
-    else l.push_back(Fmt(" 会計年度      : %d 期", e.Nendo));
-    l.push_back(Fmt(" 会計期間      : %s ～ %s", FormatDateKanji("yyyy年m月d日", 1, e.Kishu).c_str(),
+    l.push_back(FormatText(" 会社名        : %s", e.Komonsaki.c_str()));
+    if (e.Nendo <= 0) l.push_back(FormatText(" 会計年度      : %s 期", "-"));
+    else l.push_back(FormatText(" 会計年度      : %d 期", e.Nendo));
+    l.push_back(FormatText(" 会計期間      : %s ～ %s", FormatDateKanji("yyyy年m月d日", 1, e.Kishu).c_str(),
                     FormatDateKanji("yyyy年m月d日", 1, e.Kimatu).c_str()));
     l.push_back("");
     l.push_back("【データ区分】");
-    l.push_back(Fmt(" 法人個人区分  : %s", e.DataType == 2 ? "個人" : "法人"));
-    l.push_back(Fmt(" 課税区分      : %s", e.TaxKanni != 0 ? "簡易" : "原則"));
+    l.push_back(FormatText(" 法人個人区分  : %s", e.DataType == 2 ? "個人" : "法人"));
+    l.push_back(FormatText(" 課税区分      : %s", e.TaxKanni != 0 ? "簡易" : "原則"));
     const char* method = e.CalcMethod == 0 ? "原則方式" : "積上方式";
-    l.push_back(Fmt(" 売上税額計算  : %s", method));
-    if (e.TaxKanni == 0) l.push_back(Fmt(" 仕入税額計算  : %s", method));
+    l.push_back(FormatText(" 売上税額計算  : %s", method));
+    if (e.TaxKanni == 0) l.push_back(FormatText(" 仕入税額計算  : %s", method));
     l.push_back("");
 
     e.Stno = xKikanPanel3a->Stno();
@@ -700,7 +691,7 @@ void TForm1::btnDataSentakuClick()
                                                     : AccInf.DataTypeName + "／" + AccInf.CodeTypeName);
         if (AccInf.DATATYPE == 1) add("会社名", AccInf.SHOUGOU);
         if (AccInf.DATATYPE == 2) add("データ名", AccInf.SHOUGOU);
-        add("会計年度", Fmt("%d期", AccInf.NENDO));
+        add("会計年度", FormatText("%d期", AccInf.NENDO));
         add("会計期間", FormatPeriod(AccInf.KISHU, AccInf.KIMATU));
     }
     if (DataConnected && !SystemDef.DataDir.empty()) return;

@@ -104,6 +104,24 @@ bool IsSjisEncodable(std::string_view utf8)
     return TryUtf8ToSjis(utf8, out);
 }
 
+std::string ReplaceNonSjis(std::string_view utf8, std::string_view replacement)
+{
+    std::string out;
+    if (TryUtf8ToSjis(utf8, out)) return std::string(utf8);
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 1;
+        SjisCharWidth(utf8, i, &len);
+        len = std::max<std::size_t>(1, std::min(len, utf8.size() - i));
+        const std::string_view part = utf8.substr(i, len);
+        std::string bytes;
+        if (TryUtf8ToSjis(part, bytes)) out += part;
+        else out += replacement;
+        i += len;
+    }
+    return out;
+}
+
 std::string SjisToUtf8(std::string_view sjis)
 {
     std::string out;
