@@ -13,6 +13,7 @@
 #include "db/fb_error_handler.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
+#include "platform/durable_file.h"
 #include "platform/inifile.h"
 
 #include <algorithm>
@@ -187,18 +188,8 @@ void RestoreState(const std::string& folder, const std::optional<std::string>& s
         return;
     }
     // Written beside it and renamed over it: a reader sees the old or the restored file.
-    const std::string temp = folder + "/." + fs::path(path).filename().string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << *snapshot;
-        if (!out.flush()) {
-            out.close();
-            fs::remove(temp, ec);
-            return;   // the transfer already failed; the state stays as far as it could be put back
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
+    // Should this fail too, the transfer already failed; the state stays as far as it could be put back.
+    (void)platform::WriteFileDurable(path, *snapshot);
 }
 
 // Keeps the shared-copy keys of the folder's file in a record that is about
@@ -727,7 +718,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         bool ok = !e && CopyFileProc && CopyFileProc(from, temp(n));
         if (ok) {
             const auto copied = fs::file_size(temp(n), e);
-            ok = !e && copied == size;
+            ok = !e && copied == size && platform::SyncFileAndFolder(temp(n)) == 0;
         }
         if (!ok) {
             removeTemps();
@@ -778,6 +769,8 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         removeTemps();
         return false;
     }
+    // The new names reach the disk before the old files go.
+    (void)platform::SyncFolder(target);
     for (const Done& d : done) {
         std::error_code e;
         if (d.hadOld) fs::remove(aside(d.name), e);
