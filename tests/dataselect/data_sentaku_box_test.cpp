@@ -76,7 +76,12 @@ protected:
     {
         const std::string folder = Folder(r.folder);
         std::filesystem::create_directories(folder);
-        if (r.hasData) hxtest::WriteFileBytes(folder + "/hxacc.fdb", "x");
+        // A stand-in database with its information file: the state is read
+        // from the file, so the stand-in is never opened.
+        if (r.hasData) {
+            hxtest::WriteFileBytes(folder + "/hxacc.fdb", "x");
+            hxtest::WriteFileBytes(folder + "/hxacc.ini", "[DATASTS]\r\nSTATUS=1\r\n");
+        }
         TransactionScope scope(DM->IBTransactionDEF);
         Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
         q.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,");
@@ -507,7 +512,8 @@ TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)
     WhenModal([&](QWidget* w) {
         seen = qobject_cast<TDataSentakuBox*>(w);
         if (seen) chose = seen->ChooseDataFolder(Folder("0002"));
-        else w->close();
+        // A refused choice must end the run, not leave the dialog waiting.
+        if (!chose) w->close();
     });
     EXPECT_EQ(RunRegisteredProcess("RvDataSenkaku", 1, kWizardParams), 1);
     EXPECT_TRUE(chose);
