@@ -618,12 +618,13 @@ void TDataSentakuBox::DrawList(int position)
         std::vector<TSentakuGridRow> fresh;
         DrawEntry(entry, fresh);
         const int current = GridModel->CurrentRow;
+        const int column = std::max(PerfectGrid1->currentIndex().column(), 0);
         std::vector<TSentakuGridRow> all(rows.begin(), rows.begin() + static_cast<long>(first));
         all.insert(all.end(), fresh.begin(), fresh.end());
         all.insert(all.end(), rows.begin() + static_cast<long>(last) + 1, rows.end());
         GridModel->Reset(std::move(all));
         for (int r = static_cast<int>(first); r < static_cast<int>(first + fresh.size()); ++r) NeedsDataUpdate(r, true);
-        if (current >= 0 && current < GridRowCount()) SelectGridRow(current);
+        if (current >= 0 && current < GridRowCount()) SelectCell(current, column);
         return;
     }
     for (int c = 0; c < Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
@@ -1350,10 +1351,12 @@ void TDataSentakuBox::btnListUpdateClick()
         progress_ = &progress;
         DataListRefresh(-1);
         progress_ = nullptr;
-        progress.CloseDialog();
     };
+    // The progress window ends itself when the job returns; it is closed
+    // after Execute, never from inside the job.
     progress.Execute(this);
     progress_ = nullptr;
+    progress.CloseDialog();
     activateWindow();
     raise();
     UpdateKeyCaptions();
