@@ -1013,7 +1013,8 @@ void TDataSentakuListCtl::DataInfoToListRec(const TDataInfomationRec& info, TDat
         const int group = SystemDef.GroupId * 10000;
         row.DATALOCK = group != 0 ? info.OpCode % group : info.OpCode;
     }
-    row.KYOYULOCK = (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) ? 1 : 0;
+    // The fetched mark is only ever set here: a row fetched before keeps it.
+    if (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) row.KYOYULOCK = 1;
     if (row.ROWNO > 0) row.GASSAN = gkBunsan;
     if (row.ENTTEXT.empty() || (row.NETDRIVE != 0 && (row.ENTTEXT == "空き領域" || row.ENTTEXT == "新しい領域")))
         row.ENTTEXT = row.SHOUGOU;

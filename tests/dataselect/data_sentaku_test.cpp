@@ -647,6 +647,17 @@ TEST_F(DataList, DataInfoToListRec)
     row.NETDRIVE = 0;
     c->DataInfoToListRec(info, row);
     EXPECT_EQ(row.ENTTEXT, "空き領域");
+    // The fetched mark is kept unless this operator's share sets it.
+    struct Keep {
+        int shareStatus, shareOpCode, before, after;
+    } keeps[] = {{1, 0, 1, 1}, {2, 20009, 1, 1}, {2, 20009, 0, 0}, {1, 0, 0, 0}, {2, 20005, 0, 1}};
+    for (const Keep& k : keeps) {
+        info.ShareStatus = static_cast<std::uint8_t>(k.shareStatus);
+        info.ShareOpCode = k.shareOpCode;
+        row.KYOYULOCK = k.before;
+        c->DataInfoToListRec(info, row);
+        EXPECT_EQ(row.KYOYULOCK, k.after) << k.shareStatus << " " << k.shareOpCode << " " << k.before;
+    }
 }
 
 TEST_F(DataList, ChildNumberingAndRemoval)
