@@ -10,10 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <set>
-#include <sstream>
 
 using namespace dsdetail;
 namespace fs = std::filesystem;
@@ -52,18 +49,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::optional<std::string> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A child area's data-set files as they stood before this store, kept beside
 // them (".<name>.keep", a hard link or a copy), and the local copy's
-// information file, so that a store whose parent fails can be taken back.
+// information file likewise, so that a store whose parent fails can be taken back.
 class KeptChild {
 public:
     KeptChild(std::string area, std::string local) : area_(WithoutTrailingDelim(area)), local_(std::move(local)) {}
@@ -72,9 +60,14 @@ public:
     // False when the files could not be kept aside (nothing is left behind then).
     bool Keep()
     {
-        localIni_ = FileBytes(TDataInfomation::IniFileName(local_));
+        std::error_code ec;
+        const std::string ini = TDataInfomation::IniFileName(local_);
+        if (fs::exists(ini, ec)) {
+            fs::copy_file(ini, KeptIni(), fs::copy_options::overwrite_existing, ec);
+            if (ec) return false;
+            localKept_ = true;
+        }
         for (const std::string& name : DataSetFiles()) {
-            std::error_code ec;
             fs::remove(Kept(name), ec);
             fs::create_hard_link(Area(name), Kept(name), ec);
             if (ec) {
@@ -93,46 +86,31 @@ public:
     // local copy its old information file.
     void Restore()
     {
-        for (const std::string& name : DataSetFiles()) {
-            std::error_code ec;
-            if (std::find(names_.begin(), names_.end(), name) == names_.end()) fs::remove(Area(name), ec);
-        }
-        for (const std::string& name : names_) {
-            std::error_code ec;
-            fs::rename(Kept(name), Area(name), ec);
-        }
-        names_.clear();
-        const std::string ini = TDataInfomation::IniFileName(local_);
         std::error_code ec;
-        if (!localIni_) {
-            fs::remove(ini, ec);
-            return;
-        }
-        const std::string temp = local_ + "/." + fs::path(ini).filename().string() + ".part";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << *localIni_;
-            if (!out.flush()) {
-                out.close();
-                fs::remove(temp, ec);
-                return;
-            }
-        }
-        fs::rename(temp, ini, ec);
-        if (ec) fs::remove(temp, ec);
+        for (const std::string& name : DataSetFiles())
+            if (std::find(names_.begin(), names_.end(), name) == names_.end()) fs::remove(Area(name), ec);
+        for (const std::string& name : names_) fs::rename(Kept(name), Area(name), ec);
+        names_.clear();
+        if (localKept_) fs::rename(KeptIni(), TDataInfomation::IniFileName(local_), ec);
+        else fs::remove(TDataInfomation::IniFileName(local_), ec);
+        localKept_ = false;
     }
     void Drop()
     {
-        for (const std::string& name : names_) {
-            std::error_code ec;
-            fs::remove(Kept(name), ec);
-        }
+        std::error_code ec;
+        for (const std::string& name : names_) fs::remove(Kept(name), ec);
         names_.clear();
+        if (localKept_) fs::remove(KeptIni(), ec);
+        localKept_ = false;
     }
 
 private:
     std::string Area(const std::string& name) const { return area_ + "/" + name; }
     std::string Kept(const std::string& name) const { return area_ + "/." + name + ".keep"; }
+    std::string KeptIni() const
+    {
+        return local_ + "/." + fs::path(TDataInfomation::IniFileName(local_)).filename().string() + ".keep";
+    }
     std::vector<std::string> DataSetFiles() const
     {
         const std::string stem = fs::path(AccDataFile).stem().string() + ".";
@@ -148,7 +126,7 @@ private:
 
     std::string area_, local_;
     std::vector<std::string> names_;
-    std::optional<std::string> localIni_;
+    bool localKept_ = false;
 };
 
 }  // namespace

@@ -1048,38 +1048,16 @@ void TDataSentakuBox::InfoToListRec(TDataListRec& rec, bool clear)
         return;
     }
     const TDataInfomationRec& info = info_;
-    auto date = [](const std::string& text) -> TDateTime {
-        if (TrimFullWidth(text).empty()) return 0;
-        const TDateTime d = TextToDate(text);
-        if (d == 0) throw std::runtime_error("'" + text + "' は正しい日付ではありません。");
-        return d;
-    };
-    rec.GROUPID = SystemDef.GroupId;
-    rec.DATACODE = info.Code;
-    rec.SHOUGOU = info.Shougou;
-    rec.NENDO = info.Nendo;
-    rec.KISHU = date(info.Kishu);
-    rec.KIMATU = date(info.Kimatu);
-    try {
-        rec.KikanText = FormatPeriod(rec.KISHU, rec.KIMATU);
-    } catch (const std::exception&) {
-        rec.KikanText.clear();
-    }
-    rec.DATATYPE = info.DataKbn;
-    rec.CODETYPE = info.CodeKbn;
-    rec.TANTOU = info.Tanto;
-    const int group = SystemDef.GroupId * 10000;
-    rec.DATALOCK = info.Status == 3 ? (group != 0 ? info.OpCode % group : info.OpCode) : 0;
-    if (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) rec.KYOYULOCK = 1;
-    rec.VER_MAJOR = info.VerMajor;
-    rec.VER_MINOR1 = info.VerMinor1;
-    rec.VER_MINOR2 = info.VerMinor2;
-    rec.VER_TEXT = info.VerText;
-    rec.UPDATE_LOCK = info.UpdateLock;
-    // A child row stays a child whatever its own settings say.
+    // A date that is there but is no date stops the fill.
+    for (const std::string* text : {&info.Kishu, &info.Kimatu})
+        if (!TrimFullWidth(*text).empty() && TextToDate(*text) == 0)
+            throw std::runtime_error("'" + *text + "' は正しい日付ではありません。");
+    // The common fill, except that the row keeps its list name and takes the
+    // combined kind of the company data.
+    const std::string listName = rec.ENTTEXT;
+    ctl_->DataInfoToListRec(info, rec);
+    rec.ENTTEXT = listName;
     if (rec.GASSAN != gkBunsan) rec.GASSAN = info.GassanKbn;
-    rec.CLOUD = info.CloudShare;
-    rec.READ_ONLY = info.ReadOnly;
     const bool placeholder = rec.ENTTEXT.empty() ||
                              (rec.NETDRIVE == 1 && (rec.ENTTEXT == "空き領域" || rec.ENTTEXT == "新しい領域"));
     if (placeholder) rec.ENTTEXT = rec.SHOUGOU;
