@@ -40,6 +40,7 @@ const char* const kUpdate = "TDataSentakuListCtl.UpdateDataListRecord";
 const char* const kUpdateChild = "TDataSentakuListCtl.UpdateDataListChildRecord";
 const char* const kDelete = "TDataSentakuListCtl.DeleteDataListRecord";
 const char* const kDeleteChild = "TDataSentakuListCtl.DeleteDataListChildRecord";
+const char* const kRenumber = "TDataSentakuListCtl.RenumberDataList";
 const char* const kFolderName = "TDataSentakuListCtl.GetDataFolderName";
 const char* const kToroku = "TDataSentakuListCtl.IsDataPathToroku";
 const char* const kConvLocal = "TDataSentakuListCtl.ConvLocalPathToSharePath";
@@ -243,9 +244,7 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
     };
     const bool sortedByColumn = sortKind >= 2 && sortKind <= 7;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Plain, kExecute, kMsgGet, TrFailure::Report}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + TableName);
         if (ListFilter == 1)
@@ -316,14 +315,10 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
         for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(q);
         q.Close();
         ChildCount = static_cast<int>(Children.size());
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
+    }, [&] {
         RowCount = static_cast<int>(Rows.size());
         ChildCount = static_cast<int>(Children.size());
-        ReportCurrent(kExecute, kMsgGet);
-    }
+    });
 }
 
 void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool showError)
@@ -343,9 +338,7 @@ void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool s
     }
     const bool child = row.GASSAN == gkBunsan;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Read, kGetRecord, kMsgGet, Failing(showError)}, {&q}, [&] {
         Reset(q);
         if (child) {
             q.SQL.Add(ChildColumns());
@@ -371,13 +364,7 @@ void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool s
             if (mode == 1 && row.FullPath == kept) break;
         }
         q.Close();
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        if (!showError) throw;
-        ReportCurrent(kGetRecord, kMsgGet);
-    }
+    });
 }
 
 void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool showError)
@@ -387,9 +374,7 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
     row.ChildCount = 0;
     if (row.GASSAN != gkGassan && row.GASSAN != gkHonshi) return;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Read, kGetChild, kMsgGetChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
         q.SQL.Add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
@@ -412,14 +397,9 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
         }
         q.Close();
         row.ChildCount = static_cast<int>(row.Children.size());
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
+    }, [&] {
         row.ChildCount = static_cast<int>(row.Children.size());
-        if (!showError) throw;
-        ReportCurrent(kGetChild, kMsgGetChild);
-    }
+    });
 }
 
 int TDataSentakuListCtl::GetDataListRecordByPath(const std::string& path, TDataSentakuRec& row)
@@ -500,9 +480,7 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool showError
     if (Blank(row.PASNAME)) return false;
     if (ConnectMode == 0) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kInsert, kMsgInsert, Failing(showError)}, {&q}, [&] {
         row.REC = GetDataFolderName(1);
         Reset(q);
         std::string cols = "REC,GROUPID,PASNAME,ENTTEXT,SHOUGOU,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,"
@@ -526,15 +504,7 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool showError
         BindRow(q, row);
         q.ExecQuery();
         q.Close();
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kInsert, kMsgInsert);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int withNames, bool showError)
@@ -543,9 +513,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
     if (row.REC == 0 || Blank(row.PASNAME)) return false;
     if (row.GASSAN == gkBunsan) return UpdateDataListChildRecord(row, withNames, showError);
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kUpdate, kMsgUpdate, Failing(showError)}, {&q}, [&] {
         if (ConnectMode == 1 || ConnectMode == 2) {
             Reset(q);
             q.SQL.Add("SELECT PASNAME FROM " + TableName);
@@ -556,10 +524,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
             const std::string stored = q.Eof() ? std::string() : q.FieldByName("PASNAME").AsString();
             q.Close();
             // The slot was given to another folder meanwhile: leave it alone.
-            if (stored.empty() || stored != row.PASNAME) {
-                tr.Commit(true);
-                return true;
-            }
+            if (stored.empty() || stored != row.PASNAME) return;
         }
         Reset(q);
         q.SQL.Add("UPDATE " + TableName);
@@ -582,15 +547,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
             if (!UpdateServerDataListRecord(shared, withNames, false))
                 throw std::runtime_error("共有データリストの更新に失敗しました。");
         }
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kUpdate, kMsgUpdate);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int, bool showError)
@@ -599,9 +556,7 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int
     if (ConnectMode == 1 || ConnectMode == 2) return true;
     if (Blank(row.PASNAME)) return false;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kUpdateChild, kMsgUpdateChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
         q.SQL.Add("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
@@ -640,15 +595,7 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int
             if (!UpdateServerDataListChildRecord(shared, 1, false))
                 throw std::runtime_error("共有データリストの更新に失敗しました。");
         }
-        tr.Commit();
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kUpdateChild, kMsgUpdateChild);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool showError)
@@ -657,9 +604,7 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool sho
     if (Blank(row.PASNAME)) return false;
     if (row.GASSAN == gkBunsan && ConnectMode == 0) return DeleteDataListChildRecord(row, showError);
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kDelete, kMsgDelete, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("DELETE FROM " + TableName);
         q.SQL.Add("WHERE (PASNAME=:PASNAME) AND (REC>:REC)");
@@ -670,15 +615,7 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool sho
         q.ExecQuery();
         q.Close();
         DeleteDataListChildRecord(row, false);
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kDelete, kMsgDelete);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, bool showError)
@@ -688,9 +625,7 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, boo
     if (Blank(row.PASNAME)) return false;
     const bool child = row.GASSAN == gkBunsan;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kDeleteChild, kMsgDeleteChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("DELETE FROM CHILD_DATALIST");
         q.SQL.Add(child ? "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID" : "WHERE REC=:REC AND GROUPID=:GROUPID");
@@ -717,15 +652,7 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, boo
             q.ExecQuery();
             q.Close();
         }
-        tr.Commit();
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kDeleteChild, kMsgDeleteChild);
-        return false;
-    }
+    });
 }
 
 void TDataSentakuListCtl::RenumberDataList()
@@ -734,9 +661,7 @@ void TDataSentakuListCtl::RenumberDataList()
     if (ConnectMode != 1 && ConnectMode != 2) return;
     Query& q2 = *Query2;
     Query& q1 = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Plain, kRenumber, kMsgUpdate, TrFailure::PassOn}, {&q1, &q2}, [&] {
         Reset(q2);
         q2.SQL.Add("SELECT REC FROM " + TableName);
         q2.SQL.Add("WHERE (REC>:REC)");
@@ -762,22 +687,15 @@ void TDataSentakuListCtl::RenumberDataList()
             }
             ++expected;
         }
-        tr.Commit();
-    } catch (...) {
-        q1.Close();
-        q2.Close();
-        tr.Rollback();
-        throw;
-    }
+    });
 }
 
 int TDataSentakuListCtl::GetDataFolderName(int offset)
 {
     if (ServerList == 1) return 0;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    int max = -offset;
+    RunListFrame({TrCommit::Read, kFolderName, kMsgFolderName, TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT MAX(REC) AS RECMAX FROM " + TableName);
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
@@ -785,29 +703,18 @@ int TDataSentakuListCtl::GetDataFolderName(int offset)
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
         q.ExecQuery();
-        const int max = q.Eof() ? 0 : q.FieldByName("RECMAX").AsInteger();
+        max = q.Eof() ? 0 : q.FieldByName("RECMAX").AsInteger();
         q.Close();
-        tr.Commit();
-        return max + offset;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.CommitQuietly();
-        HandleFbAccessError(e, kFolderName, kMsgFolderName, false);
-        return 0;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        throw;
-    }
+    });
+    return max + offset;
 }
 
 bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path)
 {
     if (ServerList == 1) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    bool found = false;
+    RunListFrame({TrCommit::Read, kToroku, kMsgToroku, TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + TableName);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
@@ -816,20 +723,10 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path)
         q.ParamByName("PASNAME").SetString(path);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
         q.ExecQuery();
-        const bool found = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
+        found = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
         q.Close();
-        tr.Commit();
-        return found;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.CommitQuietly();
-        HandleFbAccessError(e, kToroku, kMsgToroku, false);
-        return false;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        throw;
-    }
+    });
+    return found;
 }
 
 void TDataSentakuListCtl::GetRecNoByPath(const std::string& path, int& rec)
@@ -858,9 +755,7 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std:
     if (Blank(path)) return false;
     if (ConnectMode != 0) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kConvLocal, "", TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID1) AND (PASNAME=:PASNAME1)");
@@ -890,18 +785,7 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std:
             }
             q.Close();
         }
-        tr.Commit();
-        return true;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.Rollback();
-        HandleFbAccessError(e, kConvLocal, std::string(), false);
-        return false;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        throw;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListRec& row)
@@ -912,9 +796,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
     if (ConnectMode != 0) return true;
     const bool child = row.GASSAN == gkBunsan;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kLocalToData, "", TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add(child ? "SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST" : "SELECT COUNT(REC) AS RECCNT FROM DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
@@ -945,26 +827,14 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
             q.Close();
         }
         row.FullPath = BuildFullPath(row);
-        tr.Commit();
-        return true;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.Rollback();
-        HandleFbAccessError(e, kLocalToData, std::string(), false);
-        return false;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        throw;
-    }
+    });
 }
 
 int TDataSentakuListCtl::GetRecByPasname(const std::string& path)
 {
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    int rec = 0;
+    RunListFrame({TrCommit::Read, "", "", TrFailure::Ignore}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT REC FROM " + TableName);
         q.SQL.Add("WHERE (PASNAME=:PASNAME)");
@@ -972,15 +842,10 @@ int TDataSentakuListCtl::GetRecByPasname(const std::string& path)
         q.ParamByName("PASNAME").SetString(path);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
         q.ExecQuery();
-        const int rec = q.Eof() ? 0 : q.FieldByName("REC").AsInteger();
+        rec = q.Eof() ? 0 : q.FieldByName("REC").AsInteger();
         q.Close();
-        tr.Commit();
-        return rec;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        return 0;
-    }
+    });
+    return rec;
 }
 
 void TDataSentakuListCtl::SplitDataPath(const std::string& path, std::string& dataNo, std::string& childFolder) const
@@ -1013,7 +878,8 @@ void TDataSentakuListCtl::DataInfoToListRec(const TDataInfomationRec& info, TDat
         const int group = SystemDef.GroupId * 10000;
         row.DATALOCK = group != 0 ? info.OpCode % group : info.OpCode;
     }
-    row.KYOYULOCK = (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) ? 1 : 0;
+    // The fetched mark is only ever set here: a row fetched before keeps it.
+    if (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) row.KYOYULOCK = 1;
     if (row.ROWNO > 0) row.GASSAN = gkBunsan;
     if (row.ENTTEXT.empty() || (row.NETDRIVE != 0 && (row.ENTTEXT == "空き領域" || row.ENTTEXT == "新しい領域")))
         row.ENTTEXT = row.SHOUGOU;

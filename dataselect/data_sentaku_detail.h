@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -82,6 +84,69 @@ inline void ReportCurrent(const std::string& tag, const std::string& message)
         ShowErrorDetail(message, e.what(), platform::MsgType::Error);
     } catch (...) {
         ShowErrorDetail(message, std::string(), platform::MsgType::Error);
+    }
+}
+
+// How a list operation ends the transaction it started.
+enum class TrCommit {
+    Plain,       // commit; nothing is ended inside a caller's transaction
+    Retaining,   // commit; a retaining commit inside a caller's transaction
+    Read,        // commit, and after a failure a quiet commit instead of a rollback
+};
+
+// What a failure does once the transaction is ended.
+enum class TrFailure {
+    Report,           // reported (ReportCurrent)
+    PassOn,           // thrown on
+    ReportDatabase,   // a database error reported, anything else thrown on
+    Ignore,           // dropped
+};
+
+inline TrFailure Failing(bool showError) { return showError ? TrFailure::Report : TrFailure::PassOn; }
+
+struct ListFrame {
+    TrCommit Commit = TrCommit::Plain;
+    std::string Tag;       // the error handler's "class.method"
+    std::string Message;   // what failed, for the user
+    TrFailure Failure = TrFailure::Report;
+};
+
+// Runs body on the control database's default transaction under the
+// data-list rule. After a failure the statements are closed, onFailure runs,
+// an owned transaction is rolled back (or, for reads, committed quietly), and
+// the failure is handled as the frame says. True when body ran through.
+template <class Body>
+bool RunListFrame(const ListFrame& frame, std::initializer_list<Query*> statements, Body&& body,
+                  const std::function<void()>& onFailure = {})
+{
+    DefTransaction tr;
+    try {
+        tr.Begin();
+        body();
+        tr.Commit(frame.Commit == TrCommit::Retaining);
+        return true;
+    } catch (...) {
+        for (Query* q : statements) q->Close();
+        if (onFailure) onFailure();
+        if (frame.Commit == TrCommit::Read) tr.CommitQuietly();
+        else tr.Rollback();
+        switch (frame.Failure) {
+        case TrFailure::PassOn:
+            throw;
+        case TrFailure::Report:
+            ReportCurrent(frame.Tag, frame.Message);
+            break;
+        case TrFailure::ReportDatabase:
+            try {
+                throw;
+            } catch (const FbError& e) {
+                HandleFbAccessError(e, frame.Tag, frame.Message, false);
+            }
+            break;
+        case TrFailure::Ignore:
+            break;
+        }
+        return false;
     }
 }
 

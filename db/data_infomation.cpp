@@ -483,8 +483,9 @@ int TDataInfomation::ReadFromDataList(const std::string& host, const std::string
             q.SQL.Add(",D.READ_ONLY");
             q.SQL.Add("FROM " + table + " D");
             q.SQL.Add("LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)");
-            q.SQL.Add("WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)");
-            q.ParamByName("PASNAME").SetString(upper);
+            // Folders compare as spelt, as the data lists store them.
+            q.SQL.Add("WHERE (D.DATALOCK<>0)AND(D.PASNAME=:PASNAME)AND(D.GROUPID=:GROUPID)");
+            q.ParamByName("PASNAME").SetString(folder);
             q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
             for (q.ExecQuery(); !q.Eof(); q.Next()) {
                 found = true;

@@ -439,6 +439,20 @@ TEST_F(DataInfo, ServerModesReadTheLockFromTheDataList)
     EXPECT_EQ(rec.Shougou, "テスト商事");
     EXPECT_FALSE(fs::exists(Ini()));
 
+    // A folder spelt differently is another data set: its lock is not this one's.
+    const std::string other = dataDir_.substr(0, dataDir_.size() - 2) + "D1";
+    ASSERT_NE(other, dataDir_);
+    Def("INSERT INTO DATALIST (REC, GROUPID, ENTTEXT, PASNAME, DATALOCK) VALUES (2, 2, 'もう一つ', '" + other + "', 7)");
+    rec = TDataInfomationRec();
+    EXPECT_EQ(info.ReadIniFile("127.0.0.1", dataDir_, rec), 1);
+    EXPECT_EQ(rec.Status, 1);
+    EXPECT_EQ(rec.Shougou, "テスト商事");
+    rec = TDataInfomationRec();
+    EXPECT_EQ(info.ReadIniFile("127.0.0.1", other, rec), 0);
+    EXPECT_EQ(rec.Status, 3);
+    EXPECT_EQ(rec.DataListName, "もう一つ");
+    Def("DELETE FROM DATALIST WHERE REC=2");
+
     // Connected for the query only: disconnected again.
     Def("UPDATE DATALIST SET DATALOCK=7");
     DM->IBDatabaseDEF.Close();
