@@ -668,6 +668,18 @@ std::string Field::AsBytes() const
     }
 }
 
+std::string_view Field::BytesView() const
+{
+    if (IsNull()) return {};
+    const ColumnInfo& c = q_->columns_.at(index_);
+    const char* d = reinterpret_cast<const char*>(Data());
+    switch (SqlType()) {
+    case SQL_TEXT: return std::string_view(d, c.length);
+    case SQL_VARYING: return std::string_view(d + 2, Load<std::uint16_t>(Data()));
+    default: ThrowClientError("Field " + name_ + " is not text");
+    }
+}
+
 std::string Field::AsString() const
 {
     if (IsNull()) return std::string();
