@@ -2,7 +2,6 @@
 // The company database as the tax calculation reads it: the connection and
 // the data module's two transactions on it: DataModuleCompanyDb() in the
 // program, a scratch database in tests.
-#include <functional>
 
 namespace platform::fb {
 class Database;
