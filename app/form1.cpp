@@ -6,6 +6,7 @@
 #include "dataselect/data_list_update.h"
 #include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/date_styles.h"
+#include "db/common/message_dialogs.h"
 #include "db/common/dates.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
@@ -20,6 +21,7 @@
 #include "platform/caller_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/thread.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/fonts.h"
 #include "ui/form_class_registry.h"
@@ -41,12 +43,15 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QStyle>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -57,6 +62,91 @@ public:
     void ReleaseConnection(TForm1& form) override { form.ReleaseConnection(); }
     void CloseDown(TForm1& form) override { form.CloseDown(); }
 };
+
+// Message boxes asked for by a worker thread are shown by the window's
+// thread (Synchronize); on the window's thread they are shown at once.
+class TSynchronizedDialogs : public platform::IDialogHost {
+public:
+    explicit TSynchronizedDialogs(std::shared_ptr<platform::IDialogHost> host) : host_(std::move(host)) {}
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string& caption) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->MessageDlg(text, type, buttons, caption); });
+        return r;
+    }
+    std::shared_ptr<platform::IDialogHost> host_;
+};
+
+class TSynchronizedBoxes : public IMessageBoxHost {
+public:
+    explicit TSynchronizedBoxes(std::shared_ptr<IMessageBoxHost> host) : host_(std::move(host)) {}
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowMessageBox2(info); });
+        return r;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowMessageBox(info); });
+        return r;
+    }
+    std::shared_ptr<IMessageBoxHost> host_;
+};
+
+// The export's body on a thread of its own; its exception is kept for the
+// window's thread.
+class TExportThread : public platform::Thread {
+public:
+    explicit TExportThread(std::function<void()> work) : work_(std::move(work)) {}
+    ~TExportThread() override { WaitFor(); }
+    std::exception_ptr Error;
+
+protected:
+    void Execute() override
+    {
+        try {
+            work_();
+        } catch (...) {
+            Error = std::current_exception();
+        }
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+// Runs work on a worker thread while this (the window's) thread keeps its
+// event loop: the windows repaint, the progress animation turns, and the
+// message boxes the work asks for are shown here. The work's exception is
+// raised again here.
+void RunOffWindowThread(std::function<void()> work)
+{
+    auto dialogs = std::make_shared<TSynchronizedDialogs>(platform::SetDialogHost(nullptr));
+    platform::SetDialogHost(dialogs);
+    auto boxes = std::make_shared<TSynchronizedBoxes>(SetMessageBoxHost(nullptr));
+    SetMessageBoxHost(boxes);
+    std::exception_ptr error;
+    {
+        TExportThread thread(std::move(work));
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            platform::CheckSynchronize();
+            if (thread.Finished()) loop.quit();
+        });
+        poll.start();
+        thread.Resume();
+        loop.exec();
+        thread.WaitFor();
+        error = thread.Error;
+    }
+    platform::SetDialogHost(dialogs->host_);
+    SetMessageBoxHost(boxes->host_);
+    if (error) std::rethrow_exception(error);
+}
 
 // Month of the fiscal year (1-12) of each cell of the 16-cell scheme.
 constexpr std::array<int, 16> CellMonth{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12};
@@ -654,10 +744,18 @@ int TForm1::RunExport()
 {
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
     try {
-        Export->WriteSystemNode(doc);
-        Export->WriteBasicNode(doc);
-        Export->WriteDataNode(doc);
-        doc.SaveToFile(Export->ExportFile);
+        // The database work, the calculation and the save run off the window's thread.
+        exporting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{exporting_};
+        RunOffWindowThread([&] {
+            Export->WriteSystemNode(doc);
+            Export->WriteBasicNode(doc);
+            Export->WriteDataNode(doc);
+            doc.SaveToFile(Export->ExportFile);
+        });
         return 1;
     } catch (const EDataExportError& e) {
         xAnimeProgressDialog1->PlayAnimation(false);
@@ -723,6 +821,11 @@ void TForm1::CloseForm()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // The window stays while the export runs on its worker thread.
+    if (exporting_) {
+        event->ignore();
+        return;
+    }
     // The window's own close (title bar, system menu, Alt+F4) counts as cancelled.
     if (!terminating_ && !closingByForm_) ResultCode = 1;
     if (DataSetChooser) DataSetChooser->CloseDown(*this);

@@ -161,46 +161,47 @@ std::string TDataSentakuListCtl::SortOrderText(Byte sortKind, bool descending)
     return descending ? desc[sortKind - 1] : asc[sortKind - 1];
 }
 
-void TDataSentakuListCtl::ReadRow(Query& q, TDataListRec& row, bool child) const
+void TDataSentakuListCtl::ReadRow(const TDataListFields& f, TDataListRec& row, bool child) const
 {
-    row.REC = q.FieldByName("REC").AsInteger();
-    row.ROWNO = child || q.FindField("ROWNO") ? q.FieldByName("ROWNO").AsInteger() : 0;
+    row.REC = f.REC.AsInteger();
+    if (child && !f.ROWNO) throw std::runtime_error("Field ROWNO not found");
+    row.ROWNO = f.ROWNO ? f.ROWNO->AsInteger() : 0;
     row.GROUPID = SystemDef.GroupId;
-    row.DATACODE = q.FieldByName("DATACODE").AsString();
-    row.ENTTEXT = q.FieldByName("ENTTEXT").AsString();
-    row.SHOUGOU = q.FieldByName("SHOUGOU").AsString();
-    row.NENDO = q.FieldByName("NENDO").AsInteger();
-    row.KISHU = q.FieldByName("KISHU").AsDateTime();
-    row.KIMATU = q.FieldByName("KIMATU").AsDateTime();
+    row.DATACODE = f.DATACODE.AsString();
+    row.ENTTEXT = f.ENTTEXT.AsString();
+    row.SHOUGOU = f.SHOUGOU.AsString();
+    row.NENDO = f.NENDO.AsInteger();
+    row.KISHU = f.KISHU.AsDateTime();
+    row.KIMATU = f.KIMATU.AsDateTime();
     row.KikanText = FormatPeriod(row.KISHU, row.KIMATU);
-    row.NETDRIVE = q.FieldByName("NETDRIVE").AsInteger();
-    row.PASNAME = q.FieldByName("PASNAME").AsString();
-    row.TANTOU = q.FieldByName("TANTOU").AsInteger();
-    row.DATATYPE = q.FieldByName("DATATYPE").AsInteger();
-    row.CODETYPE = q.FieldByName("CODETYPE").AsInteger();
-    row.DATALOCK = q.FieldByName("DATALOCK").AsInteger();
-    row.KYOYULOCK = q.FieldByName("KYOYULOCK").AsInteger();
-    row.VER_MAJOR = q.FieldByName("VER_MAJOR").AsInteger();
-    row.VER_MINOR1 = q.FieldByName("VER_MINOR1").AsInteger();
-    row.VER_MINOR2 = q.FieldByName("VER_MINOR2").AsInteger();
-    row.VER_TEXT = q.FieldByName("VER_TEXT").AsString();
-    row.UPDATE_LOCK = q.FieldByName("UPDATE_LOCK").AsInteger();
-    row.GASSAN = static_cast<std::uint8_t>(q.FieldByName("GASSAN").AsInteger());
-    row.DATA_STATUS = static_cast<std::uint8_t>(q.FieldByName("DATA_STATUS").AsInteger());
-    row.YOBI1 = q.FieldByName("YOBI1").AsString();
-    row.YOBI2 = q.FieldByName("YOBI2").AsString();
-    row.YOBI3 = q.FieldByName("YOBI3").AsString();
+    row.NETDRIVE = f.NETDRIVE.AsInteger();
+    row.PASNAME = f.PASNAME.AsString();
+    row.TANTOU = f.TANTOU.AsInteger();
+    row.DATATYPE = f.DATATYPE.AsInteger();
+    row.CODETYPE = f.CODETYPE.AsInteger();
+    row.DATALOCK = f.DATALOCK.AsInteger();
+    row.KYOYULOCK = f.KYOYULOCK.AsInteger();
+    row.VER_MAJOR = f.VER_MAJOR.AsInteger();
+    row.VER_MINOR1 = f.VER_MINOR1.AsInteger();
+    row.VER_MINOR2 = f.VER_MINOR2.AsInteger();
+    row.VER_TEXT = f.VER_TEXT.AsString();
+    row.UPDATE_LOCK = f.UPDATE_LOCK.AsInteger();
+    row.GASSAN = static_cast<std::uint8_t>(f.GASSAN.AsInteger());
+    row.DATA_STATUS = static_cast<std::uint8_t>(f.DATA_STATUS.AsInteger());
+    row.YOBI1 = f.YOBI1.AsString();
+    row.YOBI2 = f.YOBI2.AsString();
+    row.YOBI3 = f.YOBI3.AsString();
     row.DispName = row.ENTTEXT;
     row.Reserved1 = 0;
     row.Reserved2.clear();
-    row.CLOUD = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger());
-    row.READ_ONLY = q.FieldByName("READ_ONLY").AsInteger();
+    row.CLOUD = static_cast<std::uint8_t>(f.CLOUD.AsInteger());
+    row.READ_ONLY = f.READ_ONLY.AsInteger();
     row.FullPath = BuildFullPath(row);
 }
 
-void TDataSentakuListCtl::ReadListRow(Query& q, TDataSentakuRec& row) const
+void TDataSentakuListCtl::ReadListRow(const TDataListFields& f, TDataSentakuRec& row) const
 {
-    ReadRow(q, row, false);
+    ReadRow(f, row, false);
     row.PASNAME = Slashes(row.PASNAME);
     row.FullPath = BuildFullPath(row);
     if (row.PASNAME == row.FullPath) row.NETDRIVE = 0;
@@ -208,14 +209,13 @@ void TDataSentakuListCtl::ReadListRow(Query& q, TDataSentakuRec& row) const
     row.Children.clear();
 }
 
-void TDataSentakuListCtl::ReadChildRow(Query& q)
+void TDataSentakuListCtl::ReadChildRow(const TDataListFields& f)
 {
     TDataListRec child;
-    ReadRow(q, child, true);
+    ReadRow(f, child, true);
     child.PASNAME = Slashes(child.PASNAME);
     child.FullPath = BuildFullPath(child);
     if (child.PASNAME == child.FullPath) child.NETDRIVE = 0;
-    Children.push_back(child);
     for (auto& parent : Rows) {
         if (parent.REC == child.REC) {
             parent.Children.push_back(child);
@@ -223,6 +223,7 @@ void TDataSentakuListCtl::ReadChildRow(Query& q)
             break;
         }
     }
+    Children.push_back(std::move(child));
 }
 
 void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descending, const std::string& orderText)
@@ -273,9 +274,10 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
                 q.SQL.Add(SortOrderText(sortKind, descending));
             }
             bind();
+            std::optional<TDataListFields> f;
             for (q.ExecQuery(); !q.Eof(); q.Next()) {
                 Rows.emplace_back();
-                ReadListRow(q, Rows.back());
+                ReadListRow(FieldsOf(f, q), Rows.back());
             }
             q.Close();
         }
@@ -290,9 +292,10 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
             else
                 q.SQL.Add(descending ? "ORDER BY REC DESC" : "ORDER BY REC");
             bind();
+            std::optional<TDataListFields> f;
             for (q.ExecQuery(); !q.Eof(); q.Next()) {
                 Rows.emplace_back();
-                ReadListRow(q, Rows.back());
+                ReadListRow(FieldsOf(f, q), Rows.back());
             }
             q.Close();
         }
@@ -312,7 +315,8 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
         q.SQL.Add("ORDER BY REC,PASNAME");
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
-        for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(q);
+        std::optional<TDataListFields> f;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(FieldsOf(f, q));
         q.Close();
         ChildCount = static_cast<int>(Children.size());
     }, [&] {
@@ -359,8 +363,9 @@ void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool s
         SetIfPresent(q, "ROWNO", row.ROWNO);
         SetIfPresent(q, "PASNAME", row.PASNAME);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        std::optional<TDataListFields> f;
         for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            ReadRow(q, row, child);
+            ReadRow(FieldsOf(f, q), row, child);
             if (mode == 1 && row.FullPath == kept) break;
         }
         q.Close();
@@ -391,9 +396,10 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
         q.SQL.Add("ORDER BY PASNAME");
         q.ParamByName("REC").SetInteger(row.REC);
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        std::optional<TDataListFields> f;
         for (q.ExecQuery(); !q.Eof(); q.Next()) {
             row.Children.emplace_back();
-            ReadRow(q, row.Children.back(), true);
+            ReadRow(FieldsOf(f, q), row.Children.back(), true);
         }
         q.Close();
         row.ChildCount = static_cast<int>(row.Children.size());

@@ -133,10 +133,10 @@ std::string TDataSentakuListCtl::ServerColumns(bool child) const
     return s;
 }
 
-void TDataSentakuListCtl::ReadServerRow(Query& q, TDataListRec& row, bool child) const
+void TDataSentakuListCtl::ReadServerRow(const TDataListFields& f, TDataListRec& row, bool child) const
 {
     // The server lists carry no drive flag or share lock: the columns stand in as constants.
-    ReadRow(q, row, child);
+    ReadRow(f, row, child);
     row.PASNAME = Slashes(row.PASNAME);
     row.FullPath = BuildFullPath(row);
 }
@@ -190,9 +190,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                 if (filtered) q.SQL.Add(filter);
                 q.SQL.Add(order);
                 BindGroupDrive(q, driveFolder);
+                std::optional<TDataListFields> f;
                 for (q.ExecQuery(); !q.Eof(); q.Next()) {
                     Rows.emplace_back();
-                    ReadServerRow(q, Rows.back(), false);
+                    ReadServerRow(FieldsOf(f, q), Rows.back(), false);
                 }
                 q.Close();
                 if (filtered) {
@@ -207,9 +208,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                     q.SQL.Add(where);
                     q.SQL.Add("ORDER BY PASNAME");
                     BindGroupDrive(q, driveFolder);
+                    std::optional<TDataListFields> f;
                     for (q.ExecQuery(); !q.Eof(); q.Next()) {
                         Rows.emplace_back();
-                        ReadServerRow(q, Rows.back(), false);
+                        ReadServerRow(FieldsOf(f, q), Rows.back(), false);
                     }
                     q.Close();
                 }
@@ -230,9 +232,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                 q.SQL.Add(kWhereGroupDrive);
                 q.SQL.Add("ORDER BY REC,PASNAME");
                 BindGroupDrive(q, driveFolder);
+                std::optional<TDataListFields> f;
                 for (q.ExecQuery(); !q.Eof(); q.Next()) {
                     TDataListRec child;
-                    ReadServerRow(q, child, true);
+                    ReadServerRow(FieldsOf(f, q), child, true);
                     Children.push_back(child);
                     for (auto& parent : Rows) {
                         if (parent.REC == child.REC) {

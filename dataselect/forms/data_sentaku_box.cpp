@@ -576,8 +576,11 @@ int TDataSentakuBox::LoadList()
     ctl_->ConnectMode = ConnectMode;
     ctl_->SetDataPlace(placeRec_);
     ctl_->Execute(0, SortKeyOfColumn(sortCol_), sortDesc_, "");
-    data_ = ctl_->Rows;
-    children_ = ctl_->Children;
+    // The lists are handed over, not copied (the control reads them afresh each time).
+    data_ = std::move(ctl_->Rows);
+    children_ = std::move(ctl_->Children);
+    ctl_->Rows.clear();
+    ctl_->Children.clear();
     FilterList();
     return static_cast<int>(data_.size());
 }
@@ -590,12 +593,12 @@ void TDataSentakuBox::DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& ro
     if (entry.GASSAN != gkNormal && entry.GASSAN != gkGassan && entry.GASSAN != gkHonshi) return;
     TSentakuGridRow row;
     FillGridRow(entry, entryIndex, 0, SystemDef.DataRootFolder, row);
-    rows.push_back(row);
+    rows.push_back(std::move(row));
     ctl_->NumberChildNames(entry);
     for (std::size_t i = 0; i < entry.Children.size(); ++i) {
         TSentakuGridRow child;
         FillGridRow(entry.Children[i], entryIndex, static_cast<int>(i) + 1, SystemDef.DataRootFolder, child);
-        rows.push_back(child);
+        rows.push_back(std::move(child));
     }
 }
 
