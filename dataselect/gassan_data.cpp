@@ -355,9 +355,10 @@ void TGassanDataCtl::AccDataSyokika()
         if (owned) tr.Commit();
         DataInfo.DataConnectMode = ::ConnectMode;
         DataInfo.ReadDataIni(ChildPath, WorkInfoRec);
-    } catch (const FbError& e) {
+    } catch (...) {
         writer.Close();
         reader.Close();
+        // Reported and ended only when this routine started the transaction.
         if (owned) {
             if (tr.InTransaction()) {
                 try {
@@ -366,21 +367,7 @@ void TGassanDataCtl::AccDataSyokika()
                     tr.ReleaseHandle();
                 }
             }
-            HandleFbAccessError(e, kSyokikaTag, kSyokikaFailed, false);
-        }
-        throw;
-    } catch (const std::exception& e) {
-        writer.Close();
-        reader.Close();
-        if (owned) {
-            if (tr.InTransaction()) {
-                try {
-                    tr.Rollback();
-                } catch (...) {
-                    tr.ReleaseHandle();
-                }
-            }
-            ShowErrorDetail(kSyokikaFailed, e.what(), platform::MsgType::Error);
+            ReportCurrent(kSyokikaTag, kSyokikaFailed);
         }
         throw;
     }

@@ -348,6 +348,23 @@ TEST_F(Gassan, NothingIsAddedInFacilityModeWithoutNameOrWhenTheCopyFails)
     EXPECT_EQ(Def("SELECT COUNT(*) FROM CHILD_DATALIST"), "0");
 }
 
+TEST_F(Gassan, FailedEmptyingRemovesTheChildFolder)
+{
+    MakeParent({});
+    Dat(parent_, {"DROP SEQUENCE KSSISAN_GEN"});
+    auto c = Ctl();
+    c->SetActive(true);
+    EXPECT_FALSE(c->AddChildData(""));
+    ASSERT_EQ(dialogs_->shown.size(), 1u);
+    EXPECT_NE(dialogs_->shown[0].text.find("分散入力用データの初期化に失敗しました。"), std::string::npos);
+    EXPECT_EQ(SubFolderCount(), 0);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_TRUE(c->Children.empty());
+    EXPECT_EQ(Def("SELECT COUNT(*) FROM CHILD_DATALIST"), "0");
+    // The parent is untouched.
+    EXPECT_EQ(DatOne(parent_, "SELECT COUNT(*) FROM SIWAKE"), "2");
+}
+
 TEST_F(Gassan, SettingsOfTheParent)
 {
     ParentSpec s;
