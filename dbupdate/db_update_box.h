@@ -5,6 +5,7 @@
 // reconnect). The form's window (dbupdate/forms/) shows this model; what the
 // run shows besides its messages goes through IDbUpdateView.
 #include "db/common/accrecord.h"
+#include "dbupdate/db_update_view.h"
 
 #include <functional>
 #include <memory>
@@ -31,21 +32,6 @@ struct TDbUpdateListItem {
     std::string Title;
     std::string Status;
     int ImageIndex = -1;
-};
-
-// What the window shows during a run; the model works without one.
-class IDbUpdateView {
-public:
-    virtual ~IDbUpdateView() = default;
-    // The progress window of the backup and the restore.
-    virtual void ShowProgressWindow(const std::string& /*caption*/, const std::string& /*info*/) {}
-    virtual void CloseProgressWindow() {}
-    virtual void BringToFront() {}
-    // The step panel with its bar from 0 to count.
-    virtual void ShowStepPanel(int /*count*/) {}
-    virtual void HideStepPanel() {}
-    // Item index's status changed; done: the bar steps on.
-    virtual void StepStatus(int /*index*/, bool /*done*/) {}
 };
 
 class TDbUpdateBox {
