@@ -4,6 +4,7 @@
 #include "dbupdate_fixture.h"
 
 #include "platform/sjis.h"
+#include "tests/support/firebird_server.h"
 
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,43 @@ TEST_F(Isql, DirectWorkThatThrowsIsRolledBackAndGives19)
               }),
               kDbUpdateDone);
     EXPECT_EQ(ReadCompany("SELECT MEMO FROM ACCVERSION"), "done");
+}
+
+}  // namespace
+
+namespace {
+
+// Client/server: isql connects "host:path" with the user and password from its environment.
+class IsqlServer : public dutest::UpdateRoot {
+protected:
+    void SetUp() override
+    {
+        UpdateRoot::SetUp();
+        MakeCompanyDb();
+        ExecCompany("UPDATE ACCVERSION SET MAJOR=10,MINOR1=0,MINOR2=4");
+        ConnectMode = 1;
+        SystemDef.HostName = server_.Host();
+        SystemDef.DbUser = server_.User();
+        SystemDef.DbPassword = server_.Password();
+    }
+    hxtest::FirebirdServer server_;
+};
+
+TEST_F(IsqlServer, StepThroughTheServerTakesTheLogonFromTheEnvironment)
+{
+    TDbUpdateStep step;
+    step.Major = 10;
+    step.Minor2 = 5;
+    step.Files = {{"hxzup01.sql"}};
+    SystemDef.DbPassword = "wrong";
+    EXPECT_EQ(ExecDbUpdateScript(step), kDbUpdateLogFailed);
+    EXPECT_EQ(LogText("ErrDataup.txt").find("wrong"), std::string::npos);
+
+    SystemDef.DbPassword = server_.Password();
+    EXPECT_EQ(ExecDbUpdateScript(step), kDbUpdateDone) << LogText("ErrDataup.txt");
+    SystemDef.HostName.clear();
+    ConnectMode = 0;
+    EXPECT_EQ(Version(), "10.0.5");
 }
 
 }  // namespace
