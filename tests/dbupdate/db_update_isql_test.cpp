@@ -13,14 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Isql : public dutest::UpdateRoot {
+// The runs that never reach a database need none.
+class IsqlTool : public dutest::UpdateRoot {
 protected:
-    void SetUp() override
-    {
-        UpdateRoot::SetUp();
-        MakeControlDb();
-        MakeCompanyDb();
-    }
     static TDbUpdateStep InlineStep(int a, int b, int c, std::vector<std::string> sql)
     {
         TDbUpdateStep s;
@@ -31,6 +26,15 @@ protected:
         s.Template = TDbUpdateTemplate::Inline;
         s.InlineSql = std::move(sql);
         return s;
+    }
+};
+
+class Isql : public IsqlTool {
+protected:
+    void SetUp() override
+    {
+        IsqlTool::SetUp();
+        MakeCompanyDb();
     }
     // isql beside the program: records its arguments and environment, then runs isql-fb.
     void RecordingIsql()
@@ -71,17 +75,17 @@ TEST_F(Isql, FailingBodyGives16WithItsLogsAndNoPassword)
     }
 }
 
-TEST_F(Isql, NonZeroExitIsAFailureWhateverTheLogSays)
+TEST_F(IsqlTool, NonZeroExitIsAFailureWhateverTheLogSays)
 {
     // A tool that fails without a word: an empty log would count as success.
     const std::string tool = exeDir_ + "/isql";
     std::ofstream(tool) << "#!/bin/sh\nexit 3\n";
     fs::permissions(tool, fs::perms::owner_all);
     EXPECT_EQ(ExecDbUpdateScript(InlineStep(9, 0, 1, {"COMMIT;"})), kDbUpdateLogFailed);
-    EXPECT_EQ(Version(), "12.0.0");
+    EXPECT_FALSE(Exists(WorkFile("hxzdataup.sql")));
 }
 
-TEST_F(Isql, IsqlThatCannotStartGives17AndKeepsTheScript)
+TEST_F(IsqlTool, IsqlThatCannotStartGives17AndKeepsTheScript)
 {
     hxtest::ScopedEnv path("PATH", root_.Path() + "/nowhere");
     EXPECT_EQ(ExecDbUpdateScript(InlineStep(9, 0, 1, {"COMMIT;"})), kDbUpdateNoIsql);
@@ -93,7 +97,7 @@ TEST_F(Isql, IsqlThatCannotStartGives17AndKeepsTheScript)
     EXPECT_EQ(script.find("tarnix"), std::string::npos);
 }
 
-TEST_F(Isql, MissingScriptGives18WithItsPath)
+TEST_F(IsqlTool, MissingScriptGives18WithItsPath)
 {
     EXPECT_EQ(RunIsqlScript("9.0.1"), kDbUpdateFileMissing);
     ASSERT_EQ(dialogs_->shown.size(), 1u);
