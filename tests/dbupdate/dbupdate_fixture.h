@@ -57,8 +57,8 @@ protected:
     std::string WorkFile(const std::string& name) const { return workDir_ + "/" + name; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
-    // One value read through a connection of its own.
-    std::string ReadCompany(const std::string& sql) const
+    // One statement through a connection of its own; the first column of its first row.
+    std::string OnCompany(const std::string& sql, bool read) const
     {
         platform::fb::Database db;
         db.DatabaseName = CompanyDb();
@@ -68,26 +68,14 @@ protected:
         platform::fb::Query q(&db, &tr);
         q.SQL.Add(sql);
         q.ExecQuery();
-        const std::string value = q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
+        const std::string value = !read ? std::string() : q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
         q.Close();
         tr.Commit();
         db.Close();
         return value;
     }
-    void ExecCompany(const std::string& sql) const
-    {
-        platform::fb::Database db;
-        db.DatabaseName = CompanyDb();
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        tr.StartTransaction();
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        q.Close();
-        tr.Commit();
-        db.Close();
-    }
+    std::string ReadCompany(const std::string& sql) const { return OnCompany(sql, true); }
+    void ExecCompany(const std::string& sql) const { OnCompany(sql, false); }
     std::string Version() const { return ReadCompany("SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"); }
 
     std::string workDir_ = root_ / "work";
