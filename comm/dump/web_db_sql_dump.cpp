@@ -78,7 +78,6 @@ std::string TWebDbSqlDump::DbText(const platform::fb::Field& field)
 {
     if (field.IsNull()) return std::string();
     switch (field.SqlType()) {
-    case SQL_TEXT: return SjisToUtf8(field.AsBytes());   // fixed-length texts keep their blanks
     case SQL_TYPE_DATE: return FormatDateTime("yyyy/mm/dd", field.AsDateTime());
     case SQL_TIMESTAMP: {
         const TDateTime v = ToSeconds(field.AsDateTime());

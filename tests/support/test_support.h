@@ -44,4 +44,9 @@ void CreateControlDb(const std::string& path);
 void CreateCompanyDb(const std::string& path);
 void CreateFileManDb(const std::string& path);
 
+// A loopback port that was free a moment ago (test servers retry when it is
+// taken by then), and whether something accepts connections on it.
+int FreeLoopbackPort();
+bool PortAccepts(int port);
+
 }  // namespace hxtest
