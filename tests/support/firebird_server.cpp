@@ -1,4 +1,5 @@
 #include "tests/support/firebird_server.h"
+#include "tests/support/test_support.h"
 
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/services.h"
@@ -157,19 +158,7 @@ bool FirebirdServer::Launch(int port)
 
 void FirebirdServer::Stop()
 {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
+    StopChild(pid_, 10);
 }
 
 void FirebirdServer::Start()

@@ -117,19 +117,7 @@ bool MariaDbServer::Launch(int port)
 
 void MariaDbServer::Stop()
 {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
+    StopChild(pid_, 30);
 }
 
 MariaDbResult MariaDbServer::RunClient(const std::string& inputFile, const std::string& database) const

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace hxtest {
 
@@ -48,5 +49,8 @@ void CreateFileManDb(const std::string& path);
 // taken by then), and whether something accepts connections on it.
 int FreeLoopbackPort();
 bool PortAccepts(int port);
+// Stops a child server by its pid: SIGTERM, SIGKILL after the grace time,
+// then waits for it; pid becomes -1. Nothing when pid is not positive.
+void StopChild(pid_t& pid, int graceSeconds);
 
 }  // namespace hxtest
