@@ -1,4 +1,5 @@
 #include "tests/support/firebird_server.h"
+#include "tests/support/test_support.h"
 
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/services.h"
@@ -31,37 +32,6 @@ namespace {
 
 const char* const kServerBinary = "/usr/sbin/firebird";
 const char* const kSystemSecurityDb = "/var/lib/firebird/3.0/system/security3.fdb";
-
-int FreeLoopbackPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) throw std::runtime_error("socket failed");
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(s);
-        throw std::runtime_error("cannot find a free port");
-    }
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool PortAccepts(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
 
 std::string RandomPassword()
 {
@@ -188,19 +158,7 @@ bool FirebirdServer::Launch(int port)
 
 void FirebirdServer::Stop()
 {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
+    StopChild(pid_, 10);
 }
 
 void FirebirdServer::Start()

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace hxtest {
 
@@ -55,5 +56,13 @@ std::string TestDataPath(const std::string& relative);
 void CreateControlDb(const std::string& path);
 void CreateCompanyDb(const std::string& path);
 void CreateFileManDb(const std::string& path);
+
+// A loopback port that was free a moment ago (test servers retry when it is
+// taken by then), and whether something accepts connections on it.
+int FreeLoopbackPort();
+bool PortAccepts(int port);
+// Stops a child server by its pid: SIGTERM, SIGKILL after the grace time,
+// then waits for it; pid becomes -1. Nothing when pid is not positive.
+void StopChild(pid_t& pid, int graceSeconds);
 
 }  // namespace hxtest
