@@ -5,29 +5,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/dialogs.h"
+#include "tests/support/recording_dialog_host.h"
 
 namespace {
 
 using platform::EncodeDate;
 
-class RecordingHost : public platform::IDialogHost {
-public:
-    std::vector<std::string> shown;
-    std::vector<std::string> captions;
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string& caption) override
-    {
-        shown.push_back(text);
-        captions.push_back(caption);
-        return platform::DefaultResult(buttons);
-    }
-};
-
-struct Messages {
-    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    std::shared_ptr<platform::IDialogHost> previous = platform::SetDialogHost(host);
-    ~Messages() { platform::SetDialogHost(previous); }
-};
+using Messages = ScopedDialogHost;
 
 // A model with the built-in eras as its era table, fixed "today" 2026-12-15.
 THalvexExDateEditModel WithTable(THalvexExRekiSet gengo = rsWareki)

@@ -7,27 +7,17 @@
 #include <QVBoxLayout>
 
 #include "platform/datetime.h"
-#include "platform/dialogs.h"
+#include "tests/support/recording_dialog_host.h"
 #include "tests/ui/widget_test_util.h"
 
 namespace {
 
 using platform::EncodeDate;
 
-class RecordingHost : public platform::IDialogHost {
-public:
-    std::vector<std::string> shown;
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
-    {
-        shown.push_back(text);
-        return platform::DefaultResult(buttons);
-    }
-};
-
 // A window with a date edit between two line edits.
 struct Form {
-    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    std::shared_ptr<platform::IDialogHost> previous = platform::SetDialogHost(host);
+    ScopedDialogHost messages;
+    std::shared_ptr<RecordingDialogHost> host = messages.host;
     QWidget window;
     QLineEdit* before = new QLineEdit(&window);
     THalvexExDateEdit* edit = new THalvexExDateEdit(&window);
@@ -40,7 +30,6 @@ struct Form {
         window.resize(400, 130);
         edit->SetGengoTable(DefaultGengoArray());
     }
-    ~Form() { platform::SetDialogHost(previous); }
 };
 
 QColor Back(QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); }
