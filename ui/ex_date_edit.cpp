@@ -450,8 +450,14 @@ bool THalvexExDateEdit::eventFilter(QObject* watched, QEvent* e)
     if (p == dpNone) return QWidget::eventFilter(watched, e);
     QWidget* part = parts_[p];
     switch (e->type()) {
-    case QEvent::KeyPress:
-        return PartKeyPress(part, static_cast<QKeyEvent*>(e));
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        k->ignore();
+        emit PartKey(part, k);
+        if (k->isAccepted()) return true;
+        k->accept();
+        return PartKeyPress(part, k);
+    }
     case QEvent::FocusIn:
         PartEnter(part);
         break;

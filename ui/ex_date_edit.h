@@ -18,6 +18,7 @@
 #include "ui/sdi.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class THalvexExDateEdit;
 
@@ -101,6 +102,9 @@ signals:
     // A part changed or was clicked (the part is the sender's argument).
     void Changed(QWidget* part);
     void Clicked(QWidget* part);
+    // A key in a part, before the part's own handling (the edit's OnKeyDown
+    // and OnKeyPress): a slot that accepts the event stops it there.
+    void PartKey(QWidget* part, QKeyEvent* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -84,6 +85,16 @@ TEST(ExDateEdit, KeysAndFocusBetweenParts)
     EXPECT_EQ(changed.count(), 1);
     // An empty era counts as the first of the list.
     EXPECT_EQ(f.edit->GetDateTime(&ok), EncodeDate(2025, 5, 1));
+
+    // The edit's own key hook runs first and may take the key.
+    QObject::connect(f.edit, &THalvexExDateEdit::PartKey, [](QWidget*, QKeyEvent* k) {
+        if (k->key() == Qt::Key_9) k->accept();
+    });
+    QLineEdit* day = f.edit->Field(dpDay);
+    day->setFocus();
+    day->clear();
+    QTest::keyClicks(day, "192");
+    EXPECT_EQ(day->text(), QStringLiteral("12"));
 }
 
 TEST(ExDateEdit, RefusedEntryFocusesItsPart)
