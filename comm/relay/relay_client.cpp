@@ -1,0 +1,100 @@
+#include "comm/relay/relay_client.h"
+
+#include "comm/relay/relay_settings.h"
+
+namespace relay {
+namespace {
+
+class ConnectionLines : public LineSource {
+public:
+    explicit ConnectionLines(platform::TlsConnection& c) : c_(c) {}
+    bool ReadLine(std::string& line) override { return c_.ReadLine(line); }
+private:
+    platform::TlsConnection& c_;
+};
+
+void Fail(Outcome& out, Use use, Failure failure)
+{
+    out.Ok = false;
+    out.Message = FailureMessage(use, failure, out.Status);
+}
+
+}  // namespace
+
+Client::Client(platform::TlsEndpoint endpoint, std::string installSerial)
+    : endpoint_(std::move(endpoint)), serial_(std::move(installSerial))
+{
+}
+
+Client Client::FromEnvironment() { return Client(EndpointFromEnvironment(), relay::InstallSerial()); }
+
+void Client::Exchange(const Request& request, const std::function<void(AnswerReader&)>& read) const
+{
+    const std::string bytes = RequestBytes(endpoint_.Host, RequestLine(serial_, request));
+    platform::TlsConnection connection(endpoint_);
+    connection.Write(bytes);
+    ConnectionLines lines(connection);
+    AnswerReader reader(lines);
+    read(reader);
+}
+
+Outcome Client::Run(const Request& request, Use use, const std::function<void(AnswerReader&, Outcome&)>& read) const
+{
+    Outcome out;
+    try {
+        Exchange(request, [&](AnswerReader& r) { read(r, out); });
+    } catch (const std::exception& e) {
+        if (use == Use::ShareFlag) throw;
+        // A short answer counts as a broken transfer.
+        const bool transfer = dynamic_cast<const platform::NetError*>(&e) || dynamic_cast<const AnswerEnded*>(&e);
+        Fail(out, use, transfer ? Failure::Connection : Failure::Other);
+    }
+    return out;
+}
+
+Outcome Client::ServerInfo(const Request& request, int operationKind, RelayServerInfo& info) const
+{
+    const bool cloud = request.Code == kCloudAreaInfo || request.Code == kCloudAreaInfoWizard;
+    return Run(request, Use::ServerInfo, [&](AnswerReader& r, Outcome& out) {
+        out.Status = ReadStatus(r);
+        if (out.Status != kStatusOk) return Fail(out, Use::ServerInfo, Failure::Status);
+        ReadServerInfo(r, cloud, operationKind, info);
+        out.Ok = true;
+    });
+}
+
+Outcome Client::Status(const Request& request, Use use) const
+{
+    return Run(request, use, [&](AnswerReader& r, Outcome& out) {
+        out.Status = ReadStatus(r);
+        if (out.Status != kStatusOk) return Fail(out, use, Failure::Status);
+        out.Ok = true;
+    });
+}
+
+Outcome Client::Stamped(const Request& request, Use use) const
+{
+    return Run(request, use, [&](AnswerReader& r, Outcome& out) {
+        out.Stamped = ReadStamped(r);
+        out.Status = out.Stamped.Status;
+        if (use == Use::CloudReceiveStart && out.Stamped.Line5.size() < 11) {
+            out.Ok = false;
+            return;
+        }
+        // The time is taken whatever the status; an unreadable one fails only
+        // an answer that is otherwise a success.
+        if (request.Code == kCloudAreaTaken || request.Code == kCloudSendDone) {
+            try {
+                out.ServerTime = request.Code == kCloudAreaTaken ? StampOf1833(out.Stamped.Stamp)
+                                                                 : StampOf1823(out.Stamped.Stamp);
+                out.HasServerTime = true;
+            } catch (const BadTimeStamp&) {
+                if (out.Status == kStatusOk) throw;
+            }
+        }
+        if (out.Status != kStatusOk) return Fail(out, use, Failure::Status);
+        out.Ok = true;
+    });
+}
+
+}  // namespace relay

@@ -1,0 +1,128 @@
+#include "comm/relay/relay_settings.h"
+
+#include "db/common/accrecord.h"
+#include "platform/folders.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace relay {
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool ValidSerial(const std::string& s)
+{
+    if (s.empty() || s.size() > 64) return false;
+    for (unsigned char c : s)
+        if (!std::isalnum(c)) return false;
+    return true;
+}
+
+std::string NewSerial()
+{
+    std::random_device rd;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += hex[rd() % 16];
+    return s;
+}
+
+// The trimmed first line of the file; "" when it cannot be read.
+std::string ReadKept(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "";
+    char buf[128] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::string s(buf, n);
+    const auto end = s.find_first_of("\r\n");
+    if (end != std::string::npos) s.erase(end);
+    return s;
+}
+
+[[noreturn]] void Fail(const std::string& path, const char* what)
+{
+    throw InstallSerialError("インストール識別ファイル " + path + " を" + what + "できません（" +
+                             std::strerror(errno) + "）。フォルダの書き込み権限を確認して下さい。");
+}
+
+}  // namespace
+
+platform::TlsEndpoint EndpointFromEnvironment()
+{
+    platform::TlsEndpoint ep;
+    const std::string host = Env("HX_RELAY_HOST");
+    ep.Host = host.empty() ? kDefaultRelayHost : host;
+    ep.Port = kDefaultRelayPort;
+    const std::string port = Env("HX_RELAY_PORT");
+    int p = 0;
+    const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
+    if (!port.empty() && ec == std::errc() && ptr == port.data() + port.size() && p > 0 && p < 65536) ep.Port = p;
+    ep.CaFile = Env("HX_RELAY_CA_FILE");
+    return ep;
+}
+
+std::string InstallSerialFile()
+{
+    return platform::JoinPath(platform::JoinPath(platform::CommonAppDataFolder(), platform::NativeSeparators(AccHomeDir)),
+                              "ini/relay_install.id");
+}
+
+std::string LoadOrMakeInstallSerial(const std::string& path)
+{
+    if (std::string kept = ReadKept(path); ValidSerial(kept)) return kept;
+
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const std::string serial = NewSerial();
+    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + NewSerial();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) Fail(temp, "作成");
+    const std::string text = serial + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.c_str());
+        Fail(temp, "書き込み");
+    }
+    // A file already in place wins, unless it holds no valid value.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+        if (errno != EEXIST) {
+            ::unlink(temp.c_str());
+            Fail(path, "作成");
+        }
+        if (std::string kept = ReadKept(path); ValidSerial(kept)) {
+            ::unlink(temp.c_str());
+            return kept;
+        }
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            Fail(path, "作成");
+        }
+        return serial;
+    }
+    ::unlink(temp.c_str());
+    return serial;
+}
+
+std::string InstallSerial()
+{
+    const std::string fixed = Env("HX_RELAY_INSTALL_SERIAL");
+    return fixed.empty() ? LoadOrMakeInstallSerial(InstallSerialFile()) : fixed;
+}
+
+}  // namespace relay

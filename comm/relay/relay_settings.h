@@ -1,0 +1,38 @@
+#pragma once
+// Where the relay server is and what this installation calls itself there.
+//   HX_RELAY_HOST            relay-server host (connection and Host line)  default: kDefaultRelayHost
+//   HX_RELAY_PORT            its TLS port                                  default: 443
+//   HX_RELAY_CA_FILE         PEM file of the CAs trusted for it            default: the system's CA store
+//   HX_RELAY_INSTALL_SERIAL  the installation value sent as sSno           default: made once and kept in
+//                                                                          InstallSerialFile()
+#include "platform/net/tls_client.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace relay {
+
+// No relay server is built in: an installation names its own.
+inline constexpr const char* kDefaultRelayHost = "relay.invalid";
+inline constexpr int kDefaultRelayPort = 443;
+
+// Host, port and CA file from the environment (an unreadable port is the default).
+platform::TlsEndpoint EndpointFromEnvironment();
+
+// The installation value could be neither read nor kept.
+class InstallSerialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "<common application data>/<AccHomeDir>/ini/relay_install.id".
+std::string InstallSerialFile();
+// The value kept in path; when there is none (or the file holds no valid
+// value) a new one is made and stored: written beside, flushed, and linked
+// into place so that of two programs starting at once both keep the first.
+// Throws InstallSerialError when it cannot be stored.
+std::string LoadOrMakeInstallSerial(const std::string& path);
+// $HX_RELAY_INSTALL_SERIAL when set and not empty, else the kept value.
+std::string InstallSerial();
+
+}  // namespace relay

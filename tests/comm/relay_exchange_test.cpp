@@ -1,0 +1,271 @@
+// Relay-server requests against the fake relay server: certificate and host
+// checks, the bytes on the wire, answers and their failure texts, and the
+// installation value.
+#include "comm/relay/relay_client.h"
+#include "comm/relay/relay_settings.h"
+#include "db/common/accrecord.h"
+#include "tests/support/fake_relay_server.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace relay;
+
+const std::string kNoConnect = "　\r\nサーバーに接続出来ません。\r\n ";
+
+TACCINF Acc()
+{
+    TACCINF acc;
+    acc.WEB_HOLDER = "abcd1234efgh";
+    acc.PASWORD = "pw12";
+    acc.ENTTEXT = "鈴木第二";
+    acc.NENDO = 3;
+    acc.KISHU = platform::EncodeDate(2024, 4, 1);
+    acc.KIMATU = platform::EncodeDate(2025, 3, 31);
+    acc.DataVerMajor = 12;
+    return acc;
+}
+
+Client ClientFor(const hxtest::FakeRelayServer& server, const std::string& host = "localhost")
+{
+    return Client(platform::TlsEndpoint{host, server.Port(), server.CaFile()}, "S1");
+}
+
+std::string SlotInfoBytes(const std::string& host)
+{
+    return "GET /request.php?Scode=1720&sSno=S1&sFName=abcd1234efgh HTTP/1.0\r\nHost: " + host +
+           "\r\nUser-Agent: Selvane\r\nConnection: Close\r\n\r\n\r\n";
+}
+
+std::string OneSlotAnswer(const std::string& status)
+{
+    std::vector<hxtest::RelaySlotLines> slots(10);
+    slots[4] = {"05", hxtest::RelayNameField("山田商店"), "7", "2024/04/01 00:00", "2025/03/31 00:00",
+                "2024/05/01 10:20:30", "pw12", "1200", "2024/05/02 10:20:30", ""};
+    return hxtest::RelayServerInfoAnswer(status, "ftp.relay.test", "ftp-secret", slots, false);
+}
+
+TEST(RelayExchange, GoodCertificateGetsTheCannedAnswer)
+{
+    hxtest::FakeRelayServer server;
+    server.SetAnswer(kSlotInfo, OneSlotAnswer("000"));
+    RelayServerInfo info;
+    const Outcome out = ClientFor(server).ServerInfo(SlotInfoRequest(Acc(), 0), 1, info);
+    EXPECT_TRUE(out.Ok) << out.Message;
+    EXPECT_EQ(out.Status, "000");
+    EXPECT_EQ(info.FtpHost, "ftp.relay.test");
+    EXPECT_EQ(info.FtpPassword, "ftp-secret");
+    EXPECT_EQ(info.Slots[4].DataName, "山田商店");
+    EXPECT_EQ(info.Slots[4].RecvShow, "2024/05/02 10:20");
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{SlotInfoBytes("localhost")});
+}
+
+TEST(RelayExchange, CertificateFromAnotherCaOrForAnotherHostSendsNothing)
+{
+    const hxtest::FakeRelayServer::Options untrusted{"localhost", false};
+    const hxtest::FakeRelayServer::Options otherHost{"other.example", true};
+    for (const auto& options : {untrusted, otherHost}) {
+        hxtest::FakeRelayServer server(options);
+        server.SetAnswer(kSlotInfo, OneSlotAnswer("000"));
+        RelayServerInfo info;
+        const Outcome out = ClientFor(server).ServerInfo(SlotInfoRequest(Acc(), 0), 1, info);
+        EXPECT_FALSE(out.Ok) << options.CertHost;
+        EXPECT_EQ(out.Message, kNoConnect);
+        EXPECT_EQ(info.FtpHost, "");
+        EXPECT_EQ(server.Requests(), std::vector<std::string>{""}) << options.CertHost;
+    }
+    // The certificate names localhost, not the address the client dialled.
+    hxtest::FakeRelayServer server;
+    RelayServerInfo info;
+    EXPECT_EQ(ClientFor(server, "127.0.0.1").ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message, kNoConnect);
+    // Nor does the system's CA store know the test CA.
+    Client system(platform::TlsEndpoint{"localhost", server.Port(), ""}, "S1");
+    EXPECT_EQ(system.ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message, kNoConnect);
+    // A CA file that is missing fails before connecting.
+    Client missing(platform::TlsEndpoint{"localhost", server.Port(), server.CaFile() + ".none"}, "S1");
+    EXPECT_EQ(missing.ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message, kNoConnect);
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"", ""}));
+}
+
+TEST(RelayExchange, StatusOtherThanSuccessFillsNothing)
+{
+    hxtest::FakeRelayServer server;
+    RelayServerInfo info;
+    info.FtpHost = "kept";
+    const struct {
+        std::string status, message;
+    } cases[] = {
+        {"920", "　\r\nサーバーに接続出来ません、通信IDを確認して下さい。\r\n "},
+        {"512", "　\r\nサーバーエラー(512)\r\n "},
+    };
+    for (const auto& c : cases) {
+        server.SetAnswer(kCloudAreaInfo, OneSlotAnswer(c.status));
+        const Outcome out = ClientFor(server).ServerInfo(CloudAreaInfoRequest(Acc(), 0, false), 20, info);
+        EXPECT_FALSE(out.Ok);
+        EXPECT_EQ(out.Status, c.status);
+        EXPECT_EQ(out.Message, c.message);
+        EXPECT_EQ(info.FtpHost, "kept");
+        EXPECT_EQ(info.Slots[4].DataName, "");
+    }
+    // An answer that breaks off inside the slot blocks changes nothing either.
+    std::string cut = OneSlotAnswer("000");
+    cut.resize(cut.size() / 2);
+    server.SetAnswer(kSlotInfo, cut);
+    const Outcome out = ClientFor(server).ServerInfo(SlotInfoRequest(Acc(), 0), 1, info);
+    EXPECT_EQ(out.Message, kNoConnect);
+    EXPECT_EQ(info.FtpHost, "kept");
+}
+
+TEST(RelayExchange, SendCompletionCarriesTheEscapedName)
+{
+    hxtest::FakeRelayServer server;
+    server.SetAnswer(kSendDone, hxtest::RelayStampedAnswer("202404010930", "000"));
+    server.SetAnswer(kCloudSendDone, hxtest::RelayStampedAnswer("20240401093015", "000"));
+    const Client client = ClientFor(server);
+    Outcome out = client.Stamped(SendDoneRequest(kSendDone, Acc(), 1, DataSetSendValues(Acc())), Use::SendComplete);
+    EXPECT_TRUE(out.Ok) << out.Message;
+    EXPECT_EQ(out.Stamped.Stamp, "202404010930");
+    EXPECT_FALSE(out.HasServerTime);
+    out = client.Stamped(SendDoneRequest(kCloudSendDone, Acc(), 10, DataSetSendValues(Acc())), Use::SendComplete);
+    EXPECT_TRUE(out.Ok) << out.Message;
+    EXPECT_TRUE(out.HasServerTime);
+    EXPECT_DOUBLE_EQ(out.ServerTime, platform::EncodeDate(2024, 4, 1) + platform::EncodeTime(9, 30, 15, 0));
+
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0],
+              "GET /request.php?Scode=1820&sSno=S1&sFName=abcd1234efgh&fSname=01&fSg=l%2bmW2JHmk/E%3d&fNe=3"
+              "&fKis=202404010000&fKie=202503310000&fPa=pw12&fYobi=1200 HTTP/1.0\r\nHost: localhost\r\n"
+              "User-Agent: Selvane\r\nConnection: Close\r\n\r\n\r\n");
+    EXPECT_NE(requests[1].find("Scode=1823&sSno=S1&sFName=abcd1234efgh&fSname=10&"), std::string::npos);
+}
+
+TEST(RelayExchange, StampedAnswersAndTheirFailures)
+{
+    hxtest::FakeRelayServer server;
+    const Client client = ClientFor(server);
+    const Request taken = CloudAreaTakenRequest(Acc(), 2);
+
+    server.SetAnswer(kCloudAreaTaken, hxtest::RelayStampedAnswer("2024/04/01 09:30:15", "000"));
+    Outcome out = client.Stamped(taken, Use::CloudSendStart);
+    EXPECT_TRUE(out.Ok);
+    EXPECT_DOUBLE_EQ(out.ServerTime, platform::EncodeDate(2024, 4, 1) + platform::EncodeTime(9, 30, 15, 0));
+
+    // The time is taken also with a failing status.
+    server.SetAnswer(kCloudAreaTaken, hxtest::RelayStampedAnswer("2024/04/01 09:30:15", "300"));
+    out = client.Stamped(taken, Use::CloudSendStart);
+    EXPECT_FALSE(out.Ok);
+    EXPECT_TRUE(out.HasServerTime);
+    EXPECT_EQ(out.Message, "　\r\n送信開始処理サーバーエラー(300)\r\n ");
+
+    // An unreadable time with success is an error of the step.
+    server.SetAnswer(kCloudAreaTaken, hxtest::RelayStampedAnswer("2024/99/01 09:30:15", "000"));
+    out = client.Stamped(taken, Use::CloudSendStart);
+    EXPECT_FALSE(out.Ok);
+    EXPECT_EQ(out.Message, "　\r\n送信開始処理エラー\r\n ");
+
+    // The start of a cloud receive ends silently on a short fifth line.
+    server.SetAnswer(kCloudAreaTaken, "h1\r\nh2\r\nh3\r\nh4\r\nTime: 1\r\nResult:   000\r\n");
+    out = client.Stamped(taken, Use::CloudReceiveStart);
+    EXPECT_FALSE(out.Ok);
+    EXPECT_EQ(out.Message, "");
+
+    // An answer without its status line is a broken transfer.
+    server.SetAnswer(kReceiveDone, "h1\r\nh2\r\nh3\r\nh4\r\nTime:  202404011015\r\n");
+    out = client.Stamped(ReceiveDoneRequest(Acc(), 1), Use::ReceiveComplete);
+    EXPECT_EQ(out.Message, "　\r\nサーバーに接続出来ません。(完了処理)\r\n ");
+
+    server.SetAnswer(kDeleteSlot, hxtest::RelayStatusAnswer("000"));
+    EXPECT_TRUE(client.Status(DeleteSlotRequest(Acc(), 3), Use::Delete).Ok);
+    server.SetAnswer(kDeleteCloudArea, hxtest::RelayStatusAnswer("404"));
+    EXPECT_EQ(client.Status(DeleteCloudAreaRequest(Acc(), 3), Use::Delete).Message, "　\r\nサーバーエラー(404)\r\n ");
+}
+
+TEST(RelayExchange, ShareFlagLetsAConnectionFailureThrough)
+{
+    hxtest::FakeRelayServer server(hxtest::FakeRelayServer::Options{"localhost", false});
+    EXPECT_THROW(ClientFor(server).Status(SetShareFlagRequest(Acc(), 1), Use::ShareFlag), platform::NetError);
+    hxtest::FakeRelayServer good;
+    good.SetAnswer(kSetShareFlag, hxtest::RelayStatusAnswer("920"));
+    const Outcome out = ClientFor(good).Status(SetShareFlagRequest(Acc(), 1), Use::ShareFlag);
+    EXPECT_EQ(out.Message, "　\r\nサーバーに接続出来ません、通信IDを確認して下さい。\r\n ");
+}
+
+std::string SnoOf(const std::string& request)
+{
+    const auto at = request.find("&sSno=");
+    return request.substr(at + 6, request.find('&', at + 1) - at - 6);
+}
+
+TEST(RelayInstallSerial, MadeOncePerEnvironment)
+{
+    hxtest::FakeRelayServer server;
+    server.SetAnswer(kDeleteSlot, hxtest::RelayStatusAnswer("000"));
+    hxtest::ScopedEnv host("HX_RELAY_HOST", std::string("localhost"));
+    hxtest::ScopedEnv port("HX_RELAY_PORT", std::to_string(server.Port()));
+    hxtest::ScopedEnv ca("HX_RELAY_CA_FILE", server.CaFile());
+    hxtest::ScopedEnv fixed("HX_RELAY_INSTALL_SERIAL", std::nullopt);
+    hxtest::TempDir first("relayenv1"), second("relayenv2");
+    {
+        hxtest::ScopedEnv appdata("HX_APPDATA_DIR", first.Path());
+        for (int run = 0; run < 2; ++run)
+            EXPECT_TRUE(Client::FromEnvironment().Status(DeleteSlotRequest(Acc(), 1), Use::Delete).Ok);
+        EXPECT_TRUE(std::filesystem::exists(InstallSerialFile()));
+    }
+    {
+        hxtest::ScopedEnv appdata("HX_APPDATA_DIR", second.Path());
+        EXPECT_TRUE(Client::FromEnvironment().Status(DeleteSlotRequest(Acc(), 1), Use::Delete).Ok);
+    }
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(SnoOf(requests[0]), SnoOf(requests[1]));
+    EXPECT_NE(SnoOf(requests[0]), SnoOf(requests[2]));
+    EXPECT_EQ(SnoOf(requests[0]).size(), 16u);
+}
+
+TEST(RelayInstallSerial, KeptValueAndBrokenFile)
+{
+    hxtest::TempDir dir("relayserial");
+    const std::string path = dir / "ini/relay_install.id";
+    const std::string made = LoadOrMakeInstallSerial(path);
+    EXPECT_EQ(hxtest::ReadFileBytes(path), made + "\n");
+    EXPECT_EQ(LoadOrMakeInstallSerial(path), made);
+    hxtest::WriteFileBytes(path, "not valid!\n");
+    const std::string remade = LoadOrMakeInstallSerial(path);
+    EXPECT_NE(remade, made);
+    EXPECT_EQ(LoadOrMakeInstallSerial(path), remade);
+    // No temporary file stays beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ini"), std::filesystem::directory_iterator()), 1);
+
+    hxtest::ScopedEnv fixed("HX_RELAY_INSTALL_SERIAL", std::string("FIXED1"));
+    EXPECT_EQ(InstallSerial(), "FIXED1");
+    EXPECT_THROW(LoadOrMakeInstallSerial("/proc/no-such/relay_install.id"), InstallSerialError);
+}
+
+TEST(RelaySettings, EndpointFromEnvironment)
+{
+    {
+        hxtest::ScopedEnv h("HX_RELAY_HOST", std::nullopt), p("HX_RELAY_PORT", std::nullopt),
+            c("HX_RELAY_CA_FILE", std::nullopt);
+        const platform::TlsEndpoint ep = EndpointFromEnvironment();
+        EXPECT_EQ(ep.Host, kDefaultRelayHost);
+        EXPECT_EQ(ep.Port, 443);
+        EXPECT_EQ(ep.CaFile, "");
+    }
+    for (const char* bad : {"x", "0", "70000", "44 3"}) {
+        hxtest::ScopedEnv p("HX_RELAY_PORT", std::string(bad));
+        EXPECT_EQ(EndpointFromEnvironment().Port, 443) << bad;
+    }
+    hxtest::ScopedEnv h("HX_RELAY_HOST", std::string("relay.example.test")), p("HX_RELAY_PORT", std::string("8443")),
+        c("HX_RELAY_CA_FILE", std::string("/etc/relay-ca.pem"));
+    const platform::TlsEndpoint ep = EndpointFromEnvironment();
+    EXPECT_EQ(ep.Host, "relay.example.test");
+    EXPECT_EQ(ep.Port, 8443);
+    EXPECT_EQ(ep.CaFile, "/etc/relay-ca.pem");
+}
+
+}  // namespace
