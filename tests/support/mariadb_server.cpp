@@ -42,8 +42,11 @@ MariaDbServer::MariaDbServer()
     std::string pattern = (fs::temp_directory_path() / "hx-mariadb-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
+    // A temp folder of its own: servers bootstrapping side by side in /tmp clash on their temporary tables.
+    fs::create_directories(root_ + "/tmp");
     std::vector<std::string> argv = {Program("mariadb-install-db"), "--no-defaults", "--datadir=" + root_ + "/data",
-                                     "--auth-root-authentication-method=normal", "--skip-test-db"};
+                                     "--tmpdir=" + root_ + "/tmp", "--auth-root-authentication-method=normal",
+                                     "--skip-test-db"};
     AddUser(argv);
     platform::ProcessOptions opt;
     opt.stdoutFile = root_ + "/install.log";
@@ -69,6 +72,7 @@ bool MariaDbServer::Launch(int port)
     std::vector<std::string> args = {Program("mariadbd"),
                                      "--no-defaults",
                                      "--datadir=" + root_ + "/data",
+                                     "--tmpdir=" + root_ + "/tmp",
                                      "--socket=" + root_ + "/mysqld.sock",
                                      "--pid-file=" + root_ + "/mysqld.pid",
                                      "--log-error=" + root_ + "/server.log",
