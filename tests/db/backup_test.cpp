@@ -192,8 +192,7 @@ TEST_P(Backup, AttachmentsFileManagerAndDrop)
     DM->fnAccDatDisconnect("", 0, 0);
 
     EXPECT_FALSE(DM->fnFileManConnected(""));
-    schematool::CreateDatabase(schematool::DbKind::FileMan, sysDir_ + "/hxfileman.fdb", schematool::DefaultSchemaDir(),
-                               false);
+    hxtest::CreateFileManDb(sysDir_ + "/hxfileman.fdb");
     EXPECT_TRUE(DM->fnFileManConnected(""));
     DM->IBFileMan.Close();
 

@@ -279,7 +279,7 @@ TEST_F(Worker, BackupWithoutPersonalNumbersOntoManagedDataIsRefused)
     auto b = BackupJob();
     RunJob(*b);
     ASSERT_TRUE(b->Ok);
-    schematool::CreateDatabase(schematool::DbKind::Company, TargetDb(), schematool::DefaultSchemaDir(), false);
+    hxtest::CreateCompanyDb(TargetDb());
     ManagePersonalNumbers(TargetDb());
     Exec(TargetDb(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '先', '文字', 'x')");
     auto r = RestoreJob(TargetDb());
@@ -373,7 +373,7 @@ TEST_F(Worker, PersonalNumbersAreAskedForAndLogged)
     EXPECT_NE(platform::SjisToUtf8(saved.substr(saved.size() - 40)).find("USEMYNUMBER=1\r\n"), std::string::npos);
 
     // Restored over data with a log of its own: kind 7 added, the old log merged in.
-    schematool::CreateDatabase(schematool::DbKind::Company, TargetDb(), schematool::DefaultSchemaDir(), false);
+    hxtest::CreateCompanyDb(TargetDb());
     SetShougou(TargetDb(), "テスト商事");
     ManagePersonalNumbers(TargetDb());
     Exec(TargetDb(), "INSERT INTO MYNUMBER_LOG (FHIZUKE, FSERIAL, FOPCODE, FHOST, FSTATE) VALUES ('2024-01-02 03:04:05', 'S9', '9', 'PC09', 4)");
@@ -548,8 +548,7 @@ protected:
     {
         WorkDir();
         Worker::SetUp();
-        schematool::CreateDatabase(schematool::DbKind::FileMan, sysDir_ + "/hxfileman.fdb", schematool::DefaultSchemaDir(),
-                                   false);
+        hxtest::CreateFileManDb(sysDir_ + "/hxfileman.fdb");
         server_ = &Server();
         ConnectMode = 1;
         SystemDef.HostName = Server().Host();

@@ -101,8 +101,8 @@ protected:
         platform::ResetApplicationTerminated();
     }
 
-    void MakeControlDb() { schematool::CreateDatabase(schematool::DbKind::Control, sysDir_ + "/hxaccdef.fdb", schematool::DefaultSchemaDir(), false); }
-    void MakeCompanyDb() { schematool::CreateDatabase(schematool::DbKind::Company, dataDir_ + "/hxacc.fdb", schematool::DefaultSchemaDir(), false); }
+    void MakeControlDb() { hxtest::CreateControlDb(sysDir_ + "/hxaccdef.fdb"); }
+    void MakeCompanyDb() { hxtest::CreateCompanyDb(dataDir_ + "/hxacc.fdb"); }
 
     std::string LogText(const std::string& name) const
     {

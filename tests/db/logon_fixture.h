@@ -73,7 +73,7 @@ protected:
     std::string ControlPath() const { return sysDir_ + "/hxaccdef.fdb"; }
     void MakeControlDb()
     {
-        schematool::CreateDatabase(schematool::DbKind::Control, ControlPath(), schematool::DefaultSchemaDir(), false);
+        hxtest::CreateControlDb(ControlPath());
     }
     // The settings file: [LOCAL] pointing at the data folder, plus extra lines.
     void WriteSettings(const std::string& extra = {})

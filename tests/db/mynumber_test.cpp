@@ -24,7 +24,7 @@ protected:
     {
         const std::string folder = sysDir_ + "/" + name;
         fs::create_directories(folder);
-        schematool::CreateDatabase(schematool::DbKind::Company, folder + "/hxacc.fdb", schematool::DefaultSchemaDir(), false);
+        hxtest::CreateCompanyDb(folder + "/hxacc.fdb");
         SetShougou(folder + "/hxacc.fdb", shougou);
         return folder + "/hxacc.fdb";
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -169,6 +170,32 @@ TEST(SchemaToolErrors, ExistingFileIsRefused)
     hxtest::WriteFileBytes(db, "keep");
     EXPECT_THROW(hxtest::CreateCompanyDb(db), schematool::SchemaError);
     EXPECT_EQ(hxtest::ReadFileBytes(db), "keep");
+}
+
+// The test fixtures' databases are copies of one template per schema: each copy
+// is a database of its own, and a changed schema gives a new template.
+TEST(TestDbTemplates, CopiesAreIndependentAndFollowTheSchema)
+{
+    hxtest::TempDir dir("hx-schema");
+    const std::string a = dir / "a.fdb", b = dir / "b.fdb";
+    hxtest::CreateControlDb(a);
+    hxtest::CreateControlDb(b);
+    Isql(a, "CREATE TABLE ONLY_IN_A (X INTEGER);\nINSERT INTO ONLY_IN_A VALUES (7);\nCOMMIT;\n");
+    EXPECT_EQ(SingleNumber(a, "SELECT COUNT(*) FROM ONLY_IN_A;\n"), 1);
+    std::vector<std::string> tablesOfB = Words(Isql(b, "SHOW TABLES;\n"));
+    EXPECT_EQ(std::count(tablesOfB.begin(), tablesOfB.end(), "ONLY_IN_A"), 0);
+    EXPECT_EQ(std::count(tablesOfB.begin(), tablesOfB.end(), "OPERATOR"), 1);
+
+    // A schema folder whose control schema has one table more.
+    const std::string schemaDir = dir / "schema";
+    fs::copy(schematool::DefaultSchemaDir(), schemaDir, fs::copy_options::recursive);
+    std::ofstream(schemaDir + "/control.sql", std::ios::app) << "\nCREATE TABLE TEMPLATE_PROBE (X INTEGER);\nCOMMIT;\n";
+    hxtest::ScopedEnv env("HX_SCHEMA_DIR", schemaDir);
+    const std::string c = dir / "c.fdb";
+    hxtest::CreateControlDb(c);
+    std::vector<std::string> tablesOfC = Words(Isql(c, "SHOW TABLES;\n"));
+    EXPECT_EQ(std::count(tablesOfC.begin(), tablesOfC.end(), "TEMPLATE_PROBE"), 1);
+    EXPECT_THROW(hxtest::CreateControlDb(c), schematool::SchemaError);
 }
 
 // A schema that fails half-way is an error, and leaves no database behind.

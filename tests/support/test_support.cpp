@@ -2,7 +2,11 @@
 
 #include "tools/schema_tool.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,19 +67,72 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
 
 std::string TestDataPath(const std::string& relative) { return std::string(HX_SOURCE_DIR) + "/tests/" + relative; }
 
-// Test data need not survive a crash, so the fixtures run without forced writes.
-void CreateControlDb(const std::string& path)
+namespace {
+
+// FNV-1a over the inputs that decide what the schema tool makes.
+std::uint64_t Fnv1a(const std::string& bytes, std::uint64_t h = 1469598103934665603ull)
 {
-    schematool::CreateDatabase(schematool::DbKind::Control, path, schematool::DefaultSchemaDir(), false);
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
 }
-void CreateCompanyDb(const std::string& path)
+
+std::string TemplateKey(schematool::DbKind kind, const std::string& schemaDir)
 {
-    schematool::CreateDatabase(schematool::DbKind::Company, path, schematool::DefaultSchemaDir(), false);
+    std::uint64_t h = Fnv1a(ReadFileBytes(schematool::SchemaFile(kind, schemaDir)));
+    h = Fnv1a(ReadFileBytes(std::string(HX_SOURCE_DIR) + "/tools/schema_tool.cpp"), h);
+    h = Fnv1a(ReadFileBytes(std::string(HX_SOURCE_DIR) + "/tools/schema_tool.h"), h);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
 }
-void CreateFileManDb(const std::string& path)
+
+// The template of one kind, made by the schema tool once per build and schema
+// (under a lock, so that parallel test programs make it once).
+std::string TemplateFor(schematool::DbKind kind)
 {
-    schematool::CreateDatabase(schematool::DbKind::FileMan, path, schematool::DefaultSchemaDir(), false);
+    const std::string schemaDir = schematool::DefaultSchemaDir();
+    const std::string dir = std::string(HX_BINARY_DIR) + "/test-db-templates";
+    std::filesystem::create_directories(dir);
+    const std::string name = std::string(schematool::DbKindName(kind)) + "-" + TemplateKey(kind, schemaDir);
+    const std::string path = dir + "/" + name + ".fdb";
+    if (std::filesystem::exists(path)) return path;
+
+    const int lock = ::open((dir + "/" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0) throw std::runtime_error("cannot open the template lock in " + dir);
+    ::flock(lock, LOCK_EX);
+    try {
+        if (!std::filesystem::exists(path)) {
+            const std::string part = dir + "/" + name + ".part-" + std::to_string(::getpid()) + ".fdb";
+            std::error_code ec;
+            std::filesystem::remove(part, ec);
+            schematool::CreateDatabase(kind, part, schemaDir, false);
+            std::filesystem::rename(part, path);
+        }
+    } catch (...) {
+        ::close(lock);
+        throw;
+    }
+    ::close(lock);
+    return path;
 }
+
+// A page-level copy of the closed template is an independent database with the
+// template's settings (no forced writes: test data need not survive a crash).
+void CopyTemplate(schematool::DbKind kind, const std::string& path)
+{
+    if (path.empty()) throw schematool::SchemaError("no database path given");
+    if (std::filesystem::exists(path)) throw schematool::SchemaError("the database " + path + " exists already");
+    std::filesystem::copy_file(TemplateFor(kind), path);
+}
+
+}  // namespace
+
+void CreateControlDb(const std::string& path) { CopyTemplate(schematool::DbKind::Control, path); }
+void CreateCompanyDb(const std::string& path) { CopyTemplate(schematool::DbKind::Company, path); }
+void CreateFileManDb(const std::string& path) { CopyTemplate(schematool::DbKind::FileMan, path); }
 
 int FreeLoopbackPort()
 {

@@ -38,9 +38,10 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // A file beside the tests (tests/<relative>).
 std::string TestDataPath(const std::string& relative);
 
-// Empty databases made by the schema tool from schema/ (the file must not
-// exist yet), without forced writes; they throw schematool::SchemaError with
-// isql's output when the creation fails.
+// Empty databases of schema/ (the file must not exist yet), without forced
+// writes: copies of a template the schema tool makes once per build and schema
+// (in <build>/test-db-templates); they throw schematool::SchemaError with
+// isql's output when making the template fails.
 void CreateControlDb(const std::string& path);
 void CreateCompanyDb(const std::string& path);
 void CreateFileManDb(const std::string& path);

@@ -31,7 +31,7 @@ inline const std::string& EmptyCompanyDatabase()
     static hxtest::TempDir dir("hx-taxdb-template");
     static const std::string path = [] {
         const std::string p = dir / "company.fdb";
-        schematool::CreateDatabase(schematool::DbKind::Company, p, schematool::DefaultSchemaDir(), false);
+        hxtest::CreateCompanyDb(p);
         return p;
     }();
     return path;

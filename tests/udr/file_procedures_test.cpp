@@ -59,8 +59,7 @@ protected:
         place_ = dir_.Path() + "/place";
         outside_ = dir_.Path() + "/outside";
         for (const auto& d : {sysDir_, place_, outside_}) fs::create_directories(d);
-        schematool::CreateDatabase(schematool::DbKind::Control, sysDir_ + "/hxaccdef.fdb", schematool::DefaultSchemaDir(),
-                                   false);
+        hxtest::CreateControlDb(sysDir_ + "/hxaccdef.fdb");
         Open(def_, sysDir_ + "/hxaccdef.fdb");
         Exec("INSERT INTO DATAPLACEMAN (REC, NAME, PATH) VALUES (1, 'A', '" + place_ + "')");
     }
@@ -214,7 +213,7 @@ TEST_P(FileProcedures, ShortNameIsTheResolvedPath)
 TEST_P(FileProcedures, FileManagerMovesFilesThroughBlobs)
 {
     const std::string fm = sysDir_ + "/hxfileman.fdb";
-    schematool::CreateDatabase(schematool::DbKind::FileMan, fm, schematool::DefaultSchemaDir(), false);
+    hxtest::CreateFileManDb(fm);
     Database db;
     Open(db, fm);
     std::string bytes(70000, '\0');
