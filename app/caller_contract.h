@@ -4,6 +4,7 @@
 // identifier, output path). Also the small rules of the start-up that need
 // no window.
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ std::string ArgumentItem(const std::string& text, int n);
 // Strict integer conversion; throws EConvertError ("'x' は有効な整数値ではありません。").
 std::int64_t StrToInt64Strict(const std::string& text);
 
+// A converted number that must fit into T; throws EConvertError with the
+// conversion message for the text otherwise (never wraps).
+template <class T>
+T StrToIntStrictAs(const std::string& text)
+{
+    const std::int64_t v = StrToInt64Strict(text);
+    if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+        throw EConvertError("'" + text + "' は有効な整数値ではありません。");
+    return static_cast<T>(v);
+}
+
 // Reads the four fields in order into args. Each numeric field is stored as
 // soon as it is converted, so a conversion error leaves the fields before it
 // read; onField is told after each field is stored.
@@ -51,9 +64,9 @@ void ParseCallerArgument(const std::string& arg, TCallerArgs& args, OnField onFi
 {
     args.CallerWindow = StrToInt64Strict(ArgumentItem(arg, 1));
     onField();
-    args.CallerMessage = static_cast<std::uint32_t>(StrToInt64Strict(ArgumentItem(arg, 2)));
+    args.CallerMessage = StrToIntStrictAs<std::uint32_t>(ArgumentItem(arg, 2));
     onField();
-    args.FunctionId = static_cast<int>(StrToInt64Strict(ArgumentItem(arg, 3)));
+    args.FunctionId = StrToIntStrictAs<int>(ArgumentItem(arg, 3));
     onField();
     args.CallerPath = ArgumentItem(arg, 4);
 }

@@ -49,7 +49,7 @@ std::string WithCaption(const std::string& text, const std::string& caption)
 {
     const std::size_t at = text.find("%s");
     if (at == std::string::npos) return text;
-    return text.substr(0, at) + caption + text.substr(at + 2);
+    return text.substr(0, at) + (caption.empty() ? std::string(ApplicationName) : caption) + text.substr(at + 2);
 }
 
 std::string FormatDataInitFile(const std::string& pattern, int kind)

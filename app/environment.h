@@ -44,5 +44,9 @@ void SetupEnvironment(const TDisplayMetrics& metrics, const TFontSpec& formFont,
 // lower-cased; a missing key gives an empty value.
 void ReadLocalSettings(const std::function<bool()>& writeDefaultSettings);
 
-// "%s" of a message replaced by the application caption.
+// The application's name, shown in the title and in "%sを終了します。" messages.
+inline constexpr const char* ApplicationName = "Marvoli連動コンポーネント";
+
+// "%s" of a message replaced by the application caption; by ApplicationName
+// while the caption is still empty (early in the start-up).
 std::string WithCaption(const std::string& text, const std::string& caption);

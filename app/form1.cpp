@@ -1,10 +1,12 @@
 #include "app/form1.h"
+#include "db/common/string_utils.h"
 
 #include "app/caller_guard.h"
 #include "dataselect/data_sentaku.h"
 #include "dataselect/data_list_update.h"
 #include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/date_styles.h"
+#include "db/common/message_dialogs.h"
 #include "db/common/dates.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
@@ -19,6 +21,7 @@
 #include "platform/caller_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/thread.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/fonts.h"
 #include "ui/form_class_registry.h"
@@ -40,12 +43,15 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QStyle>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -57,21 +63,96 @@ public:
     void CloseDown(TForm1& form) override { form.CloseDown(); }
 };
 
+// Message boxes asked for by a worker thread are shown by the window's
+// thread (Synchronize); on the window's thread they are shown at once.
+class TSynchronizedDialogs : public platform::IDialogHost {
+public:
+    explicit TSynchronizedDialogs(std::shared_ptr<platform::IDialogHost> host) : host_(std::move(host)) {}
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string& caption) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->MessageDlg(text, type, buttons, caption); });
+        return r;
+    }
+    std::shared_ptr<platform::IDialogHost> host_;
+};
+
+class TSynchronizedBoxes : public IMessageBoxHost {
+public:
+    explicit TSynchronizedBoxes(std::shared_ptr<IMessageBoxHost> host) : host_(std::move(host)) {}
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowMessageBox2(info); });
+        return r;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowMessageBox(info); });
+        return r;
+    }
+    std::shared_ptr<IMessageBoxHost> host_;
+};
+
+// The export's body on a thread of its own; its exception is kept for the
+// window's thread.
+class TExportThread : public platform::Thread {
+public:
+    explicit TExportThread(std::function<void()> work) : work_(std::move(work)) {}
+    ~TExportThread() override { WaitFor(); }
+    std::exception_ptr Error;
+
+protected:
+    void Execute() override
+    {
+        try {
+            work_();
+        } catch (...) {
+            Error = std::current_exception();
+        }
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+// Runs work on a worker thread while this (the window's) thread keeps its
+// event loop: the windows repaint, the progress animation turns, and the
+// message boxes the work asks for are shown here. The work's exception is
+// raised again here.
+void RunOffWindowThread(std::function<void()> work)
+{
+    auto dialogs = std::make_shared<TSynchronizedDialogs>(platform::SetDialogHost(nullptr));
+    platform::SetDialogHost(dialogs);
+    auto boxes = std::make_shared<TSynchronizedBoxes>(SetMessageBoxHost(nullptr));
+    SetMessageBoxHost(boxes);
+    std::exception_ptr error;
+    {
+        TExportThread thread(std::move(work));
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            platform::CheckSynchronize();
+            if (thread.Finished()) loop.quit();
+        });
+        poll.start();
+        thread.Resume();
+        loop.exec();
+        thread.WaitFor();
+        error = thread.Error;
+    }
+    platform::SetDialogHost(dialogs->host_);
+    SetMessageBoxHost(boxes->host_);
+    if (error) std::rethrow_exception(error);
+}
+
 // Month of the fiscal year (1-12) of each cell of the 16-cell scheme.
 constexpr std::array<int, 16> CellMonth{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12};
 
 int MonthOfCell(int cell) { return cell >= 0 && cell < 16 ? CellMonth[static_cast<size_t>(cell)] : 1; }
 bool IsSettlementCell(int cell) { return cell == 3 || cell == 7 || cell == 11 || cell == 15; }
-
-std::string Fmt(const char* format, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return buf;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -446,13 +527,13 @@ void TForm1::SetPageTexts()
     const std::string& product = Export->ProgramName;
     const std::string& target = Export->TargetName;
     if (callerGiven_)
-        SetLines(Memo1a, {Fmt("『%s』から『%s』へデータの連動を行います。", product.c_str(), target.c_str())});
+        SetLines(Memo1a, {FormatText("『%s』から『%s』へデータの連動を行います。", product.c_str(), target.c_str())});
     else
-        SetLines(Memo1a, {Fmt("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。", product.c_str(), target.c_str())});
-    SetLines(Memo1b, {Fmt("『%s』が起動している場合は終了してください。", product.c_str()), "", "", "", "", "",
+        SetLines(Memo1a, {FormatText("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。", product.c_str(), target.c_str())});
+    SetLines(Memo1b, {FormatText("『%s』が起動している場合は終了してください。", product.c_str()), "", "", "", "", "",
                       "作成を始めるには[次へ]をクリックしてください。"});
     Label2a->setText(QStringLiteral("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。"));
-    if (!callerGiven_) Label4a->setText(Q(Fmt("連動先となる『%s』で使用する中間ファイルを指定します。", target.c_str())));
+    if (!callerGiven_) Label4a->setText(Q(FormatText("連動先となる『%s』で使用する中間ファイルを指定します。", target.c_str())));
 }
 
 std::vector<std::string> TForm1::SummaryLines() const
@@ -504,7 +585,7 @@ void TForm1::Wizard1NextClicking(QObject*, bool, bool& allowChange)
         const std::string folder = platform::ExtractFilePath(file);
         if (SystemDef.WinVersion > 5 && !folder.empty() &&
             platform::IncludeTrailingPathDelimiter(folder) == platform::IncludeTrailingPathDelimiter(SystemDrive)) {
-            platform::MessageDlg(Fmt("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", SystemDrive.c_str()) + "\r" +
+            platform::MessageDlg(FormatText("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", SystemDrive.c_str()) + "\r" +
                                      "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。" + "\r",
                                  platform::MsgType::Warning, platform::mbOK);
             SetWizardButtonCaption(Button2, Wizard1->NextButtonCap);
@@ -573,18 +654,18 @@ void TForm1::BuildSummary()
     TComDataExport& e = *Export;
     std::vector<std::string> l;
     l.push_back("【連動元情報】");
-    l.push_back(Fmt(" 会社名        : %s", e.Komonsaki.c_str()));
-    if (e.Nendo <= 0) l.push_back(Fmt(" 会計年度      : %s 期", "-"));
-    else l.push_back(Fmt(" 会計年度      : %d 期", e.Nendo));
-    l.push_back(Fmt(" 会計期間      : %s ～ %s", FormatDateKanji("yyyy年m月d日", 1, e.Kishu).c_str(),
+    l.push_back(FormatText(" 会社名        : %s", e.Komonsaki.c_str()));
+    if (e.Nendo <= 0) l.push_back(FormatText(" 会計年度      : %s 期", "-"));
+    else l.push_back(FormatText(" 会計年度      : %d 期", e.Nendo));
+    l.push_back(FormatText(" 会計期間      : %s ～ %s", FormatDateKanji("yyyy年m月d日", 1, e.Kishu).c_str(),
                     FormatDateKanji("yyyy年m月d日", 1, e.Kimatu).c_str()));
     l.push_back("");
     l.push_back("【データ区分】");
-    l.push_back(Fmt(" 法人個人区分  : %s", e.DataType == 2 ? "個人" : "法人"));
-    l.push_back(Fmt(" 課税区分      : %s", e.TaxKanni != 0 ? "簡易" : "原則"));
+    l.push_back(FormatText(" 法人個人区分  : %s", e.DataType == 2 ? "個人" : "法人"));
+    l.push_back(FormatText(" 課税区分      : %s", e.TaxKanni != 0 ? "簡易" : "原則"));
     const char* method = e.CalcMethod == 0 ? "原則方式" : "積上方式";
-    l.push_back(Fmt(" 売上税額計算  : %s", method));
-    if (e.TaxKanni == 0) l.push_back(Fmt(" 仕入税額計算  : %s", method));
+    l.push_back(FormatText(" 売上税額計算  : %s", method));
+    if (e.TaxKanni == 0) l.push_back(FormatText(" 仕入税額計算  : %s", method));
     l.push_back("");
 
     e.Stno = xKikanPanel3a->Stno();
@@ -663,10 +744,18 @@ int TForm1::RunExport()
 {
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
     try {
-        Export->WriteSystemNode(doc);
-        Export->WriteBasicNode(doc);
-        Export->WriteDataNode(doc);
-        doc.SaveToFile(Export->ExportFile);
+        // The database work, the calculation and the save run off the window's thread.
+        exporting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{exporting_};
+        RunOffWindowThread([&] {
+            Export->WriteSystemNode(doc);
+            Export->WriteBasicNode(doc);
+            Export->WriteDataNode(doc);
+            doc.SaveToFile(Export->ExportFile);
+        });
         return 1;
     } catch (const EDataExportError& e) {
         xAnimeProgressDialog1->PlayAnimation(false);
@@ -700,7 +789,7 @@ void TForm1::btnDataSentakuClick()
                                                     : AccInf.DataTypeName + "／" + AccInf.CodeTypeName);
         if (AccInf.DATATYPE == 1) add("会社名", AccInf.SHOUGOU);
         if (AccInf.DATATYPE == 2) add("データ名", AccInf.SHOUGOU);
-        add("会計年度", Fmt("%d期", AccInf.NENDO));
+        add("会計年度", FormatText("%d期", AccInf.NENDO));
         add("会計期間", FormatPeriod(AccInf.KISHU, AccInf.KIMATU));
     }
     if (DataConnected && !SystemDef.DataDir.empty()) return;
@@ -732,6 +821,11 @@ void TForm1::CloseForm()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // The window stays while the export runs on its worker thread.
+    if (exporting_) {
+        event->ignore();
+        return;
+    }
     // The window's own close (title bar, system menu, Alt+F4) counts as cancelled.
     if (!terminating_ && !closingByForm_) ResultCode = 1;
     if (DataSetChooser) DataSetChooser->CloseDown(*this);

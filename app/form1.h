@@ -219,5 +219,6 @@ private:
     bool shown_ = false;
     bool terminating_ = false;
     bool closingByForm_ = false;
+    bool exporting_ = false;   // the export runs on its worker thread
     bool callerGiven_ = false;   // a caller argument was read: no page 4
 };

@@ -6,6 +6,7 @@
 #include "db/common/accrecord.h"
 #include "platform/dialogs.h"
 #include "platform/named_mutex.h"
+#include "print/print_engine.h"
 #include "ui/dialog_host.h"
 #include "ui/fonts.h"
 #include "ui/logon_box.h"
@@ -79,6 +80,7 @@ int RunProgram(int argc, char** argv)
     // QApplication has taken its own options out of argv.
     const std::vector<std::string> args(argv + 1, argv + argc);
     InstallScreenFontsHook();
+    StartPrintEngine();   // font lists and printer settings of the print engine
     if (!TForm1::LogonProc) TForm1::LogonProc = LogonAndLoadOperatorSettings;
     int exitCode = 0;
     try {
@@ -100,5 +102,6 @@ int RunProgram(int argc, char** argv)
     // the form posted its result).
     callerguard::Finish(2);
     FreeProgramDataModule();
+    StopPrintEngine();
     return exitCode;
 }

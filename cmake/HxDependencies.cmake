@@ -17,7 +17,7 @@ set_target_properties(Firebird::fbclient PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${FIREBIRD_INCLUDE_DIR})
 
 if(HX_BUILD_UI)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport Test)
 endif()
 if(HX_BUILD_TESTS)
   find_package(GTest REQUIRED)

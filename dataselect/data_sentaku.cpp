@@ -40,6 +40,7 @@ const char* const kUpdate = "TDataSentakuListCtl.UpdateDataListRecord";
 const char* const kUpdateChild = "TDataSentakuListCtl.UpdateDataListChildRecord";
 const char* const kDelete = "TDataSentakuListCtl.DeleteDataListRecord";
 const char* const kDeleteChild = "TDataSentakuListCtl.DeleteDataListChildRecord";
+const char* const kRenumber = "TDataSentakuListCtl.RenumberDataList";
 const char* const kFolderName = "TDataSentakuListCtl.GetDataFolderName";
 const char* const kToroku = "TDataSentakuListCtl.IsDataPathToroku";
 const char* const kConvLocal = "TDataSentakuListCtl.ConvLocalPathToSharePath";
@@ -160,46 +161,47 @@ std::string TDataSentakuListCtl::SortOrderText(Byte sortKind, bool descending)
     return descending ? desc[sortKind - 1] : asc[sortKind - 1];
 }
 
-void TDataSentakuListCtl::ReadRow(Query& q, TDataListRec& row, bool child) const
+void TDataSentakuListCtl::ReadRow(const TDataListFields& f, TDataListRec& row, bool child) const
 {
-    row.REC = q.FieldByName("REC").AsInteger();
-    row.ROWNO = child || q.FindField("ROWNO") ? q.FieldByName("ROWNO").AsInteger() : 0;
+    row.REC = f.REC.AsInteger();
+    if (child && !f.ROWNO) throw std::runtime_error("Field ROWNO not found");
+    row.ROWNO = f.ROWNO ? f.ROWNO->AsInteger() : 0;
     row.GROUPID = SystemDef.GroupId;
-    row.DATACODE = q.FieldByName("DATACODE").AsString();
-    row.ENTTEXT = q.FieldByName("ENTTEXT").AsString();
-    row.SHOUGOU = q.FieldByName("SHOUGOU").AsString();
-    row.NENDO = q.FieldByName("NENDO").AsInteger();
-    row.KISHU = q.FieldByName("KISHU").AsDateTime();
-    row.KIMATU = q.FieldByName("KIMATU").AsDateTime();
+    row.DATACODE = f.DATACODE.AsString();
+    row.ENTTEXT = f.ENTTEXT.AsString();
+    row.SHOUGOU = f.SHOUGOU.AsString();
+    row.NENDO = f.NENDO.AsInteger();
+    row.KISHU = f.KISHU.AsDateTime();
+    row.KIMATU = f.KIMATU.AsDateTime();
     row.KikanText = FormatPeriod(row.KISHU, row.KIMATU);
-    row.NETDRIVE = q.FieldByName("NETDRIVE").AsInteger();
-    row.PASNAME = q.FieldByName("PASNAME").AsString();
-    row.TANTOU = q.FieldByName("TANTOU").AsInteger();
-    row.DATATYPE = q.FieldByName("DATATYPE").AsInteger();
-    row.CODETYPE = q.FieldByName("CODETYPE").AsInteger();
-    row.DATALOCK = q.FieldByName("DATALOCK").AsInteger();
-    row.KYOYULOCK = q.FieldByName("KYOYULOCK").AsInteger();
-    row.VER_MAJOR = q.FieldByName("VER_MAJOR").AsInteger();
-    row.VER_MINOR1 = q.FieldByName("VER_MINOR1").AsInteger();
-    row.VER_MINOR2 = q.FieldByName("VER_MINOR2").AsInteger();
-    row.VER_TEXT = q.FieldByName("VER_TEXT").AsString();
-    row.UPDATE_LOCK = q.FieldByName("UPDATE_LOCK").AsInteger();
-    row.GASSAN = static_cast<std::uint8_t>(q.FieldByName("GASSAN").AsInteger());
-    row.DATA_STATUS = static_cast<std::uint8_t>(q.FieldByName("DATA_STATUS").AsInteger());
-    row.YOBI1 = q.FieldByName("YOBI1").AsString();
-    row.YOBI2 = q.FieldByName("YOBI2").AsString();
-    row.YOBI3 = q.FieldByName("YOBI3").AsString();
+    row.NETDRIVE = f.NETDRIVE.AsInteger();
+    row.PASNAME = f.PASNAME.AsString();
+    row.TANTOU = f.TANTOU.AsInteger();
+    row.DATATYPE = f.DATATYPE.AsInteger();
+    row.CODETYPE = f.CODETYPE.AsInteger();
+    row.DATALOCK = f.DATALOCK.AsInteger();
+    row.KYOYULOCK = f.KYOYULOCK.AsInteger();
+    row.VER_MAJOR = f.VER_MAJOR.AsInteger();
+    row.VER_MINOR1 = f.VER_MINOR1.AsInteger();
+    row.VER_MINOR2 = f.VER_MINOR2.AsInteger();
+    row.VER_TEXT = f.VER_TEXT.AsString();
+    row.UPDATE_LOCK = f.UPDATE_LOCK.AsInteger();
+    row.GASSAN = static_cast<std::uint8_t>(f.GASSAN.AsInteger());
+    row.DATA_STATUS = static_cast<std::uint8_t>(f.DATA_STATUS.AsInteger());
+    row.YOBI1 = f.YOBI1.AsString();
+    row.YOBI2 = f.YOBI2.AsString();
+    row.YOBI3 = f.YOBI3.AsString();
     row.DispName = row.ENTTEXT;
     row.Reserved1 = 0;
     row.Reserved2.clear();
-    row.CLOUD = static_cast<std::uint8_t>(q.FieldByName("CLOUD").AsInteger());
-    row.READ_ONLY = q.FieldByName("READ_ONLY").AsInteger();
+    row.CLOUD = static_cast<std::uint8_t>(f.CLOUD.AsInteger());
+    row.READ_ONLY = f.READ_ONLY.AsInteger();
     row.FullPath = BuildFullPath(row);
 }
 
-void TDataSentakuListCtl::ReadListRow(Query& q, TDataSentakuRec& row) const
+void TDataSentakuListCtl::ReadListRow(const TDataListFields& f, TDataSentakuRec& row) const
 {
-    ReadRow(q, row, false);
+    ReadRow(f, row, false);
     row.PASNAME = Slashes(row.PASNAME);
     row.FullPath = BuildFullPath(row);
     if (row.PASNAME == row.FullPath) row.NETDRIVE = 0;
@@ -207,14 +209,13 @@ void TDataSentakuListCtl::ReadListRow(Query& q, TDataSentakuRec& row) const
     row.Children.clear();
 }
 
-void TDataSentakuListCtl::ReadChildRow(Query& q)
+void TDataSentakuListCtl::ReadChildRow(const TDataListFields& f)
 {
     TDataListRec child;
-    ReadRow(q, child, true);
+    ReadRow(f, child, true);
     child.PASNAME = Slashes(child.PASNAME);
     child.FullPath = BuildFullPath(child);
     if (child.PASNAME == child.FullPath) child.NETDRIVE = 0;
-    Children.push_back(child);
     for (auto& parent : Rows) {
         if (parent.REC == child.REC) {
             parent.Children.push_back(child);
@@ -222,6 +223,7 @@ void TDataSentakuListCtl::ReadChildRow(Query& q)
             break;
         }
     }
+    Children.push_back(std::move(child));
 }
 
 void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descending, const std::string& orderText)
@@ -243,9 +245,7 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
     };
     const bool sortedByColumn = sortKind >= 2 && sortKind <= 7;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Plain, kExecute, kMsgGet, TrFailure::Report}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + TableName);
         if (ListFilter == 1)
@@ -274,9 +274,10 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
                 q.SQL.Add(SortOrderText(sortKind, descending));
             }
             bind();
+            std::optional<TDataListFields> f;
             for (q.ExecQuery(); !q.Eof(); q.Next()) {
                 Rows.emplace_back();
-                ReadListRow(q, Rows.back());
+                ReadListRow(FieldsOf(f, q), Rows.back());
             }
             q.Close();
         }
@@ -291,9 +292,10 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
             else
                 q.SQL.Add(descending ? "ORDER BY REC DESC" : "ORDER BY REC");
             bind();
+            std::optional<TDataListFields> f;
             for (q.ExecQuery(); !q.Eof(); q.Next()) {
                 Rows.emplace_back();
-                ReadListRow(q, Rows.back());
+                ReadListRow(FieldsOf(f, q), Rows.back());
             }
             q.Close();
         }
@@ -313,17 +315,14 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
         q.SQL.Add("ORDER BY REC,PASNAME");
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
-        for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(q);
+        std::optional<TDataListFields> f;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(FieldsOf(f, q));
         q.Close();
         ChildCount = static_cast<int>(Children.size());
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
+    }, [&] {
         RowCount = static_cast<int>(Rows.size());
         ChildCount = static_cast<int>(Children.size());
-        ReportCurrent(kExecute, kMsgGet);
-    }
+    });
 }
 
 void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool showError)
@@ -343,9 +342,7 @@ void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool s
     }
     const bool child = row.GASSAN == gkBunsan;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Read, kGetRecord, kMsgGet, Failing(showError)}, {&q}, [&] {
         Reset(q);
         if (child) {
             q.SQL.Add(ChildColumns());
@@ -366,18 +363,13 @@ void TDataSentakuListCtl::GetDataListRecord(Byte mode, TDataListRec& row, bool s
         SetIfPresent(q, "ROWNO", row.ROWNO);
         SetIfPresent(q, "PASNAME", row.PASNAME);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
+        std::optional<TDataListFields> f;
         for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            ReadRow(q, row, child);
+            ReadRow(FieldsOf(f, q), row, child);
             if (mode == 1 && row.FullPath == kept) break;
         }
         q.Close();
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        if (!showError) throw;
-        ReportCurrent(kGetRecord, kMsgGet);
-    }
+    });
 }
 
 void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool showError)
@@ -387,9 +379,7 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
     row.ChildCount = 0;
     if (row.GASSAN != gkGassan && row.GASSAN != gkHonshi) return;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Read, kGetChild, kMsgGetChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
         q.SQL.Add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
@@ -406,20 +396,16 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
         q.SQL.Add("ORDER BY PASNAME");
         q.ParamByName("REC").SetInteger(row.REC);
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        std::optional<TDataListFields> f;
         for (q.ExecQuery(); !q.Eof(); q.Next()) {
             row.Children.emplace_back();
-            ReadRow(q, row.Children.back(), true);
+            ReadRow(FieldsOf(f, q), row.Children.back(), true);
         }
         q.Close();
         row.ChildCount = static_cast<int>(row.Children.size());
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
+    }, [&] {
         row.ChildCount = static_cast<int>(row.Children.size());
-        if (!showError) throw;
-        ReportCurrent(kGetChild, kMsgGetChild);
-    }
+    });
 }
 
 int TDataSentakuListCtl::GetDataListRecordByPath(const std::string& path, TDataSentakuRec& row)
@@ -500,9 +486,7 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool showError
     if (Blank(row.PASNAME)) return false;
     if (ConnectMode == 0) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kInsert, kMsgInsert, Failing(showError)}, {&q}, [&] {
         row.REC = GetDataFolderName(1);
         Reset(q);
         std::string cols = "REC,GROUPID,PASNAME,ENTTEXT,SHOUGOU,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,"
@@ -526,15 +510,7 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool showError
         BindRow(q, row);
         q.ExecQuery();
         q.Close();
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kInsert, kMsgInsert);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int withNames, bool showError)
@@ -543,9 +519,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
     if (row.REC == 0 || Blank(row.PASNAME)) return false;
     if (row.GASSAN == gkBunsan) return UpdateDataListChildRecord(row, withNames, showError);
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kUpdate, kMsgUpdate, Failing(showError)}, {&q}, [&] {
         if (ConnectMode == 1 || ConnectMode == 2) {
             Reset(q);
             q.SQL.Add("SELECT PASNAME FROM " + TableName);
@@ -556,10 +530,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
             const std::string stored = q.Eof() ? std::string() : q.FieldByName("PASNAME").AsString();
             q.Close();
             // The slot was given to another folder meanwhile: leave it alone.
-            if (stored.empty() || stored != row.PASNAME) {
-                tr.Commit(true);
-                return true;
-            }
+            if (stored.empty() || stored != row.PASNAME) return;
         }
         Reset(q);
         q.SQL.Add("UPDATE " + TableName);
@@ -582,15 +553,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int with
             if (!UpdateServerDataListRecord(shared, withNames, false))
                 throw std::runtime_error("共有データリストの更新に失敗しました。");
         }
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kUpdate, kMsgUpdate);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int, bool showError)
@@ -599,9 +562,7 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int
     if (ConnectMode == 1 || ConnectMode == 2) return true;
     if (Blank(row.PASNAME)) return false;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kUpdateChild, kMsgUpdateChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST");
         q.SQL.Add("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
@@ -640,15 +601,7 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& row, int
             if (!UpdateServerDataListChildRecord(shared, 1, false))
                 throw std::runtime_error("共有データリストの更新に失敗しました。");
         }
-        tr.Commit();
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kUpdateChild, kMsgUpdateChild);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool showError)
@@ -657,9 +610,7 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool sho
     if (Blank(row.PASNAME)) return false;
     if (row.GASSAN == gkBunsan && ConnectMode == 0) return DeleteDataListChildRecord(row, showError);
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kDelete, kMsgDelete, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("DELETE FROM " + TableName);
         q.SQL.Add("WHERE (PASNAME=:PASNAME) AND (REC>:REC)");
@@ -670,15 +621,7 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool sho
         q.ExecQuery();
         q.Close();
         DeleteDataListChildRecord(row, false);
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kDelete, kMsgDelete);
-        return false;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, bool showError)
@@ -688,9 +631,7 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, boo
     if (Blank(row.PASNAME)) return false;
     const bool child = row.GASSAN == gkBunsan;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kDeleteChild, kMsgDeleteChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("DELETE FROM CHILD_DATALIST");
         q.SQL.Add(child ? "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID" : "WHERE REC=:REC AND GROUPID=:GROUPID");
@@ -717,15 +658,7 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, boo
             q.ExecQuery();
             q.Close();
         }
-        tr.Commit();
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kDeleteChild, kMsgDeleteChild);
-        return false;
-    }
+    });
 }
 
 void TDataSentakuListCtl::RenumberDataList()
@@ -734,9 +667,7 @@ void TDataSentakuListCtl::RenumberDataList()
     if (ConnectMode != 1 && ConnectMode != 2) return;
     Query& q2 = *Query2;
     Query& q1 = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Plain, kRenumber, kMsgUpdate, TrFailure::PassOn}, {&q1, &q2}, [&] {
         Reset(q2);
         q2.SQL.Add("SELECT REC FROM " + TableName);
         q2.SQL.Add("WHERE (REC>:REC)");
@@ -762,22 +693,15 @@ void TDataSentakuListCtl::RenumberDataList()
             }
             ++expected;
         }
-        tr.Commit();
-    } catch (...) {
-        q1.Close();
-        q2.Close();
-        tr.Rollback();
-        throw;
-    }
+    });
 }
 
 int TDataSentakuListCtl::GetDataFolderName(int offset)
 {
     if (ServerList == 1) return 0;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    int max = -offset;
+    RunListFrame({TrCommit::Read, kFolderName, kMsgFolderName, TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT MAX(REC) AS RECMAX FROM " + TableName);
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
@@ -785,29 +709,18 @@ int TDataSentakuListCtl::GetDataFolderName(int offset)
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
         q.ExecQuery();
-        const int max = q.Eof() ? 0 : q.FieldByName("RECMAX").AsInteger();
+        max = q.Eof() ? 0 : q.FieldByName("RECMAX").AsInteger();
         q.Close();
-        tr.Commit();
-        return max + offset;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.CommitQuietly();
-        HandleFbAccessError(e, kFolderName, kMsgFolderName, false);
-        return 0;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        throw;
-    }
+    });
+    return max + offset;
 }
 
 bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path)
 {
     if (ServerList == 1) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    bool found = false;
+    RunListFrame({TrCommit::Read, kToroku, kMsgToroku, TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM " + TableName);
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
@@ -816,20 +729,10 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path)
         q.ParamByName("PASNAME").SetString(path);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
         q.ExecQuery();
-        const bool found = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
+        found = !q.Eof() && q.FieldByName("RECCNT").AsInteger() > 0;
         q.Close();
-        tr.Commit();
-        return found;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.CommitQuietly();
-        HandleFbAccessError(e, kToroku, kMsgToroku, false);
-        return false;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        throw;
-    }
+    });
+    return found;
 }
 
 void TDataSentakuListCtl::GetRecNoByPath(const std::string& path, int& rec)
@@ -858,9 +761,7 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std:
     if (Blank(path)) return false;
     if (ConnectMode != 0) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kConvLocal, "", TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID1) AND (PASNAME=:PASNAME1)");
@@ -890,18 +791,7 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std:
             }
             q.Close();
         }
-        tr.Commit();
-        return true;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.Rollback();
-        HandleFbAccessError(e, kConvLocal, std::string(), false);
-        return false;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        throw;
-    }
+    });
 }
 
 bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListRec& row)
@@ -912,9 +802,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
     if (ConnectMode != 0) return true;
     const bool child = row.GASSAN == gkBunsan;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Plain, kLocalToData, "", TrFailure::ReportDatabase}, {&q}, [&] {
         Reset(q);
         q.SQL.Add(child ? "SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST" : "SELECT COUNT(REC) AS RECCNT FROM DATALIST");
         q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (PASNAME=:PASNAME)");
@@ -945,26 +833,14 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
             q.Close();
         }
         row.FullPath = BuildFullPath(row);
-        tr.Commit();
-        return true;
-    } catch (const FbError& e) {
-        q.Close();
-        tr.Rollback();
-        HandleFbAccessError(e, kLocalToData, std::string(), false);
-        return false;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        throw;
-    }
+    });
 }
 
 int TDataSentakuListCtl::GetRecByPasname(const std::string& path)
 {
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    int rec = 0;
+    RunListFrame({TrCommit::Read, "", "", TrFailure::Ignore}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT REC FROM " + TableName);
         q.SQL.Add("WHERE (PASNAME=:PASNAME)");
@@ -972,15 +848,10 @@ int TDataSentakuListCtl::GetRecByPasname(const std::string& path)
         q.ParamByName("PASNAME").SetString(path);
         SetIfPresent(q, "DATAPLACEREC", DataPlace);
         q.ExecQuery();
-        const int rec = q.Eof() ? 0 : q.FieldByName("REC").AsInteger();
+        rec = q.Eof() ? 0 : q.FieldByName("REC").AsInteger();
         q.Close();
-        tr.Commit();
-        return rec;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
-        return 0;
-    }
+    });
+    return rec;
 }
 
 void TDataSentakuListCtl::SplitDataPath(const std::string& path, std::string& dataNo, std::string& childFolder) const
@@ -1013,7 +884,8 @@ void TDataSentakuListCtl::DataInfoToListRec(const TDataInfomationRec& info, TDat
         const int group = SystemDef.GroupId * 10000;
         row.DATALOCK = group != 0 ? info.OpCode % group : info.OpCode;
     }
-    row.KYOYULOCK = (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) ? 1 : 0;
+    // The fetched mark is only ever set here: a row fetched before keeps it.
+    if (info.ShareStatus == 2 && info.ShareOpCode == SystemDef.OpCode) row.KYOYULOCK = 1;
     if (row.ROWNO > 0) row.GASSAN = gkBunsan;
     if (row.ENTTEXT.empty() || (row.NETDRIVE != 0 && (row.ENTTEXT == "空き領域" || row.ENTTEXT == "新しい領域")))
         row.ENTTEXT = row.SHOUGOU;

@@ -29,6 +29,8 @@ enum GassanKind : std::uint8_t {
 };
 
 // One data-list row.
+struct TDataListFields;
+
 struct TDataListRec {
     int REC = 0;
     int ROWNO = 0;           // position of a child within its parent; 0 for a parent
@@ -159,12 +161,13 @@ public:
     static std::string SortOrderText(Byte sortKind, bool descending);
 
 private:
-    void ReadRow(platform::fb::Query& q, TDataListRec& row, bool child) const;
-    void ReadListRow(platform::fb::Query& q, TDataSentakuRec& row) const;
-    void ReadChildRow(platform::fb::Query& q);
+    // The row readers take the query's columns looked up once per query.
+    void ReadRow(const TDataListFields& f, TDataListRec& row, bool child) const;
+    void ReadListRow(const TDataListFields& f, TDataSentakuRec& row) const;
+    void ReadChildRow(const TDataListFields& f);
     void BindRow(platform::fb::Query& q, const TDataListRec& row) const;
     std::string WriteSetList() const;
-    void ReadServerRow(platform::fb::Query& q, TDataListRec& row, bool child) const;
+    void ReadServerRow(const TDataListFields& f, TDataListRec& row, bool child) const;
     std::string ServerColumns(bool child) const;
     std::string ServerSetList(int withNames) const;
     void ShowTransferMessage(const std::string& mainText, const std::vector<std::string>& lines);

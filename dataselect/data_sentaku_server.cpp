@@ -74,6 +74,52 @@ void BindGroupDrive(Query& q, const std::string& path)
     q.ParamByName("DRIVELETTER").SetString(DriveLetter(path));
 }
 
+// The INSERT of a row of a shared list (the child list's rows carry ROWNO).
+void AddServerInsert(Query& q, const char* table, bool child, bool cloud, bool readOnly)
+{
+    std::string cols = std::string("GROUPID,DRIVELETTER,REC,") + (child ? "ROWNO," : "") +
+                       "ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,TANTOU,"
+                       "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
+    if (cloud) cols += ",CLOUD";
+    if (readOnly) cols += ",READ_ONLY";
+    std::string values;
+    for (std::size_t start = 0; start <= cols.size();) {
+        const auto comma = cols.find(',', start);
+        values += (values.empty() ? ":" : ",:") + cols.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    q.SQL.Add(std::string("INSERT INTO ") + table + "(" + cols + ")");
+    q.SQL.Add("VALUES(" + values + ")");
+}
+
+// The local list's row of a shared-drive row takes the lock written to the shared list.
+void WriteLocalLock(Query& q, const char* table, const TDataListRec& row)
+{
+    Reset(q);
+    q.SQL.Add(std::string("UPDATE ") + table);
+    q.SQL.Add("SET DATALOCK=:DATALOCK");
+    q.SQL.Add("WHERE PASNAME=:PASNAME");
+    q.ParamByName("DATALOCK").SetInteger(row.DATALOCK);
+    q.ParamByName("PASNAME").SetString(row.PASNAME);
+    q.ExecQuery();
+    q.Close();
+}
+
+// How many rows of a shared list stand for the folder.
+int CountPathRows(Query& q, const char* table, const std::string& path)
+{
+    Reset(q);
+    q.SQL.Add(std::string("SELECT COUNT(REC) AS RECCNT FROM ") + table);
+    q.SQL.Add(kWherePath);
+    BindGroupDrive(q, path);
+    q.ParamByName("PASNAME").SetString(path);
+    q.ExecQuery();
+    const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
+    q.Close();
+    return count;
+}
+
 }  // namespace
 
 std::string TDataSentakuListCtl::ServerColumns(bool child) const
@@ -87,10 +133,10 @@ std::string TDataSentakuListCtl::ServerColumns(bool child) const
     return s;
 }
 
-void TDataSentakuListCtl::ReadServerRow(Query& q, TDataListRec& row, bool child) const
+void TDataSentakuListCtl::ReadServerRow(const TDataListFields& f, TDataListRec& row, bool child) const
 {
     // The server lists carry no drive flag or share lock: the columns stand in as constants.
-    ReadRow(q, row, child);
+    ReadRow(f, row, child);
     row.PASNAME = Slashes(row.PASNAME);
     row.FullPath = BuildFullPath(row);
 }
@@ -108,9 +154,9 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
     ClearLists();
     if (ServerList == 0) return;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    // The rebuild deletes the drive's rows and ends with a retaining commit.
+    const TrCommit commit = mode == 1 ? TrCommit::Retaining : TrCommit::Plain;
+    RunListFrame({commit, kServerExecute, kMsgServerGet, TrFailure::Report}, {&q}, [&] {
         if (mode == 0) {
             Reset(q);
             q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM SERVERDATALIST");
@@ -144,9 +190,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                 if (filtered) q.SQL.Add(filter);
                 q.SQL.Add(order);
                 BindGroupDrive(q, driveFolder);
+                std::optional<TDataListFields> f;
                 for (q.ExecQuery(); !q.Eof(); q.Next()) {
                     Rows.emplace_back();
-                    ReadServerRow(q, Rows.back(), false);
+                    ReadServerRow(FieldsOf(f, q), Rows.back(), false);
                 }
                 q.Close();
                 if (filtered) {
@@ -161,9 +208,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                     q.SQL.Add(where);
                     q.SQL.Add("ORDER BY PASNAME");
                     BindGroupDrive(q, driveFolder);
+                    std::optional<TDataListFields> f;
                     for (q.ExecQuery(); !q.Eof(); q.Next()) {
                         Rows.emplace_back();
-                        ReadServerRow(q, Rows.back(), false);
+                        ReadServerRow(FieldsOf(f, q), Rows.back(), false);
                     }
                     q.Close();
                 }
@@ -184,9 +232,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                 q.SQL.Add(kWhereGroupDrive);
                 q.SQL.Add("ORDER BY REC,PASNAME");
                 BindGroupDrive(q, driveFolder);
+                std::optional<TDataListFields> f;
                 for (q.ExecQuery(); !q.Eof(); q.Next()) {
                     TDataListRec child;
-                    ReadServerRow(q, child, true);
+                    ReadServerRow(FieldsOf(f, q), child, true);
                     Children.push_back(child);
                     for (auto& parent : Rows) {
                         if (parent.REC == child.REC) {
@@ -199,13 +248,9 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
                 q.Close();
             }
             ChildCount = static_cast<int>(Children.size());
-            tr.Commit();
             return;
         }
-        if (mode != 1) {
-            tr.Commit();
-            return;
-        }
+        if (mode != 1) return;
         for (const char* table : {"SERVERDATALIST", "CHILD_SERVERDATALIST"}) {
             Reset(q);
             q.SQL.Add(std::string("DELETE FROM ") + table);
@@ -214,7 +259,6 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
             q.ExecQuery();
             q.Close();
         }
-        tr.Commit(true);
         std::vector<std::string> areas;
         ListServerAreas(driveFolder, areas);
         for (const std::string& name : areas) {
@@ -250,13 +294,10 @@ void TDataSentakuListCtl::ServerExecute(Byte mode, const std::string& driveFolde
             }
         }
         ChildCount = static_cast<int>(Children.size());
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
+    }, [&] {
         RowCount = static_cast<int>(Rows.size());
         ChildCount = static_cast<int>(Children.size());
-        ReportCurrent(kServerExecute, kMsgServerGet);
-    }
+    });
 }
 
 std::string TDataSentakuListCtl::ServerSetList(int withNames) const
@@ -277,17 +318,8 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row, int with
     if (row.NETDRIVE == 0) return true;
     if (row.GASSAN == gkBunsan) return UpdateServerDataListChildRecord(row, withNames, showError);
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
-        Reset(q);
-        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM SERVERDATALIST");
-        q.SQL.Add(kWherePath);
-        BindGroupDrive(q, row.PASNAME);
-        q.ParamByName("PASNAME").SetString(row.PASNAME);
-        q.ExecQuery();
-        const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
-        q.Close();
+    return RunListFrame({TrCommit::Retaining, kServerUpdate, kMsgServerUpdate, Failing(showError)}, {&q}, [&] {
+        const int count = CountPathRows(q, "SERVERDATALIST", row.PASNAME);
         row.REC = 0;
         if (count > 0) {
             Reset(q);
@@ -312,16 +344,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row, int with
                 row.REC = (q.Eof() ? 0 : q.FieldByName("RECMAX").AsInteger()) + 1;
                 q.Close();
                 Reset(q);
-                std::string cols = "GROUPID,DRIVELETTER,REC,ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE,"
-                                   "NENDO,KISHU,KIMATU,DATALOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,"
-                                   "UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
-                std::string values = ":GROUPID,:DRIVELETTER,:REC,:ENTTEXT,:SHOUGOU,:PASNAME,:DATATYPE,:CODETYPE,"
-                                     ":NENDO,:KISHU,:KIMATU,:DATALOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_MINOR2,"
-                                     ":VER_TEXT,:UPDATE_LOCK,:GASSAN,:DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3";
-                if (HasCloud) cols += ",CLOUD", values += ",:CLOUD";
-                if (HasReadOnly) cols += ",READ_ONLY", values += ",:READ_ONLY";
-                q.SQL.Add("INSERT INTO SERVERDATALIST(" + cols + ")");
-                q.SQL.Add("VALUES(" + values + ")");
+                AddServerInsert(q, "SERVERDATALIST", false, HasCloud, HasReadOnly);
             }
             BindRow(q, row);
             BindGroupDrive(q, row.PASNAME);
@@ -337,40 +360,16 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(TDataListRec& row, int with
             q.ExecQuery();
             q.Close();
         }
-        Reset(q);
-        q.SQL.Add("UPDATE DATALIST");
-        q.SQL.Add("SET DATALOCK=:DATALOCK");
-        q.SQL.Add("WHERE PASNAME=:PASNAME");
-        q.ParamByName("DATALOCK").SetInteger(row.DATALOCK);
-        q.ParamByName("PASNAME").SetString(row.PASNAME);
-        q.ExecQuery();
-        q.Close();
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kServerUpdate, kMsgServerUpdate);
-        return false;
-    }
+        WriteLocalLock(q, "DATALIST", row);
+    });
 }
 
 bool TDataSentakuListCtl::UpdateServerDataListChildRecord(TDataListRec& row, int withNames, bool showError)
 {
     if (row.NETDRIVE == 0) return true;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
-        Reset(q);
-        q.SQL.Add("SELECT COUNT(REC) AS RECCNT FROM CHILD_SERVERDATALIST");
-        q.SQL.Add(kWherePath);
-        BindGroupDrive(q, row.PASNAME);
-        q.ParamByName("PASNAME").SetString(row.PASNAME);
-        q.ExecQuery();
-        const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
-        q.Close();
+    return RunListFrame({TrCommit::Retaining, kServerUpdateChild, kMsgServerUpdateChild, Failing(showError)}, {&q}, [&] {
+        const int count = CountPathRows(q, "CHILD_SERVERDATALIST", row.PASNAME);
         row.REC = 0;
         const bool exists = count > 0;
         Reset(q);
@@ -396,39 +395,15 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(TDataListRec& row, int
                 q.SQL.Add(ServerSetList(withNames));
                 q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)");
             } else {
-                std::string cols = "GROUPID,DRIVELETTER,REC,ROWNO,ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE,"
-                                   "NENDO,KISHU,KIMATU,DATALOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,"
-                                   "UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
-                std::string values = ":GROUPID,:DRIVELETTER,:REC,:ROWNO,:ENTTEXT,:SHOUGOU,:PASNAME,:DATATYPE,:CODETYPE,"
-                                     ":NENDO,:KISHU,:KIMATU,:DATALOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_MINOR2,"
-                                     ":VER_TEXT,:UPDATE_LOCK,:GASSAN,:DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3";
-                if (HasCloud) cols += ",CLOUD", values += ",:CLOUD";
-                if (HasReadOnly) cols += ",READ_ONLY", values += ",:READ_ONLY";
-                q.SQL.Add("INSERT INTO CHILD_SERVERDATALIST(" + cols + ")");
-                q.SQL.Add("VALUES(" + values + ")");
+                AddServerInsert(q, "CHILD_SERVERDATALIST", true, HasCloud, HasReadOnly);
             }
             BindRow(q, row);
             BindGroupDrive(q, row.PASNAME);
             q.ExecQuery();
             q.Close();
         }
-        Reset(q);
-        q.SQL.Add("UPDATE CHILD_DATALIST");
-        q.SQL.Add("SET DATALOCK=:DATALOCK");
-        q.SQL.Add("WHERE PASNAME=:PASNAME");
-        q.ParamByName("DATALOCK").SetInteger(row.DATALOCK);
-        q.ParamByName("PASNAME").SetString(row.PASNAME);
-        q.ExecQuery();
-        q.Close();
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kServerUpdateChild, kMsgServerUpdateChild);
-        return false;
-    }
+        WriteLocalLock(q, "CHILD_DATALIST", row);
+    });
 }
 
 bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& row, bool showError)
@@ -436,9 +411,7 @@ bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& ro
     if (row.NETDRIVE == 0) return true;
     if (Blank(row.PASNAME)) return false;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    return RunListFrame({TrCommit::Retaining, kServerDeleteChild, kMsgServerDeleteChild, Failing(showError)}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("DELETE FROM CHILD_SERVERDATALIST");
         if (row.GASSAN == gkBunsan) {
@@ -451,24 +424,14 @@ bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& ro
         q.ParamByName("REC").SetInteger(row.REC);
         q.ExecQuery();
         q.Close();
-        tr.Commit(true);
-        return true;
-    } catch (...) {
-        q.Close();
-        tr.Rollback();
-        if (!showError) throw;
-        ReportCurrent(kServerDeleteChild, kMsgServerDeleteChild);
-        return false;
-    }
+    });
 }
 
 void TDataSentakuListCtl::GetServerDataFolderName(const std::string& driveFolder, int offset, std::string& name)
 {
     name = "sv0001";
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Read, "", "", TrFailure::Ignore}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT MAX(PASNAME) AS MAXPATH FROM SERVERDATALIST");
         // The drive folder matches only itself ('!' escapes LIKE's wildcards in it).
@@ -478,7 +441,6 @@ void TDataSentakuListCtl::GetServerDataFolderName(const std::string& driveFolder
         q.ExecQuery();
         std::string maxPath = q.Eof() ? std::string() : q.FieldByName("MAXPATH").AsString();
         q.Close();
-        tr.Commit();
         if (maxPath.size() < 4) maxPath.insert(0, 4 - maxPath.size(), ' ');
         std::string digits = maxPath.substr(maxPath.size() - 4);
         digits.erase(0, digits.find_first_not_of(' '));
@@ -486,11 +448,9 @@ void TDataSentakuListCtl::GetServerDataFolderName(const std::string& driveFolder
         char buf[32];
         std::snprintf(buf, sizeof buf, "sv%.4d", number);
         name = buf;
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
+    }, [&] {
         name = "sv0001";
-    }
+    });
 }
 
 void TDataSentakuListCtl::GetServerFullPath(const std::string& path, Byte gassanKind, std::string& fullPath)
@@ -504,9 +464,7 @@ void TDataSentakuListCtl::GetServerFullPath(const std::string& path, Byte gassan
     }
     int rec = 0;
     Query& q = *Query1;
-    DefTransaction tr;
-    try {
-        tr.Begin();
+    RunListFrame({TrCommit::Read, "", "", TrFailure::Ignore}, {&q}, [&] {
         Reset(q);
         q.SQL.Add("SELECT REC FROM " + TableName);
         q.SQL.Add("WHERE (PASNAME=:PASNAME)");
@@ -515,12 +473,9 @@ void TDataSentakuListCtl::GetServerFullPath(const std::string& path, Byte gassan
         q.ExecQuery();
         if (!q.Eof()) rec = q.FieldByName("REC").AsInteger();
         q.Close();
-        tr.Commit();
-    } catch (...) {
-        q.Close();
-        tr.CommitQuietly();
+    }, [&] {
         rec = 0;
-    }
+    });
     if (rec == 0) return;
     TDataListRec row;
     row.REC = rec;

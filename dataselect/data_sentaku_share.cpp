@@ -13,6 +13,7 @@
 #include <set>
 
 using namespace dsdetail;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,6 +48,86 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
         text.replace(pos, from.size(), to);
     return text;
 }
+
+// A child area's data-set files as they stood before this store, kept beside
+// them (".<name>.keep", a hard link or a copy), and the local copy's
+// information file likewise, so that a store whose parent fails can be taken back.
+class KeptChild {
+public:
+    KeptChild(std::string area, std::string local) : area_(WithoutTrailingDelim(area)), local_(std::move(local)) {}
+    KeptChild(KeptChild&&) = default;
+
+    // False when the files could not be kept aside (nothing is left behind then).
+    bool Keep()
+    {
+        std::error_code ec;
+        const std::string ini = TDataInfomation::IniFileName(local_);
+        if (fs::exists(ini, ec)) {
+            fs::copy_file(ini, KeptIni(), fs::copy_options::overwrite_existing, ec);
+            if (ec) return false;
+            localKept_ = true;
+        }
+        for (const std::string& name : DataSetFiles()) {
+            fs::remove(Kept(name), ec);
+            fs::create_hard_link(Area(name), Kept(name), ec);
+            if (ec) {
+                ec.clear();
+                fs::copy_file(Area(name), Kept(name), fs::copy_options::overwrite_existing, ec);
+            }
+            if (ec) {
+                Drop();
+                return false;
+            }
+            names_.push_back(name);
+        }
+        return true;
+    }
+    // The area gets its old files back (files the store added go) and the
+    // local copy its old information file.
+    void Restore()
+    {
+        std::error_code ec;
+        for (const std::string& name : DataSetFiles())
+            if (std::find(names_.begin(), names_.end(), name) == names_.end()) fs::remove(Area(name), ec);
+        for (const std::string& name : names_) fs::rename(Kept(name), Area(name), ec);
+        names_.clear();
+        if (localKept_) fs::rename(KeptIni(), TDataInfomation::IniFileName(local_), ec);
+        else fs::remove(TDataInfomation::IniFileName(local_), ec);
+        localKept_ = false;
+    }
+    void Drop()
+    {
+        std::error_code ec;
+        for (const std::string& name : names_) fs::remove(Kept(name), ec);
+        names_.clear();
+        if (localKept_) fs::remove(KeptIni(), ec);
+        localKept_ = false;
+    }
+
+private:
+    std::string Area(const std::string& name) const { return area_ + "/" + name; }
+    std::string Kept(const std::string& name) const { return area_ + "/." + name + ".keep"; }
+    std::string KeptIni() const
+    {
+        return local_ + "/." + fs::path(TDataInfomation::IniFileName(local_)).filename().string() + ".keep";
+    }
+    std::vector<std::string> DataSetFiles() const
+    {
+        const std::string stem = fs::path(AccDataFile).stem().string() + ".";
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(area_, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code fileEc;
+            const std::string name = it->path().filename().string();
+            if (it->is_regular_file(fileEc) && name.compare(0, stem.size(), stem) == 0) names.push_back(name);
+        }
+        return names;
+    }
+
+    std::string area_, local_;
+    std::vector<std::string> names_;
+    bool localKept_ = false;
+};
 
 }  // namespace
 
@@ -152,18 +233,42 @@ int TDataSentakuListCtl::KyoyuDataUp(TDataSentakuRec& row, int mode)
 
     // The children first: a child that cannot be stored fails the store
     // while the data set is still held here, and no area child is removed
-    // before its replacement is written.
+    // before its replacement is written. Until the parent is stored, each
+    // stored child's old files are kept aside: a failed parent puts them back,
+    // so the area never holds new children beside an old parent.
     std::set<std::string> stored;
+    std::vector<KeptChild> kept;
+    auto takeBack = [&] {
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) it->Restore();
+    };
     if (combined) {
         for (const TDataListRec& child : row.Children) {
             if (!HoldsDataFile(child.FullPath)) continue;
-            if (info.PutShareData(child.PASNAME, child.FullPath, true) != 1) return 0;
+            KeptChild keep(child.PASNAME, child.FullPath);
+            if (!child.PASNAME.empty() && !keep.Keep()) {
+                takeBack();
+                return 0;
+            }
+            kept.push_back(std::move(keep));
+            if (info.PutShareData(child.PASNAME, child.FullPath, true) != 1) {
+                takeBack();
+                return 0;
+            }
             stored.insert(WithoutTrailingDelim(child.PASNAME));
         }
     }
 
-    const int result = info.PutShareData(row.PASNAME, row.FullPath, quiet);
+    int result = 0;
+    try {
+        result = info.PutShareData(row.PASNAME, row.FullPath, quiet);
+    } catch (...) {
+        takeBack();
+        throw;
+    }
     const TDataInfomationRec area = info.InfoRec;
+    if (result != 1) takeBack();
+    else
+        for (KeptChild& k : kept) k.Drop();
     if (result == 0) return 0;
     if (result == -1) {
         ShowHolderMessage(area.Status == 10 ? kAreaBroken : kAreaInUse, row.PASNAME, area);

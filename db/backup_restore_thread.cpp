@@ -7,10 +7,12 @@
 #include "db/common/utils_files.h"
 #include "db/fb_error_handler.h"
 #include "db/mynumber_io.h"
+#include "platform/durable_file.h"
 #include "platform/sjis.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -32,8 +34,6 @@ const char* const kInUse = "このデータは、他のオペレータが使用�
 const char* const kMyNumberTarget = "マイナンバー情報を管理しているデータへの復元はおこなえません。";
 const char* const kCopyFailed = "マイナンバー情報を除いた作業用データを作成できませんでした。";
 const char* const kCutFailed = "バックアップファイルの読み込みに失敗しました。";
-
-constexpr std::size_t kBlobPiece = 1024;
 
 bool Contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
 
@@ -117,7 +117,7 @@ bool CopyPrefix(const std::string& from, const std::string& to, std::int64_t len
         left -= n;
     }
     out.close();
-    return static_cast<bool>(out);
+    return static_cast<bool>(out) && platform::SyncFileAndFolder(to) == 0;
 }
 
 // The company connection as it was, given back at the end of the scope.
@@ -377,11 +377,10 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
                 const std::string content = q.FieldByName("CONTENT").AsBytes();
                 ok = !content.empty();
                 if (ok) {
-                    std::ofstream out(BackupPath, std::ios::binary | std::ios::trunc);
-                    for (std::size_t at = 0; out && at < content.size(); at += kBlobPiece)
-                        out.write(content.data() + at, static_cast<std::streamsize>(std::min(kBlobPiece, content.size() - at)));
-                    out.close();
-                    if (!out) throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath);
+                    // Beside the earlier backup and renamed over it once it is on the disk.
+                    if (const int err = platform::WriteFileDurable(BackupPath, content); err != 0)
+                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
+                                                 std::strerror(err) + ")");
                 }
             }
             q.Close();

@@ -11,11 +11,15 @@
 #include "db/common/versions.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
+#include "db/share_journal.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
+#include "platform/durable_file.h"
 #include "platform/inifile.h"
 
 #include <algorithm>
+#include <ctime>
+#include <sys/stat.h>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +70,38 @@ int ToIntZero(const std::string& s)
     const char* e = b + s.size();
     const auto r = std::from_chars(b, e, v);
     return (!s.empty() && r.ec == std::errc() && r.ptr == e) ? v : 0;
+}
+
+// Completes a transfer that was interrupted in folder (db/share_journal.h);
+// a failure leaves the journal for the next access.
+void RecoverFolder(const std::string& folder)
+{
+    try {
+        share::RecoverShareFolder(folder);
+    } catch (const std::exception&) {
+    }
+}
+
+// The computer and the time of a STATUS 7 mark, so that one that outlived
+// its transfer can be taken over.
+void WriteBusyHolder(const std::string& iniPath)
+{
+    IniFile ini(iniPath);
+    ini.WriteString(kDatasts, "BUSY_PC", SystemDef.ComputerName);
+    ini.WriteString(kDatasts, "BUSY_TIME", std::to_string(static_cast<long long>(std::time(nullptr))));
+}
+
+// True when the STATUS 7 mark of the file may be taken over: this
+// computer's, or older than the time-out (the file's time when the mark
+// carries none).
+bool BusyMarkStale(const std::string& iniPath)
+{
+    const IniFile ini(iniPath);
+    const std::string pc = ini.ReadString(kDatasts, "BUSY_PC", "");
+    const std::int64_t at = ToIntZero(ini.ReadString(kDatasts, "BUSY_TIME", ""));
+    struct stat st{};
+    const std::int64_t fileTime = ::stat(iniPath.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : 0;
+    return share::BusyMarkStale(pc, at, fileTime, SystemDef.ComputerName, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 // The database's name without its extension ("hxacc").
@@ -187,18 +223,8 @@ void RestoreState(const std::string& folder, const std::optional<std::string>& s
         return;
     }
     // Written beside it and renamed over it: a reader sees the old or the restored file.
-    const std::string temp = folder + "/." + fs::path(path).filename().string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << *snapshot;
-        if (!out.flush()) {
-            out.close();
-            fs::remove(temp, ec);
-            return;   // the transfer already failed; the state stays as far as it could be put back
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
+    // Should this fail too, the transfer already failed; the state stays as far as it could be put back.
+    (void)platform::WriteFileDurable(path, *snapshot);
 }
 
 // Keeps the shared-copy keys of the folder's file in a record that is about
@@ -366,6 +392,7 @@ int TDataInfomation::ReadIniFile(const std::string& host, const std::string& fol
     if (folder.empty()) return 1;
     if (DataConnectMode == 1 || DataConnectMode == 2) return ReadFromDataList(host, folder, rec);
 
+    RecoverFolder(folder);
     const std::string dbPath = folder + "/" + AccDataFile;
     const std::string iniPath = IniFileName(folder);
     std::error_code ec;
@@ -456,8 +483,9 @@ int TDataInfomation::ReadFromDataList(const std::string& host, const std::string
             q.SQL.Add(",D.READ_ONLY");
             q.SQL.Add("FROM " + table + " D");
             q.SQL.Add("LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)");
-            q.SQL.Add("WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)");
-            q.ParamByName("PASNAME").SetString(upper);
+            // Folders compare as spelt, as the data lists store them.
+            q.SQL.Add("WHERE (D.DATALOCK<>0)AND(D.PASNAME=:PASNAME)AND(D.GROUPID=:GROUPID)");
+            q.ParamByName("PASNAME").SetString(folder);
             q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
             for (q.ExecQuery(); !q.Eof(); q.Next()) {
                 found = true;
@@ -545,6 +573,14 @@ void TDataInfomation::WriteStatusKeys(const std::string& folder, const char* sta
 void TDataInfomation::SetDataStatus(const std::string& folder, std::uint8_t status)
 {
     WriteStatusKeys(folder, "STATUS", "OPCODE", "OPERATOR", status);
+    if (Inactive(folder)) return;
+    if (status == 7) {
+        WriteBusyHolder(IniFileName(folder));
+    } else {
+        IniFile ini(IniFileName(folder));
+        ini.DeleteKey(kDatasts, "BUSY_PC");
+        ini.DeleteKey(kDatasts, "BUSY_TIME");
+    }
 }
 
 void TDataInfomation::SetShareStatus(const std::string& folder, std::uint8_t status)
@@ -710,8 +746,8 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
     } catch (...) {
         return false;
     }
-    auto temp = [&](const std::string& name) { return target + "/." + name + ".part"; };
-    auto aside = [&](const std::string& name) { return target + "/." + name + ".old"; };
+    auto temp = [&](const std::string& name) { return share::PartFile(target, name); };
+    auto aside = [&](const std::string& name) { return share::AsideFile(target, name); };
     auto removeTemps = [&] {
         for (const std::string& n : names) {
             std::error_code e;
@@ -727,7 +763,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         bool ok = !e && CopyFileProc && CopyFileProc(from, temp(n));
         if (ok) {
             const auto copied = fs::file_size(temp(n), e);
-            ok = !e && copied == size;
+            ok = !e && copied == size && platform::SyncFileAndFolder(temp(n)) == 0;
         }
         if (!ok) {
             removeTemps();
@@ -735,8 +771,14 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         }
     }
 
-    // Every copy is complete: the target's files are replaced, and put back
-    // should one replacement fail.
+    // Every copy is complete and on the disk. The journal names the files
+    // before the first rename: a transfer killed between two renames is
+    // completed by the next access of the folder.
+    if (share::WriteJournal(target, names) != 0) {
+        removeTemps();
+        return false;
+    }
+    // The target's files are replaced, and put back should one replacement fail.
     struct Done {
         std::string name;
         bool hadOld;
@@ -754,6 +796,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
                 ok = false;
                 break;
             }
+            if (share::AfterRenameHook) share::AfterRenameHook();
         }
         fs::rename(temp(n), dest, e);
         if (e) {
@@ -765,8 +808,10 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
             break;
         }
         done.push_back({n, hadOld});
+        if (share::AfterRenameHook) share::AfterRenameHook();
     }
     if (!ok) {
+        bool restored = true;
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
             const std::string dest = target + "/" + it->name;
             std::error_code e;
@@ -774,20 +819,26 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
                 fs::rename(aside(it->name), dest, e);
             else
                 fs::remove(dest, e);
+            if (e) restored = false;
         }
         removeTemps();
+        // Put back whole: the journal goes. Otherwise it stays, and the next
+        // access brings back what is missing.
+        std::error_code e;
+        if (restored) fs::remove(share::JournalFile(target), e);
         return false;
     }
-    for (const Done& d : done) {
-        std::error_code e;
-        if (d.hadOld) fs::remove(aside(d.name), e);
-    }
+    share::FinishJournal(target, names);
     return true;
 }
 
 int TDataInfomation::PutShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet)
 {
     if (serverFolder.empty() || localFolder.empty()) return 0;
+    if (!Inactive(serverFolder)) {
+        RecoverFolder(serverFolder);
+        RecoverFolder(localFolder);
+    }
     const bool keepStates = !Inactive(serverFolder);
     const auto serverBefore = keepStates ? StateSnapshot(serverFolder) : std::nullopt;
     const auto localBefore = keepStates ? StateSnapshot(localFolder) : std::nullopt;
@@ -825,6 +876,10 @@ int TDataInfomation::PutShareData(const std::string& serverFolder, const std::st
 int TDataInfomation::GetShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet)
 {
     if (serverFolder.empty() || localFolder.empty()) return 0;
+    if (!Inactive(serverFolder)) {
+        RecoverFolder(serverFolder);
+        RecoverFolder(localFolder);
+    }
     bool made = false;
     try {
         made = EnsureDirectory(localFolder);
@@ -851,8 +906,10 @@ int TDataInfomation::GetShareData(const std::string& serverFolder, const std::st
         if (serverThere || quiet) return -1;
         throw EDataInfomationError(kMsgServerMissing);
     }
-    // Being written by a store or another fetch: not read half-written.
-    if (InfoRec.Status == 7) {
+    // Being written by a store or another fetch: not read half-written. A
+    // mark that outlived its transfer (this computer's, or older than the
+    // time-out) is taken over.
+    if (InfoRec.Status == 7 && !BusyMarkStale(IniFileName(serverFolder))) {
         if (quiet) return -1;
         throw EDataInfomationError(kMsgServerBusy);
     }

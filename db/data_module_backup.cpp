@@ -15,6 +15,9 @@
 #include "platform/sjis.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +136,109 @@ void PrepareService(ServiceManager& svc, int protocol, const std::string& host)
     svc.User = SystemDef.DbUser;
     svc.Password = SystemDef.DbPassword;
 }
+
+// The tables without which a restored file is not the database its target
+// names: a company data set, the control database or the file manager.
+std::vector<std::string> KindTables(const std::string& databasePath)
+{
+    if (Contains(databasePath, AccDataDefFile)) return {"OPERATOR", "DATALIST"};
+    if (Contains(databasePath, AccDataFile)) return {"ACCDEF1", "SIWAKE"};
+    if (Contains(databasePath, "hxfileman.fdb")) return {"FILETRANS"};
+    return {};
+}
+
+// Why a restore through the services did not end as it should: the engine's
+// error lines, or, when it stopped without its closing line (the embedded
+// engine reports a cut backup only on the console), that; empty after a
+// complete restore.
+std::string ServiceErrors(const std::vector<std::string>& lines)
+{
+    std::string out;
+    bool finished = false;
+    for (const std::string& l : lines) {
+        if (Contains(l, "ERROR:")) out += (out.empty() ? "" : "\r") + Trim(l);
+        if (Contains(l, "finishing, closing, and going home")) finished = true;
+    }
+    if (out.empty() && !finished) {
+        out = "リストアが最後まで終了しませんでした。バックアップファイルが途中で切れている可能性があります。";
+        if (!lines.empty()) out += "\r" + Trim(lines.back());
+    }
+    return out;
+}
+
+// Opens a restored file (db is set up for it) and checks that it holds the
+// tables of the database its target names. Empty when it does, else the
+// detail of the refusal; a database error reaches the caller.
+std::string KindMismatch(Database& db, const std::string& databasePath)
+{
+    const std::vector<std::string> tables = KindTables(databasePath);
+    std::vector<std::string> missing;
+    db.Open();
+    try {
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        Query q(&db, &tr);
+        q.SQL.Add("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME");
+        for (const std::string& t : tables) {
+            q.ParamByName("NAME").SetString(t);
+            q.ExecQuery();
+            if (q.FieldByName("N").AsInteger() == 0) missing.push_back(t);
+            q.Close();
+        }
+        tr.Commit();
+        db.Close();
+    } catch (...) {
+        CloseQuietly(db);
+        throw;
+    }
+    if (missing.empty()) return {};
+    std::string names;
+    for (const std::string& t : missing) names += (names.empty() ? "" : ", ") + t;
+    return "バックアップファイルは復元先と異なる種類のデータです。復元先を確認して下さい。\r(復元先: " + databasePath +
+           "、見つからないテーブル: " + names + ")";
+}
+
+// The restored file opens and is the kind of database its target names;
+// otherwise the restore failure is reported.
+bool RestoredKindMatches(Database& db, const std::string& databasePath)
+{
+    try {
+        const std::string mismatch = KindMismatch(db, databasePath);
+        if (mismatch.empty()) return true;
+        ShowErrorDetail(kRestoreFailed, mismatch, platform::MsgType::Error);
+    } catch (const FbError& e) {
+        HandleFbAccessError(e, "TDM.RestoreFDB", kRestoreFailed, false);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(kRestoreFailed, e.what(), platform::MsgType::Error);
+    }
+    return false;
+}
+
+// The embedded engine asks on the console for a further volume when a
+// backup ends early; while it restores, its console input is at end of file,
+// so that it never waits for an answer nobody gives.
+class ConsoleInputClosed {
+public:
+    ConsoleInputClosed()
+    {
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved_ = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        if (saved_ >= 0) ::dup2(null, 0);
+        ::close(null);
+    }
+    ~ConsoleInputClosed()
+    {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 0);
+        ::close(saved_);
+    }
+    ConsoleInputClosed(const ConsoleInputClosed&) = delete;
+    ConsoleInputClosed& operator=(const ConsoleInputClosed&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 struct GbakOutcome {
     bool ok = false;
@@ -427,9 +533,17 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
         PrepareService(svc, protocol, host);
         int options = kRestoreReplace | kRestoreCreate;
         if (indexActive == 0) options |= kRestoreNoIndexes;
-        svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+        std::optional<ConsoleInputClosed> console;
+        if (svc.Host.empty()) console.emplace();
+        const std::vector<std::string> lines =
+            svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+        console.reset();
         svc.Detach();
-        ok = true;
+        // The service ends without an exception for a backup that was cut
+        // short; only its output says so.
+        const std::string errors = ServiceErrors(lines);
+        ok = errors.empty();
+        if (!ok) ShowErrorDetail(kRestoreFailed, "リストア中にエラーが発生しました。\r" + errors, platform::MsgType::Error);
     } catch (const FbError& e) {
         svc.Detach();
         HandleFbAccessError(e, "TDM.RestoreFDB", kRestoreFailed, false);
@@ -438,6 +552,12 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
         ShowErrorDetail(kRestoreFailed, e.what(), platform::MsgType::Error);
     }
     if (company) fnAccDatDisconnect("", 0, 0);
+    if (ok) {
+        // Before it replaces anything the new file must be the database its target names.
+        Database db;
+        SetConnectionParams(db, protocol == kProtocolLocal || host.empty() ? restored : host + ":" + restored);
+        ok = RestoredKindMatches(db, databasePath);
+    }
     if (ok && company) ok = EmptyOpInfOf(protocol, host, restored);
     if (ok) ok = ReplaceRestoredDatabase(protocol, host, restored, databasePath);
     if (!ok) DiscardRestored(protocol, restored);
@@ -483,6 +603,12 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
     bool ok = r.ok;
     if (!ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
     if (company) fnAccDatDisconnect("", 0, 0);
+    if (ok) {
+        // Before it replaces anything the new file must be the database its target names.
+        Database db;
+        SetConnectionParams(db, protocol == kProtocolLocal || host.empty() ? restored : host + ":" + restored);
+        ok = RestoredKindMatches(db, databasePath);
+    }
     if (ok && company) ok = EmptyOpInfOf(protocol, host, restored);
     if (ok) ok = ReplaceRestoredDatabase(protocol, host, restored, databasePath);
     if (!ok) DiscardRestored(protocol, restored);

@@ -1,3 +1,4 @@
+#include "db/share_journal.h"
 #include "db/data_module.h"
 
 #include "db/common/accrecord.h"
@@ -121,6 +122,8 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     const std::string f = folder.empty() ? SystemDef.DataDir : folder;
     try {
         if (IBDatabaseDAT.Connected()) CloseQuietly(IBDatabaseDAT);   // also when it names the same file
+        // A shared copy interrupted in this folder is completed first.
+        if (ConnectMode == 0) share::RecoverShareFolder(f);
         SetConnectionParams(IBDatabaseDAT, DatabasePath(h, f, AccDataFile));
         IBDatabaseDAT.Open();
         if (inUse == 1 && MarkDataSetInUse) MarkDataSetInUse(h, f);

@@ -26,17 +26,7 @@ constexpr std::int64_t kNetworkError = 335544721;
 // CP932 for the log; a character without a CP932 form becomes "?".
 std::string ToLogBytes(const std::string& utf8)
 {
-    std::string out;
-    if (platform::TryUtf8ToSjis(utf8, out)) return out;
-    out.clear();
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t len = 1;
-        platform::SjisCharWidth(utf8, i, &len);
-        std::string part;
-        out += platform::TryUtf8ToSjis(utf8.substr(i, len), part) ? part : std::string("?");
-        i += len;
-    }
-    return out;
+    return platform::Utf8ToSjis(platform::ReplaceNonSjis(utf8, "?"));
 }
 
 std::string Format(const char* fmt, long long n)

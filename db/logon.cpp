@@ -119,6 +119,29 @@ bool TLogonLogic::ConnectSysDataBase()
     return false;
 }
 
+// The refusal of a logon held by another computer, naming that computer
+// when its row can be read.
+static std::string AlreadyLoggedOnText(int opCode)
+{
+    std::string holder;
+    try {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("SELECT FIRST 1 PCNAME FROM LOGONUSERLIST");
+        q.SQL.Add("WHERE OPCODE=:OPCODE AND COALESCE(PCNAME,'')<>:PCNAME ORDER BY LOGONTIME");
+        q.ParamByName("OPCODE").SetInteger(opCode);
+        q.ParamByName("PCNAME").SetString(SystemDef.ComputerName);
+        q.ExecQuery();
+        if (!q.Eof()) holder = q.FieldByName("PCNAME").AsString();
+        q.Close();
+        scope.Commit();
+    } catch (const std::exception&) {
+        holder.clear();   // the refusal stands without the name
+    }
+    if (holder.empty()) return kLogonAlreadyLoggedOn;
+    return std::string(kLogonAlreadyLoggedOn) + "\r(ログイン中のコンピュータ: " + holder + ")";
+}
+
 bool TLogonLogic::RunLogonTest(int opCode, int appVersion, const std::string& password, int& num, int& loginCode,
                                int& jobLevel)
 {
@@ -198,7 +221,7 @@ TLogonOkResult TLogonLogic::OKBtnClick(const std::string& opCodeText, const std:
             ErrorBox(kLogonWrongCode);
             result.Focus = TLogonFocus::OpCode;
         } else if (num == -3) {
-            ErrorBox(kLogonAlreadyLoggedOn);
+            ErrorBox(AlreadyLoggedOnText(SystemDef.GroupId * 10000 + code));
         }
     } catch (const FbError& e) {
         RollbackDef();
@@ -282,7 +305,7 @@ TLogonOkResult TLogonLogic::PasswordOKBtnClick(const std::string& password)
             ErrorBox("パスワードが違います。\r正しいパスワードを入力して下さい。");
             result.Focus = TLogonFocus::Password;
         } else if (num == -3) {
-            ErrorBox(kLogonAlreadyLoggedOn);
+            ErrorBox(AlreadyLoggedOnText(SystemDef.GroupId * 10000 + FixedLoginCode()));
         }
     } catch (const FbError& e) {
         RollbackDef();

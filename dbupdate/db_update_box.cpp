@@ -1,6 +1,9 @@
 // The update runner's step tables and pending test.
 #include "dbupdate/db_update_box.h"
 
+#include "db/backup_restore_thread.h"
+#include "dbupdate/db_update_step.h"
+
 #include "db/common/appinfo.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
@@ -90,6 +93,8 @@ TDbUpdateBox::TDbUpdateBox()
 {
     DescribeControlSteps();
     DescribeCompanySteps();
+    DescribeDbUpdateUnits(0, controlSteps_);
+    DescribeDbUpdateUnits(1, companySteps_);
 }
 
 void TDbUpdateBox::DescribeControlSteps()
@@ -244,6 +249,7 @@ void TDbUpdateBox::Setup(Byte mode, const std::string& versionText)
     lastIndex_ = -1;
     curMajor_ = curMinor_ = curRev_ = 0;
     backupWeight_ = 0;
+    versionUnread_ = false;
 
     CancelVisible = mode_ == 1;
     if (mode_ == 1) {
@@ -271,7 +277,8 @@ void TDbUpdateBox::Setup(Byte mode, const std::string& versionText)
     else
         SetDbVersion();
 
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    // A version that could not be read leaves nothing pending (the run is refused).
+    for (std::size_t i = 0; !versionUnread_ && i < table.size(); ++i) {
         const auto& r = table[i];
         if (Newer(r.Major, r.Minor1, r.Minor2, curMajor_, curMinor_, curRev_)) {
             NeedUpdate = true;
@@ -315,7 +322,11 @@ void TDbUpdateBox::SetDbVersionText(const std::string& versionText)
 void TDbUpdateBox::SetDbVersion()
 {
     curMajor_ = curMinor_ = curRev_ = 0;
-    if (!DM) return;
+    versionUnread_ = false;
+    if (!DM) {
+        versionUnread_ = true;
+        return;
+    }
     Transaction& tr = mode_ == 1 ? DM->IBTransactionDAT : DM->IBTransactionDEF;
     Query q(mode_ == 1 ? &DM->IBDatabaseDAT : &DM->IBDatabaseDEF, &tr);
     const char* const message = "データベースバージョンの取得に失敗しました。";
@@ -342,11 +353,13 @@ void TDbUpdateBox::SetDbVersion()
         q.Close();
         commit();
         curMajor_ = curMinor_ = curRev_ = 0;
+        versionUnread_ = true;
         HandleFbAccessError(e, "TDbUpdateBox.SetDbVersion", message, false);
     } catch (const std::exception& e) {
         q.Close();
         commit();
         curMajor_ = curMinor_ = curRev_ = 0;
+        versionUnread_ = true;
         ShowErrorDetail(message, e.what(), platform::MsgType::Error);
     }
 }

@@ -1,20 +1,25 @@
 #pragma once
 // The database update runner: the ordered step tables of the control database
-// and of the company database, and the test which steps are still pending for
-// a database version. The run itself (backup, steps, restore) and the form's
-// window belong to the user interface; this model holds what they show.
+// and of the company database, the test which steps are still pending for a
+// database version, and the run (refusal test, backup, steps, restore,
+// reconnect). The form's window (dbupdate/forms/) shows this model; what the
+// run shows besides its messages goes through IDbUpdateView.
 #include "db/common/accrecord.h"
+#include "dbupdate/db_update_view.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TBackupRestoreThread;
 
 // One update step.
 struct TDbUpdateListRec {
     int Major = 0;
     int Minor1 = 0;
     int Minor2 = 0;
-    std::function<int()> UpdateProc;   // the step routine; 1 success (none yet: the run comes later)
+    std::function<int()> UpdateProc;   // the step routine (its unit's ExecDbUpdateStep); 1 success
     int BackupFlag = 0;                // 1: the step needs a backup first
     std::string Title;
     std::string Memo;                  // lines separated by "\r"
@@ -33,6 +38,9 @@ class TDbUpdateBox {
 public:
     // Fills both tables (the describe procedures, in table order).
     TDbUpdateBox();
+    ~TDbUpdateBox();
+    TDbUpdateBox(const TDbUpdateBox&) = delete;
+    TDbUpdateBox& operator=(const TDbUpdateBox&) = delete;
 
     // Mode 0 control database, 1 company data. With a version text no
     // database is touched; otherwise the mode's database is asked.
@@ -42,12 +50,28 @@ public:
     // Shows the memo of the pending step at the list's index.
     void ListView1SelectItem(int index);
 
+    // The run behind the OK button: the modal result (OK after a successful
+    // run, Retry after a refused or failed one, none during a run).
+    int btnOkClick();
+    // Backup, steps, restore: 1 all steps done, 0 a step failed, -1 nothing
+    // pending or the backup or the restore failed.
+    int ExecuteUpdate();
+    // Mode 0: the other operators logged on, "[ %.4d ]:  %s" and "\r" each.
+    std::string GetLoginUserText();
+    // The OK button's state: enabled while the agree box is ticked or hidden.
+    bool OkEnabled() const { return !AgreeVisible || AgreeChecked; }
+    bool Running() const { return running_; }
+
     bool NeedUpdate = false;
+    bool AgreeChecked = false;
+    IDbUpdateView* View = nullptr;
 
     Byte Mode() const { return mode_; }
     const TArrayDbUpdateListRec& ControlSteps() const { return controlSteps_; }
     const TArrayDbUpdateListRec& CompanySteps() const { return companySteps_; }
     const TArrayDbUpdateListRec& Table() const { return mode_ == 1 ? companySteps_ : controlSteps_; }
+    // A table to change (the tests put their own step routines in).
+    TArrayDbUpdateListRec& Steps(Byte mode) { return mode == 1 ? companySteps_ : controlSteps_; }
     int CurMajor() const { return curMajor_; }
     int CurMinor() const { return curMinor_; }
     int CurRev() const { return curRev_; }
@@ -57,6 +81,13 @@ public:
     int LastIndex() const { return lastIndex_; }
     int BackupWeight() const { return backupWeight_; }
     bool Success() const { return success_; }
+    // The version could not be read from the database: nothing is pending and the run is refused.
+    bool VersionUnread() const { return versionUnread_; }
+    // dataup.fbk of the last run, the worker's error texts, and whether a step failed.
+    const std::string& BackupPath() const { return backupPath_; }
+    const std::string& ErrMessage() const { return errMessage_; }
+    const std::string& ErrDetail() const { return errDetail_; }
+    bool StepFailed() const { return stepFailed_; }
 
     // What the form shows.
     std::vector<TDbUpdateListItem> Items;
@@ -70,6 +101,11 @@ public:
 private:
     void DescribeControlSteps();
     void DescribeCompanySteps();
+    bool RunWorker(int job, const std::string& databasePath);
+    void CloseOwnConnection();
+    bool Refused();
+    void ShowFailure();
+    void Reconnect();
 
     Byte mode_ = 0;
     TArrayDbUpdateListRec controlSteps_, companySteps_;
@@ -78,4 +114,10 @@ private:
     int firstIndex_ = -1, lastIndex_ = -1;
     int backupWeight_ = 0;
     bool success_ = false;
+    bool versionUnread_ = false;
+    bool running_ = false;
+    bool stepFailed_ = false;
+    std::string backupPath_;
+    std::string errMessage_, errDetail_;
+    std::unique_ptr<TBackupRestoreThread> worker_;
 };

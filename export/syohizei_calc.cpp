@@ -3,7 +3,6 @@
 #include "tax/aggregate_siwake.h"
 #include "tax/calc_dispatch.h"
 #include "tax/tax_company_db.h"
-#include "tax/tax_company_tables.h"
 #include "tax/tax_era.h"
 
 namespace {
@@ -11,12 +10,11 @@ namespace {
 class TDataModuleSyohizeiCalc : public ISyohizeiCalc {
 public:
     int GetTaxEra(TTAXPAR& taxPar) override { return ::GetTaxEra(taxPar); }
-    bool HasOldRateCargoEntries(int era, TTAXPAR& taxPar) override
-    {
-        return ::HasOldRateCargoEntries(era, taxPar, DataModuleCompanyDb());
-    }
     void InitSyohizeiCalc(TaxCalcContext& ctx) override { ::InitSyohizeiCalc(ctx); }
-    void AggregateSiwake(TaxCalcContext& ctx) override { ::AggregateSiwake(ctx, DataModuleCompanyDb()); }
+    bool AggregateSiwake(const std::vector<TaxCalcContext*>& passes, int oldRateEra) override
+    {
+        return ::AggregateSiwake(passes, DataModuleCompanyDb(), oldRateEra);
+    }
     // The chains show no messages; a run for which no chain exists leaves the records cleared.
     void RunSyohizeiCalc(TaxCalcContext& ctx, bool /*messages*/) override { ::RunSyohizeiCalc(ctx); }
 };

@@ -5,18 +5,20 @@
 #include "tax/tax_calc_context.h"
 
 #include <memory>
+#include <vector>
 
 class ISyohizeiCalc {
 public:
     virtual ~ISyohizeiCalc() = default;
     // The tax era 1-5 of the record's period and method.
     virtual int GetTaxEra(TTAXPAR& taxPar) = 0;
-    // Whether the record's period holds import goods at an old rate (3 % or 5 %); false for an era of 3 or less.
-    virtual bool HasOldRateCargoEntries(int era, TTAXPAR& taxPar) = 0;
     // Clears the calculation's records (not ctx.TaxPar) and loads the company's methods.
     virtual void InitSyohizeiCalc(TaxCalcContext& ctx) = 0;
-    // Fills ctx.TaxPar.Totals and the refund statements from the period's journal.
-    virtual void AggregateSiwake(TaxCalcContext& ctx) = 0;
+    // Fills TaxPar.Totals and the refund statements of every pass from one
+    // read of the period's journal (the passes share the period). Returns
+    // whether the period holds import goods at an old rate (3 % or 5 %);
+    // false for an oldRateEra of 3 or less.
+    virtual bool AggregateSiwake(const std::vector<TaxCalcContext*>& passes, int oldRateEra) = 0;
     // The return calculation of ctx.TaxPar's era and method; messages: whether it may show messages.
     virtual void RunSyohizeiCalc(TaxCalcContext& ctx, bool messages) = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_error.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -229,11 +230,11 @@ void TSyohizeiDataMake::LoadTaxPar(TTAXPAR& rec)
     }
 }
 
-void TSyohizeiDataMake::PreparePass(int kazeiHousiki)
+void TSyohizeiDataMake::PreparePass(TaxCalcContext& pass, int kazeiHousiki)
 {
     TTAXPAR local;
     LoadTaxPar(local);
-    TTAXPAR& par = ctx_.TaxPar;
+    TTAXPAR& par = pass.TaxPar;
     par = std::move(local);
 
     par.KikanKaisi = KikanStartDate(Stno, AccInf.SIME, true, AccInf.KISHU, AccInf.KIMATU);
@@ -245,18 +246,20 @@ void TSyohizeiDataMake::PreparePass(int kazeiHousiki)
     par.Era = calc_.GetTaxEra(par);
 }
 
-void TSyohizeiDataMake::RunCalculation()
-{
-    calc_.InitSyohizeiCalc(ctx_);
-    calc_.AggregateSiwake(ctx_);
-    calc_.RunSyohizeiCalc(ctx_, false);
-}
-
 int TSyohizeiDataMake::MakeDataNode(TXmlSaveDoc& doc)
 {
-    // Simplified taxation first; the period is refused before anything is computed.
-    PreparePass(1);
-    if (calc_.HasOldRateCargoEntries(ctx_.TaxPar.Era, ctx_.TaxPar)) {
+    // Simplified taxation in a context of its own, general taxation in the
+    // caller's (the general figures are the ones left after the run). Both
+    // passes take their totals from one read of the journal, which also
+    // answers the old-rate test: the period is refused before anything is
+    // computed.
+    auto simplified = std::make_unique<TaxCalcContext>();
+    TaxCalcContext& general = ctx_;
+    PreparePass(*simplified, 1);
+    PreparePass(general, 0);
+    calc_.InitSyohizeiCalc(*simplified);
+    calc_.InitSyohizeiCalc(general);
+    if (calc_.AggregateSiwake({simplified.get(), &general}, simplified->TaxPar.Era)) {
         Result = SyohizeiRefused;
         InitMessage2Info(2, MessageInfo);
         MessageInfo.Lines[0].Text = kOldRateCargoLine1;
@@ -264,12 +267,10 @@ int TSyohizeiDataMake::MakeDataNode(TXmlSaveDoc& doc)
         ShowMessageBox2(MessageInfo);
         return Result;
     }
-    RunCalculation();
-    BuildSimplifiedValues();
+    calc_.RunSyohizeiCalc(*simplified, false);
+    BuildSimplifiedValues(*simplified);
 
-    // General taxation.
-    PreparePass(0);
-    RunCalculation();
+    calc_.RunSyohizeiCalc(general, false);
     BuildGeneralValues();
 
     KeikaFlag = ctx_.TaxPar.OldRateColumns >= 0 ? 2 : 1;
@@ -279,10 +280,10 @@ int TSyohizeiDataMake::MakeDataNode(TXmlSaveDoc& doc)
     return Result;
 }
 
-void TSyohizeiDataMake::BuildSimplifiedValues()
+void TSyohizeiDataMake::BuildSimplifiedValues(const TaxCalcContext& pass)
 {
     SimplifiedValues = TSimplifiedValues{};
-    FillSimplifiedValues(ctx_, TaxKanni, TaxJigyou, SimplifiedValues);
+    FillSimplifiedValues(pass, TaxKanni, TaxJigyou, SimplifiedValues);
 }
 
 void TSyohizeiDataMake::BuildGeneralValues()

@@ -47,8 +47,9 @@ public:
     // company database. A database error is shown and passed on.
     void LoadTaxPar(TTAXPAR& rec);
 
-    // The figures of each pass as texts, from TaxPar.
-    void BuildSimplifiedValues();
+    // The figures of each pass as texts: the simplified pass's context, the
+    // general figures from the loader's context.
+    void BuildSimplifiedValues(const TaxCalcContext& pass);
     void BuildGeneralValues();
 
     // Whether the sections of a rate kind are written for TaxPar's era:
@@ -78,8 +79,7 @@ public:
 
 private:
     // One pass up to the calculation: settings, period, method, era.
-    void PreparePass(int kazeiHousiki);
-    void RunCalculation();
+    void PreparePass(TaxCalcContext& pass, int kazeiHousiki);
 
     TaxCalcContext& ctx_;
     ISyohizeiCalc& calc_;

@@ -1,5 +1,7 @@
 #include "export/xml_save_doc.h"
 
+#include "platform/durable_file.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -244,10 +246,7 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName) const
     const std::string bytes(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
     xmlFree(mem);
 
-    std::FILE* f = std::fopen(fileName.c_str(), "wb");
-    if (!f) throw EXmlSaveError("cannot save the XML file " + fileName + ": " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int err = errno;
-    if (std::fclose(f) != 0 || !written)
-        throw EXmlSaveError("cannot save the XML file " + fileName + ": " + std::strerror(written ? errno : err));
+    // Never in place: a full disk or a kill leaves the earlier file as it was.
+    if (const int err = platform::WriteFileDurable(fileName, bytes); err != 0)
+        throw EXmlSaveError("cannot save the XML file " + fileName + ": " + std::strerror(err));
 }

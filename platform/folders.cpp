@@ -1,8 +1,10 @@
 #include "platform/folders.h"
+#include "platform/trusted_folder.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +54,27 @@ std::string CommonAppDataFolder() { return FromEnv("HX_APPDATA_DIR", "XDG_DATA_H
 std::string DocumentsFolder() { return FromEnv("HX_DOCUMENTS_DIR", "XDG_DOCUMENTS_DIR", HomeFolder() + "/Documents"); }
 std::string TempFolder() { return FromEnv("HX_TEMP_DIR", "TMPDIR", "/tmp"); }
 
+std::string TrustProblem(const std::string& path, bool folder)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return std::string("存在しない (") + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode)) return "リンクである";
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return folder ? "フォルダではない" : "通常のファイルではない";
+    if (st.st_uid != ::geteuid()) return "他のユーザー (uid " + std::to_string(st.st_uid) + ") の所有である";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "他のユーザーが書き込める";
+    return {};
+}
+
 std::string RuntimeFolder()
 {
     const std::string dir = FromEnv("HX_RUNTIME_DIR", "XDG_RUNTIME_DIR", "/tmp/hx-runtime-" + std::to_string(::getuid()));
+    // Locks, sockets and the engine's files live here: a folder that another
+    // user made first, or may write into, is never used.
     ::mkdir(dir.c_str(), 0700);
+    const std::string problem = TrustProblem(dir, true);
+    if (!problem.empty())
+        throw UnsafeFolderError("実行用フォルダ " + dir + " は" + problem + "ため使用できません。\r" +
+                                "このフォルダを削除するか、環境変数 HX_RUNTIME_DIR で自分だけが書き込めるフォルダを指定して下さい。");
     return dir;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/inifile.h"
 
+#include "platform/durable_file.h"
 #include "platform/sjis.h"
 
 #include <cerrno>
@@ -243,30 +244,10 @@ void IniFile::Save() const
         data += l.raw;
         data += "\r\n";
     }
-    // Write a sibling file and rename it over the old one, keeping its mode,
-    // so that a reader never sees half a file.
-    const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-    struct stat st{};
-    const bool existed = ::stat(path_.c_str(), &st) == 0;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? (st.st_mode & 07777) : 0666);
-    if (fd < 0) throw IniFileError("ini ファイルに書き込めません: " + path_ + " (" + std::strerror(errno) + ")");
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) ok = errno == EINTR;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (existed) {
-        ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* keeping the owner is best effort */ }
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
+    // Written beside it, flushed and renamed over it, keeping its mode, so
+    // that a reader never sees half a file and a failure keeps the old one.
+    if (const int err = WriteFileDurable(path_, data); err != 0)
         throw IniFileError("ini ファイルに書き込めません: " + path_ + " (" + std::strerror(err) + ")");
-    }
 }
 
 }  // namespace platform

@@ -18,6 +18,28 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
+    // Converts the whole input in one call into out (appended); false when
+    // it stops early (then out is as it was and the state is reset).
+    // CP932 to UTF-8 keeps no shift state, so no reset or flush is needed
+    // around a complete conversion.
+    bool RunWhole(std::string_view in, std::string& out)
+    {
+        const std::size_t start = out.size();
+        out.resize(start + in.size() * 3);   // one CP932 byte gives at most three UTF-8 bytes
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = out.data() + start;
+        std::size_t dstLeft = in.size() * 3;
+        const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+        if (r == static_cast<std::size_t>(-1) || srcLeft != 0) {
+            out.resize(start);
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(dst - out.data()));
+        return true;
+    }
+
     // Converts as far as possible; returns the input offset where it stopped
     // (size of input when complete).
     std::size_t Run(std::string_view in, std::string& out)
@@ -104,9 +126,36 @@ bool IsSjisEncodable(std::string_view utf8)
     return TryUtf8ToSjis(utf8, out);
 }
 
-std::string SjisToUtf8(std::string_view sjis)
+std::string ReplaceNonSjis(std::string_view utf8, std::string_view replacement)
 {
     std::string out;
+    if (TryUtf8ToSjis(utf8, out)) return std::string(utf8);
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 1;
+        SjisCharWidth(utf8, i, &len);
+        len = std::max<std::size_t>(1, std::min(len, utf8.size() - i));
+        const std::string_view part = utf8.substr(i, len);
+        std::string bytes;
+        if (TryUtf8ToSjis(part, bytes)) out += part;
+        else out += replacement;
+        i += len;
+    }
+    return out;
+}
+
+std::string SjisToUtf8(std::string_view sjis)
+{
+    // ASCII is the same in both (CP932 keeps 0x5C and 0x7E as ASCII).
+    bool ascii = true;
+    for (const char c : sjis)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return std::string(sjis);
+    std::string out;
+    if (FromSjis().RunWhole(sjis, out)) return out;
     std::size_t pos = 0;
     while (pos < sjis.size()) {
         pos += FromSjis().Run(sjis.substr(pos), out);

@@ -29,6 +29,9 @@ bool TryUtf8ToSjis(std::string_view utf8, std::string& out);
 std::string SjisToUtf8(std::string_view sjis);
 // True when every character of the UTF-8 text has a CP932 form.
 bool IsSjisEncodable(std::string_view utf8);
+// The UTF-8 text with every character that has no CP932 form (and every byte
+// of invalid UTF-8) replaced by replacement, so that Utf8ToSjis cannot fail.
+std::string ReplaceNonSjis(std::string_view utf8, std::string_view replacement);
 
 // The one byte-length rule of every fixed-width text: the number of bytes the
 // UTF-8 text takes in CP932. ASCII, half-width katakana, ¥ and ‾ count 1; any

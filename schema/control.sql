@@ -455,6 +455,9 @@ END^
 -- logon of this operator; -1 unknown code or wrong password; -3 the operator
 -- is logged on from another computer. LOGINCODE and JOBLEVEL are those of the
 -- operator on success, 0 otherwise. APPVERSION is accepted and not used.
+-- The operator's row is locked for the caller's transaction before the list
+-- is looked at: of two computers logging on at the same moment only one gets
+-- through; the other, finding the row locked, gets -3.
 CREATE PROCEDURE LOGONUSERTEST (
   PCNAME     VARCHAR(64),
   GROUPID    INTEGER,
@@ -469,18 +472,30 @@ AS
 DECLARE VARIABLE STORED VARCHAR(128);
 DECLARE VARIABLE LEVELNO INTEGER;
 DECLARE VARIABLE FOUND INTEGER;
+DECLARE VARIABLE BUSY INTEGER;
 BEGIN
   NUM = -1;
   LOGINCODE = 0;
   JOBLEVEL = 0;
   FOUND = 0;
+  BUSY = 0;
   SELECT 1, COALESCE(O.PASWORD, ''), COALESCE(O.JOBLEVEL, 0) FROM OPERATOR O
     WHERE O.GROUPID = :GROUPID AND O.OPCODE = :OPCODE
     INTO :FOUND, :STORED, :LEVELNO;
   IF (FOUND = 1 AND PASWORD IS NOT NULL
       AND STORED = PASWORD AND OCTET_LENGTH(STORED) = OCTET_LENGTH(PASWORD)) THEN
   BEGIN
-    IF (EXISTS (SELECT 1 FROM LOGONUSERLIST L
+    BEGIN
+      SELECT 1 FROM OPERATOR O
+        WHERE O.GROUPID = :GROUPID AND O.OPCODE = :OPCODE
+        WITH LOCK
+        INTO :FOUND;
+      WHEN GDSCODE lock_conflict, GDSCODE update_conflict, GDSCODE deadlock DO
+        BUSY = 1;
+    END
+    IF (BUSY = 1) THEN
+      NUM = -3;
+    ELSE IF (EXISTS (SELECT 1 FROM LOGONUSERLIST L
                 WHERE L.OPCODE = :GROUPID * 10000 + :OPCODE
                   AND COALESCE(L.PCNAME, '') <> COALESCE(:PCNAME, ''))) THEN
       NUM = -3;
@@ -502,8 +517,9 @@ END^
 
 -- Server-side file operations (external routines of the module hxfileops,
 -- udr/ of the source tree). Paths travel as raw Shift-JIS bytes; the module
--- acts only inside the folder of this database, the folders of DATAPLACEMAN
--- and the server's work folders, and refuses any other path.
+-- acts only inside the folder of this database, the server's work folders and
+-- the folders of DATAPLACEMAN that lie inside folders the server permits, and
+-- refuses any other path.
 -- MODE "FEXIST", "FCOPY" (FILEPATH1 to FILEPATH2) or "FDEL"; WBOOL 1 success or yes.
 CREATE PROCEDURE FILEOPERATION (
   MODE      VARCHAR(10) CHARACTER SET NONE,

@@ -6,9 +6,13 @@
 #include "tax/core/zeiritu.h"
 #include "tax/tax_company_tables.h"
 #include "tax/tax_era.h"
+#include "platform/sjis.h"
 
-std::function<void()> TaxProcessMessagesProc;
-int TaxProcessMessagesRows = 1;
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -56,15 +60,89 @@ LineChoice ChooseLine(TaxCalcContext& ctx, const std::string& group)
     return {};
 }
 
-// The company's input and output tax accounts, by account code. An empty
-// code (no such account) matches nothing.
+// The connection's bytes of an account code; a code the connection cannot
+// carry matches no row ("").
+std::string WireCode(const std::string& utf8)
+{
+    std::string out;
+    return platform::TryUtf8ToSjis(utf8, out) ? out : std::string();
+}
+
+// The company's input and output tax accounts, by account code, compared
+// with a row's code bytes as they come. An empty code (no such account)
+// matches nothing.
 struct TaxAccounts {
-    std::string Input = AccInf.SysKamokuCode[1];    // 仮払消費税
-    std::string Output = AccInf.SysKamokuCode[2];   // 仮受消費税
-    bool Contains(const std::string& code) const
+    std::string Input = WireCode(AccInf.SysKamokuCode[1]);    // 仮払消費税
+    std::string Output = WireCode(AccInf.SysKamokuCode[2]);   // 仮受消費税
+    bool Contains(std::string_view code) const
     {
         return !code.empty() && (code == Input || code == Output);
     }
+};
+
+std::string_view TrimRight(std::string_view s)
+{
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// GROUPM0 and DAC of an account.
+struct Account {
+    std::string GroupM0;
+    int Dac = 0;
+};
+
+struct CodeHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using AccountMap = std::unordered_map<std::string, Account, CodeHash, std::equal_to<>>;
+
+// The chart of accounts by code, without trailing blanks (the engine
+// compares codes without them).
+AccountMap ReadAccounts(Query& q)
+{
+    AccountMap map;
+    q.SQL.Clear();
+    q.SQL.Add("SELECT KCODE,GROUPM0,DAC FROM KAMOKUMST");
+    q.ExecQuery();
+    const auto& fKcode = q.FieldByName("KCODE");
+    const auto& fGroupM0 = q.FieldByName("GROUPM0");
+    const auto& fDac = q.FieldByName("DAC");
+    for (; !q.Eof(); q.Next())
+        map.emplace(std::string(TrimRight(fKcode.BytesView())), Account{fGroupM0.AsString(), fDac.AsInteger()});
+    q.Close();
+    return map;
+}
+
+// The RECs of the linked journal rows (LINKKUB 9), sorted.
+std::vector<std::int32_t> ReadLinkedRecs(Query& q)
+{
+    std::vector<std::int32_t> recs;
+    q.SQL.Clear();
+    q.SQL.Add("SELECT REC FROM SIWAKE2 WHERE LINKKUB=9");
+    q.ExecQuery();
+    const auto& fRec = q.FieldByName("REC");
+    for (; !q.Eof(); q.Next()) recs.push_back(fRec.AsInteger());
+    q.Close();
+    std::sort(recs.begin(), recs.end());
+    return recs;
+}
+
+// Import goods and specified purchases, as the old-rate test lists them.
+bool IsOldRateCargoCode(int taxCode)
+{
+    switch (taxCode) {
+    case 521: case 522: case 523: case 721: case 722: case 723:
+    case 571: case 572: case 573: case 771: case 772: case 773: return true;
+    default: return false;
+    }
+}
+
+// One pass of a journal read and the era its columns follow.
+struct Pass {
+    TaxCalcContext* Ctx;
+    int Era;
 };
 
 // +1 when the row lies on the code's natural side, -1 on the other, 0 for a
@@ -119,29 +197,55 @@ void AccumulateKanpuSiire(TaxCalcContext& ctx, bool counterIsTaxAccount, int tai
 
 void AggregateSiwake(TaxCalcContext& ctx, const TaxCompanyDb& db)
 {
-    TTAXPAR& par = ctx.TaxPar;
-    ClearTotals(par);
-    ClearKanpuSiireLines(ctx.KanpuMeisai_Hojin);
-    ClearKanpuSiireLines(ctx.KanpuMeisai_Kojin);
+    AggregateSiwake(std::vector<TaxCalcContext*>{&ctx}, db);
+}
+
+bool AggregateSiwake(const std::vector<TaxCalcContext*>& passes, const TaxCompanyDb& db, int oldRateEra)
+{
+    if (passes.empty()) return false;
+    const TTAXPAR& first = passes.front()->TaxPar;
+    for (TaxCalcContext* p : passes) {
+        if (p->TaxPar.KikanKaisi != first.KikanKaisi || p->TaxPar.KikanSyuryo != first.KikanSyuryo)
+            throw std::logic_error("the passes of one journal read cover different periods");
+        ClearTotals(p->TaxPar);
+        ClearKanpuSiireLines(p->KanpuMeisai_Hojin);
+        ClearKanpuSiireLines(p->KanpuMeisai_Kojin);
+    }
 
     Query q(&db.Database, &db.Snapshot);
     if (db.Snapshot.InTransaction()) db.Snapshot.Commit();
     db.Snapshot.StartTransaction();
 
-    LoadKanpuSinkoku(ctx, db);
-    LoadTokureiTables(ctx, db);
+    std::vector<Pass> states;
+    bool linkedNeeded = false;
+    for (TaxCalcContext* p : passes) {
+        LoadKanpuSinkoku(*p, db);
+        LoadTokureiTables(*p, db);
+        const int basis = AccInf.DATATYPE == 2 ? p->KanpuMeisai_Kojin.TaxDefuh : p->KanpuMeisai_Hojin.TaxDefuh;
+        linkedNeeded = linkedNeeded || basis == 1;
+        states.push_back({p, p->TaxPar.Era});
+    }
 
-    q.SQL.Add("SELECT S.HIZUKE,S.TAISHAKU,S.KCODE,S.TAXCODE,S.TAXDC,S.NUK,S.ZEI,S.RIT,S.AUTCALCU,S.ZEIRITUNO,"
-              "S.R_KCODE,KM.GROUPM0,KM.BLDAC,KM.DAC,S2.LINKKUB,S.OLDRATE");
-    q.SQL.Add("FROM SIWAKE S");
-    q.SQL.Add("INNER JOIN KAMOKUMST KM ON (S.KCODE=KM.KCODE)");
-    q.SQL.Add("INNER JOIN SIWAKE2   S2 ON (S.REC=S2.REC)");
-    q.SQL.Add("WHERE (S.DELFLG=0)");
-    q.SQL.Add("AND (S.HIZUKE>=:DT1) AND (S.HIZUKE<=:DT2)");
-    q.ParamByName("DT1").SetDate(par.KikanKaisi);
-    q.ParamByName("DT2").SetDate(par.KikanSyuryo);
+    // The journal statement used to join KAMOKUMST (for GROUPM0 and DAC) and
+    // SIWAKE2 (for LINKKUB) on every row. KCODE is KAMOKUMST's key, so the
+    // map drops the rows the inner join dropped and gives the same columns.
+    // SIWAKE2 holds one row per journal row (REC is its key, written with the
+    // journal row), and LINKKUB counts only where a refund-detail basis of 1
+    // leaves linked rows (9) out: the linked RECs read apart give the same
+    // answer, and nothing of SIWAKE2 is read when no pass has that basis.
+    const AccountMap accounts = ReadAccounts(q);
+    const std::vector<std::int32_t> linked = linkedNeeded ? ReadLinkedRecs(q) : std::vector<std::int32_t>();
+
+    q.SQL.Clear();
+    q.SQL.Add("SELECT REC,HIZUKE,TAISHAKU,KCODE,TAXCODE,TAXDC,NUK,ZEI,RIT,AUTCALCU,R_KCODE,OLDRATE");
+    q.SQL.Add("FROM SIWAKE");
+    q.SQL.Add("WHERE (DELFLG=0)");
+    q.SQL.Add("AND (HIZUKE>=:DT1) AND (HIZUKE<=:DT2)");
+    q.ParamByName("DT1").SetDate(first.KikanKaisi);
+    q.ParamByName("DT2").SetDate(first.KikanSyuryo);
     q.ExecQuery();
 
+    const auto& fRec = q.FieldByName("REC");
     const auto& fHizuke = q.FieldByName("HIZUKE");
     const auto& fTaishaku = q.FieldByName("TAISHAKU");
     const auto& fKcode = q.FieldByName("KCODE");
@@ -152,46 +256,56 @@ void AggregateSiwake(TaxCalcContext& ctx, const TaxCompanyDb& db)
     const auto& fRit = q.FieldByName("RIT");
     const auto& fAutCalcu = q.FieldByName("AUTCALCU");
     const auto& fRKcode = q.FieldByName("R_KCODE");
-    const auto& fGroupM0 = q.FieldByName("GROUPM0");
-    const auto& fDac = q.FieldByName("DAC");
-    const auto& fLinkKub = q.FieldByName("LINKKUB");
     const auto& fOldRate = q.FieldByName("OLDRATE");
 
     const TaxAccounts taxAccounts;
-    int rowsSinceMessages = 0;
+    const bool checkOldRate = oldRateEra > 3;
+    bool oldRateFound = false;
     for (; !q.Eof(); q.Next()) {
         const int taishaku = fTaishaku.AsInteger();
         const int taxCode = fTaxCode.AsInteger();
+        const int oldRate = fOldRate.AsInteger();
+        // The old-rate test counts every live row of the period, whatever its account.
+        if (checkOldRate && !oldRateFound && taishaku == 1 && (oldRate == 1 || oldRate == 2) && IsOldRateCargoCode(taxCode))
+            oldRateFound = true;
+
+        const auto account = accounts.find(TrimRight(fKcode.BytesView()));
+        if (account == accounts.end()) continue;
+
         const Currency nuk = fNuk.AsCurrency();
         const Currency zei = fZei.AsCurrency();
-        const auto column = static_cast<std::size_t>(
-            GetZeiRituIndex(fOldRate.AsInteger(), par.Era, fRit.AsCurrency(), fHizuke.AsDateTime()));
+        const Currency rit = fRit.AsCurrency();
+        const TDateTime hizuke = fHizuke.AsDateTime();
         const auto category = static_cast<std::size_t>(TaxCodeToCategory(taxCode));
+        const int sign = SignOf(taishaku, fTaxDc.AsInteger());
+        const int autCalcu = fAutCalcu.AsInteger();
+        const bool onTaxAccount = taxAccounts.Contains(fKcode.BytesView());
+        const bool counterIsTaxAccount = taxAccounts.Contains(fRKcode.BytesView());
+        const int linkKub = linkedNeeded && std::binary_search(linked.begin(), linked.end(), fRec.AsInteger()) ? 9 : 0;
 
-        if (const int sign = SignOf(taishaku, fTaxDc.AsInteger()); sign != 0) {
-            auto cell = [&](int block) -> Currency& { return par.Totals[block].at(column)[category]; };
-            if (!IsKeptApartTaxCode(taxCode)) {
-                cell(TotalsGrossBlock) += sign * (nuk + zei);
-            } else if (fAutCalcu.AsInteger() == 0) {
-                cell(TotalsNetBlock) += sign * nuk;
-                cell(TotalsTaxBlock) += sign * zei;
-            } else if (taxAccounts.Contains(fKcode.AsString())) {
-                cell(TotalsTaxBlock) += sign * nuk;
-            } else if (zei.IsZero()) {
-                cell(TotalsNetBlock) += sign * nuk;
-            } else {
-                cell(TotalsGrossBlock) += sign * (nuk + zei);
+        for (const Pass& pass : states) {
+            TTAXPAR& par = pass.Ctx->TaxPar;
+            if (sign != 0) {
+                const auto column = static_cast<std::size_t>(GetZeiRituIndex(oldRate, pass.Era, rit, hizuke));
+                auto cell = [&](int block) -> Currency& { return par.Totals[block].at(column)[category]; };
+                if (!IsKeptApartTaxCode(taxCode)) {
+                    cell(TotalsGrossBlock) += sign * (nuk + zei);
+                } else if (autCalcu == 0) {
+                    cell(TotalsNetBlock) += sign * nuk;
+                    cell(TotalsTaxBlock) += sign * zei;
+                } else if (onTaxAccount) {
+                    cell(TotalsTaxBlock) += sign * nuk;
+                } else if (zei.IsZero()) {
+                    cell(TotalsNetBlock) += sign * nuk;
+                } else {
+                    cell(TotalsGrossBlock) += sign * (nuk + zei);
+                }
             }
-        }
-
-        AccumulateKanpuSiire(ctx, taxAccounts.Contains(fRKcode.AsString()), taishaku, fGroupM0.AsString(),
-                             fDac.AsInteger(), taxCode, nuk, zei, fLinkKub.AsInteger());
-
-        if (TaxProcessMessagesProc && ++rowsSinceMessages >= TaxProcessMessagesRows) {
-            rowsSinceMessages = 0;
-            TaxProcessMessagesProc();
+            AccumulateKanpuSiire(*pass.Ctx, counterIsTaxAccount, taishaku, account->second.GroupM0,
+                                 account->second.Dac, taxCode, nuk, zei, linkKub);
         }
     }
     q.Close();
     db.Snapshot.Commit();
+    return oldRateFound;
 }

@@ -7,6 +7,7 @@
 #include "tax/tax_company_db.h"
 
 #include <string>
+#include <vector>
 
 // Rebuilds ctx.TaxPar.Totals and the purchase lines of both refund-detail
 // statements from the live journal rows of ctx.TaxPar.KikanKaisi ..
@@ -17,6 +18,15 @@
 // Database errors reach the caller (the snapshot transaction then stays
 // open, and the table is partly filled).
 void AggregateSiwake(TaxCalcContext& ctx, const TaxCompanyDb& db);
+
+// The same for several passes over one period (the simplified and the
+// general pass of the export) from one read of the journal: each row goes to
+// every pass with that pass's era, method and refund-detail basis. Every
+// pass must have the same KikanKaisi and KikanSyuryo. Returns whether the
+// period holds live debit rows of import goods or specified purchases at an
+// old rate (rate keys 1 and 2), the answer of HasOldRateCargoEntries;
+// always false when oldRateEra is 3 or less.
+bool AggregateSiwake(const std::vector<TaxCalcContext*>& passes, const TaxCompanyDb& db, int oldRateEra = 0);
 
 // One journal row's part of the purchase lines of the refund-detail
 // statement of the company's data kind (AccInf.DATATYPE 2: individuals,

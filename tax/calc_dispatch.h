@@ -3,12 +3,12 @@
 // codes without a business type, choosing the chain by era and taxation
 // method, and completing the refund-detail purchase lines.
 //
-// One run for the export (twice: simplified, then general taxation):
+// The export's two runs (simplified and general taxation, a context each):
 //   ctx.TaxPar = the company's fresh record with the period, KazeiHousiki and Era set;
-//   (first run only) HasOldRateCargoEntries(era, ctx.TaxPar, db) -> stop when true;
 //   InitSyohizeiCalc(ctx);             (the data module's accounting methods)
-//   AggregateSiwake(ctx, db);          (db = DataModuleCompanyDb())
-//   RunSyohizeiCalc(ctx);
+//   AggregateSiwake({&simplified, &general}, db, simplified era)
+//                                      (one journal read; true: old-rate import goods, stop)
+//   RunSyohizeiCalc(ctx) for each.
 #include "tax/tax_calc_context.h"
 
 // A calculation chain; its result is ignored.

@@ -2,7 +2,6 @@
 // The company database as the tax calculation reads it: the connection and
 // the data module's two transactions on it: DataModuleCompanyDb() in the
 // program, a scratch database in tests.
-#include <functional>
 
 namespace platform::fb {
 class Database;
@@ -19,9 +18,3 @@ struct TaxCompanyDb {
 // and the snapshot transaction IBTransactionDATSS. Throws std::logic_error
 // when the data module has not been created.
 TaxCompanyDb DataModuleCompanyDb();
-
-// Lets the application process its pending messages while the journal is
-// read (the user interface installs it; empty: nothing is called).
-extern std::function<void()> TaxProcessMessagesProc;
-// Rows read between two calls of TaxProcessMessagesProc.
-extern int TaxProcessMessagesRows;

@@ -13,11 +13,16 @@
 // Every path must lie inside one of the permitted folders, else the call fails
 // with an error and touches nothing:
 //   - the folder of the attached control database (the program's SysDir),
-//   - the folder of every row of DATAPLACEMAN (control database only),
 //   - the server's work folders: HX_SERVER_WORK_DIR of the server process
-//     (several separated by ':'), else "/rideraridir/temp".
-// Paths are compared after resolving "." , ".." and symbolic links. The
-// file-manager functions accept only the work folders.
+//     (several separated by ':'), else "/rideraridir/temp",
+//   - the folder of a row of DATAPLACEMAN (control database only), but only
+//     when it lies inside one of the above or inside a folder of
+//     HX_SERVER_DATA_ROOTS of the server process (':'-separated): a row of the
+//     table alone never widens what the routines reach.
+// A path is absolute. It is resolved as the kernel will follow it: its
+// longest existing part with every link followed, then the names that do not
+// exist yet, which may not climb with ".." (nothing on disk says where they
+// lead). The file-manager functions accept only the work folders.
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -30,6 +35,7 @@
 #include <iconv.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -95,14 +101,50 @@ std::string Upper(std::string s)
 
 // ---- paths ---------------------------------------------------------------------
 
-// The absolute, resolved form of a path (symbolic links of the part that
-// exists followed); without a trailing separator.
+fs::path RealPath(const fs::path& p)
+{
+    char* real = ::realpath(p.c_str(), nullptr);
+    if (!real) return {};
+    fs::path r(real);
+    std::free(real);
+    return r;
+}
+
+// A permitted folder as configured: resolved when it exists, else as spelt
+// (normalised); without a trailing separator.
+fs::path FolderResolved(const fs::path& p)
+{
+    fs::path r = RealPath(p);
+    if (r.empty()) r = p.lexically_normal();
+    if (!r.has_filename() && r.has_parent_path() && r != r.root_path()) r = r.parent_path();
+    return r;
+}
+
+// The path a caller's absolute path leads to: its longest existing part with
+// every link followed (as the kernel follows it), then the names that do not
+// exist yet. ".." among those is refused: text cannot tell where it leads
+// once a folder is created or a link appears.
 fs::path Resolved(const fs::path& p)
 {
-    std::error_code ec;
-    fs::path r = fs::weakly_canonical(p, ec);
-    if (ec) r = p.lexically_normal();
-    if (!r.has_filename() && r.has_parent_path() && r != r.root_path()) r = r.parent_path();
+    fs::path existing = p.root_path();
+    std::vector<std::string> missing;
+    for (const fs::path& part : p.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") continue;
+        if (missing.empty()) {
+            const fs::path next = existing / name;
+            struct stat st{};
+            if (::lstat(next.c_str(), &st) == 0) {
+                existing = next;
+                continue;
+            }
+        }
+        if (name == "..") Refuse("\"..\" after a folder that does not exist: " + p.string());
+        missing.push_back(name);
+    }
+    fs::path r = RealPath(existing);
+    if (r.empty()) Refuse("cannot resolve " + p.string() + ": " + std::strerror(errno));
+    for (const std::string& name : missing) r /= name;
     return r;
 }
 
@@ -116,20 +158,23 @@ bool Inside(const fs::path& path, const fs::path& root)
     return true;
 }
 
-std::vector<fs::path> WorkFolders()
+// The absolute folders of a ':'-separated list of the server's environment.
+std::vector<fs::path> FolderList(const char* variable, const char* fallback)
 {
     std::vector<fs::path> out;
-    const char* env = std::getenv("HX_SERVER_WORK_DIR");
-    const std::string list = (env && *env) ? env : kDefaultWorkDir;
+    const char* env = std::getenv(variable);
+    const std::string list = (env && *env) ? env : fallback;
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t end = std::min(list.find(':', start), list.size());
         const std::string one = Trim(list.substr(start, end - start));
-        if (!one.empty() && fs::path(one).is_absolute()) out.push_back(Resolved(one));
+        if (!one.empty() && fs::path(one).is_absolute()) out.push_back(FolderResolved(one));
         start = end + 1;
     }
     return out;
 }
+
+std::vector<fs::path> WorkFolders() { return FolderList("HX_SERVER_WORK_DIR", kDefaultWorkDir); }
 
 // ---- messages ------------------------------------------------------------------
 
@@ -275,8 +320,17 @@ std::vector<fs::path> PermittedFolders(ThrowStatusWrapper* st, IExternalContext*
     if (scope == Scope::Control) {
         IAttachment* att = ctx->getAttachment(st);
         ITransaction* tra = ctx->getTransaction(st);
-        roots.push_back(Resolved(DatabaseFile(st, att).parent_path()));
-        for (const std::string& f : DataPlaceFolders(st, att, tra)) roots.push_back(Resolved(f));
+        roots.push_back(FolderResolved(DatabaseFile(st, att).parent_path()));
+        // A data place counts only inside a folder the server itself permits.
+        std::vector<fs::path> allowed = FolderList("HX_SERVER_DATA_ROOTS", "");
+        allowed.insert(allowed.end(), roots.begin(), roots.end());
+        std::vector<fs::path> places;
+        for (const std::string& f : DataPlaceFolders(st, att, tra)) {
+            const fs::path place = FolderResolved(f);
+            if (std::any_of(allowed.begin(), allowed.end(), [&](const fs::path& a) { return Inside(place, a); }))
+                places.push_back(place);
+        }
+        roots.insert(roots.end(), places.begin(), places.end());
     }
     return roots;
 }
@@ -327,7 +381,8 @@ int FileOperation(const std::string& mode, const fs::path& p1, const fs::path* p
     return 0;
 }
 
-int DirectoryTest(const std::string& mode, const fs::path& p, const std::vector<fs::path>& roots)
+// given: the path as the caller spelt it (its last name is never followed by RMDIR).
+int DirectoryTest(const std::string& mode, const fs::path& p, const std::string& given, const std::vector<fs::path>& roots)
 {
     std::error_code ec;
     if (mode == "DEXIST") return fs::is_directory(p, ec) ? 1 : 0;
@@ -337,6 +392,10 @@ int DirectoryTest(const std::string& mode, const fs::path& p, const std::vector<
     }
     if (mode == "RMDIR") {
         if (IsRoot(p, roots)) Refuse("a permitted folder itself is not removed: " + p.string());
+        std::string last = given;
+        while (last.size() > 1 && last.back() == '/') last.pop_back();
+        struct stat st{};
+        if (::lstat(last.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return 0;
         if (!fs::is_directory(fs::symlink_status(p, ec))) return 0;
         fs::remove_all(p, ec);
         return ec || fs::exists(fs::symlink_status(p, ec)) ? 0 : 1;
@@ -412,7 +471,7 @@ public:
                         result = FileOperation(mode, p1, nullptr);
                     }
                 } else {
-                    result = DirectoryTest(mode, p1, roots);
+                    result = DirectoryTest(mode, p1, FromClient(path1), roots);
                 }
             }
             out.SetInteger(0, result);
@@ -433,7 +492,12 @@ private:
         if (utf8.empty()) return {};
         const fs::path lexical = fs::path(utf8).lexically_normal();
         if (!lexical.is_absolute()) return lexical.string();
-        const fs::path resolved = Resolved(lexical);
+        fs::path resolved;
+        try {
+            resolved = Resolved(lexical);
+        } catch (const Refusal&) {
+            return lexical.string();
+        }
         for (const fs::path& r : PermittedFolders(st, ctx, Scope::Control))
             if (Inside(resolved, r)) return resolved.string();
         return lexical.string();

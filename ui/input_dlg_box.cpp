@@ -1,7 +1,6 @@
 #include "ui/input_dlg_box.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QProxyStyle>
 
 #include "platform/datetime.h"
+#include "ui/ex_date_edit.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
 #include "ui/key_nav.h"
@@ -79,27 +79,15 @@ QColor ToQColor(TColor c, const QPalette& palette)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-QDate ToQDate(TDateTime d)
+// A date edit of the range: year, month and day, era editing, four-digit years.
+THalvexExDateEdit* NewRangeDateEdit(QWidget* parent, const char* name)
 {
-    if (d == 0) return {};
-    const platform::DateParts p = platform::DecodeDate(d);
-    return QDate(p.year, p.month, p.day);
-}
-
-TDateTime FromQDate(const QDate& d)
-{
-    TDateTime out = 0;
-    if (!d.isValid() || !platform::TryEncodeDate(d.year(), d.month(), d.day(), out)) return 0;
-    return out;
-}
-
-QDateEdit* NewDateEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QDateEdit(parent);
+    auto* e = new THalvexExDateEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    e->setCalendarPopup(true);
-    e->resize(120, 22);
+    e->SetEditStyle(desYearMonthDay);
+    e->SetEditGengo(true);
+    e->SetYeardigit(yddigit4);
+    e->SetDialogCaption("日付時刻入力");
     return e;
 }
 
@@ -169,15 +157,18 @@ TInputDlgForm::TInputDlgForm(TInputDlgBox& dlg, QWidget* parent) : TBSDI(parent)
 
     pnlDate_ = new QWidget(this);
     pnlDate_->setObjectName(QStringLiteral("pnlDate"));
-    pnlDate_->resize(393, 26);
+    // The two edits one above the other: side by side they are wider than the dialog.
     auto* from = new QLabel(QStringLiteral("(自)"), pnlDate_);
-    from->setGeometry(0, 3, 30, 18);
-    txtHizuke1_ = NewDateEdit(pnlDate_, "txtHizuke1");
-    txtHizuke1_->move(32, 0);
+    txtHizuke1_ = NewRangeDateEdit(pnlDate_, "txtHizuke1");
     auto* to = new QLabel(QStringLiteral("(至)"), pnlDate_);
-    to->setGeometry(170, 3, 30, 18);
-    txtHizuke2_ = NewDateEdit(pnlDate_, "txtHizuke2");
-    txtHizuke2_->move(202, 0);
+    txtHizuke2_ = NewRangeDateEdit(pnlDate_, "txtHizuke2");
+    const int rowHeight = txtHizuke1_->height();
+    const int labelWidth = from->fontMetrics().horizontalAdvance(QStringLiteral("(至)")) + 6;
+    from->setGeometry(0, 0, labelWidth, rowHeight);
+    txtHizuke1_->move(labelWidth, 0);
+    to->setGeometry(0, rowHeight + 2, labelWidth, rowHeight);
+    txtHizuke2_->move(labelWidth, rowHeight + 2);
+    pnlDate_->resize(393, 2 * rowHeight + 2);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -207,6 +198,7 @@ TInputDlgForm::TInputDlgForm(TInputDlgBox& dlg, QWidget* parent) : TBSDI(parent)
     setFixedSize(kClientWidth, kClientHeight);
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint) & ~Qt::WindowContextHelpButtonHint
                    & ~Qt::WindowMinMaxButtonsHint);
+    SetupKikanPanels();
     FHintMemo = hintArea_;
     FCloseButton = btnOK_;
     FInitOK = true;
@@ -254,15 +246,12 @@ void TInputDlgForm::UpdateControls()
     case 4:
         pnlDate_->show();
         for (int i = 0; i < 2; ++i) {
-            QDateEdit* e = DateInput(i);
-            const TDateTime lo = i == 0 ? dlg_.Date1Min : dlg_.Date2Min;
-            const TDateTime hi = i == 0 ? dlg_.Date1Max : dlg_.Date2Max;
-            e->clearMinimumDate();
-            e->clearMaximumDate();
-            if (lo != 0) e->setMinimumDate(ToQDate(lo));
-            if (hi != 0) e->setMaximumDate(ToQDate(hi));
-            const QDate v = ToQDate(i == 0 ? dlg_.Date1 : dlg_.Date2);
-            e->setDate(v.isValid() ? v : QDate::currentDate());
+            THalvexExDateEdit* e = DateInput(i);
+            e->SetEditGengo(true);
+            e->SetGengo(rsWareki);
+            e->SetMinDate(i == 0 ? dlg_.Date1Min : dlg_.Date2Min);
+            e->SetMaxDate(i == 0 ? dlg_.Date1Max : dlg_.Date2Max);
+            e->SetDateTime(i == 0 ? dlg_.Date1 : dlg_.Date2);
             e->setToolTip(hint);
         }
         break;
@@ -309,10 +298,17 @@ void TInputDlgForm::OkClick()
     switch (dlg_.InputMode) {
     case 2: text = cmbInput_->currentText(); break;
     case 3: text = txtKingaku_->text(); break;
-    case 4:
-        dlg_.Date1 = FromQDate(txtHizuke1_->date());
-        dlg_.Date2 = FromQDate(txtHizuke2_->date());
+    case 4: {
+        // A refused date has shown its message and focused its part: the dialog stays open.
+        bool ok = false;
+        const TDateTime d1 = txtHizuke1_->GetDateTime(&ok);
+        if (!ok) { dlg_.ModalResult = 0; return; }
+        const TDateTime d2 = txtHizuke2_->GetDateTime(&ok);
+        if (!ok) { dlg_.ModalResult = 0; return; }
+        dlg_.Date1 = d1;
+        dlg_.Date2 = d2;
         break;
+    }
     default: text = txtInput_->text(); break;
     }
     if (!dlg_.OkClick(text.toStdString())) {

@@ -11,11 +11,11 @@
 #include "ui/sdi.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;
 class THalvexEdit;
+class THalvexExDateEdit;
 class TxCheckBox;
 class TxComboBox;
 class TxEdit;
@@ -37,7 +37,7 @@ public:
     TxCheckBox* FusejiBox() const { return btnFuseji_; }
     TxComboBox* ComboInput() const { return cmbInput_; }
     THalvexEdit* AmountInput() const { return txtKingaku_; }
-    QDateEdit* DateInput(int i) const { return i == 0 ? txtHizuke1_ : txtHizuke2_; }
+    THalvexExDateEdit* DateInput(int i) const { return i == 0 ? txtHizuke1_ : txtHizuke2_; }
     QWidget* TextPanel() const { return pnlText_; }
     QWidget* ComboPanel() const { return pnlCombo_; }
     QWidget* AmountPanel() const { return pnlKingaku_; }
@@ -68,8 +68,8 @@ private:
     QWidget* pnlKingaku_;
     THalvexEdit* txtKingaku_;
     QWidget* pnlDate_;
-    QDateEdit* txtHizuke1_;
-    QDateEdit* txtHizuke2_;
+    THalvexExDateEdit* txtHizuke1_;
+    THalvexExDateEdit* txtHizuke2_;
     QPlainTextEdit* hintArea_;
     TxPlButton* btnHelp_;
     TxPlButton* btnOK_;

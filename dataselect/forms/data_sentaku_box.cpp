@@ -6,6 +6,8 @@
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
 #include "db/common/string_utils.h"
+#include "db/data_infomation.h"
+#include "db/common/date_styles.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
 #include "dbupdate/db_update_box.h"
@@ -39,6 +41,8 @@ namespace {
 const char* const kBadPathText = "データフォルダパスが不正です。\r処理を中止します。";
 const char* const kNoDataText = "このフォルダには財務データがありません。\r";
 const char* const kRangeText = "処理タイプに範囲外の値が設定されました。";
+const char* const kRefreshTag = "TDataSentakuBox.DataListRefresh";
+const char* const kRefreshFailed = "データリストの更新に失敗しました。";
 constexpr int kMaxGridRows = 32700;
 constexpr int kGrey = 0x808080;
 constexpr int kRed = 0x0000FF;
@@ -53,6 +57,28 @@ std::string Lower(std::string s)
 }
 
 bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+// Reports the exception being handled: a database failure through the shared
+// handler, anything else with its details.
+void ReportFailure(const std::string& tag, const std::string& message)
+{
+    try {
+        throw;
+    } catch (const platform::fb::FbError& e) {
+        HandleFbAccessError(e, tag, message, false);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(message, e.what(), platform::MsgType::Error);
+    } catch (...) {
+        ShowErrorDetail(message, std::string(), platform::MsgType::Error);
+    }
+}
 
 std::string ParamValue(const std::vector<std::string>& lines, const std::string& name, bool* present = nullptr)
 {
@@ -88,34 +114,6 @@ std::string LastFolderName(const std::string& path)
     const std::string p = platform::ExcludeTrailingPathDelimiter(path);
     const std::size_t cut = p.find_last_of("/\\");
     return cut == std::string::npos ? p : p.substr(cut + 1);
-}
-
-// The stand-in for the information file reader: [DATASTS] of the folder's
-// information file; a folder with the database but no file is free.
-int DefaultReadDataIni(const std::string& folder, TDataInfomationRec& info)
-{
-    info = TDataInfomationRec{};
-    if (ConnectMode != 0) return 1;
-    std::error_code ec;
-    const std::string ini = folder + "/" + AccDataIniFile;
-    const bool hasDb = fs::is_regular_file(folder + "/" + AccDataFile, ec);
-    const bool hasIni = fs::is_regular_file(ini, ec);
-    if (!hasDb && !hasIni) return 0;
-    if (!hasIni) return 1;
-    try {
-        platform::IniFile f(ini);
-        info.Status = static_cast<std::uint8_t>(f.ReadInteger("DATASTS", "STATUS", 1));
-        info.OpCode = static_cast<std::int32_t>(f.ReadInteger("DATASTS", "OPCODE", 0));
-        info.OpName = f.ReadString("DATASTS", "OPERATOR", "");
-        info.ShareStatus = static_cast<std::uint8_t>(f.ReadInteger("DATASTS", "SHARE_STATUS", 1));
-        info.ShareOpCode = static_cast<std::int32_t>(f.ReadInteger("DATASTS", "SHARE_OPCODE", 0));
-        info.ShareOpName = f.ReadString("DATASTS", "SHARE_OPERATOR", "");
-        info.UpdateLock = static_cast<std::int32_t>(f.ReadInteger("DATASTS", "UPDATE_LOCK", 0));
-        info.ReadOnly = static_cast<std::int32_t>(f.ReadInteger("DATASTS", "READ_ONLY", 0));
-    } catch (const std::exception&) {
-        // An unreadable file counts as a free data set; the database decides.
-    }
-    return 1;
 }
 
 QColor Colour(int c) { return ToQColor(c); }
@@ -155,7 +153,11 @@ QPixmap Picture(int kind)
 
 }  // namespace
 
-std::function<int(const std::string&, TDataInfomationRec&)> TDataSentakuBox::ReadDataIniProc = DefaultReadDataIni;
+std::function<int(const std::string&, TDataInfomationRec&)> TDataSentakuBox::ReadDataIniProc = [](const std::string& folder, TDataInfomationRec& info) {
+    TDataInfomation di;
+    di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
+    return di.ReadDataIni(folder, info);
+};
 
 // ---- grid model ----
 
@@ -574,8 +576,11 @@ int TDataSentakuBox::LoadList()
     ctl_->ConnectMode = ConnectMode;
     ctl_->SetDataPlace(placeRec_);
     ctl_->Execute(0, SortKeyOfColumn(sortCol_), sortDesc_, "");
-    data_ = ctl_->Rows;
-    children_ = ctl_->Children;
+    // The lists are handed over, not copied (the control reads them afresh each time).
+    data_ = std::move(ctl_->Rows);
+    children_ = std::move(ctl_->Children);
+    ctl_->Rows.clear();
+    ctl_->Children.clear();
     FilterList();
     return static_cast<int>(data_.size());
 }
@@ -588,12 +593,12 @@ void TDataSentakuBox::DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& ro
     if (entry.GASSAN != gkNormal && entry.GASSAN != gkGassan && entry.GASSAN != gkHonshi) return;
     TSentakuGridRow row;
     FillGridRow(entry, entryIndex, 0, SystemDef.DataRootFolder, row);
-    rows.push_back(row);
+    rows.push_back(std::move(row));
     ctl_->NumberChildNames(entry);
     for (std::size_t i = 0; i < entry.Children.size(); ++i) {
         TSentakuGridRow child;
         FillGridRow(entry.Children[i], entryIndex, static_cast<int>(i) + 1, SystemDef.DataRootFolder, child);
-        rows.push_back(child);
+        rows.push_back(std::move(child));
     }
 }
 
@@ -616,12 +621,13 @@ void TDataSentakuBox::DrawList(int position)
         std::vector<TSentakuGridRow> fresh;
         DrawEntry(entry, fresh);
         const int current = GridModel->CurrentRow;
+        const int column = std::max(PerfectGrid1->currentIndex().column(), 0);
         std::vector<TSentakuGridRow> all(rows.begin(), rows.begin() + static_cast<long>(first));
         all.insert(all.end(), fresh.begin(), fresh.end());
         all.insert(all.end(), rows.begin() + static_cast<long>(last) + 1, rows.end());
         GridModel->Reset(std::move(all));
         for (int r = static_cast<int>(first); r < static_cast<int>(first + fresh.size()); ++r) NeedsDataUpdate(r, true);
-        if (current >= 0 && current < GridRowCount()) SelectGridRow(current);
+        if (current >= 0 && current < GridRowCount()) SelectCell(current, column);
         return;
     }
     for (int c = 0; c < Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
@@ -912,7 +918,27 @@ void TDataSentakuBox::MarkBroken(int row)
 void TDataSentakuBox::DataListRefresh(int row)
 {
     if (row < 0) {
+        if (ConnectMode == 1 || ConnectMode == 2) {
+            if (progress_) progress_->SetInfoLabel(QStringLiteral("データリストの更新中…"));
+            try {
+                const int top = TopRow();
+                const int current = CurrentRow();
+                TDataListRec keep;
+                if (current >= 0 && current < GridRowCount()) keep = RowRec(current);
+                ctl_->RenumberDataList();
+                // Renumbering may have moved the current entry to another REC.
+                if (!keep.PASNAME.empty()) {
+                    const int rec = ctl_->GetRecByPasname(keep.PASNAME);
+                    if (rec > 0) keep.REC = rec;
+                }
+                ReloadAndLocate(top, keep);
+            } catch (...) {
+                ReportFailure(kRefreshTag, kRefreshFailed);
+            }
+        }
         for (int r = 0; r < GridRowCount(); ++r) {
+            if (progress_ && progress_->Cancelled) break;
+            if (progress_) progress_->SetInfoLabel(Q("データリスト（" + std::to_string(r + 1) + "行目）の更新中…"));
             DataListRefresh(r);
             QCoreApplication::processEvents();
         }
@@ -923,39 +949,177 @@ void TDataSentakuBox::DataListRefresh(int row)
         MarkBroken(row);
         return;
     }
+    try {
+        RefreshRowFromFolder(row);
+    } catch (...) {
+        ReportFailure(kRefreshTag, kRefreshFailed);
+    }
+}
+
+void TDataSentakuBox::RefreshRowFromFolder(int row)
+{
     const std::string folder = RowDataPath(row);
     const bool child = GridRow(row).IsChild();
     const int entry = GridRow(row).Entry();
-    const int position = static_cast<int>(std::find(disp_.begin(), disp_.end(), entry) - disp_.begin());
+    const int position = DisplayIndex(row);
     TDataSentakuRec& e = data_[static_cast<std::size_t>(entry)];
     TDataListRec& rec = child ? e.Children[static_cast<std::size_t>(GridRow(row).ChildIndex() - 1)] : static_cast<TDataListRec&>(e);
-    const bool exists = DM->FExist(folder + "/" + AccDataFile, ConnectMode);
-    try {
-        if (exists) {
-            // The row's information is read again by the data-set information;
-            // until it reads the company data, the row keeps what it shows.
-        } else if (!rec.ENTTEXT.empty()) {
-            if (ConnectMode == 0 && rec.NETDRIVE == 0) {
-                std::error_code ec;
-                fs::remove(fs::path(folder) / fs::path(AccDataFile).replace_extension(".ini"), ec);
+    const std::string db = folder + "/" + AccDataFile;
+    bool childTakenOut = false;
+    if (ConnectMode == 1 || ConnectMode == 2) {
+        if (DM->ServerFileOperation("FExist", db, "")) {
+            info_ = TDataInfomationRec{};
+            if (ReadDataIniProc) ReadDataIniProc(folder, info_);
+            // A database that could not be opened leaves the row as it is.
+            if (info_.Status != 0) {
+                InfoToListRec(rec, false);
+                SaveListRec(rec);
             }
-            if (child) {
-                ctl_->DeleteChildItem(e, GridRow(row).ChildIndex() - 1);
-            } else {
-                ClearEntryRecord(rec);
-                e.Children.clear();
-                e.ChildCount = 0;
-                if (TrimFullWidth(rec.PASNAME).empty()) throw std::runtime_error(kBadPathText);
-                ctl_->UpdateDataListRecord(rec, 1, true);
-            }
-        } else if (ConnectMode == 0 && rec.NETDRIVE == 0) {
+        } else if (!rec.ENTTEXT.empty() && !child) {
+            InfoToListRec(rec, true);
+            e.Children.clear();
+            e.ChildCount = 0;
+            SaveListRec(rec);
+        }
+    } else if (DM->FExist(db, 0)) {
+        info_ = TDataInfomationRec{};
+        if (ReadDataIniProc) ReadDataIniProc(folder, info_);
+        TDataInfomation di;
+        di.DataConnectMode = 0;
+        TDataInfomationRec company;
+        SystemDef.DataBroken = 0;
+        if (di.ReadDataInfo(folder, company) == 1) {
+            // The state stays the file's; the summary is the company data's.
+            company.Status = info_.Status;
+            company.OpCode = info_.OpCode;
+            company.OpName = info_.OpName;
+            company.ShareStatus = info_.ShareStatus;
+            company.ShareOpCode = info_.ShareOpCode;
+            company.ShareOpName = info_.ShareOpName;
+            info_ = company;
+            di.WriteIniValue(folder, "DATASTS", "UPDATE_LOCK", TVariant(info_.UpdateLock), false);
+            di.WriteIniValue(folder, "DATASTS", "READ_ONLY", TVariant(info_.ReadOnly), false);
+            di.WriteIniFile(folder, "DATAINFO", info_);
+            InfoToListRec(rec, false);
+            SaveListRec(rec);
+            if (!child) RefreshChildren(row);
+        } else if (SystemDef.DataBroken == 1) {
+            rec.DATA_STATUS = 1;
+        }
+    } else {
+        if (rec.NETDRIVE == 0) {
             std::error_code ec;
             fs::remove(fs::path(folder) / fs::path(AccDataFile).replace_extension(".ini"), ec);
         }
-    } catch (const std::exception& ex) {
-        ShowErrorDetail("データリストの更新に失敗しました。", ex.what(), platform::MsgType::Error);
+        if (!rec.ENTTEXT.empty()) {
+            if (child) {
+                ctl_->DeleteChildItem(e, GridRow(row).ChildIndex() - 1);
+                childTakenOut = true;
+            } else {
+                InfoToListRec(rec, true);
+                e.Children.clear();
+                e.ChildCount = 0;
+                SaveListRec(rec);
+            }
+        }
     }
     DrawList(position);
+    if (!childTakenOut && ConnectMode == 0 && rec.NETDRIVE == 1 && rec.KYOYULOCK == 1) {
+        try {
+            SaveServerDataRec(rec);
+        } catch (...) {
+            // The local row is written; the server list catches up on the next store.
+        }
+    }
+}
+
+void TDataSentakuBox::RefreshChildren(int)
+{
+    // The distributed children keep what they show until the distributed-data
+    // functions refresh them from their folders.
+}
+
+void TDataSentakuBox::SaveServerDataRec(const TDataListRec&)
+{
+    // The shared server's list is written with the shared-data functions.
+}
+
+void TDataSentakuBox::InfoToListRec(TDataListRec& rec, bool clear)
+{
+    if (clear) {
+        ClearEntryRecord(rec);
+        return;
+    }
+    const TDataInfomationRec& info = info_;
+    // A date that is there but is no date stops the fill.
+    for (const std::string* text : {&info.Kishu, &info.Kimatu})
+        if (!TrimFullWidth(*text).empty() && TextToDate(*text) == 0)
+            throw std::runtime_error("'" + *text + "' は正しい日付ではありません。");
+    // The common fill, except that the row keeps its list name and takes the
+    // combined kind of the company data.
+    const std::string listName = rec.ENTTEXT;
+    ctl_->DataInfoToListRec(info, rec);
+    rec.ENTTEXT = listName;
+    if (rec.GASSAN != gkBunsan) rec.GASSAN = info.GassanKbn;
+    const bool placeholder = rec.ENTTEXT.empty() ||
+                             (rec.NETDRIVE == 1 && (rec.ENTTEXT == "空き領域" || rec.ENTTEXT == "新しい領域"));
+    if (placeholder) rec.ENTTEXT = rec.SHOUGOU;
+    rec.DispName = rec.ENTTEXT;
+}
+
+void TDataSentakuBox::SaveListRec(const TDataListRec& rec)
+{
+    if (TrimFullWidth(rec.PASNAME).empty()) throw std::runtime_error(kBadPathText);
+    ctl_->UpdateDataListRecord(rec, 1, true);
+}
+
+int TDataSentakuBox::TopRow() const
+{
+    const int top = PerfectGrid1->rowAt(0);
+    return top < 0 ? 0 : top;
+}
+
+void TDataSentakuBox::ReloadAndLocate(int topRow, const TDataListRec& rec)
+{
+    LoadList();
+    DrawList(-1);
+    if (topRow < 0 || topRow >= kMaxGridRows) topRow = 0;
+    if (topRow < GridRowCount())
+        PerfectGrid1->scrollTo(GridModel->index(topRow, 0), QAbstractItemView::PositionAtTop);
+    const std::string want = Upper(ReplaceRootWithTilde(rec.PASNAME, SystemDef.DataRootFolder));
+    for (int r = 0; r < GridRowCount(); ++r) {
+        const TSentakuGridRow& g = GridRow(r);
+        if (g.RowHeader != std::to_string(rec.REC)) continue;
+        if (!rec.PASNAME.empty() && Upper(g.Cells[Folder]) != want) continue;
+        SelectCell(r, Name);
+        return;
+    }
+    if (topRow < GridRowCount()) SelectCell(topRow, Name);
+}
+
+void TDataSentakuBox::SelectCell(int row, int column)
+{
+    PerfectGrid1->setCurrentIndex(GridModel->index(row, column));
+    PerfectGrid1->scrollTo(GridModel->index(row, column));
+    CellChanged(row);
+}
+
+int TDataSentakuBox::DisplayIndex(int row) const
+{
+    if (row < 0 || row >= GridRowCount()) return 0;
+    const int entry = GridRow(row).Entry();
+    if (cond_.JYOKENUSE == 1 || syoriType_ == 3) {
+        const auto it = std::find(disp_.begin(), disp_.end(), entry);
+        return it == disp_.end() ? 0 : static_cast<int>(it - disp_.begin());
+    }
+    return entry;
+}
+
+void TDataSentakuBox::SetDataStatus(const std::string& folder, std::uint8_t status)
+{
+    TDataInfomation di;
+    di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
+    di.SetDataStatus(folder, status);
 }
 
 // ---- keys ----
@@ -1165,14 +1329,15 @@ void TDataSentakuBox::btnListUpdateClick()
     progress.SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
     progress.SetCancelBtnShow(true);
     progress.OnShow = [this, &progress](QWidget*) {
-        for (int r = 0; r < GridRowCount() && !progress.Cancelled; ++r) {
-            progress.SetInfoLabel(Q("データリスト（" + std::to_string(r + 1) + "行目）の更新中…"));
-            DataListRefresh(r);
-            QCoreApplication::processEvents();
-        }
-        progress.CloseDialog();
+        progress_ = &progress;
+        DataListRefresh(-1);
+        progress_ = nullptr;
     };
+    // The progress window ends itself when the job returns; it is closed
+    // after Execute, never from inside the job.
     progress.Execute(this);
+    progress_ = nullptr;
+    progress.CloseDialog();
     activateWindow();
     raise();
     UpdateKeyCaptions();

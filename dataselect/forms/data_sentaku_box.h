@@ -33,6 +33,7 @@ class QToolButton;
 class TDataListKensakuBox;
 class TDbUpdateBox;
 class TfmDataTusin;
+class TxAnimeProgressDialog;
 class TxCheckBox;
 class TxComboBox;
 class TxEdit;
@@ -122,7 +123,24 @@ public:
     bool SelectDataFolder(const std::string& folder);
     // Selects the folder's row and presses F12; true when the dialog took it.
     bool ChooseDataFolder(const std::string& folder);
+    // Refreshes a grid row from its data folder, or with -1 the whole list
+    // (in the server modes renumbered and reloaded first).
     void DataListRefresh(int row);
+    // Fills rec from the information record last read (clear: an empty area).
+    void InfoToListRec(TDataListRec& rec, bool clear);
+    // Writes rec to the data list; an empty folder path throws.
+    void SaveListRec(const TDataListRec& rec);
+    // Loads and draws the list, keeps topRow as the top row and puts the
+    // cursor on rec's row (on the top row when it is gone).
+    void ReloadAndLocate(int topRow, const TDataListRec& rec);
+    // The display position of a row's entry.
+    int DisplayIndex(int row) const;
+    // Writes a data folder's state into its information file.
+    void SetDataStatus(const std::string& folder, std::uint8_t status);
+    // The grid row shown at the top of the view.
+    int TopRow() const;
+    // The information record of the last state check or row refresh.
+    const TDataInfomationRec& InfoRec() const { return info_; }
 
     // ---- keys and buttons ----
     void ESCClick();
@@ -151,8 +169,8 @@ public:
     bool EscFlag() const { return escFlag_; }
 
     // Reads a folder's data information file into info; non-zero when the
-    // folder holds the company database or its information file. Replaceable
-    // (the default reads [DATASTS] of the information file).
+    // folder holds the company database or its information file. Replaceable;
+    // by default TDataInfomation::ReadDataIni in the current connection mode.
     static std::function<int(const std::string& folder, TDataInfomationRec& info)> ReadDataIniProc;
 
     // Controls (named as the form names them).
@@ -192,6 +210,12 @@ private:
     bool GridActive() const;
     void CellChanged(int row);
     void ClearEntryRecord(TDataListRec& rec) const;
+    void RefreshRowFromFolder(int row);
+    void SelectCell(int row, int column);
+    // The distributed children of a refreshed stand-alone entry.
+    void RefreshChildren(int row);
+    // The server list's row of a fetched shared data set after a refresh.
+    void SaveServerDataRec(const TDataListRec& rec);
 
     int syoriType_ = 0;
     std::vector<std::string> params_;
@@ -220,6 +244,7 @@ private:
     std::unique_ptr<TDbUpdateBox> dbUpdate_;
     TDataListKensakuBox* kensaku_ = nullptr;
     TfmDataTusin* tusin_ = nullptr;
+    TxAnimeProgressDialog* progress_ = nullptr;   // the whole-list refresh's, while it runs
 };
 
 // Registers the dialog under "RvDataSenkaku" (again: no effect); the program

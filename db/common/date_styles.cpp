@@ -15,17 +15,6 @@ using platform::FormatDateTime;
 
 namespace {
 
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
-}
-
 bool OneOf(const std::string& style, std::initializer_list<const char*> styles)
 {
     for (const char* s : styles)
@@ -98,7 +87,7 @@ bool ReadTimePart(std::string_view s, TDateTime& out)
 std::string EraDate(TDateTime d)
 {
     const TWarekiRec w = DateToWareki(d);
-    return Fmt("%s %.2d/%.2d/%.2d", w.ShortName.c_str(), w.Year, w.Month, w.Day);
+    return FormatText("%s %.2d/%.2d/%.2d", w.ShortName.c_str(), w.Year, w.Month, w.Day);
 }
 
 }  // namespace
@@ -129,21 +118,21 @@ std::string FormatDateSlash(const std::string& style, int kind, TDateTime date)
             const TWarekiRec w = DateToWareki(date);
             const std::string g = EraName(kind, w, true);
             const char* n = g.c_str();
-            if (OneOf(style, {"yyyy/mm/dd", "yy/mm/dd"})) s = Fmt("%s %.2d/%.2d/%.2d", n, w.Year, w.Month, w.Day);
-            else if (OneOf(style, {"yyyy/mm", "yy/mm"})) s = Fmt("%s %.2d/%.2d", n, w.Year, w.Month);
-            else if (OneOf(style, {"yyyy", "yy"})) s = Fmt("%s %.2d", n, w.Year);
-            else if (OneOf(style, {"yyyy/m/d", "yy/m/d", "y/m/d"})) s = Fmt("%s %2d/%2d/%2d", n, w.Year, w.Month, w.Day);
-            else if (OneOf(style, {"yyyy/m", "yy/m", "y/m"})) s = Fmt("%s %2d/%2d", n, w.Year, w.Month);
-            else if (style == "y") s = Fmt("%s %2d", n, w.Year);
-            else if (style == "yy2/mm/dd") s = Fmt("%s%.2d/%.2d/%.2d", n, w.Year, w.Month, w.Day);
+            if (OneOf(style, {"yyyy/mm/dd", "yy/mm/dd"})) s = FormatText("%s %.2d/%.2d/%.2d", n, w.Year, w.Month, w.Day);
+            else if (OneOf(style, {"yyyy/mm", "yy/mm"})) s = FormatText("%s %.2d/%.2d", n, w.Year, w.Month);
+            else if (OneOf(style, {"yyyy", "yy"})) s = FormatText("%s %.2d", n, w.Year);
+            else if (OneOf(style, {"yyyy/m/d", "yy/m/d", "y/m/d"})) s = FormatText("%s %2d/%2d/%2d", n, w.Year, w.Month, w.Day);
+            else if (OneOf(style, {"yyyy/m", "yy/m", "y/m"})) s = FormatText("%s %2d/%2d", n, w.Year, w.Month);
+            else if (style == "y") s = FormatText("%s %2d", n, w.Year);
+            else if (style == "yy2/mm/dd") s = FormatText("%s%.2d/%.2d/%.2d", n, w.Year, w.Month, w.Day);
             if (kind == 3) s = DeleteSpaces(s);
         } else {
             const platform::DateParts d = platform::DecodeDate(date);
             const int yy = d.year % 100;
-            if (style == "yyyy/m/d") s = Fmt("%4d/%2d/%2d", d.year, d.month, d.day);
-            else if (OneOf(style, {"yy/m/d", "y/m/d"})) s = Fmt("%2d/%2d/%2d", yy, d.month, d.day);
-            else if (style == "yyyy/m") s = Fmt("%4d/%2d", d.year, d.month);
-            else if (OneOf(style, {"yy/m", "y/m/"})) s = Fmt("%2d/%2d", yy, d.month);
+            if (style == "yyyy/m/d") s = FormatText("%4d/%2d/%2d", d.year, d.month, d.day);
+            else if (OneOf(style, {"yy/m/d", "y/m/d"})) s = FormatText("%2d/%2d/%2d", yy, d.month, d.day);
+            else if (style == "yyyy/m") s = FormatText("%4d/%2d", d.year, d.month);
+            else if (OneOf(style, {"yy/m", "y/m/"})) s = FormatText("%2d/%2d", yy, d.month);
             else if (style == "yy2/mm/dd") s = FormatDateTime("yy/mm/dd", date);
             else s = FormatDateTime(style, date);
         }
@@ -161,27 +150,27 @@ std::string FormatDateKanji(const std::string& style, int kind, TDateTime date)
             const TWarekiRec w = DateToWareki(date);
             const std::string g = EraName(kind, w, false);
             const char* n = g.c_str();
-            if (OneOf(style, {"yyyy年mm月dd日", "yy年mm月dd日"})) s = Fmt("%s %.2d年%.2d月%.2d日", n, w.Year, w.Month, w.Day);
-            else if (OneOf(style, {"yyyy年mm月", "yy年mm月"})) s = Fmt("%s %.2d年%.2d月", n, w.Year, w.Month);
-            else if (OneOf(style, {"yyyy年", "yy年"})) s = Fmt("%s %.2d年", n, w.Year);
-            else if (OneOf(style, {"yyyy年m月d日", "yy年m月d日", "y年m月d日"})) s = Fmt("%s %2d年%2d月%2d日", n, w.Year, w.Month, w.Day);
-            else if (OneOf(style, {"yyyy年m月", "yy年m月", "y年m月"})) s = Fmt("%s %2d年%2d月", n, w.Year, w.Month);
-            else if (style == "y") s = Fmt("%s %2d年", n, w.Year);
-            else if (OneOf(style, {"yyyy年 m月 d日", "yy年 m月 d日", "y年 m月 d日"})) s = Fmt("%s %2d年 %d月 %d日", n, w.Year, w.Month, w.Day);
-            else if (OneOf(style, {"yyyy年 m月", "yy年 m月", "y年 m月"})) s = Fmt("%s %2d年 %d月", n, w.Year, w.Month);
-            else if (OneOf(style, {"yyyy年 mm月 dd日", "yy年 mm月 dd日"})) s = Fmt("%s %.2d年 %.2d月 %.2d日", n, w.Year, w.Month, w.Day);
-            else if (OneOf(style, {"yyyy年 mm月", "yy年 mm月"})) s = Fmt("%s %.2d年 %.2d月", n, w.Year, w.Month);
+            if (OneOf(style, {"yyyy年mm月dd日", "yy年mm月dd日"})) s = FormatText("%s %.2d年%.2d月%.2d日", n, w.Year, w.Month, w.Day);
+            else if (OneOf(style, {"yyyy年mm月", "yy年mm月"})) s = FormatText("%s %.2d年%.2d月", n, w.Year, w.Month);
+            else if (OneOf(style, {"yyyy年", "yy年"})) s = FormatText("%s %.2d年", n, w.Year);
+            else if (OneOf(style, {"yyyy年m月d日", "yy年m月d日", "y年m月d日"})) s = FormatText("%s %2d年%2d月%2d日", n, w.Year, w.Month, w.Day);
+            else if (OneOf(style, {"yyyy年m月", "yy年m月", "y年m月"})) s = FormatText("%s %2d年%2d月", n, w.Year, w.Month);
+            else if (style == "y") s = FormatText("%s %2d年", n, w.Year);
+            else if (OneOf(style, {"yyyy年 m月 d日", "yy年 m月 d日", "y年 m月 d日"})) s = FormatText("%s %2d年 %d月 %d日", n, w.Year, w.Month, w.Day);
+            else if (OneOf(style, {"yyyy年 m月", "yy年 m月", "y年 m月"})) s = FormatText("%s %2d年 %d月", n, w.Year, w.Month);
+            else if (OneOf(style, {"yyyy年 mm月 dd日", "yy年 mm月 dd日"})) s = FormatText("%s %.2d年 %.2d月 %.2d日", n, w.Year, w.Month, w.Day);
+            else if (OneOf(style, {"yyyy年 mm月", "yy年 mm月"})) s = FormatText("%s %.2d年 %.2d月", n, w.Year, w.Month);
         } else {
             const platform::DateParts d = platform::DecodeDate(date);
             const int yy = d.year % 100;
-            if (style == "yyyy年m月d日") s = Fmt("%4d年%2d月%2d日", d.year, d.month, d.day);
-            else if (OneOf(style, {"yy年m月d日", "y年m月d日"})) s = Fmt("%2d年%2d月%2d日", yy, d.month, d.day);
-            else if (style == "yyyy年m月") s = Fmt("%4d年%2d月", d.year, d.month);
-            else if (OneOf(style, {"yy年m月", "y年m月"})) s = Fmt("%.2d年%2d月", yy, d.month);
-            else if (style == "yyyy年 m月 d日") s = Fmt("%4d年 %d月 %d日", d.year, d.month, d.day);
-            else if (style == "yyyy年 m月") s = Fmt("%4d年 %d月", d.year, d.month);
-            else if (OneOf(style, {"yy年 m月 d日", "y年 m月 d日"})) s = Fmt("%.2d年 %d月 %d日", yy, d.month, d.day);
-            else if (OneOf(style, {"yy年 m月", "y年 m月"})) s = Fmt("%.2d年 %d月", yy, d.month);
+            if (style == "yyyy年m月d日") s = FormatText("%4d年%2d月%2d日", d.year, d.month, d.day);
+            else if (OneOf(style, {"yy年m月d日", "y年m月d日"})) s = FormatText("%2d年%2d月%2d日", yy, d.month, d.day);
+            else if (style == "yyyy年m月") s = FormatText("%4d年%2d月", d.year, d.month);
+            else if (OneOf(style, {"yy年m月", "y年m月"})) s = FormatText("%.2d年%2d月", yy, d.month);
+            else if (style == "yyyy年 m月 d日") s = FormatText("%4d年 %d月 %d日", d.year, d.month, d.day);
+            else if (style == "yyyy年 m月") s = FormatText("%4d年 %d月", d.year, d.month);
+            else if (OneOf(style, {"yy年 m月 d日", "y年 m月 d日"})) s = FormatText("%.2d年 %d月 %d日", yy, d.month, d.day);
+            else if (OneOf(style, {"yy年 m月", "y年 m月"})) s = FormatText("%.2d年 %d月", yy, d.month);
             else s = FormatDateTime(style, date);
         }
         return Finish(s, kind);
@@ -199,18 +188,18 @@ std::string FormatDateWareki(const std::string& styleIn, int kind, TDateTime dat
         const std::string g = EraName(kind, w, false);
         const char* n = g.c_str();
         std::string s;
-        if (style == "gg ee年") s = Fmt("%s %.2d年", n, w.Year);
-        else if (style == "gg 2e年") s = Fmt("%s %2d年", n, w.Year);
-        else if (style == "gg e年") s = Fmt("%s %d年", n, w.Year);
-        else if (style == "gg ee年mm月dd日") s = Fmt("%s %.2d年%.2d月%.2d日", n, w.Year, w.Month, w.Day);
-        else if (style == "gg e年 m月 d日") s = Fmt("%s %d年 %d月 %d日", n, w.Year, w.Month, w.Day);
-        else if (style == "e") s = zero ? "" : Fmt("%d", w.Year);
-        else if (style == "ee") s = zero ? "" : Fmt("%.2d", w.Year);
-        else if (style == "ggee･mm･dd") s = zero ? Fmt("%3s･%2s･%2s", "", "", "") : Fmt("%s%.2d･%.2d･%.2d", n, w.Year, w.Month, w.Day);
-        else if (style == "ggee.mm.dd") s = zero ? Fmt("%3s･%2s･%2s", "", "", "") : Fmt("%s%.2d.%.2d.%.2d", n, w.Year, w.Month, w.Day);
-        else if (style == "ee.mm.dd") s = zero ? Fmt("%2s･%2s･%2s", "", "", "") : Fmt("%.2d.%.2d.%.2d", w.Year, w.Month, w.Day);
+        if (style == "gg ee年") s = FormatText("%s %.2d年", n, w.Year);
+        else if (style == "gg 2e年") s = FormatText("%s %2d年", n, w.Year);
+        else if (style == "gg e年") s = FormatText("%s %d年", n, w.Year);
+        else if (style == "gg ee年mm月dd日") s = FormatText("%s %.2d年%.2d月%.2d日", n, w.Year, w.Month, w.Day);
+        else if (style == "gg e年 m月 d日") s = FormatText("%s %d年 %d月 %d日", n, w.Year, w.Month, w.Day);
+        else if (style == "e") s = zero ? "" : FormatText("%d", w.Year);
+        else if (style == "ee") s = zero ? "" : FormatText("%.2d", w.Year);
+        else if (style == "ggee･mm･dd") s = zero ? FormatText("%3s･%2s･%2s", "", "", "") : FormatText("%s%.2d･%.2d･%.2d", n, w.Year, w.Month, w.Day);
+        else if (style == "ggee.mm.dd") s = zero ? FormatText("%3s･%2s･%2s", "", "", "") : FormatText("%s%.2d.%.2d.%.2d", n, w.Year, w.Month, w.Day);
+        else if (style == "ee.mm.dd") s = zero ? FormatText("%2s･%2s･%2s", "", "", "") : FormatText("%.2d.%.2d.%.2d", w.Year, w.Month, w.Day);
         else if (style == "gg") s = g;
-        else if (style == "ee mm") s = zero ? "" : Fmt("%.2d %.2d", w.Year, w.Month);
+        else if (style == "ee mm") s = zero ? "" : FormatText("%.2d %.2d", w.Year, w.Month);
         return Finish(s, kind);
     } catch (const std::exception&) {
         return FormatDateTime("yyyy年", date);

@@ -30,7 +30,7 @@ void SetGengoTable(TGengoArray table) { GengoTable = std::move(table); }
 
 void ClearGengoTable() { GengoTable.clear(); }
 
-void LoadDefaultGengo()
+TGengoArray DefaultGengoArray()
 {
     TGengoArray table;
     for (const TGengo2Rec& def : GengoDefaults) {
@@ -41,17 +41,21 @@ void LoadDefaultGengo()
         rec.StartYear = platform::DecodeDate(rec.StartDate).year;
         table.push_back(std::move(rec));
     }
-    SetGengoTable(std::move(table));
+    return table;
 }
 
-void DateToWareki(TWarekiRec& w, TDateTime date)
+void LoadDefaultGengo() { SetGengoTable(DefaultGengoArray()); }
+
+void DateToWareki(TWarekiRec& w, TDateTime date) { DateToWareki(w, date, GengoTable); }
+
+void DateToWareki(TWarekiRec& w, TDateTime date, const TGengoArray& table)
 {
     w = TWarekiRec();
     const platform::DateParts d = platform::DecodeDate(date);
     if (date == 0) {   // the empty date; earlier dates are real dates (1890 is 明治 23)
         w.Year = static_cast<std::int16_t>(d.year);
     } else {
-        for (const TGengoRec& era : GengoTable) {
+        for (const TGengoRec& era : table) {
             if (era.Name.empty()) break;
             w.Name = era.Name;
             w.ShortName = era.ShortName;

@@ -46,8 +46,10 @@ extern TGengoArray GengoTable;
 void SetGengoTable(TGengoArray table);
 // Empties the era table (program start, tests).
 void ClearGengoTable();
-// Fills GengoTable with the five built-in eras; the start year is taken from
-// the start date.
+// The five built-in eras as a table, newest first; the start year is taken
+// from the start date.
+TGengoArray DefaultGengoArray();
+// Fills GengoTable with DefaultGengoArray().
 void LoadDefaultGengo();
 
 // The date in era form. The newest era whose start date is on or before the
@@ -56,3 +58,5 @@ void LoadDefaultGengo();
 // the Western year.
 void DateToWareki(TWarekiRec& w, TDateTime date);
 TWarekiRec DateToWareki(TDateTime date);
+// The same over a given table (newest era first) instead of GengoTable.
+void DateToWareki(TWarekiRec& w, TDateTime date, const TGengoArray& table);

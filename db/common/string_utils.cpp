@@ -4,6 +4,8 @@
 #include "db/common/text_units.h"
 #include "platform/folders.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 using textunits::Unit;
@@ -197,4 +199,22 @@ void ShowMessageList(std::string_view text, platform::MsgType type)
     std::string message;
     for (int i = 0; i <= last; ++i) message += items[static_cast<std::size_t>(i)] + "\r";
     platform::MessageDlg(message, type, platform::mbOK);
+}
+
+std::string FormatText(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    return out;
 }

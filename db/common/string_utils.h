@@ -42,6 +42,9 @@ bool IsAssigned(const T* ref) { return ref != nullptr; }
 
 // ---- Text shaping -------------------------------------------------------------
 
+// printf into a string, of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Trims blanks and control characters at both ends, together with leading and
 // trailing full-width spaces "　"; a full-width space inside the text stays.
 std::string TrimFullWidth(std::string_view text);

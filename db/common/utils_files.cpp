@@ -194,6 +194,7 @@ bool AppendToFile(const std::string& fileName, std::string_view text)
         if (n <= 0) { ok = false; break; }
         done += static_cast<std::size_t>(n);
     }
+    ok = ok && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/firebird/fb_environment.h"
 
 #include "platform/folders.h"
+#include "platform/trusted_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,18 +42,31 @@ std::string EnvValue(const char* name)
     return v ? std::string(v) : std::string();
 }
 
-// A root folder made by WriteFirebirdRoot and still complete.
-bool RootComplete(const std::string& folder)
+}  // namespace
+
+// A root folder made by WriteFirebirdRoot, complete and as this user wrote
+// it: every folder and file this user's own and writable by nobody else, the
+// copies equal byte for byte to the installed engine's files.
+bool FirebirdRootTrusted(const std::string& folder)
 {
     std::error_code ec;
-    const std::string installed = InstalledFirebirdDir();
-    const fs::path lib = fs::path(folder) / "intl" / "libfbintl.so";
-    if (!fs::is_regular_file(fs::path(folder) / "firebird.conf", ec)) return false;
-    if (fs::is_symlink(lib, ec) || !fs::is_regular_file(lib, ec)) return false;
-    if (!fs::is_regular_file(fs::path(folder) / "intl" / "fbintl.conf", ec)) return false;
-    if (FileText(fs::path(folder) / "plugins.conf") != PluginsConf()) return false;
-    return fs::file_size(lib, ec) == fs::file_size(fs::path(installed) / "intl" / "libfbintl.so", ec);
+    const fs::path root(folder), installed(InstalledFirebirdDir());
+    for (const fs::path& f : {root, root / "intl"})
+        if (!TrustProblem(f.string(), true).empty()) return false;
+    for (const char* name : {"firebird.conf", "plugins.conf", "intl/libfbintl.so", "intl/fbintl.conf"})
+        if (!TrustProblem((root / name).string(), false).empty()) return false;
+    if (FileText(root / "plugins.conf") != PluginsConf()) return false;
+    for (const char* name : {"intl/libfbintl.so", "intl/fbintl.conf", "firebird.msg"}) {
+        if (!fs::exists(installed / name, ec)) continue;
+        if (!TrustProblem((root / name).string(), false).empty()) return false;
+        if (FileText(root / name) != FileText(fs::canonical(installed / name, ec))) return false;
+    }
+    return true;
 }
+
+namespace {
+
+bool RootComplete(const std::string& folder) { return FirebirdRootTrusted(folder); }
 
 void CopyReal(const fs::path& from, const fs::path& to)
 {
@@ -90,6 +104,9 @@ void WriteFirebirdRoot(const std::string& folder, const std::string& confLines)
     if (!fs::exists(installed / "intl" / "libfbintl.so"))
         throw std::runtime_error("Firebird の文字コードモジュールが見つかりません: " + (installed / "intl").string());
     fs::create_directories(fs::path(folder) / "intl");
+    // Only this user may change what the engine loads from here.
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(fs::path(folder) / "intl", fs::perms::owner_all);
     CopyReal(installed / "intl" / "libfbintl.so", fs::path(folder) / "intl" / "libfbintl.so");
     CopyReal(installed / "intl" / "fbintl.conf", fs::path(folder) / "intl" / "fbintl.conf");
     std::error_code ec;

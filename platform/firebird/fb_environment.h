@@ -34,6 +34,12 @@ std::string PrepareFirebirdEnvironment();
 // server harness. Throws std::runtime_error when the installed files are not found.
 void WriteFirebirdRoot(const std::string& folder, const std::string& confLines);
 
+// True when folder is a complete root folder that no other user could have
+// changed: the folders and files this user's own and writable by nobody
+// else, the copies equal to the installed engine's files. An untrusted
+// folder is built again before use.
+bool FirebirdRootTrusted(const std::string& folder);
+
 // The folder holding libhxfileops.so: $HX_UDR_DIR, else udr/ beside the
 // program when the module is there, else udr/ of the build tree.
 std::string UdrModuleFolder();

@@ -94,12 +94,6 @@ void ToIscTimestamp(TDateTime v, ISC_DATE& d, ISC_TIME& t)
     t = static_cast<ISC_TIME>(ms * 10);
 }
 
-std::string TrimRightSpaces(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string TrimAscii(const std::string& s)
 {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -575,9 +569,15 @@ void Query::Next()
 
 Field* Query::FindField(const std::string& name)
 {
-    const std::string key = detail::UpperAscii(name);
-    for (auto& f : fields_)
-        if (detail::UpperAscii(f.Name()) == key) return &f;
+    // Compared without regard to ASCII case, without building upper-case copies.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (auto& f : fields_) {
+        const std::string& n = f.Name();
+        if (n.size() != name.size()) continue;
+        std::size_t i = 0;
+        while (i < n.size() && upper(n[i]) == upper(name[i])) ++i;
+        if (i == n.size()) return &f;
+    }
     return nullptr;
 }
 
@@ -668,6 +668,18 @@ std::string Field::AsBytes() const
     }
 }
 
+std::string_view Field::BytesView() const
+{
+    if (IsNull()) return {};
+    const ColumnInfo& c = q_->columns_.at(index_);
+    const char* d = reinterpret_cast<const char*>(Data());
+    switch (SqlType()) {
+    case SQL_TEXT: return std::string_view(d, c.length);
+    case SQL_VARYING: return std::string_view(d + 2, Load<std::uint16_t>(Data()));
+    default: ThrowClientError("Field " + name_ + " is not text");
+    }
+}
+
 std::string Field::AsString() const
 {
     if (IsNull()) return std::string();
@@ -678,8 +690,12 @@ std::string Field::AsString() const
     int s;
     if (ScaledValue(type, c.scale, d, v, s)) return ScaledToString(v, s);
     switch (type) {
-    case SQL_TEXT: return SjisToUtf8(TrimRightSpaces(AsBytes()));   // CHAR comes padded
-    case SQL_VARYING:
+    case SQL_TEXT: {   // CHAR comes padded
+        std::string_view b = BytesView();
+        while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+        return SjisToUtf8(b);
+    }
+    case SQL_VARYING: return SjisToUtf8(BytesView());
     case SQL_BLOB: return SjisToUtf8(AsBytes());
     case SQL_FLOAT: return DoubleToString(Load<float>(d));
     case SQL_DOUBLE:

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Firebird {
@@ -113,6 +114,9 @@ public:
     TDateTime AsDateTime() const;     // 0 for NULL
     bool AsBoolean() const;
     std::string AsBytes() const;      // raw bytes (BLOB content, CHAR/VARCHAR bytes)
+    // The CHAR (padded) or VARCHAR bytes of the current row in place, valid
+    // until the next fetch; empty for NULL. Other types throw FbError.
+    std::string_view BytesView() const;
 
     unsigned SqlType() const;         // SQL_VARYING, SQL_INT64, ... (ibase.h)
     int Scale() const;

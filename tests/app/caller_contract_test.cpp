@@ -49,6 +49,34 @@ TEST(CallerContract, ParsingStoresEachFieldAsItIsConverted)
     EXPECT_THROW(StrToInt64Strict("99999999999999999999"), EConvertError);
 }
 
+// A number the field cannot hold is refused with the conversion message,
+// never wrapped into another message or function.
+TEST(CallerContract, NumbersOutOfRangeAreRefused)
+{
+    const struct { const char* arg; const char* refused; int stored; } cases[] = {
+        {"4711,4294967296,7,/p", "4294967296", 1},
+        {"4711,-1,7,/p", "-1", 1},
+        {"4711,1025,2147483648,/p", "2147483648", 2},
+        {"4711,1025,-2147483649,/p", "-2147483649", 2},
+    };
+    for (const auto& c : cases) {
+        TCallerArgs a;
+        int n = 0;
+        try {
+            ParseCallerArgument(c.arg, a, [&] { ++n; });
+            ADD_FAILURE() << c.arg;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.what(), std::string("'") + c.refused + "' は有効な整数値ではありません。");
+        }
+        EXPECT_EQ(n, c.stored) << c.arg;
+        EXPECT_EQ(a.CallerMessage, c.stored > 1 ? 1025u : 0u) << c.arg;
+    }
+    TCallerArgs a;
+    ParseCallerArgument("4711,4294967295,-2147483648,/p", a, [] {});
+    EXPECT_EQ(a.CallerMessage, 4294967295u);
+    EXPECT_EQ(a.FunctionId, -2147483647 - 1);
+}
+
 TEST(CallerContract, VersionCheck)
 {
     const struct { const char* installed; bool ok; } cases[] = {

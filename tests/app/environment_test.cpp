@@ -113,7 +113,7 @@ TEST_F(Environment, AnEmptyLocalSectionIsRewrittenWithDefaultsAndReadAgain)
 
 TEST_F(Environment, SettingsThatCannotBeWrittenEndTheStartUp)
 {
-    const std::string message = "アプリケーションの初期設定がおこなわれていないため\rを終了します。";
+    const std::string message = "アプリケーションの初期設定がおこなわれていないため\rMarvoli連動コンポーネントを終了します。";
     writable = false;
     try {
         RunSetup();

@@ -102,7 +102,7 @@ TEST_F(WizardForm, WithoutAnArgumentNothingIsSentAndAllPagesStay)
 
 TEST_F(WizardForm, ANumberThatIsNoIntegerFailsTheInitialisation)
 {
-    const std::string failure = "アプリケーションの初期化に失敗しました。\rを終了します。";
+    const std::string failure = "アプリケーションの初期化に失敗しました。\rMarvoli連動コンポーネントを終了します。";
     {
         TForm1 form({"x,1,7,/tmp/out.xml"});
         EXPECT_FALSE(form.InitApplication());
@@ -153,7 +153,7 @@ TEST_F(WizardForm, AFailingDataModuleShowsTheFailureText)
     TForm1 form({});
     EXPECT_FALSE(form.InitApplication());
     ASSERT_EQ(host->texts.size(), 1u);
-    EXPECT_EQ(host->texts[0], "アプリケーションの初期化に失敗しました。\rを終了します。");
+    EXPECT_EQ(host->texts[0], "アプリケーションの初期化に失敗しました。\rMarvoli連動コンポーネントを終了します。");
 }
 
 TEST_F(WizardForm, CancelAsksAndOnlyYesCloses)

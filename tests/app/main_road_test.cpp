@@ -8,12 +8,17 @@
 #include "app/program.h"
 #include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/accrecord.h"
+#include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/query.h"
+#include "ui/progress_dialog.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
 #include "tools/demo_data.h"
+#include "tools/schema_tool.h"
 #include "ui/key_controls.h"
 #include "ui/logon_box.h"
 #include "ui/xkikanpanel.h"
@@ -33,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -167,7 +173,8 @@ protected:
 
     // Logon as the demo operator, the company of folder `company`, the whole
     // fiscal year, the output file (without a caller), Finish.
-    void Run(TForm1& form, const std::string& company, const std::string& out)
+    void Run(TForm1& form, const std::string& company, const std::string& out,
+             const std::function<void()>& beforeFinish = {})
     {
         folder_ = root_->dataRoot + "/data/" + company;
         ASSERT_TRUE(form.InitApplication());
@@ -201,6 +208,7 @@ protected:
             form.Button2->click();
         }
         ASSERT_EQ(form.Wizard1->ActivePage(), "page5");
+        if (beforeFinish) beforeFinish();
         form.Button2->click();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.ResultCode, 0) << ::testing::PrintToString(host_->texts);
@@ -261,6 +269,87 @@ TEST_F(MainRoad, SimplifiedCompanyStartedByACaller)
     EXPECT_EQ(ReadFigures(out).functionId, "7");
     ASSERT_FALSE(caller.Received(1).empty());
     EXPECT_EQ(caller.Received(4).back(), "POST 1025 7 0");
+}
+
+// A company of 200,000 journal rows: the window keeps its event loop while
+// the export reads and computes.
+class BigJournal : public MainRoad {
+protected:
+    static void SetUpTestSuite()
+    {
+        MainRoad::SetUpTestSuite();
+        const std::string path = root_->companies.at(0).folder + "/" + DefaultAppInfo().DataFile;
+        schematool::SetForcedWrites(path, false);   // a test database: the load need not reach the disk
+        platform::fb::Database db;
+        db.DatabaseName = path;
+        db.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
+        db.Open();
+        auto exec = [&db](const std::string& sql) {
+            platform::fb::Transaction tr(&db);
+            tr.StartTransaction();
+            platform::fb::Query q(&db, &tr);
+            q.ParamCheck = false;
+            q.SQL.Add(sql);
+            q.ExecQuery();
+            tr.Commit();
+        };
+        // Copies of the demo journal under new numbers, without the running totals.
+        exec("ALTER TRIGGER SIWAKE_AFTER_INSERT INACTIVE");
+        exec("EXECUTE BLOCK AS DECLARE K INTEGER = 1; DECLARE N INTEGER;\n"
+             "BEGIN\n"
+             "  SELECT COUNT(*) FROM SIWAKE INTO :N;\n"
+             "  WHILE (K * N < 200000) DO BEGIN\n"
+             "    INSERT INTO SIWAKE (REC,SWKREC,DELFLG,TAISHAKU,HIZUKE,KCODE,TAXCODE,TAXDC,NUK,ZEI,RIT,R_KCODE,\n"
+             "      AUTCALCU,OLDRATE)\n"
+             "    SELECT REC + :K * 1000000, SWKREC + :K * 1000000, DELFLG, TAISHAKU, HIZUKE, KCODE, TAXCODE, TAXDC,\n"
+             "      NUK, ZEI, RIT, R_KCODE, AUTCALCU, OLDRATE FROM SIWAKE WHERE REC < 1000000;\n"
+             "    INSERT INTO SIWAKE2 (REC,SWKREC,LINKKUB)\n"
+             "    SELECT REC + :K * 1000000, SWKREC + :K * 1000000, LINKKUB FROM SIWAKE2 WHERE REC < 1000000;\n"
+             "    K = K + 1;\n"
+             "  END\n"
+             "END");
+        exec("ALTER TRIGGER SIWAKE_AFTER_INSERT ACTIVE");
+        db.Close();
+    }
+};
+
+TEST_F(BigJournal, TheWindowKeepsItsEventLoopDuringTheExport)
+{
+    const std::string out = env_->Root() + "/docs/big.xml";
+    QElapsedTimer clock;
+    qint64 last = -1, longest = 0;
+    int firings = 0;
+    std::set<int> frames;
+    QTimer probe;
+    probe.setInterval(50);
+    TForm1* shown = nullptr;
+    hxtest::TempDir aviDir("hx-avi");
+    std::ofstream(aviDir / "progress.avi").put('\0');
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0) longest = std::max(longest, now - last);
+        last = now;
+        ++firings;
+        if (shown && shown->xAnimeProgressDialog1->Handle())
+            frames.insert(shown->xAnimeProgressDialog1->Handle()->Animation()->Frame());
+    });
+    {
+        TForm1 form({});
+        shown = &form;
+        Run(form, "0001", out, [&] {
+            // The wizard's progress window shows its animation when the program has one.
+            SystemDef.ExeFolder = aviDir.Path();
+            clock.start();
+            probe.start();
+        });
+        probe.stop();
+        shown = nullptr;
+    }
+    EXPECT_EQ(host_->texts, (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_GE(firings, 3);
+    EXPECT_LT(longest, 250) << firings << " firings";
+    EXPECT_GE(frames.size(), 2u);   // the animation turned
 }
 
 }  // namespace

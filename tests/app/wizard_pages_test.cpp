@@ -7,6 +7,8 @@
 #include "db/common/message_dialogs.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/thread.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
 #include "ui/progress_dialog.h"
@@ -34,6 +36,7 @@ class RecordingHost : public platform::IDialogHost {
 public:
     int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
     {
+        onMainThread = onMainThread && platform::IsMainThread();
         texts.push_back(text);
         types.push_back(type);
         return answer ? answer : platform::DefaultResult(buttons);
@@ -41,27 +44,43 @@ public:
     std::vector<std::string> texts;
     std::vector<platform::MsgType> types;
     int answer = 0;
+    bool onMainThread = true;   // every box was shown on the window's thread
 };
 
 class RecordingBoxes : public IMessageBoxHost {
 public:
     int ShowMessageBox2(TMessage2InfoRec& info) override
     {
+        onMainThread = onMainThread && platform::IsMainThread();
         shown.push_back(info);
         return 1;
     }
     int ShowMessageBox(TMessageInfoRec&) override { return 1; }
     std::vector<TMessage2InfoRec> shown;
+    bool onMainThread = true;
 };
 
-// What the data writer does on Finish: 0 writes a DATA node, else raises that code.
+// What the data writer does on Finish: 0 writes a DATA node, -1 raises a
+// fault, -2 shows a database error box and raises the database error (as
+// the data loader does), else raises that code.
 int gDataErrorCode = 0;
+// Whether the data writer last ran on the window's thread.
+bool gWriterOnMainThread = true;
 
 class FakeExport : public TComDataExport {
 public:
     using TComDataExport::TComDataExport;
     void WriteDataNode(TXmlSaveDoc& doc) override
     {
+        gWriterOnMainThread = platform::IsMainThread();
+        if (gDataErrorCode == -2) {
+            TMessage2InfoRec info;
+            InitMessage2Info(2, info);
+            info.Lines[0].Text = "読込中";
+            ShowMessageBox2(info);
+            platform::MessageDlg("ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\rlock conflict\r\r", platform::MsgType::Error, platform::mbOK);
+            throw platform::fb::FbError("lock conflict on no wait transaction", 335544345, -901);
+        }
         if (gDataErrorCode < 0) throw std::runtime_error("unexpected fault");
         if (gDataErrorCode != 0) throw EDataExportError("データの作成に失敗しました。", gDataErrorCode, "TestWriter");
         doc.AddElement(doc.FindElement(nullptr, "REPORT"), "DATA");
@@ -133,6 +152,7 @@ protected:
         TForm1::DataSetChooserFactory = [this] { return std::unique_ptr<IDataSetChooser>(new FakeChooser(log)); };
         TForm1::LogonProc = [] { return true; };
         gDataErrorCode = 0;
+        gWriterOnMainThread = true;
         SetCompany();
     }
     void TearDown() override
@@ -500,6 +520,35 @@ TEST_F(WizardPages, AFaultOutsideTheExportIsShownAndKeepsTheResult)
     EXPECT_EQ(host->texts, (std::vector<std::string>{"unexpected fault"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.xAnimeProgressDialog1->Showing);
+}
+
+TEST_F(WizardPages, TheExportRunsOffTheWindowsThreadAndItsDatabaseErrorIsShownThere)
+{
+    TForm1 form({});
+    ToPage3(form);
+    ToPage5(form, "/tmp/unused-db-error.xml");
+    gDataErrorCode = -2;
+    form.Button2->click();
+    EXPECT_FALSE(gWriterOnMainThread);
+    // The loader's boxes and then the error itself, all on the window's thread.
+    EXPECT_EQ(host->texts, (std::vector<std::string>{"ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\rlock conflict\r\r",
+                                                     "lock conflict on no wait transaction"}));
+    EXPECT_EQ(host->types, (std::vector<platform::MsgType>{platform::MsgType::Error, platform::MsgType::Error}));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].Lines[0].Text, "読込中");
+    EXPECT_TRUE(host->onMainThread);
+    EXPECT_TRUE(boxes->onMainThread);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page5");
+    EXPECT_FALSE(form.xAnimeProgressDialog1->Showing);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The hosts are the test's own again, and a later Finish works.
+    gDataErrorCode = 0;
+    host->texts.clear();
+    form.Button2->click();
+    EXPECT_EQ(host->texts, (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(WizardPages, WithACallerSuccessIsNotShownAndPostsZero)

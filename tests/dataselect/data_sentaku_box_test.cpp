@@ -2,6 +2,8 @@
 // and data folders (a folder "holds data" when it has the company database file).
 #include "dataselect/forms/data_list_kensaku_box.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "db/data_infomation.h"
+#include "platform/inifile.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/ui/widget_test_util.h"
 #include "platform/sjis.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace dmtest;
 using platform::fb::Query;
@@ -76,7 +79,12 @@ protected:
     {
         const std::string folder = Folder(r.folder);
         std::filesystem::create_directories(folder);
-        if (r.hasData) hxtest::WriteFileBytes(folder + "/hxacc.fdb", "x");
+        // A stand-in database with its information file: the state is read
+        // from the file, so the stand-in is never opened.
+        if (r.hasData) {
+            hxtest::WriteFileBytes(folder + "/hxacc.fdb", "x");
+            hxtest::WriteFileBytes(folder + "/hxacc.ini", "[DATASTS]\r\nSTATUS=1\r\n");
+        }
         TransactionScope scope(DM->IBTransactionDEF);
         Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
         q.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,");
@@ -96,6 +104,28 @@ protected:
         q.ParamByName("CODE").SetString(r.code);
         q.ExecQuery();
         scope.Commit();
+    }
+    // A real company database in the folder of a listed row.
+    void Company(const std::string& folderName, const std::string& shougou, int updateLock, int major)
+    {
+        const std::string folder = Folder(folderName);
+        std::filesystem::remove(folder + "/hxacc.fdb");
+        schematool::CreateDatabase(schematool::DbKind::Company, folder + "/hxacc.fdb", schematool::DefaultSchemaDir(), false);
+        ASSERT_TRUE(DM->fnAccDatConnected("", folder, 0));
+        TransactionScope scope(DM->IBTransactionDAT);
+        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add("INSERT INTO ACCDEF1 (REC,ENTTEXT,DATATYPE,CODETYPE,SCODE1,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,DATALOCK)");
+        q.SQL.Add("VALUES (1,'',1,1,'K9',:S,3,7,'2021-04-01','2022-03-31',:L)");
+        q.ParamByName("S").SetString(shougou);
+        q.ParamByName("L").SetInteger(updateLock);
+        q.ExecQuery();
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("UPDATE ACCVERSION SET MAJOR=:M WHERE REC=1");
+        q.ParamByName("M").SetInteger(major);
+        q.ExecQuery();
+        scope.Commit();
+        DM->fnAccDatDisconnect("", 0, 0);
     }
     std::string One(const std::string& sql)
     {
@@ -496,6 +526,132 @@ TEST_F(SentakuBox, TheCloseBoxOfAStartDialogAsksToEndTheApplication)
     EXPECT_EQ(box->result(), 3);
 }
 
+TEST_F(SentakuBox, TheRefreshButtonReadsEachRowFromItsFolder)
+{
+    Add({1, "0001", "", 12, 0, 0, "A1"});   // a data set put into a listed slot by hand
+    Company("0001", "新しい商号", 1, 11);
+    Add({2, "0002", "壊れる会社", 12, 0, 0, "A2"});
+    Company("0002", "壊れる会社", 0, 12);
+    {
+        // The database header is overwritten: the file no longer opens.
+        std::fstream f(Folder("0002") + "/hxacc.fdb", std::ios::in | std::ios::out | std::ios::binary);
+        const std::string junk(1024, 'Z');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    Add({3, "0003", "消えた会社", 12, 0, 0, "A3", 0, 0, false});
+    hxtest::WriteFileBytes(Folder("0003") + "/hxacc.ini", "[DATASTS]\r\nSTATUS=1\r\n");
+    SystemDef.AutoDataVerify = 1;
+    std::vector<std::string> verified;
+    DataVerifyProc = [&](const std::string&, const std::string& folder, int, int& result) {
+        verified.push_back(folder);
+        SystemDef.DataBroken = 1;
+        result = 0;
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(box->GridRowCount(), 3);
+    EXPECT_NE(box->GridModel->RowTextColor(0), 0x808080);
+    EXPECT_NE(box->GridModel->RowBackColor(1), 0x0000FF);
+
+    box->btnListUpdate->click();
+    DataVerifyProc = nullptr;
+
+    ASSERT_EQ(box->GridRowCount(), 3);
+    // The company data came into the row, the data list and the information file.
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Name], "新しい商号");
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Code], "K9");
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Nendo], "7 期");
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::UpdateLock], "1");
+    EXPECT_EQ(box->GridModel->RowTextColor(0), 0x808080);   // version 11 still has steps pending
+    EXPECT_EQ(One("SELECT ENTTEXT||':'||SHOUGOU||':'||UPDATE_LOCK||':'||VER_MAJOR||':'||DATACODE FROM DATALIST WHERE REC=1"),
+              "新しい商号:新しい商号:1:11:K9");
+    const platform::IniFile ini(TDataInfomation::IniFileName(Folder("0001")));
+    EXPECT_EQ(ini.ReadString("DATAINFO", "SHOUGOU", ""), "新しい商号");
+    EXPECT_EQ(ini.ReadString("DATASTS", "UPDATE_LOCK", ""), "1");
+    EXPECT_EQ(ini.ReadString("DATASTS", "STATUS", ""), "1");
+    // The damaged data set was verified and is red.
+    EXPECT_EQ(verified, std::vector<std::string>{Folder("0002")});
+    EXPECT_EQ(box->GridRow(1).Cells[sentaku_col::Status], "1");
+    EXPECT_EQ(box->GridModel->RowBackColor(1), 0x0000FF);
+    EXPECT_EQ(box->GridRow(1).Cells[sentaku_col::Name], "壊れる会社");
+    // The row whose folder lost its database is an empty area again.
+    EXPECT_EQ(box->GridRow(2).Cells[sentaku_col::Name], "");
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=3"), "");
+    EXPECT_FALSE(std::filesystem::exists(Folder("0003") + "/hxacc.ini"));
+    const std::vector<std::string> asked = Warnings();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], "データリストの更新を行います。\rよろしいですか？");
+}
+
+TEST_F(SentakuBox, FillingARowKeepsItsNameAndFetchedMarkAndRefusesAnEmptyFolder)
+{
+    Add({1, "0001", "一覧名", 12, 0, 0, "A1"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    // The information record of the state check fills the row.
+    hxtest::WriteFileBytes(Folder("0001") + "/hxacc.ini",
+                           platform::Utf8ToSjis("[DATASTS]\r\nSTATUS=3\r\nOPCODE=100010007\r\n"
+                                                "[DATAINFO]\r\nSHOUGOU=商号\r\nCODE=C7\r\nNENDO=4\r\n"
+                                                "KISHU=2020/04/01\r\nKIMATU=2021/03/31\r\nVERSION1=12.1.0\r\n"));
+    box->CheckDataState(Folder("0001"), false, false);
+    ASSERT_EQ(box->InfoRec().Status, 3);
+    TDataListRec rec = box->RowRec(0);
+    rec.KYOYULOCK = 1;
+    box->InfoToListRec(rec, false);
+    EXPECT_EQ(rec.ENTTEXT, "一覧名");
+    EXPECT_EQ(rec.DispName, "一覧名");
+    EXPECT_EQ(rec.SHOUGOU, "商号");
+    EXPECT_EQ(rec.DATACODE, "C7");
+    EXPECT_EQ(rec.DATALOCK, 10007);   // the operator code within the group
+    EXPECT_EQ(rec.KYOYULOCK, 1);   // not this operator's shared copy: the mark stays
+    EXPECT_EQ(rec.VER_MINOR1, 1);
+    EXPECT_EQ(rec.KikanText, "2020/04/01 ～ 2021/03/31");
+    rec.ENTTEXT.clear();
+    box->InfoToListRec(rec, false);
+    EXPECT_EQ(rec.DispName, "商号");
+    box->SaveListRec(rec);
+    EXPECT_EQ(One("SELECT ENTTEXT||':'||DATALOCK FROM DATALIST WHERE REC=1"), "商号:10007");
+
+    box->InfoToListRec(rec, true);
+    EXPECT_EQ(rec.REC, 1);
+    EXPECT_EQ(rec.ENTTEXT, "");
+    EXPECT_EQ(rec.NENDO, 1);
+    EXPECT_EQ(rec.DATALOCK, 0);
+    rec.PASNAME = "　";
+    try {
+        box->SaveListRec(rec);
+        ADD_FAILURE() << "an empty folder was written";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "データフォルダパスが不正です。\r処理を中止します。");
+    }
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "商号");
+}
+
+TEST_F(SentakuBox, TheServerRefreshRenumbersTheListAndKeepsTheCurrentEntry)
+{
+    ConnectMode = 1;
+    SystemDef.HostName = "127.0.0.1";
+    Add({121, "0121", "一", 12, 0, 0, "A1"});
+    Add({125, "0125", "", 12, 0, 0, "A2"});
+    Company("0125", "サーバー商事", 0, 12);
+    Add({130, "0130", "三", 12, 0, 0, "A3"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(box->GridRowCount(), 3);
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0130")));
+    box->DataListRefresh(-1);
+    ConnectMode = 0;
+
+    EXPECT_EQ(One("SELECT LIST(REC||'='||DATACODE) FROM (SELECT REC,DATACODE FROM DATALIST ORDER BY REC)"),
+              "121=A1,122=K9,123=A3");
+    ASSERT_EQ(box->GridRowCount(), 3);
+    EXPECT_EQ(box->GridRow(2).RowHeader, "123");
+    EXPECT_EQ(box->CurrentRow(), 2);
+    EXPECT_EQ(box->PerfectGrid1->currentIndex().column(), sentaku_col::Name);
+    EXPECT_EQ(box->TopRow(), 0);
+    // The company data of the slot that had no name came in; the others keep theirs.
+    EXPECT_EQ(box->GridRow(1).Cells[sentaku_col::Name], "サーバー商事");
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Name], "一");
+    EXPECT_EQ(box->GridRow(2).Cells[sentaku_col::Name], "三");
+}
+
 TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)
 {
     Add({1, "0001", "一", 12, 0, 0, "A1"});
@@ -507,7 +663,8 @@ TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)
     WhenModal([&](QWidget* w) {
         seen = qobject_cast<TDataSentakuBox*>(w);
         if (seen) chose = seen->ChooseDataFolder(Folder("0002"));
-        else w->close();
+        // A refused choice must end the run, not leave the dialog waiting.
+        if (!chose) w->close();
     });
     EXPECT_EQ(RunRegisteredProcess("RvDataSenkaku", 1, kWizardParams), 1);
     EXPECT_TRUE(chose);

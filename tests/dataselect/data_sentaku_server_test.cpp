@@ -479,4 +479,54 @@ TEST_F(SharedTransfer, ACombinedAreaIsFetchedWithItsChildrenAndStoredBack)
     EXPECT_EQ(Content(area + "/03/hxacc.fdb"), "child3b");
 }
 
+TEST_F(SharedTransfer, AParentThatFailsTakesBackTheChildrenStoredBeforeIt)
+{
+    const std::string area = share_ + "/sv0005";
+    DataSet(area, "parent", 1, 1, "合算");
+    DataSet(area + "/01", "child1", 1, 10, "子1");
+    DataSet(area + "/02", "child2", 1, 10, "子2");
+    TDataSentakuRec row = SharedRow(6, area);
+    auto c = std::make_unique<TDataSentakuListCtl>();
+    ASSERT_EQ(c->KyoyuDataDown(row, 1), 1);
+    ASSERT_EQ(row.Children.size(), 2u);
+    for (auto& child : row.Children) child.FullPath = row.FullPath + child.PASNAME.substr(area.size());
+    auto states = [&] {
+        std::vector<std::string> all;
+        for (const std::string& f : {area + "/01", area + "/02", row.FullPath + "/01", row.FullPath + "/02"})
+            all.push_back(Content(TDataInfomation::IniFileName(f)));
+        return all;
+    };
+    const std::vector<std::string> before = states();
+
+    // Both children were worked on and are stored; the parent's own database is gone.
+    std::ofstream(row.FullPath + "/01/hxacc.fdb", std::ios::binary) << "child1b";
+    std::ofstream(row.FullPath + "/02/hxacc.fdb", std::ios::binary) << "child2b";
+    std::ofstream(row.FullPath + "/02/hxacc.new", std::ios::binary) << "extra";
+    std::filesystem::remove(row.FullPath + "/hxacc.fdb");
+    EXPECT_EQ(c->KyoyuDataUp(row, 1), 0);
+
+    // The area holds the old data set, whole; no file was left beside it.
+    EXPECT_EQ(Content(area + "/hxacc.fdb"), "parent");
+    EXPECT_EQ(Content(area + "/01/hxacc.fdb"), "child1");
+    EXPECT_EQ(Content(area + "/02/hxacc.fdb"), "child2");
+    EXPECT_FALSE(std::filesystem::exists(area + "/02/hxacc.new"));
+    for (const std::string& f : {area + "/01", area + "/02"})
+        for (const auto& e : std::filesystem::directory_iterator(f))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+    // Both sides keep their share states: the copy is still taken out here.
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(Column("SELECT ROWNO||':'||KYOYULOCK FROM CHILD_DATALIST WHERE REC=6 ORDER BY ROWNO"),
+              (std::vector<std::string>{"1:1", "2:1"}));
+    EXPECT_EQ(Column("SELECT KYOYULOCK FROM DATALIST WHERE REC=6"), (std::vector<std::string>{"1"}));
+    // The local work is untouched and can be stored once the parent is whole again.
+    EXPECT_EQ(Content(row.FullPath + "/02/hxacc.fdb"), "child2b");
+    std::ofstream(row.FullPath + "/hxacc.fdb", std::ios::binary) << "parent2";
+    ASSERT_EQ(c->KyoyuDataUp(row, 1), 1);
+    EXPECT_EQ(Content(area + "/hxacc.fdb"), "parent2");
+    EXPECT_EQ(Content(area + "/02/hxacc.fdb"), "child2b");
+    for (const std::string& f : {area + "/01", area + "/02"})
+        for (const auto& e : std::filesystem::directory_iterator(f))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "dataselect/data_sentaku.h"
+#include "dataselect/data_sentaku_detail.h"
 #include "tests/db/dm_fixture.h"
 
 #include "platform/datetime.h"
+#include "platform/sjis.h"
 
 using namespace dmtest;
 using platform::fb::Query;
@@ -24,6 +26,17 @@ protected:
         SystemDef.SysDbVerMajor = a;
         SystemDef.SysDbVerMinor1 = b;
         SystemDef.SysDbVerMinor2 = c;
+    }
+    int ExpectRowCount(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        const int n = q.Eof() ? -1 : q.Fields(0).AsInteger();
+        q.Close();
+        scope.Commit();
+        return n;
     }
     void Def(const std::string& sql)
     {
@@ -611,6 +624,78 @@ TEST_F(DataList, FailuresReported)
     EXPECT_NE(dialogs_->shown[1].text.find("データリストの取得に失敗しました。"), std::string::npos);
 }
 
+TEST_F(DataList, TheListFrameEndsItsTransactionAndHandlesFailuresAsAsked)
+{
+    using namespace dsdetail;
+    platform::fb::Transaction& t = DM->IBTransactionDEF;
+    Query q(&DM->IBDatabaseDEF, &t);
+    enum Fault { None, Database, Other };
+    struct Case {
+        const char* name;
+        TrCommit commit;
+        TrFailure failure;
+        bool callerActive;
+        Fault fault;
+        bool ran;              // RunListFrame's answer
+        bool thrown;           // the failure reached the caller
+        bool activeAfter;      // the transaction is still active afterwards
+        bool rowKept;          // the row written in the body stands in the end
+        bool logged;           // the failure went to the shared error handler
+        bool shown;            // a message was shown
+    } cases[] = {
+        {"owned, plain", TrCommit::Plain, TrFailure::Report, false, None, true, false, false, true, false, false},
+        {"owned, retaining", TrCommit::Retaining, TrFailure::Report, false, None, true, false, false, true, false, false},
+        {"caller's, plain", TrCommit::Plain, TrFailure::Report, true, None, true, false, true, false, false, false},
+        {"caller's, retaining", TrCommit::Retaining, TrFailure::Report, true, None, true, false, true, true, false, false},
+        {"database error reported", TrCommit::Retaining, TrFailure::Report, false, Database, false, false, false, false, true, true},
+        {"other error reported", TrCommit::Plain, TrFailure::Report, false, Other, false, false, false, false, false, true},
+        {"passed on", TrCommit::Plain, TrFailure::PassOn, false, Database, false, true, false, false, false, false},
+        {"read failure commits", TrCommit::Read, TrFailure::Ignore, false, Other, false, false, false, true, false, false},
+        {"database only: error reported", TrCommit::Plain, TrFailure::ReportDatabase, false, Database, false, false, false, false, true, true},
+        {"database only: other passed on", TrCommit::Plain, TrFailure::ReportDatabase, false, Other, false, true, false, false, false, false},
+    };
+    int rec = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++rec;
+        dialogs_->shown.clear();
+        std::filesystem::remove(logDir_ + "/ErrFbAccess.log");
+        if (c.callerActive) t.StartTransaction();
+        bool ran = false, thrown = false;
+        try {
+            ran = RunListFrame({c.commit, "TTest.Frame", "テストの書き込みに失敗しました。", c.failure}, {&q}, [&] {
+                Reset(q);
+                q.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,PASNAME) VALUES (" + std::to_string(rec) + ",10000,'/f')");
+                q.ExecQuery();
+                q.Close();
+                if (c.fault == Database) {
+                    Reset(q);
+                    q.SQL.Add("SELECT NO_SUCH_COLUMN FROM DATALIST");
+                    q.ExecQuery();
+                }
+                if (c.fault == Other) throw std::runtime_error("ディスクが一杯です");
+            });
+        } catch (...) {
+            thrown = true;
+        }
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(thrown, c.thrown);
+        EXPECT_EQ(t.InTransaction(), c.activeAfter);
+        if (t.InTransaction()) t.Rollback();
+        const bool kept = ExpectRowCount("SELECT COUNT(*) FROM DATALIST WHERE REC=" + std::to_string(rec)) == 1;
+        EXPECT_EQ(kept, c.rowKept);
+        const std::string log = platform::SjisToUtf8(LogText("ErrFbAccess.log"));
+        EXPECT_EQ(log.find("Error=TTest.Frame") != std::string::npos, c.logged) << log;
+        ASSERT_EQ(dialogs_->shown.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_NE(dialogs_->shown[0].text.find("テストの書き込みに失敗しました。"), std::string::npos);
+            if (c.fault == Other) {
+                EXPECT_NE(dialogs_->shown[0].text.find("[詳細情報]\rディスクが一杯です"), std::string::npos);
+            }
+        }
+    }
+}
+
 TEST_F(DataList, DataInfoToListRec)
 {
     SystemDef.GroupId = 2;
@@ -647,6 +732,17 @@ TEST_F(DataList, DataInfoToListRec)
     row.NETDRIVE = 0;
     c->DataInfoToListRec(info, row);
     EXPECT_EQ(row.ENTTEXT, "空き領域");
+    // The fetched mark is kept unless this operator's share sets it.
+    struct Keep {
+        int shareStatus, shareOpCode, before, after;
+    } keeps[] = {{1, 0, 1, 1}, {2, 20009, 1, 1}, {2, 20009, 0, 0}, {1, 0, 0, 0}, {2, 20005, 0, 1}};
+    for (const Keep& k : keeps) {
+        info.ShareStatus = static_cast<std::uint8_t>(k.shareStatus);
+        info.ShareOpCode = k.shareOpCode;
+        row.KYOYULOCK = k.before;
+        c->DataInfoToListRec(info, row);
+        EXPECT_EQ(row.KYOYULOCK, k.after) << k.shareStatus << " " << k.shareOpCode << " " << k.before;
+    }
 }
 
 TEST_F(DataList, ChildNumberingAndRemoval)

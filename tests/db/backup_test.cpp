@@ -214,6 +214,48 @@ TEST_P(Backup, GbakBackupAndRestore)
     EXPECT_FALSE(fs::exists(TDM::RestoreWorkPath(Db())));
 }
 
+// A backup cut short (a copy that broke off, a full disk) never replaces the
+// data set, through the services or gbak; nor does a company backup replace
+// the control database.
+TEST_P(Backup, ACutBackupOrOneOfAnotherKindIsRefused)
+{
+    Exec(Db(), "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT) "
+               "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R || ' of a full backup' FROM "
+               "(SELECT ROW_NUMBER() OVER () AS R FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 3000)");
+    ASSERT_EQ(Count(Db(), "SIWAKE"), 3000);
+    ASSERT_TRUE(DM->BackupFDB(protocol_, host_, Db(), BackupFile(), true));
+    const std::string whole = hxtest::ReadFileBytes(BackupFile());
+    const std::string cut = sysDir_ + "/bk/cut.gbk";
+    for (const int percent : {30, 50, 99}) {
+        hxtest::WriteFileBytes(cut, whole.substr(0, whole.size() * percent / 100));
+        for (const bool gbak : {false, true}) {
+            SCOPED_TRACE(std::to_string(percent) + (gbak ? "% gbak" : "% services"));
+            dialogs_->shown.clear();
+            const bool ok = gbak ? DM->RestoreFDBGbak(0, host_, Db(), cut, 1) : DM->RestoreFDB(protocol_, host_, Db(), cut, 1);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(AnyShown(*dialogs_, "データベースのリストアに失敗しました。"));
+            EXPECT_EQ(Count(Db(), "SIWAKE"), 3000);
+            EXPECT_FALSE(fs::exists(TDM::RestoreWorkPath(Db())));
+        }
+    }
+
+    const std::string control = sysDir_ + "/hxaccdef.fdb";
+    for (const bool gbak : {false, true}) {
+        SCOPED_TRACE(gbak ? "gbak" : "services");
+        dialogs_->shown.clear();
+        const bool ok = gbak ? DM->RestoreFDBGbak(0, host_, control, BackupFile(), 1)
+                             : DM->RestoreFDB(protocol_, host_, control, BackupFile(), 1);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(AnyShown(*dialogs_, "異なる種類のデータ"));
+        EXPECT_GE(Count(control, "OPERATOR"), 0);   // the control database is still there
+        EXPECT_FALSE(fs::exists(TDM::RestoreWorkPath(control)));
+    }
+    // The whole backup still restores.
+    dialogs_->shown.clear();
+    ASSERT_TRUE(DM->RestoreFDB(protocol_, host_, Db(), BackupFile(), 1)) << (dialogs_->shown.empty() ? "" : dialogs_->shown[0].text);
+    EXPECT_EQ(Count(Db(), "SIWAKE"), 3000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Backup, ::testing::Values(Mode::Embedded, Mode::Server),
                          [](const auto& info) { return info.param == Mode::Embedded ? "Embedded" : "Server"; });
 

@@ -256,6 +256,28 @@ TEST_F(Worker, BackupWithTrailerRestoresFromACutCopy)
     ExpectNoWorkLeft();
 }
 
+// A backup file cut short (its trailer gone with it) is refused by the
+// worker too; the data set keeps what it had.
+TEST_F(Worker, ACutBackupIsRefusedAndTheDataSetStays)
+{
+    auto b = BackupJob();
+    RunJob(*b);
+    ASSERT_TRUE(b->Ok);
+    Exec(CompanyDb(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '後', '文字', 'x')");
+    const std::string whole = Bytes(BackupFile());
+    for (const int percent : {30, 50, 99}) {
+        SCOPED_TRACE(percent);
+        hxtest::WriteFileBytes(BackupFile(), whole.substr(0, whole.size() * percent / 100));
+        dialogs_->shown.clear();
+        auto r = RestoreJob(CompanyDb());
+        RunJob(*r);
+        EXPECT_FALSE(r->Ok);
+        EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM ACCREG WHERE ACODE='後'"), 1);
+        EXPECT_FALSE(fs::exists(CompanyDb() + ".new"));
+        ExpectNoWorkLeft();
+    }
+}
+
 TEST_F(Worker, RestoreOntoAnAttachedDatabaseIsRefused)
 {
     auto b = BackupJob();

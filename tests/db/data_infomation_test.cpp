@@ -2,11 +2,15 @@
 
 #include "db/common/file_ops.h"
 #include "db/data_password.h"
+#include "db/share_journal.h"
 #include "dm_fixture.h"
 #include "platform/inifile.h"
 #include "platform/sjis.h"
 
 #include <filesystem>
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
 
 using namespace dmtest;
 using platform::IniFile;
@@ -435,6 +439,20 @@ TEST_F(DataInfo, ServerModesReadTheLockFromTheDataList)
     EXPECT_EQ(rec.Shougou, "テスト商事");
     EXPECT_FALSE(fs::exists(Ini()));
 
+    // A folder spelt differently is another data set: its lock is not this one's.
+    const std::string other = dataDir_.substr(0, dataDir_.size() - 2) + "D1";
+    ASSERT_NE(other, dataDir_);
+    Def("INSERT INTO DATALIST (REC, GROUPID, ENTTEXT, PASNAME, DATALOCK) VALUES (2, 2, 'もう一つ', '" + other + "', 7)");
+    rec = TDataInfomationRec();
+    EXPECT_EQ(info.ReadIniFile("127.0.0.1", dataDir_, rec), 1);
+    EXPECT_EQ(rec.Status, 1);
+    EXPECT_EQ(rec.Shougou, "テスト商事");
+    rec = TDataInfomationRec();
+    EXPECT_EQ(info.ReadIniFile("127.0.0.1", other, rec), 0);
+    EXPECT_EQ(rec.Status, 3);
+    EXPECT_EQ(rec.DataListName, "もう一つ");
+    Def("DELETE FROM DATALIST WHERE REC=2");
+
     // Connected for the query only: disconnected again.
     Def("UPDATE DATALIST SET DATALOCK=7");
     DM->IBDatabaseDEF.Close();
@@ -743,6 +761,77 @@ TEST_F(SharedCopy, StoreIntoADeletedServerAreaRecreatesIt)
     fs::remove(local_ + "/hxacc.fdb");
     EXPECT_EQ(info.PutShareData(server_, local_, true), 0);
     EXPECT_EQ(hxtest::ReadFileBytes(server_ + "/hxacc.fdb"), "SERVER-DATABASE");
+}
+
+// A transfer killed after each rename of its last step (store and fetch):
+// the next access of the folder completes it, so that the database is there
+// under its own name on both sides, and the busy mark it left is taken over
+// by the same computer at once and by another one after the time-out.
+TEST_F(SharedCopy, AKilledTransferIsCompletedByTheNextAccess)
+{
+    {
+        TDataInfomation first;
+        ASSERT_EQ(first.GetShareData(server_, local_, true), 1);
+    }
+    const std::string before = SystemDef.ComputerName;
+    const std::string computer = "PC-THIS";
+    SystemDef.ComputerName = computer;
+    for (const bool store : {true, false}) {
+        // Three files, each set aside and then replaced: six renames.
+        for (int killAfter = 1; killAfter <= 6; ++killAfter) {
+            const std::string what = std::string(store ? "store" : "fetch") + " killed after rename " + std::to_string(killAfter);
+            SCOPED_TRACE(what);
+            const std::string edited = "LOCAL-EDITED-" + std::to_string(killAfter);
+            hxtest::WriteFileBytes(local_ + "/hxacc.fdb", edited);
+            TDataInfomation reset;
+            TDataInfomationRec state;
+            if (store) {
+                state.ShareStatus = 2;
+                state.ShareOpCode = SystemDef.OpCode;
+            }
+            reset.WriteIniFile(server_, "DATASTS", state);
+            const std::string expected = store ? edited : hxtest::ReadFileBytes(server_ + "/hxacc.fdb");
+            const int status = hxtest::RunInChild([&] {
+                TDataInfomation info;
+                int renames = 0;
+                share::AfterRenameHook = [&] {
+                    if (++renames == killAfter) ::raise(SIGKILL);
+                };
+                store ? info.PutShareData(server_, local_, true) : info.GetShareData(server_, local_, true);
+                return 3;
+            });
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+            // The next access: a refresh of the list reads the folder.
+            TDataInfomation next;
+            TDataInfomationRec read;
+            next.ReadDataIni(store ? server_ : local_, read);
+            EXPECT_EQ(hxtest::ReadFileBytes(server_ + "/hxacc.fdb"), expected);
+            EXPECT_EQ(hxtest::ReadFileBytes(local_ + "/hxacc.fdb"), expected);
+            for (const std::string& f : {server_, local_}) {
+                EXPECT_TRUE(fs::exists(TDataInfomation::IniFileName(f))) << f;
+                for (const auto& e : fs::directory_iterator(f)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+            }
+
+            // The mark the kill left: another computer waits for the
+            // time-out, this computer takes it over at once.
+            if (!store) {
+                EXPECT_EQ(State(server_, "STATUS"), "7");
+            }
+            TDataInfomation later;
+            if (!store && killAfter % 2 == 0) {
+                SystemDef.ComputerName = "PC-OTHER";
+                EXPECT_EQ(later.GetShareData(server_, local_, true), -1);
+                IniFile(TDataInfomation::IniFileName(server_))
+                    .WriteString("DATASTS", "BUSY_TIME",
+                                 std::to_string(static_cast<long long>(std::time(nullptr)) - share::kShareBusyTimeoutSeconds));
+            }
+            EXPECT_EQ(later.GetShareData(server_, local_, true), 1) << "not refused as busy";
+            SystemDef.ComputerName = computer;
+            EXPECT_EQ(hxtest::ReadFileBytes(local_ + "/hxacc.fdb"), expected);
+        }
+    }
+    SystemDef.ComputerName = before;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "db/logon.h"
 #include "platform/sjis.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace logontest;
 
 namespace {
@@ -96,7 +99,8 @@ TEST_F(Logon, LoggedOnFromAnotherComputerIsRefusedFromTheSameOneAccepted)
     TLogonOkResult r = logic_.OKBtnClick("10", "pw");
     EXPECT_EQ(r.ModalResult, 0);
     ASSERT_EQ(dialogs_->texts.size(), 1u);
-    EXPECT_EQ(dialogs_->texts[0], "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。");
+    EXPECT_EQ(dialogs_->texts[0], "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。"
+                                  "\r(ログイン中のコンピュータ: PC02)");
     EXPECT_EQ(LogonRows(), "1");
 
     Exec("DELETE FROM LOGONUSERLIST");
@@ -106,6 +110,49 @@ TEST_F(Logon, LoggedOnFromAnotherComputerIsRefusedFromTheSameOneAccepted)
     EXPECT_EQ(r.ModalResult, platform::mrOk);
     EXPECT_TRUE(dialogs_->texts.empty());
     EXPECT_EQ(LogonRows(), "2");
+}
+
+// The same operator logging on from two computers at the same moment, each
+// through its own connection: in every round exactly one gets through.
+TEST_F(Logon, TwoComputersAtTheSameMomentLetOnlyOneThrough)
+{
+    platform::fb::Database a, b;
+    for (platform::fb::Database* db : {&a, &b}) {
+        db->DatabaseName = ControlPath();
+        db->Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
+        db->Open();
+    }
+    auto logon = [](platform::fb::Database& db, const char* pc, std::atomic<int>& ready) {
+        try {
+            platform::fb::Transaction tr(&db);
+            tr.StartTransaction();
+            platform::fb::Query q(&db, &tr);
+            q.SQL.Add("SELECT NUM FROM LOGONUSERTEST(:PC, 10000, 10, 2, 'pw')");
+            q.ParamByName("PC").SetString(pc);
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            q.ExecQuery();
+            const int num = q.FieldByName("NUM").AsInteger();
+            q.Close();
+            tr.Commit();
+            return num;
+        } catch (const std::exception&) {
+            return -99;
+        }
+    };
+    for (int round = 0; round < 50; ++round) {
+        Exec("DELETE FROM LOGONUSERLIST");
+        std::atomic<int> ready{0};
+        int first = 0, second = 0;
+        std::thread t1([&] { first = logon(a, "PC01", ready); });
+        std::thread t2([&] { second = logon(b, "PC02", ready); });
+        t1.join();
+        t2.join();
+        ASSERT_EQ((first == 1) + (second == 1), 1) << "round " << round << ": " << first << ", " << second;
+        EXPECT_EQ(first + second, 1 - 3) << "the other is told the operator is logged on";
+        EXPECT_EQ(LogonRows(), "1");
+    }
 }
 
 // A procedure answering a fixed NUM stands in for the logon procedure.

@@ -221,13 +221,15 @@ TEST_F(DataMakeTest, SimplifiedThenGeneralPassInTheCalculationsOrder)
     doc.CreateRootElement("REPORT");
     EXPECT_EQ(Run(doc), 1);
 
-    EXPECT_EQ(Names(), (std::vector<std::string>{"GetTaxEra", "HasOldRateCargoEntries", "InitSyohizeiCalc",
-                                                 "AggregateSiwake", "RunSyohizeiCalc", "GetTaxEra",
-                                                 "InitSyohizeiCalc", "AggregateSiwake", "RunSyohizeiCalc"}));
+    // Both passes are prepared, then read together, then computed in turn.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GetTaxEra", "GetTaxEra", "InitSyohizeiCalc", "InitSyohizeiCalc",
+                                                 "AggregateSiwake", "AggregateSiwake", "RunSyohizeiCalc",
+                                                 "RunSyohizeiCalc"}));
+    const std::vector<int> methods = {1, 0, 1, 0, 1, 0, 1, 0};
     for (std::size_t i = 0; i < calc.calls.size(); ++i) {
         const CalcCall& c = calc.calls[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(c.kazeiHousiki, i < 5 ? 1 : 0);
+        EXPECT_EQ(c.kazeiHousiki, methods[i]);
         EXPECT_FALSE(c.keisanTokurei);
         EXPECT_EQ(c.kaisi, EncodeDate(2019, 10, 1));
         EXPECT_EQ(c.syuryo, EncodeDate(2020, 3, 31));
@@ -235,8 +237,9 @@ TEST_F(DataMakeTest, SimplifiedThenGeneralPassInTheCalculationsOrder)
             EXPECT_EQ(c.era, 4);
         }
     }
-    EXPECT_FALSE(calc.calls[4].messages);
-    EXPECT_FALSE(calc.calls[8].messages);
+    EXPECT_EQ(calc.oldRateEra, 4);   // the old-rate test follows the simplified pass's era
+    EXPECT_FALSE(calc.calls[6].messages);
+    EXPECT_FALSE(calc.calls[7].messages);
     EXPECT_NE(doc.FindElement(nullptr, "DATA"), nullptr);
     EXPECT_TRUE(boxes_->shown2.empty());
     EXPECT_EQ(keikaFlag, 2);
@@ -248,7 +251,9 @@ TEST_F(DataMakeTest, RefusalShowsTheTwoLinesAndAddsNothing)
     TXmlSaveDoc doc("1.0", "", "Shift_JIS");
     doc.CreateRootElement("REPORT");
     EXPECT_EQ(Run(doc), 17);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"GetTaxEra", "HasOldRateCargoEntries"}));
+    // Refused after the read, before any calculation.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GetTaxEra", "GetTaxEra", "InitSyohizeiCalc", "InitSyohizeiCalc",
+                                                 "AggregateSiwake", "AggregateSiwake"}));
     ASSERT_EQ(boxes_->shown2.size(), 1u);
     const TMessage2InfoRec& box = boxes_->shown2[0];
     EXPECT_EQ(box.Kind, 2);
@@ -281,11 +286,11 @@ TEST_F(DataMakeTest, PeriodOfTheCellsAndTheYearEndForThePanelsLastCell)
         TXmlSaveDoc doc("1.0", "", "Shift_JIS");
         doc.CreateRootElement("REPORT");
         Run(doc);
-        ASSERT_EQ(calc.calls.size(), 9u);
-        EXPECT_EQ(calc.calls[0].kaisi, c.kaisi);
-        EXPECT_EQ(calc.calls[0].syuryo, c.syuryo);
-        EXPECT_EQ(calc.calls[5].kaisi, c.kaisi);
-        EXPECT_EQ(calc.calls[5].syuryo, c.syuryo);
+        ASSERT_EQ(calc.calls.size(), 8u);
+        for (const CalcCall& call : calc.calls) {
+            EXPECT_EQ(call.kaisi, c.kaisi);
+            EXPECT_EQ(call.syuryo, c.syuryo);
+        }
     }
 }
 

@@ -1,13 +1,16 @@
-// Benchmark of the whole consumption-tax export against its two aggregation
-// passes: a company database with 1,000,000 journal rows (500,000 entries
-// over the fiscal year, every tax code and rate key), connected through the
-// data module. Measured: (a) the simplified and the general aggregation pass
-// as the export runs them (settings, era, InitSyohizeiCalc, AggregateSiwake),
-// (b) the export from Finish to the saved file (SYSTEM, BASIC, both passes
-// with their calculation, DATA, save). Prints the best of three runs of each
-// and the ratio (b) / (a).
+// Benchmark of the whole consumption-tax export: a company database with
+// the given number of journal rows (entries of two rows over the fiscal
+// year, every tax code and rate key), connected through the data module.
+// Measured side by side, medians of five runs:
+//   (a) the export from Finish to the saved file (SYSTEM, BASIC, one read of
+//       the journal for both passes, both calculations, DATA, save);
+//   (b) isql-fb's SELECT COUNT(*), SUM(NUK), SUM(ZEI) over the same rows:
+//       the engine's own scan, the floor for one consistent read;
+//   (c) the same export with the former reads: the old-rate query and one
+//       read per pass joined row by row with KAMOKUMST and SIWAKE2;
+// with the peak memory (VmHWM) of the (a) runs.
 //
-//   scripts/bench-export [rows]      (default 1000000)
+//   scripts/bench-export [rows...]      (default 100000 1000000)
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "db/data_module.h"
@@ -17,6 +20,10 @@
 #include "platform/firebird/query.h"
 #include "tax/core/zeiritu.h"
 #include "tax/tax_era.h"
+#include "platform/process.h"
+#include "tax/calc_dispatch.h"
+#include "tax/tax_company_db.h"
+#include "tests/tax/joined_aggregate.h"
 #include "tools/schema_tool.h"
 
 #include <unistd.h>
@@ -26,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,24 +118,65 @@ void Populate(Database& db, int entries)
     Exec(db, "SET STATISTICS INDEX SIWAKE_HIZUKE");
 }
 
-// One pass up to the aggregation, as the loader runs it.
-double TimeAggregationPass(ISyohizeiCalc& calc, int kazeiHousiki)
+// The calculation with the reads the export made before: the old-rate
+// query, then one joined read per pass.
+class TJoinedReadsCalc : public ISyohizeiCalc {
+public:
+    int GetTaxEra(TTAXPAR& taxPar) override { return ::GetTaxEra(taxPar); }
+    void InitSyohizeiCalc(TaxCalcContext& ctx) override { ::InitSyohizeiCalc(ctx); }
+    bool AggregateSiwake(const std::vector<TaxCalcContext*>& passes, int oldRateEra) override
+    {
+        const TaxCompanyDb db = DataModuleCompanyDb();
+        if (::HasOldRateCargoEntries(oldRateEra, passes.front()->TaxPar, db)) return true;
+        for (TaxCalcContext* p : passes) joined::AggregateSiwake(*p, db);
+        return false;
+    }
+    void RunSyohizeiCalc(TaxCalcContext& ctx, bool) override { ::RunSyohizeiCalc(ctx); }
+};
+
+long StatusKb(const char* key)
 {
-    const auto t0 = Clock::now();
-    auto ctx = std::make_unique<TaxCalcContext>();
-    ctx->TaxPar.KikanKaisi = AccInf.KISHU;
-    ctx->TaxPar.KikanSyuryo = AccInf.KIMATU;
-    ctx->TaxPar.KazeiHousiki = kazeiHousiki;
-    ctx->TaxPar.Era = calc.GetTaxEra(ctx->TaxPar);
-    calc.InitSyohizeiCalc(*ctx);
-    calc.AggregateSiwake(*ctx);
-    return Seconds(t0);
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::string(key).size(), nullptr, 10);
+    return -1;
 }
 
-double TimeExport(const std::string& file)
+// Starts a new peak of the resident set (Linux 4.0 and later).
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double TimeIsqlScan(const std::string& dir, const std::string& dbPath)
+{
+    const std::string script = dir + "/scan.sql";
+    std::ofstream(script) << "SET HEADING OFF;\n"
+                             "SELECT COUNT(*), SUM(NUK), SUM(ZEI) FROM SIWAKE WHERE DELFLG=0 AND HIZUKE BETWEEN "
+                             "'2020-04-01' AND '2021-03-31';\nQUIT;\n";
+    platform::ProcessOptions opts;
+    opts.stdoutFile = dir + "/scan.out";
+    opts.mergeStderr = true;
+    const auto t0 = Clock::now();
+    const auto r = platform::RunProcess({"isql-fb", "-q", "-ch", "SJIS_0208", "-user", "SYSDBA", "-i", script, dbPath},
+                                        opts);
+    const double s = Seconds(t0);
+    if (!r.started || r.exitCode != 0) {
+        std::fprintf(stderr, "isql-fb failed (%s, exit %d); see %s\n", r.errorText.c_str(), r.exitCode,
+                     opts.stdoutFile.c_str());
+        std::exit(1);
+    }
+    return s;
+}
+
+double TimeExport(const std::string& file, std::shared_ptr<ISyohizeiCalc> calc = nullptr)
 {
     const auto t0 = Clock::now();
-    TSyohizeiDataExport e(0, file);
+    TSyohizeiDataExport e(0, file, std::move(calc));
     e.Kishu = AccInf.KISHU;
     e.Kimatu = AccInf.KIMATU;
     e.Stno = 0;
@@ -191,19 +240,25 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::shared_ptr<ISyohizeiCalc> calc = DataModuleSyohizeiCalc();
     const std::string file = dir + "/out.xml";
     TimeExport(file);   // warms the cache and inserts the return settings
-    std::vector<double> passes, exports;
-    for (int i = 0; i < 3; ++i) {
-        passes.push_back(TimeAggregationPass(*calc, 1) + TimeAggregationPass(*calc, 0));
+    auto joinedReads = std::make_shared<TJoinedReadsCalc>();
+    std::vector<double> exports, scans, formers;
+    long peakKb = 0;
+    for (int i = 0; i < 5; ++i) {
+        ResetPeakMemory();
         exports.push_back(TimeExport(file));
+        peakKb = std::max(peakKb, StatusKb("VmHWM:"));
+        scans.push_back(TimeIsqlScan(dir, path));
+        formers.push_back(TimeExport(file, joinedReads));
     }
-    const double pass = *std::min_element(passes.begin(), passes.end());
-    const double whole = *std::min_element(exports.begin(), exports.end());
-    std::printf("two aggregation passes (simplified + general), best of 3  %.3f s\n", pass);
-    std::printf("whole export, Finish to saved file, best of 3            %.3f s\n", whole);
-    std::printf("ratio export / passes                                    %.3f (target <= 1.5)\n", whole / pass);
+    const double a = Median(exports), b = Median(scans), c = Median(formers);
+    std::printf("rows %d, medians of 5\n", rows);
+    std::printf("(a) whole export, one read for both passes    %.3f s\n", a);
+    std::printf("(b) isql-fb COUNT/SUM over the same rows      %.3f s\n", b);
+    std::printf("(c) whole export, former joined reads         %.3f s\n", c);
+    std::printf("(c)/(a) %.2f (target >= 2.5)   (a)/(b) %.2f (target <= 4)\n", c / a, a / b);
+    std::printf("peak memory of the (a) runs: %ld kB\n", peakKb);
     std::printf("file: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
 
     DM->fnAccDatDisconnect(dataDir, 0, 0);

@@ -78,14 +78,15 @@ public:
         Record("GetTaxEra", p);
         return era;
     }
-    bool HasOldRateCargoEntries(int e, TTAXPAR& p) override
-    {
-        Record("HasOldRateCargoEntries", p);
-        calls.back().era = e;
-        return oldRateCargo;
-    }
     void InitSyohizeiCalc(TaxCalcContext& c) override { Record("InitSyohizeiCalc", c.TaxPar); }
-    void AggregateSiwake(TaxCalcContext& c) override { Record("AggregateSiwake", c.TaxPar); }
+    // One call per pass read together; the old-rate era is kept as oldRateEra.
+    bool AggregateSiwake(const std::vector<TaxCalcContext*>& passes, int e) override
+    {
+        for (TaxCalcContext* c : passes) Record("AggregateSiwake", c->TaxPar);
+        oldRateEra = e;
+        return e > 3 && oldRateCargo;
+    }
+    int oldRateEra = -1;
     void RunSyohizeiCalc(TaxCalcContext& c, bool messages) override
     {
         Record("RunSyohizeiCalc", c.TaxPar);

@@ -4,6 +4,9 @@
 
 #include <libxml/tree.h>
 
+#include <filesystem>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 using Children = std::vector<std::pair<std::string, std::string>>;
@@ -173,4 +176,43 @@ TEST(XmlSaveDoc, DeclarationStandaloneAndSaving)
     TXmlSaveDoc unknown("1.0", "", "NO-SUCH-ENCODING");
     unknown.CreateRootElement("R");
     EXPECT_THROW(unknown.SaveToFile(dir / "d.xml"), EXmlSaveError);
+}
+
+// A full disk or a kill while the intermediate file is written keeps the
+// file the previous run wrote, byte for byte.
+TEST(XmlSaveDoc, AFailedSaveKeepsTheEarlierFile)
+{
+    hxtest::TempDir dir;
+    const std::string path = dir / "out.xml";
+    TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+    TXmlSaveDoc::TXmlNode root = doc.CreateRootElement("REPORT");
+    for (int i = 0; i < 2000; ++i) doc.AddTextElement(root, "ITEM", "金額" + std::to_string(i));
+    TXmlSaveDoc small("1.0", "", "Shift_JIS");
+    small.CreateRootElement("EARLIER");
+    small.SaveToFile(path);
+    const std::string before = hxtest::ReadFileBytes(path);
+    for (const bool killed : {false, true}) {
+        const int status = hxtest::RunWithFileLimit(8192, killed, [&] {
+            try {
+                doc.SaveToFile(path);
+            } catch (const EXmlSaveError& e) {
+                return std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2;
+            }
+            return 1;
+        });
+        if (killed) EXPECT_TRUE(WIFSIGNALED(status));
+        else EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(hxtest::ReadFileBytes(path), before) << killed;
+    }
+    const std::string fresh = dir / "fresh.xml";
+    const int status = hxtest::RunWithFileLimit(8192, false, [&] {
+        try {
+            doc.SaveToFile(fresh);
+        } catch (const EXmlSaveError&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }

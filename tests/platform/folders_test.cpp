@@ -1,4 +1,5 @@
 #include "platform/folders.h"
+#include "platform/trusted_folder.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,53 @@ TEST(Folders, EnvironmentMovesEachFolder)
     EXPECT_EQ(RuntimeFolder(), dir / "run");
     struct stat st{};
     EXPECT_EQ(::stat((dir / "run").c_str(), &st), 0);
+}
+
+// The runtime folder holds locks, sockets and the engine's files: one that
+// another user made first or may write into is refused with a message that
+// names it; the program's own is made 0700.
+TEST(Folders, RuntimeFolderMustBeTheUsersOwn)
+{
+    hxtest::TempDir dir;
+    {
+        hxtest::ScopedEnv r("HX_RUNTIME_DIR", dir / "own");
+        EXPECT_EQ(RuntimeFolder(), dir / "own");
+        struct stat st{};
+        ASSERT_EQ(::lstat((dir / "own").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    ::mkdir((dir / "open").c_str(), 0700);
+    ::chmod((dir / "open").c_str(), 0777);
+    ::mkdir((dir / "group").c_str(), 0770);
+    ::chmod((dir / "group").c_str(), 0770);
+    ::mkdir((dir / "real").c_str(), 0700);
+    ::symlink((dir / "real").c_str(), (dir / "link").c_str());
+    std::vector<std::string> refused = {"open", "group", "link"};
+    if (::geteuid() == 0) {
+        ::mkdir((dir / "theirs").c_str(), 0700);
+        ASSERT_EQ(::chown((dir / "theirs").c_str(), 65534, 65534), 0);
+        refused.push_back("theirs");
+    }
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        hxtest::ScopedEnv r("HX_RUNTIME_DIR", dir / name);
+        try {
+            RuntimeFolder();
+            ADD_FAILURE() << "used";
+        } catch (const UnsafeFolderError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("実行用フォルダ " + (dir / name) + " は", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find("HX_RUNTIME_DIR"), std::string::npos);
+        }
+    }
+    // Without either variable: the folder under /tmp, this user's and 0700.
+    hxtest::ScopedEnv r("HX_RUNTIME_DIR", std::nullopt);
+    hxtest::ScopedEnv x("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string fallback = RuntimeFolder();
+    EXPECT_EQ(fallback, "/tmp/hx-runtime-" + std::to_string(::getuid()));
+    struct stat st{};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 022, 0u);
 }
 
 TEST(Folders, XdgDefaults)

@@ -39,6 +39,21 @@ TEST(Sjis, BadBytesReadAsReplacementCharacters)
 {
     EXPECT_EQ(SjisToUtf8("a\x81"), "a\xEF\xBF\xBD");
     EXPECT_EQ(SjisToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");
+    // A bad byte after good multi-byte text: the good part is kept whole.
+    EXPECT_EQ(SjisToUtf8("\x8F\xC1" "a\x81"), "消a\xEF\xBF\xBD");
+    EXPECT_EQ(SjisToUtf8("\x8F\xC1\xFF\x8F\xC1"), "消\xEF\xBF\xBD消");
+}
+
+TEST(Sjis, LongTextReadsWhole)
+{
+    // Longer than any conversion buffer, half-width kana growing to three bytes each.
+    std::string sjis, utf8;
+    for (int i = 0; i < 3000; ++i) {
+        sjis += "\xC3\x8F\xC1";
+        utf8 += "ﾃ消";
+    }
+    EXPECT_EQ(SjisToUtf8(sjis), utf8);
+    EXPECT_EQ(SjisToUtf8(std::string(9000, '~')), std::string(9000, '~'));
 }
 
 TEST(Sjis, ByteLengthCountsCp932Bytes)

@@ -86,6 +86,27 @@ TEST_P(Layer, NamedParametersRepeatedAndPrefixNames)
     EXPECT_TRUE(q.Eof());
 }
 
+TEST_P(Layer, FieldsAreFoundWithoutRegardToCaseAndReadInPlace)
+{
+    Exec("INSERT INTO T (ID, S, C) VALUES (1, 'ab ', 'x')");
+    TransactionScope scope(tr_);
+    Query q(&db_, &tr_);
+    q.SQL.Add("SELECT ID, S, C, S AS S2, I FROM T");
+    q.ExecQuery();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FindField("s2"), &q.Fields(3));
+    EXPECT_EQ(q.FindField("S"), &q.Fields(1));
+    EXPECT_EQ(q.FindField("Id"), &q.Fields(0));
+    EXPECT_EQ(q.FindField("S22"), nullptr);
+    EXPECT_EQ(q.FindField(""), nullptr);
+    // VARCHAR as stored, CHAR with its padding, NULL empty; a number is no text.
+    EXPECT_EQ(q.FieldByName("S").BytesView(), "ab ");
+    EXPECT_EQ(q.FieldByName("C").BytesView().substr(0, 2), "x ");
+    EXPECT_EQ(q.FieldByName("C").AsString(), "x");
+    EXPECT_EQ(q.FieldByName("I").BytesView(), "");
+    EXPECT_THROW(q.FieldByName("ID").BytesView(), FbError);
+}
+
 TEST_P(Layer, NullInAndOut)
 {
     TransactionScope scope(tr_);

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 using namespace platform::fb;
 
@@ -63,6 +65,47 @@ TEST(FirebirdEnvironment, RootFolderRunsSuperClassicWithRealIntlFiles)
         EXPECT_FALSE(std::filesystem::is_symlink(root + f)) << f;
     }
     EXPECT_EQ(PrepareFirebirdEnvironment(), root);
+}
+
+// The engine's root folder is trusted only as this user wrote it: a copy
+// changed in place (even to the same size), a folder or file others may
+// write, a link or another owner makes it untrusted, and it is built again.
+TEST(FirebirdEnvironment, ARootFolderSomeoneElseCouldChangeIsNotTrusted)
+{
+    hxtest::TempDir dir("hx-fbroot");
+    const std::string root = dir / "root";
+    std::string tmp = dir / "root.tmp-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmp.data()), nullptr);
+    WriteFirebirdRoot(tmp, "ServerMode = SuperClassic\n");
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> spoil;
+        bool rootOnly;
+    } cases[] = {
+        {"as written", [](const std::string&) {}, false},
+        {"library of the same size", [](const std::string& r) {
+             std::string bytes = hxtest::ReadFileBytes(r + "/intl/libfbintl.so");
+             bytes[bytes.size() / 2] ^= 0x5a;
+             hxtest::WriteFileBytes(r + "/intl/libfbintl.so", bytes);
+         }, false},
+        {"folder open to all", [](const std::string& r) { ::chmod(r.c_str(), 0777); }, false},
+        {"intl folder writable by the group", [](const std::string& r) { ::chmod((r + "/intl").c_str(), 0770); }, false},
+        {"settings writable by others", [](const std::string& r) { ::chmod((r + "/intl/fbintl.conf").c_str(), 0666); }, false},
+        {"library replaced by a link", [](const std::string& r) {
+             std::filesystem::remove(r + "/intl/libfbintl.so");
+             std::filesystem::create_symlink(InstalledFirebirdDir() + "/intl/libfbintl.so", r + "/intl/libfbintl.so");
+         }, false},
+        {"library of another user", [](const std::string& r) { (void)!::chown((r + "/intl/libfbintl.so").c_str(), 65534, 65534); }, true},
+    };
+    for (const auto& c : cases) {
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(tmp, root, std::filesystem::copy_options::recursive);
+        ::chmod(root.c_str(), 0700);
+        c.spoil(root);
+        EXPECT_EQ(FirebirdRootTrusted(root), std::string(c.what) == "as written");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fb, Sharing, ::testing::Values(fbtest::Mode::Embedded), fbtest::ModeName);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Runs body in a forked child and returns its wait status; the child ends
+// with body's result through _exit (no destructors, no test output).
+int RunInChild(const std::function<int()>& body);
+
+// Runs body in a child whose files may grow to at most limit bytes: with
+// killed false a write past it fails with EFBIG (a full disk), with killed
+// true the child dies by a signal in the middle of that write. Returns the
+// wait status.
+int RunWithFileLimit(std::size_t limit, bool killed, const std::function<int()>& body);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -220,29 +220,8 @@ int main(int argc, char** argv)
     TimeAggregation(db, tr, snapshot, *ctx);   // warms the cache for every variant
     const long hwmYear = StatusKb("VmHWM:");
 
-    struct Variant {
-        const char* name;
-        bool hook;
-        int every;
-    };
-    const std::vector<Variant> variants = {
-        {"no message processing", false, 1},
-        {"messages after every row", true, 1},
-        {"messages every 256 rows", true, 256},
-    };
-    for (const auto& v : variants) {
-#ifdef HX_BENCH_QT
-        TaxProcessMessagesProc = v.hook ? std::function<void()>([] { QCoreApplication::processEvents(); })
-                                        : std::function<void()>();
-#else
-        TaxProcessMessagesProc = v.hook ? std::function<void()>([] {}) : std::function<void()>();
-#endif
-        TaxProcessMessagesRows = v.every;
-        const double s = TimeAggregation(db, tr, snapshot, *ctx);
-        std::printf("AggregateSiwake, %-26s %.3f s\n", v.name, s);
-    }
-    TaxProcessMessagesProc = nullptr;
-    TaxProcessMessagesRows = 1;
+    const double pass = TimeAggregation(db, tr, snapshot, *ctx);
+    std::printf("AggregateSiwake, one pass                %.3f s\n", pass);
 
     long groups = 0;
     const double inProcess = TimeGroupByInProcess(db, groups);

@@ -1,9 +1,11 @@
 // Aggregation of the journal into the aggregate table and the refund purchase
 // lines, against a scratch company database.
 #include "company_db_fixture.h"
+#include "joined_aggregate.h"
 
 #include "platform/firebird/fb_error.h"
 #include "tax/aggregate_siwake.h"
+#include "tax/tax_company_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,8 @@ TEST_F(Aggregate, CounterSideOnATaxAccountIsFoundByAccountCode)
 
 TEST_F(Aggregate, MissingSideTableRaisesAndTheNextCallStartsCleanly)
 {
+    // The side table is read when linked rows are left out (net basis).
+    ctx->KanpuMeisai_Hojin.TaxDefuh = 1;
     JournalRow sale;
     sale.Taishaku = 2;
     sale.Kcode = kSales;
@@ -333,4 +337,140 @@ TEST(AccumulateKanpuSiire, LinesByDataKindGroupSideAndCode)
         EXPECT_EQ(RefundLines(ctx), c.lines);
     }
     ResetAccRecordGlobals();
+}
+
+// ---- one read for several passes against the joined read per pass --------
+
+namespace {
+
+// The chart of the generated journal: every group bound of the refund lines,
+// the excluded merchandise groups, groups outside every line, classes 0 .. 5.
+const std::vector<std::pair<const char*, int>> kGeneratedGroups = {
+    {"1100", 1}, {"1399", 1}, {"1400", 1}, {"1500", 2}, {"1680", 3}, {"1681", 1}, {"1800", 4}, {"1880", 1},
+    {"5100", 1}, {"5300", 1}, {"5510", 1}, {"5520", 2}, {"5530", 1}, {"5810", 1}, {"5820", 1}, {"5880", 3},
+    {"6100", 1}, {"6110", 4}, {"6150", 1}, {"6180", 2}, {"6500", 1}, {"6880", 1}, {"7200", 1}, {"7280", 0},
+    {"8200", 1}, {"8280", 5}, {"9100", 2}, {"1480", 1}, {"3480", 2}};
+
+}  // namespace
+
+class OneRead : public Aggregate {
+protected:
+    void SetUp() override
+    {
+        Aggregate::SetUp();
+        // Account codes G0 .. Gn; the last two are the tax accounts. "ZZZ" has no account.
+        for (std::size_t i = 0; i < kGeneratedGroups.size(); ++i)
+            AddAccount("G" + std::to_string(i), kGeneratedGroups[i].first, kGeneratedGroups[i].second);
+        AccInf.SysKamokuCode[1] = "G" + std::to_string(kGeneratedGroups.size() - 2);
+        AccInf.SysKamokuCode[2] = "G" + std::to_string(kGeneratedGroups.size() - 1);
+        std::string codes;
+        int n = 0;
+        for (int code = 0; code <= 999; ++code)
+            if (TaxCodeToCategory(code) != 0 || code == 999)
+                codes += "INSERT INTO GEN_CODES VALUES (" + std::to_string(n++) + ", " + std::to_string(code) + ");\n";
+        ExecBlock("CREATE TABLE GEN_CODES (N INTEGER NOT NULL PRIMARY KEY, CODE INTEGER)");
+        ExecBlock("EXECUTE BLOCK AS BEGIN\n" + codes + "END");
+        const std::string accounts = std::to_string(kGeneratedGroups.size());
+        // One row per I: every attribute runs through its values at its own pace.
+        ExecBlock(
+            "EXECUTE BLOCK AS\n"
+            "DECLARE I INTEGER = 1; DECLARE C INTEGER; DECLARE R INTEGER; DECLARE A INTEGER; DECLARE B INTEGER;\n"
+            "DECLARE RIT NUMERIC(16,4); DECLARE NUK NUMERIC(16,4);\n"
+            "BEGIN\n"
+            "  WHILE (I <= 5000) DO BEGIN\n"
+            "    SELECT CODE FROM GEN_CODES WHERE N = MOD(:I, " + std::to_string(n) + ") INTO :C;\n"
+            "    R = MOD(:I / 3, 5);\n"
+            "    RIT = IIF(MOD(:I, 13) = 0, 0, DECODE(R, 0, 10, 1, 3, 2, 5, 3, 8, 8));\n"
+            "    NUK = MOD(:I * 37, 10000) + 0.25;\n"
+            "    A = MOD(:I * 7 + :I / 11, " + accounts + " + 1);\n"
+            "    B = MOD(:I * 5 + :I / 7, " + accounts + " + 1);\n"
+            "    INSERT INTO SIWAKE (REC, SWKREC, DELFLG, TAISHAKU, HIZUKE, KCODE, TAXCODE, TAXDC, NUK, ZEI, RIT,\n"
+            "      R_KCODE, AUTCALCU, OLDRATE, LINKKUB)\n"
+            "    VALUES (:I, :I, IIF(MOD(:I, 17) = 0, 1, 0), 1 + MOD(:I / 2, 2),\n"
+            "      DATEADD(MOD(:I * 13, 400) - 17 DAY TO DATE '2019-04-01'),\n"
+            "      IIF(:A = " + accounts + ", 'ZZZ', 'G' || :A), :C, DECODE(MOD(:I / 4, 4), 0, 0, 1, 1, 2, 3, 2),\n"
+            "      :NUK, IIF(MOD(:I / 6, 4) = 0, 0, :NUK * :RIT / 100), :RIT,\n"
+            "      IIF(:B = " + accounts + ", '', 'G' || :B), MOD(:I / 9, 3), :R, 0);\n"
+            "    INSERT INTO SIWAKE2 (REC, SWKREC, LINKKUB) VALUES (:I, :I, DECODE(MOD(:I / 5, 4), 0, 9, 1, 0, 2, 8, 10));\n"
+            "    I = I + 1;\n"
+            "  END\n"
+            "END");
+    }
+    void ExecBlock(const std::string& sql)
+    {
+        platform::fb::Transaction tr(&db_);
+        tr.StartTransaction();
+        platform::fb::Query q(&db_, &tr);
+        q.ParamCheck = false;
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        tr.Commit();
+    }
+};
+
+TEST_F(OneRead, BothPassesEqualTheJoinedReadOfEachPass)
+{
+    struct Kind {
+        int dataType, codeType;
+    };
+    const std::vector<Kind> kinds = {{1, 0}, {3, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}};
+    // Eras of the simplified and the general pass; the read covers 2019-04-01 .. 2020-03-31.
+    const std::vector<std::pair<int, int>> eras = {{4, 4}, {5, 3}, {2, 1}, {4, 5}, {3, 4}, {1, 2}};
+    int round = 0;
+    for (const Kind& kind : kinds)
+        for (int basis : {0, 1, 2}) {
+            const auto [simplifiedEra, generalEra] = eras[static_cast<std::size_t>(round++) % eras.size()];
+            SCOPED_TRACE("data kind " + std::to_string(kind.dataType) + "/" + std::to_string(kind.codeType) +
+                         ", basis " + std::to_string(basis) + ", eras " + std::to_string(simplifiedEra) + "/" +
+                         std::to_string(generalEra));
+            AccInf.DATATYPE = kind.dataType;
+            AccInf.CODETYPE = kind.codeType;
+            auto pass = [&](int method, int era) {
+                auto c = std::make_unique<TaxCalcContext>();
+                c->TaxPar.KazeiHousiki = method;
+                c->TaxPar.Era = era;
+                c->TaxPar.KikanKaisi = EncodeDate(2019, 4, 1);
+                c->TaxPar.KikanSyuryo = EncodeDate(2020, 3, 31);
+                c->KanpuMeisai_Hojin.TaxDefuh = basis;
+                c->KanpuMeisai_Kojin.TaxDefuh = basis;
+                return c;
+            };
+            auto simplified = pass(1, simplifiedEra), general = pass(0, generalEra);
+            auto simplifiedRef = pass(1, simplifiedEra), generalRef = pass(0, generalEra);
+            const bool oldRate = AggregateSiwake({simplified.get(), general.get()}, Company(), simplifiedEra);
+            joined::AggregateSiwake(*simplifiedRef, Company());
+            joined::AggregateSiwake(*generalRef, Company());
+
+            EXPECT_EQ(oldRate, HasOldRateCargoEntries(simplifiedEra, simplified->TaxPar, Company()));
+            const Strings cells = Cells(generalRef->TaxPar);
+            EXPECT_GT(cells.size(), 100u);   // the journal reaches many cells
+            EXPECT_EQ(Cells(simplified->TaxPar), Cells(simplifiedRef->TaxPar));
+            EXPECT_EQ(Cells(general->TaxPar), cells);
+            EXPECT_EQ(RefundLines(*simplified), RefundLines(*simplifiedRef));
+            EXPECT_EQ(RefundLines(*general), RefundLines(*generalRef));
+            EXPECT_EQ(RefundLines(*generalRef).empty(), basis == 2);   // basis 2 adds nothing
+        }
+}
+
+TEST_F(OneRead, OldRateAnswerFollowsTheJournal)
+{
+    ctx->TaxPar.KikanKaisi = EncodeDate(2019, 4, 1);
+    ctx->TaxPar.KikanSyuryo = EncodeDate(2020, 3, 31);
+    EXPECT_TRUE(AggregateSiwake({ctx.get()}, Company(), 4));
+    EXPECT_FALSE(AggregateSiwake({ctx.get()}, Company(), 3));   // no test for earlier eras
+    // Old-rate import rows on an account outside the chart count too.
+    ExecBlock("UPDATE SIWAKE SET OLDRATE=0 WHERE OLDRATE IN (1,2) AND TAISHAKU=1 AND KCODE<>'ZZZ'");
+    EXPECT_TRUE(HasOldRateCargoEntries(4, ctx->TaxPar, Company()));
+    EXPECT_TRUE(AggregateSiwake({ctx.get()}, Company(), 4));
+    ExecBlock("UPDATE SIWAKE SET OLDRATE=0 WHERE OLDRATE IN (1,2) AND TAISHAKU=1");
+    EXPECT_FALSE(HasOldRateCargoEntries(4, ctx->TaxPar, Company()));
+    EXPECT_FALSE(AggregateSiwake({ctx.get()}, Company(), 4));
+}
+
+TEST_F(OneRead, PassesOfDifferentPeriodsAreRefused)
+{
+    auto other = std::make_unique<TaxCalcContext>();
+    other->TaxPar = ctx->TaxPar;
+    other->TaxPar.KikanSyuryo = EncodeDate(2021, 2, 28);
+    EXPECT_THROW(AggregateSiwake({ctx.get(), other.get()}, Company()), std::logic_error);
 }

@@ -25,12 +25,21 @@ namespace {
 
 enum class Mode { Embedded, Server };
 
-// The work folder the procedures permit, set before the engine or server starts.
+// The folder under which the server lets data places lie.
+const std::string& PlacesRoot()
+{
+    static hxtest::TempDir dir{"hx-udr-places"};
+    return dir.Path();
+}
+
+// The work folder the procedures permit and the data-place folder, set before
+// the engine or server starts.
 const std::string& WorkDir()
 {
     static hxtest::TempDir dir{"hx-udr-work"};
     static const std::string path = [] {
         ::setenv("HX_SERVER_WORK_DIR", dir.Path().c_str(), 1);
+        ::setenv("HX_SERVER_DATA_ROOTS", PlacesRoot().c_str(), 1);
         return dir.Path();
     }();
     return path;
@@ -56,14 +65,21 @@ protected:
         WorkDir();
         platform::fb::PrepareFirebirdEnvironment();
         sysDir_ = dir_.Path() + "/sys";
-        place_ = dir_.Path() + "/place";
+        std::string place = PlacesRoot() + "/place-XXXXXX";
+        ASSERT_NE(::mkdtemp(place.data()), nullptr);
+        place_ = place;
         outside_ = dir_.Path() + "/outside";
-        for (const auto& d : {sysDir_, place_, outside_}) fs::create_directories(d);
+        for (const auto& d : {sysDir_, outside_}) fs::create_directories(d);
         hxtest::CreateControlDb(sysDir_ + "/hxaccdef.fdb");
         Open(def_, sysDir_ + "/hxaccdef.fdb");
         Exec("INSERT INTO DATAPLACEMAN (REC, NAME, PATH) VALUES (1, 'A', '" + place_ + "')");
     }
-    void TearDown() override { def_.Close(); }
+    void TearDown() override
+    {
+        def_.Close();
+        std::error_code ec;
+        fs::remove_all(place_, ec);
+    }
 
     void Open(Database& db, const std::string& path)
     {
@@ -168,7 +184,14 @@ TEST_P(FileProcedures, DirectoryOperations)
 TEST_P(FileProcedures, PathsOutsideThePermittedFoldersAreRefused)
 {
     WriteText(outside_ + "/secret.txt", "secret");
+    fs::create_directories(outside_ + "/keep");
+    WriteText(outside_ + "/keep/file.txt", "kept");
+    WriteText(place_ + "/src.txt", "src");
     fs::create_symlink(outside_, place_ + "/link");
+    fs::create_symlink(outside_ + "/secret.txt", place_ + "/flink");
+    // A name that does not exist, then "..": as text it folds away, but the
+    // kernel follows the link once the missing folder exists.
+    const std::string folded = place_ + "/absent/../link";
     const struct {
         std::string mode, p1, p2;
         bool dir;
@@ -184,6 +207,18 @@ TEST_P(FileProcedures, PathsOutsideThePermittedFoldersAreRefused)
         {"RMDIR", outside_, "", true},
         {"RMDIR", sysDir_, "", true},
         {"RMDIR", place_ + "/", "", true},
+        {"FEXIST", place_ + "/flink", "", false},
+        {"FDEL", place_ + "/flink", "", false},
+        {"FCOPY", place_ + "/flink", place_ + "/stolen.txt", false},
+        {"MKDIR", folded + "/new", "", true},
+        {"FEXIST", folded + "/secret.txt", "", false},
+        {"FCOPY", folded + "/secret.txt", place_ + "/stolen.txt", false},
+        {"FCOPY", place_ + "/src.txt", folded + "/planted.txt", false},
+        {"FDEL", folded + "/secret.txt", "", false},
+        {"RMDIR", folded + "/keep", "", true},
+        {"RMDIR", folded, "", true},
+        {"MKDIR", "relative/new", "", true},
+        {"RMDIR", place_ + "/link", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode + " " + c.p1 + " " + c.p2);
@@ -193,8 +228,29 @@ TEST_P(FileProcedures, PathsOutsideThePermittedFoldersAreRefused)
     EXPECT_FALSE(fs::exists(place_ + "/stolen.txt"));
     EXPECT_FALSE(fs::exists(outside_ + "/db.fdb"));
     EXPECT_FALSE(fs::exists(outside_ + "/new"));
+    EXPECT_FALSE(fs::exists(outside_ + "/planted.txt"));
+    EXPECT_FALSE(fs::exists(place_ + "/absent"));
+    EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/keep/file.txt"), "kept");
     EXPECT_TRUE(fs::is_directory(sysDir_));
     EXPECT_TRUE(fs::is_directory(place_));
+    // A link inside the place to a folder inside it is not followed by RMDIR.
+    fs::create_directories(place_ + "/real");
+    fs::create_symlink(place_ + "/real", place_ + "/inner");
+    EXPECT_EQ(Dir("RMDIR", place_ + "/inner"), 0);
+    EXPECT_TRUE(fs::is_directory(place_ + "/real"));
+
+    // A row of DATAPLACEMAN cannot widen the permitted folders: neither '/'
+    // nor a folder outside those the server permits.
+    Exec("INSERT INTO DATAPLACEMAN (REC, NAME, PATH) VALUES (2, 'R', '/')");
+    Exec("INSERT INTO DATAPLACEMAN (REC, NAME, PATH) VALUES (3, 'O', '" + outside_ + "')");
+    for (const std::string& p : {outside_ + "/secret.txt", std::string("/etc/passwd")}) {
+        SCOPED_TRACE(p);
+        EXPECT_THROW(Call("FEXIST", p), FbError);
+        EXPECT_THROW(Call("FCOPY", p, place_ + "/stolen.txt"), FbError);
+    }
+    EXPECT_THROW(Dir("MKDIR", outside_ + "/new"), FbError);
+    EXPECT_FALSE(fs::exists(place_ + "/stolen.txt"));
+    EXPECT_EQ(Call("FEXIST", place_ + "/src.txt"), 1) << "the permitted place still works";
     // A data place removed from DATAPLACEMAN permits nothing any more.
     Exec("DELETE FROM DATAPLACEMAN");
     EXPECT_THROW(Dir("DEXIST", place_), FbError);

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateEdit>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +12,7 @@
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 #include "tests/ui/widget_test_util.h"
+#include "ui/ex_date_edit.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
@@ -300,15 +301,81 @@ TEST(InputDlgBox, ComboAndDates)
     TInputDlgForm dates(r);
     dates.ApplySettings(1);
     EXPECT_FALSE(dates.DatePanel()->isHidden());
-    EXPECT_EQ(dates.DateInput(0)->date(), QDate(2025, 4, 1));
-    dates.DateInput(1)->setDate(QDate(2026, 5, 1));   // beyond the bound
-    EXPECT_EQ(dates.DateInput(1)->date(), QDate(2026, 3, 31));
-    dates.DateInput(0)->setDate(QDate(2025, 10, 1));
+    EXPECT_EQ(dates.DateInput(0)->Model().Value(), platform::EncodeDate(2025, 4, 1));
+    dates.DateInput(1)->SetDateTime(platform::EncodeDate(2026, 5, 1));   // beyond the bound
+    EXPECT_EQ(dates.DateInput(1)->Model().Value(), platform::EncodeDate(2026, 3, 31));
+    dates.DateInput(0)->SetDateTime(platform::EncodeDate(2025, 10, 1));
     ShowActive(dates);
     dates.OkButton()->Click();
     EXPECT_EQ(dates.result(), 1);
     EXPECT_EQ(r.Date1, platform::EncodeDate(2025, 10, 1));
     EXPECT_EQ(r.Date2, platform::EncodeDate(2026, 3, 31));
+}
+
+TEST(InputDlgBox, DateRangeKeepsTheDialogOpenOnAFaultyDate)
+{
+    Hosts h;
+    const TGengoArray previousEras = GengoTable;
+    GengoTable = DefaultGengoArray();
+    TInputDlgBox r;
+    r.InputMode = 4;
+    r.DlgCaption = "期間の指定";
+    r.DlgMessage = "処理する期間を入力して下さい。";
+    r.Date1Min = platform::EncodeDate(2019, 5, 1);
+    r.Date2 = platform::EncodeDate(2025, 6, 1);
+    TInputDlgForm form(r);
+    form.ApplySettings(1);
+    ShowActive(form);
+    THalvexExDateEdit* from = form.DateInput(0);
+    THalvexExDateEdit* to = form.DateInput(1);
+    EXPECT_TRUE(from->EraCombo()->hasFocus());
+    // The lower bound leaves only 令和; an empty date shows empty parts.
+    ASSERT_EQ(from->EraCombo()->count(), 1);
+    EXPECT_EQ(from->EraCombo()->itemText(0), QStringLiteral("令和"));
+    EXPECT_EQ(from->Field(dpYear)->text(), QString());
+    EXPECT_EQ(to->EraCombo()->currentText(), QStringLiteral("令和"));
+    EXPECT_EQ(to->Field(dpYear)->text(), QStringLiteral("7"));
+    EXPECT_EQ(to->Field(dpMonth)->text(), QStringLiteral("6"));
+
+    // An impossible second date: its message, the year part focused, still open.
+    QLineEdit* month = to->Field(dpMonth);
+    month->setFocus();
+    month->selectAll();
+    QTest::keyClicks(month, "13");
+    EXPECT_EQ(month->text(), QStringLiteral("13"));
+    form.OkButton()->Click();
+    ASSERT_EQ(h.messages->shown, std::vector<std::string>{"日付が正しくありません（変換できません）．　　"});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+    EXPECT_EQ(r.ModalResult, 0);
+    EXPECT_TRUE(to->Field(dpYear)->hasFocus());
+    EXPECT_EQ(r.Date2, platform::EncodeDate(2025, 6, 1));
+    SaveScreenshot(form, QStringLiteral("input_dialog_dates"));
+
+    // Mended; the first date typed before its lower bound is raised to it.
+    month->setFocus();
+    month->selectAll();
+    QTest::keyClicks(month, "9");
+    QLineEdit* year = from->Field(dpYear);
+    year->setFocus();
+    QTest::keyClicks(year, "1");
+    QTest::keyClicks(from->Field(dpMonth), "4");
+    QTest::keyClicks(from->Field(dpDay), "1");
+    h.messages->shown.clear();
+    form.OkButton()->Click();
+    EXPECT_TRUE(h.messages->shown.empty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), 1);
+    EXPECT_EQ(r.Date1, platform::EncodeDate(2019, 5, 1));
+    EXPECT_EQ(r.Date2, platform::EncodeDate(2025, 9, 1));
+
+    // Emptied again: 0 for the empty edit.
+    ShowActive(form);
+    from->ClearValue();
+    form.OkButton()->Click();
+    EXPECT_EQ(form.result(), 1);
+    EXPECT_EQ(r.Date1, 0);
+    GengoTable = previousEras;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/sdi.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 #include "tests/ui/widget_test_util.h"
+#include "ui/ex_date_edit.h"
 #include "ui/xkikanpanel.h"
 #include "ui/xplbutton.h"
 
@@ -334,6 +336,43 @@ TEST(BaseForm, PeriodPanelsAndDateEditsFromTheCompany)
     EXPECT_EQ(single.p16->Edno(), 5);
     EXPECT_EQ(single.p12->Edno(), 4);
     EXPECT_FALSE(single.date->era);
+    GengoTable.clear();
+}
+
+namespace {
+
+class DateEditForm : public TBSDI {
+public:
+    DateEditForm()
+    {
+        date = new THalvexExDateEdit(this);
+        date->SetDateTime(platform::EncodeDate(2024, 6, 1));
+        SetupKikanPanels();
+        FInitOK = true;
+    }
+    THalvexExDateEdit* date;
+};
+
+}  // namespace
+
+TEST(BaseForm, DateEditsFollowTheOperatorsEraSetting)
+{
+    Globals g;
+    GengoTable = DefaultGengoArray();
+    SystemDef.UseWareki = 1;
+    DateEditForm era;
+    ShowAndSettle(era);
+    EXPECT_TRUE(era.date->EraCombo()->isVisible());
+    EXPECT_EQ(era.date->EraCombo()->currentText(), QStringLiteral("令和"));
+    EXPECT_EQ(era.date->Field(dpYear)->text(), QStringLiteral("6"));
+    EXPECT_TRUE(era.date->Model().UseWarekiTable);
+
+    SystemDef.UseWareki = 0;
+    DateEditForm western;
+    ShowAndSettle(western);
+    EXPECT_FALSE(western.date->EraCombo()->isVisible());
+    EXPECT_EQ(western.date->Field(dpYear)->text(), QStringLiteral("2024"));
+    EXPECT_EQ(western.date->Field(dpYear)->maxLength(), 4);
     GengoTable.clear();
 }
 

@@ -100,10 +100,11 @@ TEST_F(DbUpdateVersion, ReadsFromTheDatabase)
     EXPECT_EQ(box.CurrentVersionText(), "12.0.0");
     EXPECT_FALSE(box.NeedUpdate);
     EXPECT_FALSE(DM->IBTransactionDEF.InTransaction());
-    // The company database is not connected: the error is reported and every step is pending.
+    // The company database is not connected: the error is reported and nothing is pending.
     box.Setup(1, "");
     EXPECT_EQ(box.CurrentVersionText(), "0.0.0");
-    EXPECT_TRUE(box.NeedUpdate);
+    EXPECT_TRUE(box.VersionUnread());
+    EXPECT_FALSE(box.NeedUpdate);
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_NE(dialogs_->shown[0].text.find("データベースバージョンの取得に失敗しました。"), std::string::npos);
 }

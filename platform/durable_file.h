@@ -1,0 +1,28 @@
+#pragma once
+// Durable file replacement: a file is never left half-written under its own
+// name, and what was renamed is on the disk when the call returns.
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// Replaces path with data: the bytes go to a temporary file in the same
+// folder, which is flushed to the disk and renamed over path; then the folder
+// is flushed. The new file keeps the mode (and, where allowed, the owner) of
+// the file it replaces; a new file gets newMode less the umask. Returns 0, or
+// the errno of the step that failed; the earlier file then stays byte for
+// byte and the temporary file is removed.
+[[nodiscard]] int WriteFileDurable(const std::string& path, std::string_view data, mode_t newMode = 0666);
+
+// rename(2) followed by a flush of the folders of both names. Returns 0 or errno.
+[[nodiscard]] int RenameDurable(const std::string& from, const std::string& to);
+
+// Flushes a file that was written elsewhere (a child process, a stream), and
+// its folder. Returns 0 or errno.
+[[nodiscard]] int SyncFileAndFolder(const std::string& path);
+
+// Flushes a folder's entries (after a rename, a create or a remove). Returns 0 or errno.
+[[nodiscard]] int SyncFolder(const std::string& folder);
+
+}  // namespace platform

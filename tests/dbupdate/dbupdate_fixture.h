@@ -1,0 +1,89 @@
+#pragma once
+// A data root for the update tests: the control and company databases, the
+// work, temp, log and documents folders, the build's sql folder, and hosts
+// that record every message box.
+#include "db/common/message_dialogs.h"
+#include "dbupdate/db_update_step.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/query.h"
+#include "tests/db/dm_fixture.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dutest {
+
+class RecordingBoxes : public IMessageBoxHost {
+public:
+    std::vector<std::vector<std::string>> boxes2;   // the lines of each ShowMessageBox2
+    std::vector<TMessageInfoRec> boxes;
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        std::vector<std::string> lines;
+        for (const auto& line : info.Lines)
+            if (!line.Text.empty()) lines.push_back(line.Text);
+        boxes2.push_back(lines);
+        return 1;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        boxes.push_back(info);
+        return 1;
+    }
+};
+
+class UpdateRoot : public dmtest::DataRoot {
+protected:
+    void SetUp() override
+    {
+        DataRoot::SetUp();
+        for (const auto* dir : {&workDir_, &tempDir_, &docsDir_, &exeDir_}) std::filesystem::create_directories(*dir);
+        SystemDef.WinTempFolder = workDir_;
+        SystemDef.TempFolder = tempDir_;
+        SystemDef.DocumentsFolder = docsDir_;
+        SystemDef.ExeFolder = exeDir_;
+        SystemDef.SqlFolder = std::string(HX_BINARY_DIR) + "/sql";
+        previousBoxes_ = SetMessageBoxHost(boxes_);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHost(previousBoxes_);
+        DataRoot::TearDown();
+    }
+
+    std::string CompanyDb() const { return dataDir_ + "/hxacc.fdb"; }
+    std::string WorkFile(const std::string& name) const { return workDir_ + "/" + name; }
+    bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+    // One statement through a connection of its own; the first column of its first row.
+    std::string OnCompany(const std::string& sql, bool read) const
+    {
+        platform::fb::Database db;
+        db.DatabaseName = CompanyDb();
+        db.Open();
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        platform::fb::Query q(&db, &tr);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        const std::string value = !read ? std::string() : q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
+        q.Close();
+        tr.Commit();
+        db.Close();
+        return value;
+    }
+    std::string ReadCompany(const std::string& sql) const { return OnCompany(sql, true); }
+    void ExecCompany(const std::string& sql) const { OnCompany(sql, false); }
+    std::string Version() const { return ReadCompany("SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"); }
+
+    std::string workDir_ = root_ / "work";
+    std::string tempDir_ = root_ / "temp";
+    std::string docsDir_ = root_ / "docs";
+    std::string exeDir_ = root_ / "bin";
+    std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+    std::shared_ptr<IMessageBoxHost> previousBoxes_;
+};
+
+}  // namespace dutest
