@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,8 @@ protected:
     void SetUp() override
     {
         DataRoot::SetUp();
-        const std::string templates = TemplateFolder();
-        std::filesystem::copy_file(templates + "/hxaccdef.fdb", sysDir_ + "/hxaccdef.fdb");
-        std::filesystem::copy_file(templates + "/hxacc.fdb", dataDir_ + "/hxacc.fdb");
+        MakeControlDb();
+        MakeCompanyDb();
         ASSERT_TRUE(DM->fnAccDefConnected("", 1));
         ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
         SystemDef.InstallFolder = HX_BINARY_DIR;
@@ -37,36 +35,6 @@ protected:
         AccInf.PeriodStart[2] = platform::EncodeDate(2018, 4, 1);
         SetDataVersion(12, 0, 0);
         Exec("INSERT INTO ACCDEF1 (REC, SHOUGOU, KISHU, KIMATU) VALUES (1, 'テスト商事', '2020-04-01', '2021-03-31')");
-    }
-
-    // Empty control and company databases made by the schema tool once for
-    // every test process of this build (ctest runs each test on its own),
-    // named after the schema files they come from.
-    static std::string TemplateFolder()
-    {
-        namespace fs = std::filesystem;
-        std::string key;
-        for (const char* name : {"control.sql", "company.sql"}) {
-            const fs::path p = fs::path(schematool::DefaultSchemaDir()) / name;
-            key += "-" + std::to_string(fs::file_size(p)) + "-" +
-                   std::to_string(fs::last_write_time(p).time_since_epoch().count());
-        }
-        const std::string folder = std::string(HX_BINARY_DIR) + "/test-templates/dump" + key;
-        if (fs::exists(folder + "/done")) return folder;
-        hxtest::TempDir work("hx-dump-templates");
-        schematool::CreateDatabase(schematool::DbKind::Control, work / "hxaccdef.fdb", schematool::DefaultSchemaDir(),
-                                   false);
-        schematool::CreateDatabase(schematool::DbKind::Company, work / "hxacc.fdb", schematool::DefaultSchemaDir(),
-                                   false);
-        hxtest::WriteFileBytes(work / "done", "");
-        // Another process may have finished first: its folder stays.
-        fs::create_directories(fs::path(folder).parent_path());
-        const std::string mine = folder + "." + std::to_string(::getpid());
-        fs::copy(work.Path(), mine);
-        std::error_code ec;
-        fs::rename(mine, folder, ec);
-        if (ec) fs::remove_all(mine, ec);
-        return folder;
     }
 
     static void SetDataVersion(int major, int minor1, int minor2)
