@@ -179,6 +179,17 @@ private:
         p_.setPen(pen);
     }
     void SetFont(const std::string& name, int height, int style, TColor colour);
+    // After a text: no style, black, opaque background.
+    void ResetText()
+    {
+        font_.setBold(false);
+        font_.setItalic(false);
+        font_.setUnderline(false);
+        font_.setStrikeOut(false);
+        fontColour_ = 0;
+        p_.setFont(font_);
+        p_.setBackgroundMode(Qt::OpaqueMode);
+    }
     void DrawTextAt(int x, int y, const QString& text);
     void DrawSpread(const TextSpec& t, int baseX, int y, bool variable);
     void DrawVertical(const TextSpec& t, int x, int raise);
@@ -438,13 +449,7 @@ void PageDrawer::Text(TextSpec t, bool variable)
             }
         }
     }
-    font_.setBold(false);
-    font_.setItalic(false);
-    font_.setUnderline(false);
-    font_.setStrikeOut(false);
-    fontColour_ = 0;
-    p_.setFont(font_);
-    p_.setBackgroundMode(Qt::OpaqueMode);
+    ResetText();
 }
 
 // UTEXT and spread "@": the characters at an even step over the spread width.
@@ -539,13 +544,7 @@ void PageDrawer::Memo(const PrintRecord& r)
         if (top > box.bottom() - height) break;
         DrawTextAt(box.left(), top, line);
     }
-    font_.setBold(false);
-    font_.setItalic(false);
-    font_.setUnderline(false);
-    font_.setStrikeOut(false);
-    fontColour_ = 0;
-    p_.setFont(font_);
-    p_.setBackgroundMode(Qt::OpaqueMode);
+    ResetText();
 }
 
 void PageDrawer::Line(const PrintRecord& r, bool fine)
@@ -616,13 +615,7 @@ void PageDrawer::Marumoji(const PrintRecord& r)
     SetPen(MakePen(Width(UpperAscii(r.Text(7)) == "B" ? 2 : 1), 0, colour));
     p_.setBrush(Qt::NoBrush);
     p_.drawEllipse(QRect(QPoint(DevX(x - d / 2.0), DevY(y - d / 2.0)), QPoint(DevX(x + d / 2.0), DevY(y + d / 2.0))));
-    font_.setBold(false);
-    font_.setItalic(false);
-    font_.setUnderline(false);
-    font_.setStrikeOut(false);
-    fontColour_ = 0;
-    p_.setFont(font_);
-    p_.setBackgroundMode(Qt::OpaqueMode);
+    ResetText();
 }
 
 void PageDrawer::Circle(const PrintRecord& r)

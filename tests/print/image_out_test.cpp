@@ -7,6 +7,7 @@
 #include "print/print_fonts.h"
 #include "print/qt_printer_system.h"
 #include "tests/print/fake_printer.h"
+#include "tests/print/print_test_files.h"
 #include "tests/support/test_support.h"
 
 #include <QImage>
@@ -99,12 +100,7 @@ protected:
         ResetEngineState();
         KvxDef = KvxDefaults();
     }
-    std::string Write(const std::string& name, const std::string& utf8)
-    {
-        const std::string path = dir / name;
-        std::ofstream(path, std::ios::binary) << platform::Utf8ToSjis(utf8);
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& utf8) { return WriteSjisFile(dir / name, utf8); }
     // One page drawn into a white image at 1 pixel per 1/10 mm (fonts at 254 dpi).
     QImage Draw(std::istream& in, const std::string& kind = "DAT", double factor = 1.0, bool* result = nullptr,
                 int size = 600)

@@ -3,6 +3,7 @@
 #include "print/model/form_variables.h"
 #include "print/model/page_rules.h"
 #include "tests/print/fake_printer.h"
+#include "tests/print/print_test_files.h"
 #include "tests/support/test_support.h"
 
 #include <fstream>
@@ -28,12 +29,7 @@ protected:
         ResetEngineState();
         KvxDef = KvxDefaults();
     }
-    std::string Write(const std::string& name, const std::string& utf8)
-    {
-        const std::string path = dir / name;
-        std::ofstream(path, std::ios::binary) << platform::Utf8ToSjis(utf8);
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& utf8) { return WriteSjisFile(dir / name, utf8); }
 };
 
 TEST_F(PageRules, ColoursByWordAndNumber)
