@@ -638,6 +638,7 @@ void PageDrawer::Image(const PrintRecord& r)
     }
     if (ext != ".BMP" && ext != ".JPG") return;
     QImageReader reader(Q(file), ext == ".BMP" ? "bmp" : "jpeg");
+    reader.setQuality(printer_ ? 100 : 25);   // JPEG: best quality on paper, speed in the preview
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error("画像ファイル<" + file + ">を読み込めませんでした（" +

@@ -15,6 +15,8 @@
 // device offsets (0 for a page). Answers False when the page ended with an
 // "E" line, True at the end of the file and when a record could not be
 // drawn; then PrintEngine.DrawError holds the command and the message.
+// The page's mapping is the painter's window and viewport (restored after
+// the page); a caller moves or scales the page with the world transform.
 bool ImageOut(const std::string& kind, std::istream& file, QPainter& canvas, int pixelsPerInch, double factorX,
               double factorY, int zoom, bool evenPage, int section, int originX, int originY);
 
