@@ -1,6 +1,7 @@
 #include "comm/relay/tusin_rules.h"
 
 #include "db/common/date_styles.h"
+#include "db/common/string_utils.h"
 #include "platform/datetime.h"
 
 #include <cstdlib>
@@ -9,14 +10,7 @@ namespace tusin {
 
 namespace {
 
-// Trim as the form trims its IDs: blanks and control characters at both ends.
-std::string Trimmed(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
+std::string Trimmed(const std::string& s) { return TrimFullWidth(s); }
 
 // First n characters (UTF-8 code points) of a text.
 std::string FirstChars(const std::string& s, std::size_t n)
