@@ -22,6 +22,8 @@ TFormActivateProc FormActivateProc;
 TMenuStatusProc MenuStatusProc;
 TMenuRefreshProc MenuRefreshProc;
 TMenuCloseProc MenuCloseProc;
+THostStatusTextProc HostStatusTextProc;
+THostStatusRefreshProc HostStatusRefreshProc;
 
 void CallMenuStatusProc(Byte kind, const std::string& text, int siten, const std::string& period)
 {
@@ -36,6 +38,16 @@ void CallMenuRefreshProc(int a, int b)
 void CallMenuCloseProc(int a)
 {
     if (MenuCloseProc) MenuCloseProc(a);
+}
+
+void CallHostStatusTextProc(int kind, const std::string& text, int siten, const std::string& period)
+{
+    if (HostStatusTextProc) HostStatusTextProc(kind, text, siten, period);
+}
+
+void CallHostStatusRefreshProc(int kind, int flag)
+{
+    if (HostStatusRefreshProc) HostStatusRefreshProc(kind, flag);
 }
 
 std::string AccAppName;
@@ -128,6 +140,8 @@ void ResetAccRecordGlobals()
     MenuStatusProc = nullptr;
     MenuRefreshProc = nullptr;
     MenuCloseProc = nullptr;
+    HostStatusTextProc = nullptr;
+    HostStatusRefreshProc = nullptr;
     AccAppName = "hxzaimu";
     AccHomeDir = "brentix/rideraridir";
     AccViewerDataDir = "hxzview";

@@ -297,6 +297,10 @@ using TFormActivateProc = std::function<void(int flag, int value)>;
 using TMenuStatusProc = std::function<void(Byte kind, const std::string& text, int siten, const std::string& period)>;
 using TMenuRefreshProc = std::function<void(int, int)>;
 using TMenuCloseProc = std::function<void(int)>;
+// A host's display of the company (kind 0: name, branch setting and period
+// text) or of the facility (kind 1), and its refresh.
+using THostStatusTextProc = std::function<void(int kind, const std::string& text, int siten, const std::string& period)>;
+using THostStatusRefreshProc = std::function<void(int kind, int flag)>;
 
 extern TMenuHostProc MenuHostProc;
 extern TRunProcessProc RunProcessProc;
@@ -305,10 +309,14 @@ extern TFormActivateProc FormActivateProc;
 extern TMenuStatusProc MenuStatusProc;
 extern TMenuRefreshProc MenuRefreshProc;
 extern TMenuCloseProc MenuCloseProc;
+extern THostStatusTextProc HostStatusTextProc;
+extern THostStatusRefreshProc HostStatusRefreshProc;
 
 void CallMenuStatusProc(Byte kind, const std::string& text, int siten, const std::string& period);
 void CallMenuRefreshProc(int a, int b);
 void CallMenuCloseProc(int a);
+void CallHostStatusTextProc(int kind, const std::string& text, int siten, const std::string& period);
+void CallHostStatusRefreshProc(int kind, int flag);
 
 // ---- Typed constants (writable; the wizard replaces the file and folder
 // names with those of the application identity file) ------------------------

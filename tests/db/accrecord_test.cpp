@@ -72,3 +72,24 @@ TEST_F(AccRecordTest, UninstalledHooksAreNoOperations)
     CallMenuCloseProc(7);
     EXPECT_EQ(seen, 7);
 }
+
+TEST_F(AccRecordTest, HostStatusHooksDoNothingUnsetAndPassTheirArguments)
+{
+    CallHostStatusTextProc(0, "株式会社テスト", 1, "2024/04/01 ～ 2025/03/31");
+    CallHostStatusRefreshProc(1, 1);
+    std::vector<std::string> seen;
+    HostStatusTextProc = [&seen](int kind, const std::string& text, int siten, const std::string& period) {
+        seen.push_back(std::to_string(kind) + "|" + text + "|" + std::to_string(siten) + "|" + period);
+    };
+    HostStatusRefreshProc = [&seen](int kind, int flag) {
+        seen.push_back(std::to_string(kind) + "/" + std::to_string(flag));
+    };
+    CallHostStatusTextProc(0, "株式会社テスト", 1, "2024/04/01 ～ 2025/03/31");
+    CallHostStatusTextProc(1, "本店", 0, "");
+    CallHostStatusRefreshProc(1, 2);
+    const std::vector<std::string> expected = {"0|株式会社テスト|1|2024/04/01 ～ 2025/03/31", "1|本店|0|", "1/2"};
+    EXPECT_EQ(seen, expected);
+    ResetAccRecordGlobals();
+    EXPECT_FALSE(HostStatusTextProc);
+    EXPECT_FALSE(HostStatusRefreshProc);
+}
