@@ -54,6 +54,9 @@ const TMenuListTable& OldMenuUnusedTable(int index);   // 0 or 1
 // of editions 1 and 2 answer page 1 positions 15, 17, 18 and 19 on their own.
 void OldMenuLookup(int levelNo, int pageNo, int menuNo, std::string& procId, std::string& option);
 
+// The option of a row: the whole "SyoriType" line of its parameters, or "".
+std::string OldMenuOption(const TMenuListRec& row);
+
 // The menu host's data.
 const TMenuListTable& ShortcutMenuTable();                 // 20 rows
 const TMenuListTable& MenuListInfoTable(int index);        // 0-8: 80, 80, 120, 120, 260, 120, 80, 20, 220 rows

@@ -152,6 +152,8 @@ const TMenuListTable& OldMenuUnusedTable(int index)
     return index == 0 ? a : b;
 }
 
+std::string OldMenuOption(const TMenuListRec& row) { return GetNameValueLine(row.Params, "SyoriType"); }
+
 void OldMenuLookup(int levelNo, int pageNo, int menuNo, std::string& procId, std::string& option)
 {
     procId.clear();
@@ -160,7 +162,7 @@ void OldMenuLookup(int levelNo, int pageNo, int menuNo, std::string& procId, std
     for (const TMenuListRec& r : table) {
         if (r.PageNo != pageNo || r.MenuNo != menuNo) continue;
         procId = r.ProcId;
-        option = GetNameValueLine(r.Params, "SyoriType");
+        option = OldMenuOption(r);
         break;
     }
     if (levelNo > 1000 || (EditionKind != 1 && EditionKind != 2) || pageNo != 1) return;
