@@ -150,8 +150,11 @@ std::string DbUpdateCommentLine(TDateTime now)
 // isql cannot open, so it is written as a local path.
 std::string DbUpdateConnectLine(Byte kind)
 {
-    const std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
-    if (!SystemDef.HostName.empty()) return "CONNECT '" + SqlQuoted(SystemDef.HostName + ":" + path) + "';";
+    std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
+    if (!SystemDef.HostName.empty()) path = SystemDef.HostName + ":" + path;
+    // isql takes CONNECT's name as it stands between the quotes (a doubled
+    // quote is not read as one): a name with an apostrophe goes in double quotes.
+    if (path.find('\'') != std::string::npos && path.find('"') == std::string::npos) return "CONNECT \"" + path + "\";";
     return "CONNECT '" + SqlQuoted(path) + "';";
 }
 

@@ -126,7 +126,8 @@ TEST_F(Script, ConnectLineForms)
         {"dbhost", 1, 1, "/data/d1", "CONNECT 'dbhost:/data/d1/hxacc.fdb';"},
         // isql cannot open ":path": server-based computing writes the local form.
         {"", 1, 1, "/data/d1", "CONNECT '/data/d1/hxacc.fdb';"},
-        {"", 0, 1, "/data/o'brien", "CONNECT '/data/o''brien/hxacc.fdb';"},
+        {"", 0, 1, "/data/o'brien", "CONNECT \"/data/o'brien/hxacc.fdb\";"},
+        {"", 0, 1, "/data/o'b\"x", "CONNECT '/data/o''b\"x/hxacc.fdb';"},
     };
     for (const auto& c : cases) {
         SystemDef.HostName = c.host;

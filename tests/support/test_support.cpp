@@ -127,9 +127,8 @@ std::string TemplateKey(schematool::DbKind kind, const std::string& schemaDir)
 
 // The template of one kind, made by the schema tool once per build and schema
 // (under a lock, so that parallel test programs make it once).
-std::string TemplateFor(schematool::DbKind kind)
+std::string TemplateFor(schematool::DbKind kind, const std::string& schemaDir = schematool::DefaultSchemaDir())
 {
-    const std::string schemaDir = schematool::DefaultSchemaDir();
     const std::string dir = std::string(HX_BINARY_DIR) + "/test-db-templates";
     std::filesystem::create_directories(dir);
     const std::string name = std::string(schematool::DbKindName(kind)) + "-" + TemplateKey(kind, schemaDir);
@@ -157,11 +156,12 @@ std::string TemplateFor(schematool::DbKind kind)
 
 // A page-level copy of the closed template is an independent database with the
 // template's settings (no forced writes: test data need not survive a crash).
-void CopyTemplate(schematool::DbKind kind, const std::string& path)
+void CopyTemplate(schematool::DbKind kind, const std::string& path,
+                  const std::string& schemaDir = schematool::DefaultSchemaDir())
 {
     if (path.empty()) throw schematool::SchemaError("no database path given");
     if (std::filesystem::exists(path)) throw schematool::SchemaError("the database " + path + " exists already");
-    std::filesystem::copy_file(TemplateFor(kind), path);
+    std::filesystem::copy_file(TemplateFor(kind, schemaDir), path);
 }
 
 }  // namespace
@@ -169,6 +169,10 @@ void CopyTemplate(schematool::DbKind kind, const std::string& path)
 void CreateControlDb(const std::string& path) { CopyTemplate(schematool::DbKind::Control, path); }
 void CreateCompanyDb(const std::string& path) { CopyTemplate(schematool::DbKind::Company, path); }
 void CreateFileManDb(const std::string& path) { CopyTemplate(schematool::DbKind::FileMan, path); }
+void CreateOldControlDb(const std::string& path)
+{
+    CopyTemplate(schematool::DbKind::Control, path, std::string(HX_SOURCE_DIR) + "/schema/fixtures/control-old");
+}
 
 int FreeLoopbackPort()
 {

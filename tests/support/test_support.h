@@ -56,6 +56,9 @@ std::string TestDataPath(const std::string& relative);
 void CreateControlDb(const std::string& path);
 void CreateCompanyDb(const std::string& path);
 void CreateFileManDb(const std::string& path);
+// The control database of an old release, before the first update step
+// (schema/fixtures/control-old), made the same way.
+void CreateOldControlDb(const std::string& path);
 
 // A loopback port that was free a moment ago (test servers retry when it is
 // taken by then), and whether something accepts connections on it.
