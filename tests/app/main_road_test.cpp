@@ -17,6 +17,7 @@
 #include "ui/progress_dialog.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 #include "tools/schema_tool.h"
 #include "ui/key_controls.h"
@@ -144,7 +145,7 @@ protected:
         schematool::DemoOptions options;
         options.appDataDir = env_->Root() + "/appdata";
         options.registryFile = env_->Root() + "/registry.ini";   // the program's registry store
-        root_ = new schematool::DemoRoot(schematool::CreateDemoRoot(options));
+        root_ = new schematool::DemoRoot(hxtest::CreateDemoRoot(options));
     }
     static void TearDownTestSuite()
     {
@@ -279,7 +280,6 @@ protected:
     {
         MainRoad::SetUpTestSuite();
         const std::string path = root_->companies.at(0).folder + "/" + DefaultAppInfo().DataFile;
-        schematool::SetForcedWrites(path, false);   // a test database: the load need not reach the disk
         platform::fb::Database db;
         db.DatabaseName = path;
         db.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
