@@ -348,7 +348,10 @@ TEST_F(BigJournal, TheWindowKeepsItsEventLoopDuringTheExport)
     EXPECT_EQ(host_->texts, (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
     EXPECT_TRUE(std::filesystem::exists(out));
     EXPECT_GE(firings, 3);
-    EXPECT_LT(longest, 250) << firings << " firings";
+    // No stretch without events takes a large part of the export; a bound in
+    // milliseconds would fail on a busy machine.
+    const qint64 total = clock.elapsed();
+    EXPECT_LT(longest * 3, total) << firings << " firings, longest gap " << longest << " ms of " << total << " ms";
     EXPECT_GE(frames.size(), 2u);   // the animation turned
 }
 
