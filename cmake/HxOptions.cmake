@@ -7,6 +7,12 @@ endif()
 if(HX_SANITIZE)
   target_compile_options(hx_defaults INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(hx_defaults INTERFACE -fsanitize=address,undefined)
+  # Line tables are all the sanitizers' reports need; full debug information
+  # makes the build of the tests about a fifth slower.
+  option(HX_SANITIZE_FULL_DEBUG "Full debug information in the sanitizer build" OFF)
+  if(NOT HX_SANITIZE_FULL_DEBUG)
+    target_compile_options(hx_defaults INTERFACE -g1)
+  endif()
 endif()
 
 # hx_library(NAME [QT] SOURCES ... [DEPS ...])

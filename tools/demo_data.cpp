@@ -382,8 +382,14 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
     // The databases are filled without forced writes, which are switched on
     // once the root is complete.
     std::vector<std::string> databases = {control, dataDir + "/hxfileman.fdb"};
-    CreateDatabase(DbKind::Control, control, schemaDir, false);
-    CreateDatabase(DbKind::FileMan, databases[1], schemaDir, false);
+    auto create = [&](DbKind kind, const std::string& path) {
+        if (options.createDatabase)
+            options.createDatabase(kind, path);
+        else
+            CreateDatabase(kind, path, schemaDir, false);
+    };
+    create(DbKind::Control, control);
+    create(DbKind::FileMan, databases[1]);
 
     const CompanySpec specs[] = {
         {"0001", "デモ商事株式会社", "ﾃﾞﾓｼｮｳｼﾞ", 0, 0},
@@ -397,7 +403,7 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
         company.taxKanni = spec.taxKanni;
         fs::create_directories(company.folder);
         const std::string database = company.folder + "/" + app.DataFile;
-        CreateDatabase(DbKind::Company, database, schemaDir, false);
+        create(DbKind::Company, database);
         databases.push_back(database);
         std::vector<Entry> entries = spec.taxKanni == 1 ? GenerateEntries(rnd, kSimplified, options.entriesPerCompany)
                                                         : GenerateEntries(rnd, kGeneral, options.entriesPerCompany);
@@ -430,7 +436,8 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
     reg.WriteString(key, "Version", "12.0.0");
     reg.WriteString(key, "Type", app.AppTitle);
 
-    for (const std::string& db : databases) SetForcedWrites(db, true);
+    if (options.forcedWrites)
+        for (const std::string& db : databases) SetForcedWrites(db, true);
 
     std::ofstream totals(root.dataRoot + "/" + DemoTotalsFile, std::ios::binary | std::ios::trunc);
     totals << FormatTotals(root);

@@ -6,8 +6,10 @@
 // key of major version 12. The journal is generated from a seed, so the same
 // seed gives the same entries and the same totals.
 #include "platform/currency.h"
+#include "tools/schema_tool.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ struct DemoOptions {
     std::uint64_t seed = 20190401;
     int entriesPerCompany = 1500;
     std::string schemaDir;         // empty: DefaultSchemaDir()
+    bool forcedWrites = true;      // switched on once the root is complete
+    // Makes one empty database; empty: CreateDatabase from schemaDir.
+    std::function<void(DbKind kind, const std::string& path)> createDatabase;
 };
 
 struct DemoRoot {

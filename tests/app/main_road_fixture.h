@@ -19,6 +19,7 @@
 #include "ui/progress_dialog.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 #include "tools/schema_tool.h"
 #include "ui/key_controls.h"
@@ -143,7 +144,7 @@ protected:
         schematool::DemoOptions options;
         options.appDataDir = env_->Root() + "/appdata";
         options.registryFile = env_->Root() + "/registry.ini";   // the program's registry store
-        root_ = new schematool::DemoRoot(schematool::CreateDemoRoot(options));
+        root_ = new schematool::DemoRoot(hxtest::CreateDemoRoot(options));
     }
     static void TearDownTestSuite()
     {

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "tests/app/app_test_env.h"
 #include "tests/ui/widget_test_util.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ TEST(WizardDataChoice, TheDialogOpensByItsIdentifierOverTheDemoRootAndHandsTheCo
         schematool::DemoOptions options;
         options.appDataDir = env.Root() + "/appdata";
         options.entriesPerCompany = 10;
-        const schematool::DemoRoot demo = schematool::CreateDemoRoot(options);
+        const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
         ASSERT_EQ(demo.companies.size(), 2u);
 
         TForm1::LogonProc = nullptr;

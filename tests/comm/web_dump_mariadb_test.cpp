@@ -4,6 +4,7 @@
 #include "tests/comm/web_dump_fixture.h"
 
 #include "tests/support/mariadb_server.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 
 #include <map>
@@ -107,7 +108,7 @@ TEST_F(DumpIntoMariaDb, DemoCompanyLoadsWithEveryRow)
     schematool::DemoOptions options;
     options.appDataDir = root_ / "demo";
     options.entriesPerCompany = 200;
-    const schematool::DemoRoot demo = schematool::CreateDemoRoot(options);
+    const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
     ASSERT_FALSE(demo.companies.empty());
     ASSERT_TRUE(DM->fnAccDatConnected("", demo.companies[0].folder, 0));
     Exec("UPDATE ACCDEF1 SET SHOUGOU = 'デモ''s商店' WHERE REC = 1");

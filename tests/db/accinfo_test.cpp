@@ -5,6 +5,7 @@
 #include "db/data_password.h"
 #include "dm_fixture.h"
 #include "tax/core/zeiritu.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 
 #include <optional>
@@ -575,7 +576,7 @@ TEST(AccInfoDemo, DemoCompaniesConnectAndFillAccInf)
     schematool::DemoOptions options;
     options.appDataDir = dir / "appdata";
     options.entriesPerCompany = 100;
-    const schematool::DemoRoot root = schematool::CreateDemoRoot(options);
+    const schematool::DemoRoot root = hxtest::CreateDemoRoot(options);
     ASSERT_EQ(root.companies.size(), 2u);
 
     ResetAccRecordGlobals();

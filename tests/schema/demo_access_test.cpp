@@ -4,6 +4,7 @@
 #include "platform/firebird/query.h"
 #include "platform/datetime.h"
 #include "tools/demo_data.h"
+#include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ TEST(DemoThroughTheLayer, AggregationStatementSeesThePrintedTotals)
     schematool::DemoOptions options;
     options.appDataDir = dir / "appdata";
     options.entriesPerCompany = 300;
-    schematool::DemoRoot root = schematool::CreateDemoRoot(options);
+    schematool::DemoRoot root = hxtest::CreateDemoRoot(options);
     ASSERT_EQ(root.companies.size(), 2u);
 
     for (const schematool::DemoCompany& company : root.companies) {

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "schema_test_util.h"
+#include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,21 @@ class DemoRootTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The generator runs once per build and schema; each test program reads its own copy.
+        const std::string generator = std::string(HX_BINARY_DIR) + "/bin/hxdemo";
+        std::vector<std::string> inputs = {generator};
+        for (schematool::DbKind kind : {schematool::DbKind::Control, schematool::DbKind::Company, schematool::DbKind::FileMan})
+            inputs.push_back(schematool::SchemaFile(kind));
+        const std::string made = hxtest::MadeOncePerBuild("demo-root-" + hxtest::ContentKey(inputs), [&](const std::string& part) {
+            fs::create_directories(part);
+            platform::ProcessOptions options;
+            options.stdoutFile = part + "/totals.txt";
+            platform::ProcessResult r = platform::RunProcess({generator, part + "/appdata"}, options);
+            if (!r.started || r.exitCode != 0)
+                throw std::runtime_error("hxdemo failed (" + std::to_string(r.exitCode) + "): " + r.errorText);
+        });
         dir_ = new hxtest::TempDir("hx-demo");
-        platform::ProcessOptions options;
-        options.stdoutFile = *dir_ / "totals.txt";
-        platform::ProcessResult r =
-            platform::RunProcess({std::string(HX_BINARY_DIR) + "/bin/hxdemo", *dir_ / "appdata"}, options);
-        ASSERT_TRUE(r.started) << r.errorText;
-        ASSERT_EQ(r.exitCode, 0);
+        fs::copy(made, dir_->Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         printed_ = hxtest::ReadFileBytes(*dir_ / "totals.txt");
     }
     static void TearDownTestSuite()
@@ -131,9 +140,14 @@ TEST_F(DemoRootTest, ControlDatabaseAndRegistryDescribeTheDataSets)
     EXPECT_EQ(SingleNumber(control, "SELECT COUNT(*) FROM DATALIST;\n"), 120);
     auto rows = DataRows(Isql(control, "SELECT REC,VER_MAJOR,PASNAME FROM DATALIST WHERE DATATYPE=1 ORDER BY REC;\n"));
     ASSERT_EQ(rows.size(), 2u);
+    // The root was generated elsewhere and copied here: the data set folders
+    // are absolute paths of the root's layout.
     for (const auto& r : rows) {
         EXPECT_EQ(r[1], "12");
-        EXPECT_TRUE(fs::exists(r[2] + "/hxacc.fdb")) << r[2];
+        const fs::path folder(r[2]);
+        EXPECT_TRUE(folder.is_absolute()) << r[2];
+        EXPECT_TRUE(r[2].ends_with("/brentix/rideraridir/data/" + folder.filename().string())) << r[2];
+        EXPECT_TRUE(fs::exists(DataRoot() + "/data/" + folder.filename().string() + "/hxacc.fdb")) << r[2];
     }
 
     platform::RegistryStore reg(*dir_ / "appdata/hx-registry.ini");
@@ -154,7 +168,7 @@ TEST(DemoGenerator, SeedDecidesTheJournal)
         o.appDataDir = dir / name;
         o.seed = seed;
         o.entriesPerCompany = 40;
-        return schematool::FormatTotals(schematool::CreateDemoRoot(o));
+        return schematool::FormatTotals(hxtest::CreateDemoRoot(o));
     };
     const std::string a = make("a", 7), b = make("b", 7), c = make("c", 8);
     EXPECT_EQ(a, b);
@@ -162,7 +176,7 @@ TEST(DemoGenerator, SeedDecidesTheJournal)
     // A finished root is never written over.
     schematool::DemoOptions again;
     again.appDataDir = dir / "a";
-    EXPECT_THROW(schematool::CreateDemoRoot(again), schematool::SchemaError);
+    EXPECT_THROW(hxtest::CreateDemoRoot(again), schematool::SchemaError);
 }
 
 }  // namespace

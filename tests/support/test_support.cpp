@@ -1,4 +1,5 @@
 #include "tests/support/test_support.h"
+#include "tests/support/made_once.h"
 
 #include "tools/schema_tool.h"
 
@@ -125,25 +126,33 @@ std::string TemplateKey(schematool::DbKind kind, const std::string& schemaDir)
     return buf;
 }
 
-// The template of one kind, made by the schema tool once per build and schema
-// (under a lock, so that parallel test programs make it once).
-std::string TemplateFor(schematool::DbKind kind, const std::string& schemaDir = schematool::DefaultSchemaDir())
+}  // namespace
+
+std::string ContentKey(const std::vector<std::string>& files)
+{
+    std::uint64_t h = Fnv1a("");
+    for (const std::string& f : files) h = Fnv1a(ReadFileBytes(f), h);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string MadeOncePerBuild(const std::string& name, const std::function<void(const std::string& part)>& make)
 {
     const std::string dir = std::string(HX_BINARY_DIR) + "/test-db-templates";
     std::filesystem::create_directories(dir);
-    const std::string name = std::string(schematool::DbKindName(kind)) + "-" + TemplateKey(kind, schemaDir);
-    const std::string path = dir + "/" + name + ".fdb";
+    const std::string path = dir + "/" + name;
     if (std::filesystem::exists(path)) return path;
 
-    const int lock = ::open((dir + "/" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    const int lock = ::open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (lock < 0) throw std::runtime_error("cannot open the template lock in " + dir);
     ::flock(lock, LOCK_EX);
     try {
         if (!std::filesystem::exists(path)) {
-            const std::string part = dir + "/" + name + ".part-" + std::to_string(::getpid()) + ".fdb";
+            const std::string part = path + ".part-" + std::to_string(::getpid());
             std::error_code ec;
-            std::filesystem::remove(part, ec);
-            schematool::CreateDatabase(kind, part, schemaDir, false);
+            std::filesystem::remove_all(part, ec);
+            make(part);
             std::filesystem::rename(part, path);
         }
     } catch (...) {
@@ -152,6 +161,15 @@ std::string TemplateFor(schematool::DbKind kind, const std::string& schemaDir = 
     }
     ::close(lock);
     return path;
+}
+
+namespace {
+
+// The template of one kind, made by the schema tool once per build and schema.
+std::string TemplateFor(schematool::DbKind kind, const std::string& schemaDir = schematool::DefaultSchemaDir())
+{
+    const std::string name = std::string(schematool::DbKindName(kind)) + "-" + TemplateKey(kind, schemaDir) + ".fdb";
+    return MadeOncePerBuild(name, [&](const std::string& part) { schematool::CreateDatabase(kind, part, schemaDir, false); });
 }
 
 // A page-level copy of the closed template is an independent database with the
@@ -172,6 +190,14 @@ void CreateFileManDb(const std::string& path) { CopyTemplate(schematool::DbKind:
 void CreateOldControlDb(const std::string& path)
 {
     CopyTemplate(schematool::DbKind::Control, path, std::string(HX_SOURCE_DIR) + "/schema/fixtures/control-old");
+}
+
+schematool::DemoRoot CreateDemoRoot(schematool::DemoOptions options)
+{
+    if (options.schemaDir.empty())
+        options.createDatabase = [](schematool::DbKind kind, const std::string& path) { CopyTemplate(kind, path); };
+    options.forcedWrites = false;
+    return schematool::CreateDemoRoot(options);
 }
 
 int FreeLoopbackPort()

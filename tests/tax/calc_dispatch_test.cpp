@@ -7,6 +7,7 @@
 #include "tax/calc_dispatch.h"
 #include "tax/tax_company_tables.h"
 #include "tax/tax_era.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 #include "db/data_module.h"
 
@@ -366,7 +367,7 @@ TEST(DemoCompanies, BothPassesRunEndToEndForTheFiscalYear2019)
     schematool::DemoOptions options;
     options.appDataDir = dir / "appdata";
     options.entriesPerCompany = 300;
-    const schematool::DemoRoot root = schematool::CreateDemoRoot(options);
+    const schematool::DemoRoot root = hxtest::CreateDemoRoot(options);
     ASSERT_EQ(root.companies.size(), 2u);
     for (const auto& company : root.companies) {
         SCOPED_TRACE(company.name);
