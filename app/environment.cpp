@@ -82,6 +82,8 @@ void CopyAppInfo()
     AccCashBookDataDir = AppInfo.VarazareDataDir;
     AccCashBookBackupFile = AppInfo.VarazareBackupFile;
     AccDataListCnt = AppInfo.DataListCnt;
+    AccOptionBlind = AppInfo.OptionBlind == 1;
+    AccOptionURL = AppInfo.OptionURL;
     if (EditionKind == 1 || EditionKind == 2) {
         SysDefDefaultColors.ClientColor2 = 0xF2FFEE;
         SysDefDefaultColors.TotalColor = 0xD6FFC8;

@@ -341,32 +341,22 @@ bool UpdateDataListLock(bool take)
     TDataSentakuListCtl ctl;
     ctl.ConnectMode = ::ConnectMode;
     ctl.SetDataPlace(SystemDef.ServerDataPlace);
-    TDataListRec row;
-    ctl.InitDataListRec(row, SystemDef.DataDir);
-    ctl.GetDataListRecord(1, row, true);
-    const char* const failure = take ? "データリストのロックに失敗しました。" : "データリストのロック解除に失敗しました。";
-    if (row.REC == 0) {
-        platform::MessageDlg(std::string(failure) + "\r" + SystemDef.DataDir, platform::MsgType::Error, platform::mbOK);
+    const std::string failure = take ? "データリストのロックに失敗しました。" : "データリストのロック解除に失敗しました。";
+    switch (ctl.SetRowLock(SystemDef.DataDir, take, own)) {
+    case TRowLockResult::Changed:
+    case TRowLockResult::AlreadySo:
+        return true;
+    case TRowLockResult::NoRow:
+        platform::MessageDlg(failure + "\r" + SystemDef.DataDir, platform::MsgType::Error, platform::mbOK);
         return false;
-    }
-    if (row.DATALOCK != 0 && row.DATALOCK != own) {
-        platform::MessageDlg(std::string(failure) + "\r他のオペレータがロックしています。", platform::MsgType::Error,
-                             platform::mbOK);
+    case TRowLockResult::HeldByOther:
+        platform::MessageDlg(failure + "\r他のオペレータがロックしています。", platform::MsgType::Error, platform::mbOK);
         return false;
+    case TRowLockResult::Failed:
+        break;
     }
-    const int wanted = take ? own : 0;
-    if (row.DATALOCK == wanted) return true;
-    row.DATALOCK = wanted;
-    bool written = ctl.UpdateDataListRecord(row, 0, true);
-    if (written) {
-        TDataListRec check;
-        ctl.InitDataListRec(check, SystemDef.DataDir);
-        ctl.GetDataListRecord(1, check, true);
-        written = check.REC == row.REC && check.DATALOCK == wanted;
-        if (!written)
-            platform::MessageDlg(failure, platform::MsgType::Error, platform::mbOK);
-    }
-    return written;
+    platform::MessageDlg(failure, platform::MsgType::Error, platform::mbOK);
+    return false;
 }
 
 void TForm1::CloseDown()

@@ -71,6 +71,15 @@ struct TDataSentakuRec : TDataListRec {
 using TDataSentakuRecArray = std::vector<TDataSentakuRec>;
 using TDataSentakuRecDispArray = std::vector<int>;
 
+// The outcome of a row-lock change (TDataSentakuListCtl::SetRowLock).
+enum class TRowLockResult {
+    Changed,       // the lock was taken or released by this call
+    AlreadySo,     // the row already had the wanted lock; nothing written
+    NoRow,         // the folder has no row in the list of the data place
+    HeldByOther,   // another operator holds the row; left alone
+    Failed,        // the write failed (reported) or did not hold when read back
+};
+
 // Texts of the data-set states 0 to 10.
 extern const std::array<const char*, 11> DataStatusTexts;
 // The state's text; "状態不明" outside 0 to 10.
@@ -127,6 +136,11 @@ public:
     int GetRecByPasname(const std::string& path);
     void SplitDataPath(const std::string& path, std::string& dataNo, std::string& childFolder) const;
     void DataInfoToListRec(const TDataInfomationRec& info, TDataListRec& row) const;
+    // The row lock (DATALOCK) of a data folder's row in the list of this
+    // controller's data place and the operator's group: take sets own when
+    // the lock is 0, release clears it only when it is own; another holder's
+    // lock is never changed. One conditional statement, then read back.
+    TRowLockResult SetRowLock(const std::string& folder, bool take, int own);
     void NumberChildNames(TDataSentakuRec& row) const;
     void DeleteChildItem(TDataSentakuRec& row, int index) const;
     void ListDataSubDirs(const TDataListRec& row, std::vector<std::string>& list) const;

@@ -374,10 +374,11 @@ void TDataSentakuBox::BuildControls()
     btnKyoyuDataUp = tool("共有保管", 494, false);
     btnKyoyuDataDown = tool("共有取得", 568, false);
     btnSearchCancel = tool("検索解除", 642, false);
-    btnSearch = tool("検索", 716, false);
+    btnSearch = tool("検索", 716, true);
     btnDataInfo = tool("情報", 790, false);
     btnListUpdate = tool("更新", 864, true);
     connect(btnSearchCancel, &QToolButton::clicked, this, [this] { btnSearchCancelClick(); });
+    connect(btnSearch, &QToolButton::clicked, this, [this] { btnSearchClick(); });
     connect(btnListUpdate, &QToolButton::clicked, this, [this] { btnListUpdateClick(); });
 
     PerfectGrid1 = new TSentakuGrid(this);
@@ -782,12 +783,14 @@ void TDataSentakuBox::UpdateKeyCaptions()
     if (r.PasteHint)
         PerfectGrid1->setToolTip(QStringLiteral("貼り付け先を選択して［F2］を押します。|貼り付け先を選択して［F2］を押します。\r\nｺﾋﾟｰ処理を中断する場合は［ESC］を押します。"));
     if (in.GridActive && in.HasRow) ShowControlHint(PerfectGrid1, HintArea);
-    // The shared-data, search and details functions are not part of this build.
+    // The shared-data and details functions are not part of this build.
     btnKyoyuDataDown->setEnabled(false);
     btnKyoyuDataUp->setEnabled(false);
     btnCloudShare->setEnabled(false);
-    btnSearch->setEnabled(false);
-    if (!r.SearchEnabled) btnSearchCancel->setEnabled(false);
+    if (!r.SearchEnabled) {
+        btnSearch->setEnabled(false);
+        btnSearchCancel->setEnabled(false);
+    }
     for (int k = 0; k < skCount; ++k)
         FKeys[static_cast<std::size_t>(k)]->CaptionA().SetCaption(Q(r.Captions[static_cast<std::size_t>(k)]));
 }
@@ -1296,6 +1299,28 @@ void TDataSentakuBox::IncSerchTimerTimer()
     incText_.clear();
     txtIncSerch->clear();
     txtIncSerch->hide();
+}
+
+void TDataSentakuBox::btnSearchClick()
+{
+    if (!kensaku_) kensaku_ = new TDataListKensakuBox(this);
+    // The dialog offers the operator's stored conditions, whatever this run
+    // shows; the current sort goes with them when they are stored.
+    kensaku_->ListType = 0;
+    TDataKensakuRec stored;
+    if (!kensaku_->SelectRecord(stored)) return;
+    stored.SORTCOL = sortCol_ < 0 ? 0 : sortCol_;
+    stored.SORTTYPE = sortDesc_ ? 1 : 0;
+    kensaku_->Rec = stored;
+    kensaku_->ApplySettings(1);
+    if (kensaku_->exec() == 1) {
+        cond_ = kensaku_->Rec;
+        kensaku_->UpdateRecord(cond_);
+        LoadList();
+        DrawList(-1);
+        btnSearchCancel->setEnabled(true);
+    }
+    UpdateKeyCaptions();
 }
 
 void TDataSentakuBox::btnSearchCancelClick()

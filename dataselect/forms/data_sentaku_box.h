@@ -155,6 +155,8 @@ public:
     // Incremental search: a key of the grid (Windows virtual key); true when taken.
     bool PerfectGrid1KeyDown(int virtualKey);
     void IncSerchTimerTimer();
+    // "検索": the search-condition dialog; on OK its conditions are stored and made current.
+    void btnSearchClick();
     void btnSearchCancelClick();
     void btnListUpdateClick();
 

@@ -66,6 +66,8 @@ std::string AccCashBookDataDir;
 std::string AccCashBookBackupFile;
 const std::string AccWorkBackupFile = "hxacc.fbk";
 int AccDataListCnt = 120;
+bool AccOptionBlind = false;
+std::string AccOptionURL;
 std::string CompanyWord;
 std::string SinceText;
 std::string CompanyWebAddress;
@@ -157,6 +159,8 @@ void ResetAccRecordGlobals()
     AccCashBookDataDir = "cb_data";
     AccCashBookBackupFile = "hxcashbook.fbk";
     AccDataListCnt = 120;
+    AccOptionBlind = false;
+    AccOptionURL.clear();
     CompanyWord = "ブレンティクス";
     SinceText = "2009-2012";
     CompanyWebAddress = "https://www.brentix.example/";

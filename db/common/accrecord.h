@@ -337,6 +337,9 @@ extern std::string AccCashBookDataDir;
 extern std::string AccCashBookBackupFile;
 extern const std::string AccWorkBackupFile;
 extern int AccDataListCnt;
+// [Application] OptionBlind is 1: the search of the data lists hides the medical kinds.
+extern bool AccOptionBlind;
+extern std::string AccOptionURL;
 extern std::string CompanyWord;
 extern std::string SinceText;
 extern std::string CompanyWebAddress;

@@ -73,6 +73,8 @@ int ReadAppInfo(const std::string& exePath, TAppInfoRec& info)
         TAppInfoRec r;
         r.OEM = oem;
         r.Since = rd("Application", "Since");
+        r.OptionURL = rd("Application", "OptionURL");
+        r.OptionBlind = static_cast<int>(ini.ReadInteger("Application", "OptionBlind", 0));
         r.RegKey = rd("Application", "RegKey");
         r.VerTest = rd("Application", "VerTest");
         r.CompanyName = rd("Company", "Name");

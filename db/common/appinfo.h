@@ -6,6 +6,8 @@
 struct TAppInfoRec {
     std::string OEM;
     std::string Since;
+    std::string OptionURL;
+    int OptionBlind = 0;      // 1: the medical data kinds are not offered
     std::string RegKey;
     std::string VerTest;
     std::string CompanyName, CompanyZipCode, CompanyAddr, CompanyTel, CompanyFax, CompanyMail, CompanyUrl;

@@ -138,7 +138,11 @@ TEST_F(Environment, CopyAppInfoFillsTheConstantsAndEditionColours)
     AppInfo.DataInitFile = "x%s%d%n.gbk";
     AppInfo.DataListCnt = 80;
     AppInfo.VarazareDataDir = "cash";
+    AppInfo.OptionBlind = 2;   // only 1 hides the medical kinds
+    AppInfo.OptionURL = "https://option.example/";
     CopyAppInfo();
+    EXPECT_FALSE(AccOptionBlind);
+    EXPECT_EQ(AccOptionURL, "https://option.example/");
     EXPECT_EQ(AccAppName, "hxother");
     EXPECT_EQ(AccHomeDir, "maker/other");
     EXPECT_EQ(AccDataListCnt, 80);
@@ -148,7 +152,9 @@ TEST_F(Environment, CopyAppInfoFillsTheConstantsAndEditionColours)
                                           "x%s31%n.gbk"}));
     EXPECT_EQ(SysDefDefaultColors.ActiveColor, 0x246BFF);
     EditionKind = 1;
+    AppInfo.OptionBlind = 1;
     CopyAppInfo();
+    EXPECT_TRUE(AccOptionBlind);
     EXPECT_EQ(SysDefDefaultColors.ClientColor2, 0xF2FFEE);
     EXPECT_EQ(SysDefDefaultColors.TotalColor, 0xD6FFC8);
     EXPECT_EQ(SysDefDefaultColors.ActiveColor, 0x008000);

@@ -62,9 +62,11 @@ TEST(ReadAppInfo, FileValuesAndMissingKeys)
     EXPECT_EQ(info.DataFile, "");
     EXPECT_EQ(info.AppTitle, "");
     EXPECT_EQ(info.DataListCnt, 120);
+    EXPECT_EQ(info.OptionBlind, 0);
 
     const std::string full =
         "[Application]\r\nOEM=NadoraData\r\nRegKey=\\SOFTWARE\\BRENTIX\r\nWebTesvoraServer=tv.example\r\n"
+        "OptionBlind=1\r\nOptionURL=https://option.example/\r\n"
         "[Zaimu]\r\nAppTitle=ハルベクス財務\r\nHomeDir=brentix\\rideraridir\r\nServerDir=\\rideraridir\\data\r\n"
         "DataListCnt=abc\r\n[Menu]\r\nDataCon01=データ送信\r\n";
     EXPECT_EQ(Read(dir, &full, info), 1);
@@ -76,6 +78,8 @@ TEST(ReadAppInfo, FileValuesAndMissingKeys)
     EXPECT_EQ(info.ServerDir, "/rideraridir/data");
     EXPECT_EQ(info.DataListCnt, 120);
     EXPECT_EQ(info.MenuDataCon01, "データ送信");
+    EXPECT_EQ(info.OptionBlind, 1);
+    EXPECT_EQ(info.OptionURL, "https://option.example/");
 }
 
 namespace {
