@@ -44,7 +44,7 @@ TVariant FromRegText(const std::string& typeWord, const std::string& text)
     if (typeWord == "文字") return TVariant(text);
     if (typeWord == "論理") return TVariant(RegTextToBool(text));
     if (typeWord == "日付") return TVariant::DateTime(StrToDateZero(text));
-    if (typeWord == "整数") return TVariant(TVariant(text).AsInteger());
+    if (typeWord == "整数") return TVariant(StrToIntZero(text));
     if (typeWord == "金額") return TVariant(StrToCurrZero(text));
     if (typeWord == "実数") return TVariant(TVariant(text).AsDouble());
     if (typeWord == "日時") return TVariant::DateTime(StrToDateTimeZero(text));
