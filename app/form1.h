@@ -58,10 +58,6 @@ struct TSaveDialogRequest {
     std::string FileName;
 };
 
-// Qt's filter text of a "text|patterns|..." filter: "*.*" is every file and
-// the patterns also match in lower case ("*.XML" finds "a.xml").
-std::string QtFileFilter(const std::string& filter);
-
 // The program is to end at once with this exit code (the messages were shown).
 class EEndProgram : public std::runtime_error {
 public:
