@@ -204,12 +204,7 @@ TForm1::TDataSetChooserFactory TForm1::DataSetChooserFactory = [] {
 
 std::function<std::string(QWidget*, const TSaveDialogRequest&)> TForm1::SaveDialogProc =
     [](QWidget* owner, const TSaveDialogRequest& r) {
-        TSaveDialogSpec spec;
-        spec.Title = r.Title;
-        spec.InitialDir = r.InitialDir;
-        spec.Filter = r.Filter;
-        spec.DefaultExt = r.DefaultExt;
-        spec.FileName = r.FileName;
+        TSaveDialogSpec spec = r;
         return RunSaveDialog(owner, spec) ? spec.FileName : std::string();
     };
 
