@@ -4,7 +4,6 @@
 #include "db/common/text_units.h"
 #include "platform/folders.h"
 
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -72,16 +71,6 @@ std::string DateToRegText(int kind, TDateTime date)
 Currency StrToCurrZero(std::string_view text)
 {
     return Currency::Parse(text).value_or(Currency());
-}
-
-std::int64_t StrToIntZero(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    std::int64_t v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v, 10);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() ? v : 0;
 }
 
 TDateTime StrToDateZero(std::string_view text)

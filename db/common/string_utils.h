@@ -34,9 +34,6 @@ std::string DateToRegText(int kind, TDateTime date);
 
 // Lenient conversions: 0 (the empty date) when the text cannot be read.
 Currency StrToCurrZero(std::string_view text);
-// A decimal integer with an optional sign, blanks around it allowed; 0 for any
-// other text ("12.7", "1e3", "0x10") and for one out of the 64-bit range.
-std::int64_t StrToIntZero(std::string_view text);
 TDateTime StrToDateZero(std::string_view text);   // the program's short date format
 
 inline bool ByteToBool(std::uint8_t b) { return b != 0; }

@@ -67,34 +67,6 @@ TEST(Conversions, LenientTextForms)
     EXPECT_FALSE(IsAssigned<int>(nullptr));
 }
 
-TEST(Conversions, IntegerTextIsReadAsADecimalIntegerOnly)
-{
-    const struct {
-        const char* text;
-        std::int64_t expected;
-    } cases[] = {
-        {"12", 12},
-        {"-42", -42},
-        {"+7", 7},
-        {" 05 ", 5},
-        {"9223372036854775807", INT64_MAX},
-        {"12.7", 0},
-        {"1e3", 0},
-        {"0x10", 0},
-        {"12a", 0},
-        {"+-5", 0},
-        {"--5", 0},
-        {"+", 0},
-        {"-", 0},
-        {"", 0},
-        {" ", 0},
-        {"1 2", 0},
-        {"9223372036854775808", 0},
-        {"１２", 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(StrToIntZero(c.text), c.expected) << '"' << c.text << '"';
-}
-
 TEST(GetPCName, ComputerOrUserName)
 {
     ResetAccRecordGlobals();
