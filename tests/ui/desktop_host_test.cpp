@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +75,18 @@ QStringList ShownNames(QFileDialog* dlg)
     return names;
 }
 
+// A framework form as the program's are built: FInitOK set last.
+class TKaisyaForm : public TBSDI {
+public:
+    TKaisyaForm()
+    {
+        setObjectName(QStringLiteral("TKaisyaForm"));
+        setWindowTitle(QStringLiteral("会社情報"));
+        resize(300, 200);
+        FInitOK = true;
+    }
+};
+
 class DesktopHost_ : public ::testing::Test {
 protected:
     void SetUp() override { ResetAccRecordGlobals(); }
@@ -116,14 +129,12 @@ TEST_F(DesktopHost_, EventsRunWhileGbakRuns)
 TEST_F(DesktopHost_, FindsThisProgramsShownWindowsByTitleOrName)
 {
     HostScope scope(std::make_shared<QtDesktopHost>());
-    TBSDI form;
-    form.setObjectName(QStringLiteral("TKaisyaForm"));
-    form.setWindowTitle(QStringLiteral("会社情報"));
+    QPointer<TKaisyaForm> form = new TKaisyaForm;   // frees itself when closed
     EXPECT_EQ(FindWindowByName("", "会社情報"), 0u);   // not shown yet: no window
-    form.show();
+    form->show();
     const TWindowHandle handle = FindWindowByName("", "会社情報");
     EXPECT_NE(handle, 0u);
-    EXPECT_EQ(handle, static_cast<TWindowHandle>(form.winId()));
+    EXPECT_EQ(handle, static_cast<TWindowHandle>(form->winId()));
     EXPECT_EQ(FindWindowByName("TKaisyaForm", ""), handle);
     EXPECT_EQ(FindWindowByName("TKaisyaForm", "会社情報"), handle);
     EXPECT_EQ(FindWindowByName("TOther", "会社情報"), 0u);
@@ -134,9 +145,11 @@ TEST_F(DesktopHost_, FindsThisProgramsShownWindowsByTitleOrName)
     other.show();
     other.activateWindow();
     ForceForegroundWindow(handle);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.close();
-    EXPECT_EQ(FindWindowByName("", "会社情報"), handle);   // hidden, still a window of the program
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.data()));
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(FindWindowByName("", "会社情報"), 0u);
 }
 
 TEST_F(DesktopHost_, FlushDropsPendingInputOfTheWindowOnly)
@@ -176,7 +189,7 @@ TEST_F(DesktopHost_, SelectFolderReturnsTheFolderChosenInTheDialog)
     WhenShown<QFileDialog>([&](QFileDialog* dlg) {
         title = dlg->windowTitle();
         dlg->setDirectory(QString::fromStdString(chosen));
-        dlg->accept();
+        static_cast<QDialog*>(dlg)->accept();
     });
     std::string path = dir_.Path();
     ASSERT_TRUE(SelectFolder("", path, false, ""));
@@ -202,10 +215,11 @@ TEST_F(DesktopHost_, SaveDialogOffersTheFilesOfTheFilterInEitherCase)
     QStringList offered;
     WhenShown<QFileDialog>([&](QFileDialog* dlg) {
         // The folder is read in the background: wait until its files are listed.
-        QTest::qWaitFor([&] { return ShownNames(dlg).contains(QStringLiteral("a.csv")); }, 10000);
+        [[maybe_unused]] const bool listed =
+            QTest::qWaitFor([&] { return ShownNames(dlg).contains(QStringLiteral("a.csv")); }, 10000);
         offered = ShownNames(dlg);
         dlg->selectFile(QStringLiteral("a.csv"));
-        dlg->accept();
+        static_cast<QDialog*>(dlg)->accept();
     });
     std::string file;
     ASSERT_TRUE(ExecuteSaveDialog(spec, file));
@@ -236,9 +250,9 @@ TEST_F(DesktopHost_, ComputerBrowserAcceptsOnlyANameThatResolves)
     ScopedDialogHost dialogs;
     WhenShown<TComputerNameBox>([](TComputerNameBox* box) {
         box->txtName->setText(QStringLiteral("no-such-host.invalid"));
-        box->accept();   // refused: stays open with a message
+        static_cast<QDialog*>(box)->accept();   // refused: stays open with a message
         box->txtName->setText(QStringLiteral(" localhost "));
-        box->accept();
+        static_cast<QDialog*>(box)->accept();
     });
     std::string name;
     ASSERT_TRUE(SelectComputer("", name));
@@ -264,7 +278,7 @@ TEST_F(DesktopHost_, SettingsDialogBrowseFillsTheHostName)
     ASSERT_TRUE(box.btnCompShow->isEnabled());
     WhenShown<TComputerNameBox>([](TComputerNameBox* b) {
         b->txtName->setText(QStringLiteral("localhost"));
-        b->accept();
+        static_cast<QDialog*>(b)->accept();
     });
     box.btnCompShow->click();
     EXPECT_EQ(box.txtHostName->text(), "localhost");
