@@ -24,6 +24,7 @@
 #include "platform/folders.h"
 #include "platform/thread.h"
 #include "ui/app_ini_create_box.h"
+#include "ui/qt_desktop_host.h"
 #include "ui/fonts.h"
 #include "ui/form_class_registry.h"
 #include "ui/sdi.h"
@@ -204,35 +205,9 @@ TForm1::TDataSetChooserFactory TForm1::DataSetChooserFactory = [] {
 
 std::function<std::string(QWidget*, const TSaveDialogRequest&)> TForm1::SaveDialogProc =
     [](QWidget* owner, const TSaveDialogRequest& r) {
-        QFileDialog dlg(owner, Q(r.Title), Q(r.InitialDir));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        dlg.setNameFilters(Q(QtFileFilter(r.Filter)).split(QStringLiteral(";;")));
-        dlg.setDefaultSuffix(Q(r.DefaultExt));
-        if (!r.FileName.empty()) dlg.selectFile(Q(r.FileName));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
-        return dlg.selectedFiles().first().toStdString();
+        TSaveDialogSpec spec = r;
+        return RunSaveDialog(owner, spec) ? spec.FileName : std::string();
     };
-
-std::string QtFileFilter(const std::string& filter)
-{
-    const QStringList parts = Q(filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
-            const QString t = p.trimmed();
-            if (t == QStringLiteral("*.*")) {
-                patterns << QStringLiteral("*");
-                continue;
-            }
-            patterns << t;
-            if (t.toLower() != t) patterns << t.toLower();
-        }
-        out << parts[i] + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
-    }
-    return out.join(QStringLiteral(";;")).toStdString();
-}
 
 TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(parent)
 {
@@ -388,6 +363,7 @@ bool TForm1::WriteDefaultSettings()
 {
     try {
         TAppIniCreateBox box(nullptr);
+        box.SetSelectComputer(TAppIniCreateBox::DesktopSelectComputer);
         return box.Created() && box.WriteIniFile(true);
     } catch (const std::exception&) {
         return false;

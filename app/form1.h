@@ -5,6 +5,7 @@
 // the result to the caller. The environment set-up runs in InitApplication.
 #include "app/caller_contract.h"
 #include "app/data_set_chooser.h"
+#include "db/common/desktop_host.h"
 #include "db/common/message_dialogs.h"
 #include "export/com_data_export.h"
 
@@ -49,18 +50,8 @@ bool UpdateDataListLock(bool take);
 // unless silent and is marked broken in its data-list row. result: 1 sound, 0 damaged.
 void VerifyDataSet(const std::string& host, const std::string& path, int silent, int& result);
 
-// What the save dialog of page 4 is given and gives back.
-struct TSaveDialogRequest {
-    std::string Title;
-    std::string InitialDir;
-    std::string Filter;       // "text|patterns|text|patterns"
-    std::string DefaultExt;
-    std::string FileName;
-};
-
-// Qt's filter text of a "text|patterns|..." filter: "*.*" is every file and
-// the patterns also match in lower case ("*.XML" finds "a.xml").
-std::string QtFileFilter(const std::string& filter);
+// What the save dialog of page 4 is given (the desktop host's save-dialog settings).
+using TSaveDialogRequest = TSaveDialogSpec;
 
 // The program is to end at once with this exit code (the messages were shown).
 class EEndProgram : public std::runtime_error {

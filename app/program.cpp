@@ -8,6 +8,7 @@
 #include "platform/named_mutex.h"
 #include "print/print_engine.h"
 #include "ui/dialog_host.h"
+#include "ui/qt_desktop_host.h"
 #include "ui/fonts.h"
 #include "ui/logon_box.h"
 #include "db/data_module.h"
@@ -62,7 +63,10 @@ int RunProgram(int argc, char** argv)
     // HX_DIALOG_HOST=console writes the messages to the standard error stream
     // and takes their default buttons (runs without a user).
     const char* host = std::getenv("HX_DIALOG_HOST");
-    if (!host || std::strcmp(host, "console") != 0) InstallDialogHosts();
+    if (!host || std::strcmp(host, "console") != 0) {
+        InstallDialogHosts();
+        InstallDesktopHost();   // windows keep repainting while gbak and the services run
+    }
 
     const std::string refusal = CheckOtherInstances();
     if (!refusal.empty()) {

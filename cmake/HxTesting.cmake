@@ -18,12 +18,19 @@ function(hx_test name)
   endif()
   # Sanitizer settings come from tests/support/sanitizer_defaults.cpp, the
   # source and build folders from compile definitions of hx_testsupport.
-  set(props LABELS "${labels}")
+  set(props "")
   if(A_QT)
     list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    TEST_LIST ${name}_TESTS
     PROPERTIES ${props})
+  # The discovery script splits a list given in PROPERTIES, so a second label
+  # would be lost there; the labels are set by a script read after it.
+  set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(GENERATE OUTPUT "${label_script}" CONTENT
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()

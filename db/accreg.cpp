@@ -5,6 +5,9 @@
 #include "db/data_module.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -34,6 +37,18 @@ std::unique_ptr<Query> StoreQuery()
     return q;
 }
 
+// A decimal integer with an optional sign, blanks around it allowed; 0 for any
+// other text ("12.7", "1e3", "0x10") and for one out of the 64-bit range.
+std::int64_t DecimalIntegerOrZero(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    std::int64_t v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() ? v : 0;
+}
+
 bool IsKnownType(const std::string& w)
 {
     return w == "文字" || w == "論理" || w == "日付" || w == "整数" || w == "金額" || w == "実数" || w == "日時";
@@ -44,7 +59,7 @@ TVariant FromRegText(const std::string& typeWord, const std::string& text)
     if (typeWord == "文字") return TVariant(text);
     if (typeWord == "論理") return TVariant(RegTextToBool(text));
     if (typeWord == "日付") return TVariant::DateTime(StrToDateZero(text));
-    if (typeWord == "整数") return TVariant(TVariant(text).AsInteger());
+    if (typeWord == "整数") return TVariant(DecimalIntegerOrZero(text));
     if (typeWord == "金額") return TVariant(StrToCurrZero(text));
     if (typeWord == "実数") return TVariant(TVariant(text).AsDouble());
     if (typeWord == "日時") return TVariant::DateTime(StrToDateTimeZero(text));

@@ -613,7 +613,11 @@ bool TBackupRestoreThread::WriteBackupInfo(const std::string& backupPath)
 {
     if (Shougou.empty()) return true;
     try {
-        return AppendToFile(backupPath, BackupInfoText());
+        // The readers look only at the file's last BackupInfoMaxBytes bytes:
+        // a longer trailer could not be found again, so none is written.
+        const std::string text = BackupInfoText();
+        if (platform::SjisByteLength(text) > static_cast<std::size_t>(BackupInfoMaxBytes)) return false;
+        return AppendToFile(backupPath, text);
     } catch (const std::exception&) {
         return false;
     }

@@ -65,7 +65,8 @@ public:
     void ClearBackupInfo();
     // The trailer text (CR LF after each line), as written.
     std::string BackupInfoText() const;
-    // Appends the trailer when Shougou is not empty; False when it could not be written.
+    // Appends the trailer when Shougou is not empty; False when it could not be
+    // written or is longer than BackupInfoMaxBytes (then nothing is appended).
     bool WriteBackupInfo(const std::string& backupPath);
     // Reads the trailer into the backup information; True when SHOUGOU was
     // found not empty. With cut, the restore of this object reads the backup

@@ -7,7 +7,6 @@
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -50,11 +49,14 @@ void SetLine(TMessage2InfoRec& info, int i, const std::string& text) { info.Line
 
 int TLogonLogic::CodeValue(const std::string& text)
 {
+    // Digits only: no blank, no sign.
     if (text.empty()) return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return 0;
+    long long v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + (c - '0');
+        if (v > 2147483647LL) return 0;
+    }
     return static_cast<int>(v);
 }
 

@@ -1,5 +1,7 @@
 #include "export/com_data_export.h"
 
+#include "db/common/utils_files.h"
+
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "platform/folders.h"
@@ -88,8 +90,11 @@ std::string ExportSettingsSection(const std::string& kind)
 TComDataExport::TComDataExport(int functionId, const std::string& exportFile)
 {
     IniFolder = platform::CommonAppDataFolder() + "/" + AccHomeDir + "/ini";
-    std::error_code ec;
-    std::filesystem::create_directories(IniFolder, ec);   // a failure shows when the settings are written
+    try {
+        EnsureDirectory(IniFolder);
+    } catch (const std::exception&) {
+        // a failure shows when the settings are written
+    }
 
     ProgramName = ReadProductRegValue(ProductMajor, "Product");
     ProgramVer = ReadProductRegValue(ProductMajor, "Version");

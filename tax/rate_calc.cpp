@@ -1,6 +1,7 @@
 #include "tax/rate_calc.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/utils.h"
 
 #include <cmath>
 #include <string>
@@ -71,14 +72,7 @@ Currency ZeiRituCalcTrunc(const TTAXPAR& taxPar, int column, std::string_view op
     return ZeiRituCalcTrunc(taxPar.Era, column, operation, amount);
 }
 
-long double RoundRatio(long double x)
-{
-    const long double scale = std::pow(10.0L, TaxConstants::RatioDecimals);
-    long double v = x * scale;
-    if (v > 0) v = std::trunc(v + 0.000001L);
-    else if (v < 0) v = std::trunc(v + 0.000001L) - 1;
-    return v / scale;
-}
+long double RoundRatio(long double x) { return FloorDigits(TaxConstants::RatioDecimals + 1, x); }
 
 bool CheckRuleChangeDate(int flag, TDateTime first, TDateTime second)
 {

@@ -198,28 +198,28 @@ void ReadColumns(Query& q, Target& amounts, std::vector<std::pair<std::string, s
     }
 }
 
-void ReadCommon(Query& q, const char* table, int keisanHyou, TTokureiKeisanRecord& rec, int era)
+// One special calculation: its row of the common table (by FKEISANHYOU) and
+// the business lines of its own table, in FREC order.
+void ReadTokurei(Query& q, const char* commonTable, int keisanHyou, const char* lineTable, TTokureiKeisanRecord& rec,
+                 int era)
 {
     q.SQL.Clear();
-    q.SQL.Add(std::string("SELECT * FROM ") + table);
+    q.SQL.Add(std::string("SELECT * FROM ") + commonTable);
     q.SQL.Add(keisanHyou == 1 ? "WHERE (FKEISANHYOU=1)" : "WHERE (FKEISANHYOU=2)");
     q.ExecQuery();
     if (!q.Eof()) ReadColumns(q, rec.Totals, rec.Texts, era, &rec, nullptr);
     q.Close();
-}
 
-void ReadJigyoList(Query& q, const char* table, TTokureiKeisanRecord& rec, int era)
-{
     q.SQL.Clear();
     q.SQL.Add("SELECT COUNT(FREC) AS RECCNT");
-    q.SQL.Add(std::string("FROM ") + table);
+    q.SQL.Add(std::string("FROM ") + lineTable);
     q.ExecQuery();
     const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
     q.Close();
     rec.JigyoList.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
 
     q.SQL.Clear();
-    q.SQL.Add(std::string("SELECT * FROM ") + table);
+    q.SQL.Add(std::string("SELECT * FROM ") + lineTable);
     q.SQL.Add("ORDER BY FREC");
     q.ExecQuery();
     for (; !q.Eof(); q.Next()) {
@@ -252,12 +252,9 @@ void LoadTokureiTables(TaxCalcContext& ctx, const TaxCompanyDb& db)
     ctx.TokureiKeisan_Siire010 = {};
     TransactionScope scope(db.Transaction);
     Query q(&db.Database, &db.Transaction);
-    ReadCommon(q, "TAX_TOKUREI_URIAGE_COMMON", 1, ctx.TokureiKeisan_Uriage010, era);
-    ReadCommon(q, "TAX_TOKUREI_URIAGE_COMMON", 2, ctx.TokureiKeisan_Uriage020, era);
-    ReadJigyoList(q, "TAX_TOKUREI_URIAGE_10EIGYOUBI", ctx.TokureiKeisan_Uriage010, era);
-    ReadJigyoList(q, "TAX_TOKUREI_URIAGE_SIIREWARIAI", ctx.TokureiKeisan_Uriage020, era);
-    ReadCommon(q, "TAX_TOKUREI_SIIRE_COMMON", 1, ctx.TokureiKeisan_Siire010, era);
-    ReadJigyoList(q, "TAX_TOKUREI_SIIRE_URIAGEWARIAI", ctx.TokureiKeisan_Siire010, era);
+    ReadTokurei(q, "TAX_TOKUREI_URIAGE_COMMON", 1, "TAX_TOKUREI_URIAGE_10EIGYOUBI", ctx.TokureiKeisan_Uriage010, era);
+    ReadTokurei(q, "TAX_TOKUREI_URIAGE_COMMON", 2, "TAX_TOKUREI_URIAGE_SIIREWARIAI", ctx.TokureiKeisan_Uriage020, era);
+    ReadTokurei(q, "TAX_TOKUREI_SIIRE_COMMON", 1, "TAX_TOKUREI_SIIRE_URIAGEWARIAI", ctx.TokureiKeisan_Siire010, era);
     scope.Commit();
 }
 

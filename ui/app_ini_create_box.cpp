@@ -2,6 +2,7 @@
 
 #include "db/app_ini_settings.h"
 #include "db/common/accrecord.h"
+#include "db/common/utils_files.h"
 #include "platform/dialogs.h"
 
 #include <QComboBox>
@@ -76,6 +77,11 @@ int TAppIniCreateBox::ReadConnectMode() { return appini::ReadConnectMode(); }
 void TAppIniCreateBox::WriteConnectMode(int mode) { appini::WriteConnectMode(mode); }
 int TAppIniCreateBox::ReadConnectSection(int mode) { return appini::ReadConnectSection(mode); }
 int TAppIniCreateBox::LoadConnectSettings(int mode) { return appini::LoadConnectSettings(mode); }
+
+bool TAppIniCreateBox::DesktopSelectComputer(const std::string& caption, std::string& name)
+{
+    return SelectComputer(caption, name);
+}
 
 void TAppIniCreateBox::SetSelectComputer(TSelectComputer select)
 {

@@ -33,6 +33,8 @@ public:
     // button is disabled while none is set.
     using TSelectComputer = std::function<bool(const std::string& caption, std::string& name)>;
     void SetSelectComputer(TSelectComputer select);
+    // SelectComputer (db/common/utils_files.h): the desktop host's computer browser.
+    static bool DesktopSelectComputer(const std::string& caption, std::string& name);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

@@ -83,6 +83,7 @@ TLogonBox::TLogonBox(QWidget* owner) : QDialog(owner)
     txtGroupID->setVisible(false);
     btnUpPassword->setVisible(false);
     appIniBox_ = std::make_unique<TAppIniCreateBox>(nullptr);
+    appIniBox_->SetSelectComputer(TAppIniCreateBox::DesktopSelectComputer);
     logic_.Create();
     (logic_.ClientSelected() ? btnCS : btnSA)->setChecked(true);
     btnServerSettei->setEnabled(logic_.ServerSetteiEnabled());

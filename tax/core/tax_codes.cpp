@@ -1,6 +1,7 @@
 #include "tax/core/tax_codes.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/date_styles.h"
 #include "db/common/eras.h"
 #include "db/common/string_utils.h"
 #include "platform/dialogs.h"
@@ -140,15 +141,7 @@ const char* const kMsgSpecifiedPrefix = "特定課税仕入れ用の消費税コ
 // 2015-10-01, the first day specified purchases may be booked, as the date
 // formatter writes the style "yyyy/mm/dd": in era form "%s %.2d/%.2d/%.2d" of
 // the era's name, year, month and day, otherwise the Western date.
-std::string SpecifiedPurchaseStartText()
-{
-    const TDateTime start = platform::EncodeDate(2015, 10, 1);
-    if (SystemDef.UseWareki != 1) return platform::FormatDateTime("yyyy/mm/dd", start);
-    const TWarekiRec w = DateToWareki(start);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %.2d/%.2d/%.2d", w.Name.c_str(), w.Year, w.Month, w.Day);
-    return buf;
-}
+std::string SpecifiedPurchaseStartText() { return FormatDateSlash("yyyy/mm/dd", 1, platform::EncodeDate(2015, 10, 1)); }
 
 }  // namespace
 

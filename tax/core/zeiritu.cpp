@@ -1,6 +1,7 @@
 #include "tax/core/zeiritu.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/versions.h"
 
 #include <cstdio>
 
@@ -19,14 +20,6 @@ TDateTime StartDateOf(const TZeiRituRec& row)
 }
 
 bool StartsBy(const TZeiRituRec& row, TDateTime date) { return StartDateOf(row) <= date; }
-
-// Version key of major.minor.release, compared unsigned; the same ordering as
-// the version texts' comparison.
-std::uint32_t VersionKey(int major, int minor, int release)
-{
-    return static_cast<std::uint32_t>(major) * 65536u + static_cast<std::uint32_t>(minor) * 256u +
-           static_cast<std::uint32_t>(release);
-}
 
 const TZeiRituList& Table()
 {
@@ -69,7 +62,9 @@ TZeiRituList ZeiRituTable;
 void BuildZeiRituList()
 {
     ZeiRituTable = ZeiRituRows5;
-    if (VersionKey(AccInf.DataVerMajor, AccInf.DataVerMinor1, AccInf.DataVerMinor2) >= VersionKey(11, 1, 0)) return;
+    const std::string dataVersion = std::to_string(AccInf.DataVerMajor) + "." + std::to_string(AccInf.DataVerMinor1) +
+                                    "." + std::to_string(AccInf.DataVerMinor2);
+    if (VersionAtLeast(dataVersion, "11.1.0")) return;
     ZeiRituTable = ZeiRituRows3;
 }
 

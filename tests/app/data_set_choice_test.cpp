@@ -278,6 +278,44 @@ TEST_F(DataSetChoice, AnOldDataVersionOffersTheDialogAgainAndCancelReleasesIt)
     EXPECT_EQ(Status(Slot(2)), 1);
 }
 
+TEST_F(DataSetChoice, ARightsRefusalAnsweredOkReopensTheDialogAndCancelReleasesTheData)
+{
+    SystemDef.SisetuNoLimit = 0;   // the operator needs a right on the company's branch
+    MakeCompany(Slot(3));
+    ListRow(3, Slot(3));
+    choices_ = {Slot(3), Slot(3)};
+    boxes_->answers = {platform::mrOk, platform::mrCancel};
+    Click();
+    const std::vector<std::string> refusal = {"このデータを扱う権限がありません。", kChooseAgain};
+    ASSERT_EQ(boxes_->shown.size(), 2u);
+    EXPECT_EQ(boxes_->shown[0], refusal);
+    EXPECT_EQ(boxes_->shown[1], refusal);
+    EXPECT_EQ(boxes_->kinds[0], 3);
+    EXPECT_EQ(dialogs_.size(), 2u);   // OK reopened the dialog
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_TRUE(form_->DataInfoRows().empty());
+    EXPECT_EQ(Status(Slot(3)), 1);
+
+    // With the right the same data set is taken.
+    ASSERT_TRUE(DM->fnAccDatConnected("", Slot(3), 0));
+    for (const std::string sql : {"INSERT INTO OPLICENSE (OPCODE, SCODE) VALUES (100010001, '001')",
+                                  "INSERT INTO OPDEFSISETU (OPCODE, SCODE) VALUES (100010001, '001')"}) {
+        TransactionScope scope(DM->IBTransactionDAT);
+        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    DM->fnAccDatDisconnect(Slot(3), 0, 0);
+    boxes_->shown.clear();
+    choices_ = {Slot(3)};
+    Click();
+    EXPECT_TRUE(form_->DataConnected);
+    EXPECT_EQ(Status(Slot(3)), 2);
+    EXPECT_TRUE(boxes_->shown.empty());
+}
+
 TEST_F(DataSetChoice, AFirstConnectionWhoseSettingsCannotBeReadIsNotLeftInUse)
 {
     MakeCompany(Slot(4), "12.0.0", false);

@@ -3,6 +3,7 @@
 #include "app/caller_guard.h"
 #include "app/data_module_seam.h"
 #include "app/form1.h"
+#include "ui/qt_desktop_host.h"
 #include "db/common/accrecord.h"
 #include "db/common/message_dialogs.h"
 #include "platform/datetime.h"

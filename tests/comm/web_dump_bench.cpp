@@ -10,8 +10,7 @@
 #include "db/common/accrecord.h"
 #include "db/data_module.h"
 #include "platform/firebird/database.h"
-#include "platform/firebird/query.h"
-#include "platform/process.h"
+#include "tests/support/bench_support.h"
 #include "tools/schema_tool.h"
 
 #include <unistd.h>
@@ -20,36 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using platform::fb::Query;
-using platform::fb::Transaction;
+using hxbench::Clock;
+using hxbench::Seconds;
+using hxbench::StatusKb;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::string(key).size(), nullptr, 10);
-    return -1;
-}
-
-void Exec(const std::string& sql, bool paramCheck = true)
-{
-    Transaction tr(&DM->IBDatabaseDAT);
-    tr.StartTransaction();
-    Query q(&DM->IBDatabaseDAT, &tr);
-    q.ParamCheck = paramCheck;
-    q.SQL.Add(sql);
-    q.ExecQuery();
-    tr.Commit();
-}
+void Exec(const std::string& sql, bool paramCheck = true) { hxbench::Exec(DM->IBDatabaseDAT, sql, paramCheck); }
 
 // Journal rows with the texts, amounts and dates a real journal carries.
 void Populate(int rows)
@@ -76,21 +54,8 @@ const char* const kColumns =
 
 double TimeIsql(const std::string& dir, const std::string& dbPath)
 {
-    const std::string script = dir + "/select.sql";
-    std::ofstream(script) << "SET HEADING OFF;\nSELECT " << kColumns << " FROM SIWAKE ORDER BY REC;\n";
-    platform::ProcessOptions opts;
-    opts.stdoutFile = dir + "/isql.out";
-    opts.mergeStderr = true;
-    const auto t0 = Clock::now();
-    const auto r = platform::RunProcess({"isql-fb", "-q", "-ch", "SJIS_0208", "-user", "SYSDBA", "-i", script, dbPath},
-                                        opts);
-    const double s = Seconds(t0);
-    if (!r.started || r.exitCode != 0) {
-        std::fprintf(stderr, "isql-fb failed (%s, exit %d); see %s\n", r.errorText.c_str(), r.exitCode,
-                     opts.stdoutFile.c_str());
-        std::exit(1);
-    }
-    return s;
+    return hxbench::TimeIsql(dir + "/select.sql", std::string("SET HEADING OFF;\nSELECT ") + kColumns + " FROM SIWAKE ORDER BY REC;\n",
+                             dir + "/isql.out", dbPath);
 }
 
 }  // namespace

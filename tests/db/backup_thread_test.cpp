@@ -112,6 +112,17 @@ TEST_F(Worker, TrailerIsWrittenReadAndLeftInTheFile)
     EXPECT_TRUE(empty.WriteBackupInfo(file));
     EXPECT_EQ(Bytes(file), bytes);
     EXPECT_FALSE(t->WriteBackupInfo(root_.Path() + "/missing/x.gbk")) << "no file to append to";
+
+    // A trailer the readers could not find again (over 512 bytes) is refused; at the limit it is written.
+    const std::size_t rest = expected.size() - platform::Utf8ToSjis(t->Shougou).size();
+    t->Shougou = std::string(600 - rest, 'A');
+    ASSERT_EQ(platform::Utf8ToSjis(t->BackupInfoText()).size(), 600u);
+    EXPECT_FALSE(t->WriteBackupInfo(file));
+    EXPECT_EQ(Bytes(file), bytes) << "nothing appended";
+    t->Shougou = std::string(BackupInfoMaxBytes - rest, 'A');
+    ASSERT_TRUE(t->WriteBackupInfo(file));
+    ASSERT_TRUE(r.ReadBackupInfo(file, true));
+    EXPECT_EQ(r.Shougou, t->Shougou);
 }
 
 TEST_F(Worker, TrailerKeysAndValues)

@@ -6,6 +6,7 @@
 #include "dm_fixture.h"
 #include "platform/inifile.h"
 #include "platform/sjis.h"
+#include "tests/support/firebird_server.h"
 
 #include <filesystem>
 #include <csignal>
@@ -458,6 +459,42 @@ TEST_F(DataInfo, ServerModesReadTheLockFromTheDataList)
     DM->IBDatabaseDEF.Close();
     EXPECT_EQ(info.ReadIniFile("127.0.0.1", dataDir_, rec), 0);
     EXPECT_FALSE(DM->IBDatabaseDEF.Connected());
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+TEST_F(DataInfo, ServerModeSeesTheCompanyFileAttachedByAnotherConnection)
+{
+    hxtest::FirebirdServer server;
+    MakeControlDb();
+    MakeCompany();
+    ConnectMode = 1;
+    SystemDef.HostName = server.Host();
+    SystemDef.DbUser = server.User();
+    SystemDef.DbPassword = server.Password();
+    SystemDef.GroupId = 2;
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    Def("INSERT INTO DATALIST (REC, GROUPID, ENTTEXT, PASNAME, DATALOCK) VALUES (1, 2, '一覧', '" + dataDir_ + "', 0)");
+    TDataInfomation info;
+    info.DataConnectMode = 1;
+    TDataInfomationRec rec;
+    EXPECT_EQ(info.ReadIniFile(server.Host(), dataDir_, rec), 1);
+    EXPECT_EQ(rec.Status, 1);   // nobody has it open
+    EXPECT_EQ(rec.Shougou, "テスト商事");
+
+    // Another program's connection through the server: the server's services list it.
+    platform::fb::Database other;
+    other.DatabaseName = server.DatabaseName(dataDir_ + "/hxacc.fdb");
+    other.Params = {"user_name=" + server.User(), "password=" + server.Password(), "lc_ctype=SJIS_0208"};
+    other.Open();
+    rec = TDataInfomationRec();
+    EXPECT_EQ(info.ReadIniFile(server.Host(), dataDir_, rec), 1);
+    EXPECT_EQ(rec.Status, 2);
+    EXPECT_EQ(rec.Shougou, "テスト商事");
+    other.Close();
+    rec = TDataInfomationRec();
+    EXPECT_EQ(info.ReadIniFile(server.Host(), dataDir_, rec), 1);
+    EXPECT_EQ(rec.Status, 1);
+    EXPECT_FALSE(fs::exists(Ini()));   // server modes keep no file in the folder
     EXPECT_TRUE(dialogs_->shown.empty());
 }
 

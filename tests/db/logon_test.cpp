@@ -28,7 +28,8 @@ protected:
 TEST_F(Logon, CodeOfNineOrLessIsRefusedBeforeTheDatabaseIsTouched)
 {
     std::filesystem::remove(ControlPath());   // touching the database would fail loudly
-    for (const char* code : {"0005", "9", "0", "", "abc"}) {
+    // Anything but digits reads as 0, so a blank or a sign before a valid code is refused too.
+    for (const char* code : {"0005", "9", "0", "", "abc", " 10", "+10", "10 ", "-10", "1e1", "99999999999"}) {
         dialogs_->texts.clear();
         const TLogonOkResult r = logic_.OKBtnClick(code, "pw");
         EXPECT_EQ(r.ModalResult, 0) << code;

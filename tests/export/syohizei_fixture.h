@@ -12,6 +12,7 @@
 #include "platform/firebird/query.h"
 #include "platform/sjis.h"
 #include "tax/core/zeiritu.h"
+#include "tests/support/company_journal.h"
 #include "tests/support/test_support.h"
 #include "tools/schema_tool.h"
 
@@ -102,18 +103,6 @@ private:
     }
 };
 
-// An empty company database made once per test process; each test copies it.
-inline const std::string& CompanyTemplate()
-{
-    static hxtest::TempDir dir("hx-sy-template");
-    static const std::string path = [] {
-        const std::string p = dir / "hxacc.fdb";
-        hxtest::CreateCompanyDb(p);
-        return p;
-    }();
-    return path;
-}
-
 inline constexpr const char* kInputTax = "188";    // 仮払消費税
 inline constexpr const char* kOutputTax = "345";   // 仮受消費税
 inline constexpr const char* kSales = "711";
@@ -148,7 +137,7 @@ protected:
         dataDir_ = dir_ / "data/0001";
         std::filesystem::create_directories(dataDir_);
         std::filesystem::create_directories(dir_ / "log");
-        std::filesystem::copy_file(CompanyTemplate(), dataDir_ + "/hxacc.fdb");
+        hxtest::CreateCompanyDb(dataDir_ + "/hxacc.fdb");
         SystemDef.SysDir = dir_ / "data";
         SystemDef.DataDir = dataDir_;
         SystemDef.LogFolder = dir_ / "log";
@@ -188,15 +177,7 @@ protected:
     }
 
     // Runs one statement in a transaction of its own on the data module's connection.
-    void Exec(const std::string& sql)
-    {
-        platform::fb::Transaction tr(&DM->IBDatabaseDAT);
-        tr.StartTransaction();
-        platform::fb::Query q(&DM->IBDatabaseDAT, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        tr.Commit();
-    }
+    void Exec(const std::string& sql) { hxtest::ExecSql(DM->IBDatabaseDAT, sql); }
 
     // The rows of a query, each as its columns' texts joined by "|".
     std::vector<std::string> Select(const std::string& sql)
@@ -221,15 +202,7 @@ protected:
 
     void AddAccount(const std::string& kcode, const std::string& group, int dac)
     {
-        platform::fb::Transaction tr(&DM->IBDatabaseDAT);
-        tr.StartTransaction();
-        platform::fb::Query q(&DM->IBDatabaseDAT, &tr);
-        q.SQL.Add("INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM0, DAC) VALUES (:K, :K, :G, :D)");
-        q.ParamByName("K").SetString(kcode);
-        q.ParamByName("G").SetString(group);
-        q.ParamByName("D").SetInteger(dac);
-        q.ExecQuery();
-        tr.Commit();
+        hxtest::InsertAccount(DM->IBDatabaseDAT, kcode, group, dac);
     }
 
     void AddChart()
@@ -246,31 +219,21 @@ protected:
     void AddRow(const Row& r)
     {
         const int rec = ++lastRec_;
-        platform::fb::Transaction tr(&DM->IBDatabaseDAT);
-        tr.StartTransaction();
-        platform::fb::Query q(&DM->IBDatabaseDAT, &tr);
-        q.SQL.Add("INSERT INTO SIWAKE (REC, SWKREC, DELFLG, TAISHAKU, HIZUKE, KCODE, TAXCODE, TAXDC, NUK, ZEI, RIT,");
-        q.SQL.Add(" R_KCODE, AUTCALCU, OLDRATE, LINKKUB)");
-        q.SQL.Add("VALUES (:REC, :REC, :DELFLG, :TAISHAKU, :HIZUKE, :KCODE, :TAXCODE, :TAXDC, :NUK, :ZEI, :RIT,");
-        q.SQL.Add(" :R_KCODE, 1, :OLDRATE, 0)");
-        q.ParamByName("REC").SetInteger(rec);
-        q.ParamByName("DELFLG").SetInteger(r.DelFlg);
-        q.ParamByName("TAISHAKU").SetInteger(r.Taishaku);
-        q.ParamByName("HIZUKE").SetDate(r.Hizuke ? r.Hizuke : platform::EncodeDate(2019, 11, 15));
-        q.ParamByName("KCODE").SetString(r.Kcode);
-        q.ParamByName("TAXCODE").SetInteger(r.TaxCode);
-        q.ParamByName("TAXDC").SetInteger(r.TaxDc);
-        q.ParamByName("NUK").SetCurrency(r.Nuk);
-        q.ParamByName("ZEI").SetCurrency(r.Zei);
-        q.ParamByName("RIT").SetCurrency(r.Rit);
-        q.ParamByName("R_KCODE").SetString(r.RKcode);
-        q.ParamByName("OLDRATE").SetInteger(r.OldRate);
-        q.ExecQuery();
-        platform::fb::Query q2(&DM->IBDatabaseDAT, &tr);
-        q2.SQL.Add("INSERT INTO SIWAKE2 (REC, SWKREC, LINKKUB) VALUES (:REC, :REC, 0)");
-        q2.ParamByName("REC").SetInteger(rec);
-        q2.ExecQuery();
-        tr.Commit();
+        hxtest::InsertSiwakeRow(DM->IBDatabaseDAT, {.Rec = rec,
+                                                    .SwkRec = rec,
+                                                    .DelFlg = r.DelFlg,
+                                                    .Taishaku = r.Taishaku,
+                                                    .Hizuke = r.Hizuke ? r.Hizuke : platform::EncodeDate(2019, 11, 15),
+                                                    .Kcode = r.Kcode,
+                                                    .TaxCode = r.TaxCode,
+                                                    .TaxDc = r.TaxDc,
+                                                    .Nuk = r.Nuk,
+                                                    .Zei = r.Zei,
+                                                    .Rit = r.Rit,
+                                                    .RKcode = r.RKcode,
+                                                    .AutCalcu = 1,
+                                                    .OldRate = r.OldRate,
+                                                    .LinkKub = 0});
     }
 
     hxtest::TempDir dir_{"hx-sy"};

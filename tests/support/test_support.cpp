@@ -20,7 +20,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
@@ -116,11 +115,24 @@ std::uint64_t Fnv1a(const std::string& bytes, std::uint64_t h = 1469598103934665
     return h;
 }
 
+// The code key is written by the build from the libraries that make a
+// template (the schema tool and the platform and database code it calls), so
+// a change to any of them makes new templates as a schema change does.
+const std::string& TemplateCodeKey()
+{
+    static const std::string key = [] {
+        const std::string path = HX_TEMPLATE_CODE_KEY;
+        if (!std::filesystem::exists(path))
+            throw std::runtime_error("the test-database code key " + path + " is missing: build the target hx_template_key");
+        return ReadFileBytes(path);
+    }();
+    return key;
+}
+
 std::string TemplateKey(schematool::DbKind kind, const std::string& schemaDir)
 {
     std::uint64_t h = Fnv1a(ReadFileBytes(schematool::SchemaFile(kind, schemaDir)));
-    h = Fnv1a(ReadFileBytes(std::string(HX_SOURCE_DIR) + "/tools/schema_tool.cpp"), h);
-    h = Fnv1a(ReadFileBytes(std::string(HX_SOURCE_DIR) + "/tools/schema_tool.h"), h);
+    h = Fnv1a(TemplateCodeKey(), h);
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;

@@ -7,6 +7,7 @@
 #include "tax/core/zeiritu.h"
 #include "tax/tax_calc_context.h"
 #include "tax/tax_company_db.h"
+#include "tests/support/company_journal.h"
 #include "tests/support/test_support.h"
 #include "tools/schema_tool.h"
 
@@ -23,19 +24,6 @@ namespace taxdb {
 inline constexpr const char* kSiwake2Table =
     "CREATE TABLE SIWAKE2 (REC INTEGER NOT NULL, SWKREC INTEGER NOT NULL, LINKKEY VARCHAR(20) DEFAULT '', "
     "LINKKUB INTEGER DEFAULT 0, LINKREC INTEGER DEFAULT 0, CONSTRAINT PK_SIWAKE2 PRIMARY KEY (REC))";
-
-// An empty company database made by the schema tool once per test process;
-// each test works on a copy.
-inline const std::string& EmptyCompanyDatabase()
-{
-    static hxtest::TempDir dir("hx-taxdb-template");
-    static const std::string path = [] {
-        const std::string p = dir / "company.fdb";
-        hxtest::CreateCompanyDb(p);
-        return p;
-    }();
-    return path;
-}
 
 // Account codes of the fixture's chart.
 inline constexpr const char* kInputTax = "188";    // 仮払消費税
@@ -74,7 +62,7 @@ protected:
         AccInf.SysKamokuCode[2] = kOutputTax;
         BuildZeiRituList();
 
-        std::filesystem::copy_file(EmptyCompanyDatabase(), dir_ / "company.fdb");
+        hxtest::CreateCompanyDb(dir_ / "company.fdb");
         db_.DatabaseName = dir_ / "company.fdb";
         db_.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
         db_.Open();
@@ -105,63 +93,32 @@ protected:
     TaxCompanyDb Company() { return TaxCompanyDb{db_, tr_, snapshot_}; }
 
     // Runs one statement in its own transaction.
-    void Exec(const std::string& sql)
-    {
-        platform::fb::Transaction tr(&db_);
-        tr.StartTransaction();
-        platform::fb::Query q(&db_, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        tr.Commit();
-    }
+    void Exec(const std::string& sql) { hxtest::ExecSql(db_, sql); }
 
     void AddAccount(const std::string& kcode, const std::string& group, int dac)
     {
-        platform::fb::Transaction tr(&db_);
-        tr.StartTransaction();
-        platform::fb::Query q(&db_, &tr);
-        q.SQL.Add("INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM0, DAC) VALUES (:K, :K, :G, :D)");
-        q.ParamByName("K").SetString(kcode);
-        q.ParamByName("G").SetString(group);
-        q.ParamByName("D").SetInteger(dac);
-        q.ExecQuery();
-        tr.Commit();
+        hxtest::InsertAccount(db_, kcode, group, dac);
     }
 
     // Writes one journal row (and its SIWAKE2 row); returns its REC.
     int AddRow(const JournalRow& r)
     {
         const int rec = ++lastRec_;
-        platform::fb::Transaction tr(&db_);
-        tr.StartTransaction();
-        platform::fb::Query q(&db_, &tr);
-        q.SQL.Add("INSERT INTO SIWAKE (REC, SWKREC, DELFLG, TAISHAKU, HIZUKE, KCODE, TAXCODE, TAXDC, NUK, ZEI, RIT,");
-        q.SQL.Add(" R_KCODE, AUTCALCU, OLDRATE, LINKKUB)");
-        q.SQL.Add("VALUES (:REC, :SWKREC, :DELFLG, :TAISHAKU, :HIZUKE, :KCODE, :TAXCODE, :TAXDC, :NUK, :ZEI, :RIT,");
-        q.SQL.Add(" :R_KCODE, :AUTCALCU, :OLDRATE, :LINKKUB)");
-        q.ParamByName("REC").SetInteger(rec);
-        q.ParamByName("SWKREC").SetInteger((rec + 1) / 2);
-        q.ParamByName("DELFLG").SetInteger(r.DelFlg);
-        q.ParamByName("TAISHAKU").SetInteger(r.Taishaku);
-        q.ParamByName("HIZUKE").SetDate(r.Hizuke ? r.Hizuke : platform::EncodeDate(2020, 6, 15));
-        q.ParamByName("KCODE").SetString(r.Kcode);
-        q.ParamByName("TAXCODE").SetInteger(r.TaxCode);
-        q.ParamByName("TAXDC").SetInteger(r.TaxDc);
-        q.ParamByName("NUK").SetCurrency(r.Nuk);
-        q.ParamByName("ZEI").SetCurrency(r.Zei);
-        q.ParamByName("RIT").SetCurrency(r.Rit);
-        q.ParamByName("R_KCODE").SetString(r.RKcode);
-        q.ParamByName("AUTCALCU").SetInteger(r.AutCalcu);
-        q.ParamByName("OLDRATE").SetInteger(r.OldRate);
-        q.ParamByName("LINKKUB").SetInteger(r.LinkKub);
-        q.ExecQuery();
-        platform::fb::Query q2(&db_, &tr);
-        q2.SQL.Add("INSERT INTO SIWAKE2 (REC, SWKREC, LINKKUB) VALUES (:REC, :SWKREC, :LINKKUB)");
-        q2.ParamByName("REC").SetInteger(rec);
-        q2.ParamByName("SWKREC").SetInteger((rec + 1) / 2);
-        q2.ParamByName("LINKKUB").SetInteger(r.LinkKub);
-        q2.ExecQuery();
-        tr.Commit();
+        hxtest::InsertSiwakeRow(db_, {.Rec = rec,
+                                      .SwkRec = (rec + 1) / 2,
+                                      .DelFlg = r.DelFlg,
+                                      .Taishaku = r.Taishaku,
+                                      .Hizuke = r.Hizuke ? r.Hizuke : platform::EncodeDate(2020, 6, 15),
+                                      .Kcode = r.Kcode,
+                                      .TaxCode = r.TaxCode,
+                                      .TaxDc = r.TaxDc,
+                                      .Nuk = r.Nuk,
+                                      .Zei = r.Zei,
+                                      .Rit = r.Rit,
+                                      .RKcode = r.RKcode,
+                                      .AutCalcu = r.AutCalcu,
+                                      .OldRate = r.OldRate,
+                                      .LinkKub = r.LinkKub});
         return rec;
     }
 

@@ -1,6 +1,7 @@
 // The logon dialog over a control database (offscreen).
 #include "tests/db/logon_fixture.h"
 
+#include "ui/app_ini_create_box.h"
 #include "ui/key_controls.h"
 #include "ui/logon_box.h"
 
@@ -40,6 +41,7 @@ TEST_F(LogonDialog, CreationShowsTheOperatorModeAndTheStoredConnectionMode)
     EXPECT_TRUE(box.btnCS->isChecked());
     EXPECT_TRUE(box.btnServerSettei->isEnabled());
     EXPECT_EQ(ConnectMode, 1);
+    EXPECT_TRUE(box.AppIniBox()->btnCompShow->isEnabled());   // "参照" browses through the desktop host
 
     box.btnSA->click();
     EXPECT_EQ(ConnectMode, 0);

@@ -1,0 +1,66 @@
+#include "tests/support/bench_support.h"
+
+#include "platform/firebird/query.h"
+#include "platform/process.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace hxbench {
+
+using platform::fb::Database;
+using platform::fb::Query;
+using platform::fb::Transaction;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::string(key).size(), nullptr, 10);
+    return -1;
+}
+
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void Exec(Database& db, const std::string& sql, bool paramCheck)
+{
+    Transaction tr(&db);
+    tr.StartTransaction();
+    Query q(&db, &tr);
+    q.ParamCheck = paramCheck;
+    q.SQL.Add(sql);
+    q.ExecQuery();
+    tr.Commit();
+}
+
+double TimeIsql(const std::string& scriptFile, const std::string& scriptText, const std::string& outFile,
+                const std::string& dbPath)
+{
+    std::ofstream(scriptFile) << scriptText;
+    platform::ProcessOptions opts;
+    opts.stdoutFile = outFile;
+    opts.mergeStderr = true;
+    const auto t0 = Clock::now();
+    const auto r = platform::RunProcess(
+        {"isql-fb", "-q", "-ch", "SJIS_0208", "-user", "SYSDBA", "-i", scriptFile, dbPath}, opts);
+    const double s = Seconds(t0);
+    if (!r.started || r.exitCode != 0) {
+        std::fprintf(stderr, "isql-fb failed (%s, exit %d); see %s\n", r.errorText.c_str(), r.exitCode,
+                     outFile.c_str());
+        std::exit(1);
+    }
+    return s;
+}
+
+}  // namespace hxbench

@@ -1,0 +1,287 @@
+// The Qt desktop host: the event loop keeps running during waits, this
+// program's windows are found, and the choosers are Qt dialogs (offscreen).
+#include "ui/qt_desktop_host.h"
+
+#include "db/common/accrecord.h"
+#include "db/common/utils.h"
+#include "db/common/utils_files.h"
+#include "db/data_module.h"
+#include "tests/support/recording_dialog_host.h"
+#include "tests/support/test_support.h"
+#include "ui/app_ini_create_box.h"
+#include "ui/sdi.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostScope {
+    explicit HostScope(std::shared_ptr<IDesktopHost> host) : previous(SetDesktopHost(std::move(host))) {}
+    ~HostScope() { SetDesktopHost(previous); }
+    std::shared_ptr<IDesktopHost> previous;
+};
+
+// Ticks of a 50 ms timer while work runs on this thread.
+int TicksDuring(const std::function<void()>& work)
+{
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    work();
+    timer.stop();
+    return ticks;
+}
+
+// Runs driver on the next modal dialog of type T once it is shown.
+template <typename T>
+void WhenShown(std::function<void(T*)> driver)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, driver] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        driver(dlg);
+    });
+    poll->start();
+}
+
+// The names the file view of a dialog shows in its current folder.
+QStringList ShownNames(QFileDialog* dlg)
+{
+    auto* view = dlg->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view || !view->model()) return {};
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r) names << view->model()->index(r, 0, root).data().toString();
+    return names;
+}
+
+// A framework form as the program's are built: FInitOK set last.
+class TKaisyaForm : public TBSDI {
+public:
+    TKaisyaForm()
+    {
+        setObjectName(QStringLiteral("TKaisyaForm"));
+        setWindowTitle(QStringLiteral("会社情報"));
+        resize(300, 200);
+        FInitOK = true;
+    }
+};
+
+class DesktopHost_ : public ::testing::Test {
+protected:
+    void SetUp() override { ResetAccRecordGlobals(); }
+    void TearDown() override { ResetAccRecordGlobals(); }
+    hxtest::TempDir dir_{"hx-desktop"};
+};
+
+TEST_F(DesktopHost_, EventsRunDuringWaitsOnlyWithTheQtHost)
+{
+    {
+        HostScope scope(std::make_shared<QtDesktopHost>());
+        EXPECT_GE(TicksDuring([] { WaitWithMessages(1000); }), 10);
+    }
+    EXPECT_EQ(TicksDuring([] { WaitWithMessages(300); }), 0);   // window-less: nothing runs
+}
+
+TEST_F(DesktopHost_, EventsRunWhileGbakRuns)
+{
+    // A gbak stand-in that takes a second and succeeds.
+    SystemDef.ExeFolder = dir_ / "bin";
+    SystemDef.WinTempFolder = dir_.Path();
+    fs::create_directories(SystemDef.ExeFolder);
+    const std::string tool = SystemDef.ExeFolder + "/gbak";
+    hxtest::WriteFileBytes(tool, "#!/bin/sh\nsleep 1\necho 'gbak: done' > " + dir_ / "gbak.log" + "\nexit 0\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    ScopedDialogHost dialogs;
+    CreateDataModule();
+    const auto backup = [&] {
+        EXPECT_TRUE(DM->BackupFDBGbak(0, "server1", dir_ / "a.fdb", dir_ / "a.fbk", true));
+    };
+    {
+        HostScope scope(std::make_shared<QtDesktopHost>());
+        EXPECT_GE(TicksDuring(backup), 10);
+    }
+    EXPECT_EQ(TicksDuring(backup), 0);
+    FreeDataModule();
+    EXPECT_TRUE(dialogs.host->shown.empty());
+}
+
+TEST_F(DesktopHost_, FindsThisProgramsShownWindowsByTitleOrName)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    QPointer<TKaisyaForm> form = new TKaisyaForm;   // frees itself when closed
+    EXPECT_EQ(FindWindowByName("", "会社情報"), 0u);   // not shown yet: no window
+    form->show();
+    const TWindowHandle handle = FindWindowByName("", "会社情報");
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(handle, static_cast<TWindowHandle>(form->winId()));
+    EXPECT_EQ(FindWindowByName("TKaisyaForm", ""), handle);
+    EXPECT_EQ(FindWindowByName("TKaisyaForm", "会社情報"), handle);
+    EXPECT_EQ(FindWindowByName("TOther", "会社情報"), 0u);
+    EXPECT_EQ(FindWindowByName("", "現金出納帳バージョンアップ"), 0u);
+
+    // The handle reaches the window again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ForceForegroundWindow(handle);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.data()));
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(FindWindowByName("", "会社情報"), 0u);
+}
+
+TEST_F(DesktopHost_, FlushDropsPendingInputOfTheWindowOnly)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    QWidget window, other;
+    auto* edit = new QLineEdit(&window);
+    auto* otherEdit = new QLineEdit(&other);
+    window.show();
+    other.show();
+    for (QLineEdit* e : {edit, otherEdit}) {
+        QCoreApplication::postEvent(e, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    }
+    FlushInputMessages(static_cast<TWindowHandle>(window.winId()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(otherEdit->text(), "a");
+}
+
+TEST_F(DesktopHost_, MetricsComeFromTheScreenAndStyle)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    QWidget main;
+    SetApplicationMainForm(&main);
+    EXPECT_EQ(DesktopHost().PixelsPerInch(), qRound(main.screen()->logicalDotsPerInch()));
+    EXPECT_GT(DesktopHost().SizingFrame(), 0);
+    SetApplicationMainForm(nullptr);
+}
+
+TEST_F(DesktopHost_, SelectFolderReturnsTheFolderChosenInTheDialog)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    ScopedDialogHost dialogs;
+    const std::string chosen = dir_ / "exports";
+    fs::create_directories(chosen);
+    QString title;
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) {
+        title = dlg->windowTitle();
+        dlg->setDirectory(QString::fromStdString(chosen));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    std::string path = dir_.Path();
+    ASSERT_TRUE(SelectFolder("", path, false, ""));
+    EXPECT_EQ(fs::canonical(path), fs::canonical(chosen));
+    EXPECT_EQ(title, "フォルダを選択して下さい");
+
+    WhenShown<QFileDialog>([](QFileDialog* dlg) { dlg->reject(); });
+    path = "unchanged";
+    EXPECT_FALSE(SelectFolder("", path, false, ""));
+    EXPECT_EQ(path, "unchanged");
+}
+
+TEST_F(DesktopHost_, SaveDialogOffersTheFilesOfTheFilterInEitherCase)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    hxtest::WriteFileBytes(dir_ / "a.csv", "1\n");
+    hxtest::WriteFileBytes(dir_ / "b.txt", "2\n");
+    TSaveDialogSpec spec;
+    spec.Title = "保存先の指定";
+    spec.Filter = "ＣＳＶシート(*.csv)|*.CSV";
+    spec.DefaultExt = "csv";
+    spec.InitialDir = dir_.Path();
+    QStringList offered;
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) {
+        // The folder is read in the background: wait until its files are listed.
+        [[maybe_unused]] const bool listed =
+            QTest::qWaitFor([&] { return ShownNames(dlg).contains(QStringLiteral("a.csv")); }, 10000);
+        offered = ShownNames(dlg);
+        dlg->selectFile(QStringLiteral("a.csv"));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    std::string file;
+    ASSERT_TRUE(ExecuteSaveDialog(spec, file));
+    EXPECT_TRUE(offered.contains(QStringLiteral("a.csv"))) << offered.join(',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("b.txt")));
+    EXPECT_EQ(fs::path(file).filename(), "a.csv");
+    EXPECT_EQ(fs::canonical(fs::path(file).parent_path()), fs::canonical(dir_.Path()));
+}
+
+TEST_F(DesktopHost_, SaveDialogSpecBecomesTheQtDialog)
+{
+    TSaveDialogSpec spec;
+    spec.Title = "中間ﾌｧｲﾙの指定";
+    spec.Filter = "中間ﾌｧｲﾙ (*.xml)|*.XML|すべてのﾌｧｲﾙ(*.*)|*.*";
+    spec.FilterIndex = 2;
+    spec.DefaultExt = "xml";
+    auto dlg = BuildSaveDialog(nullptr, spec);
+    EXPECT_EQ(dlg->windowTitle(), "中間ﾌｧｲﾙの指定");
+    EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dlg->nameFilters(), QStringList({"中間ﾌｧｲﾙ (*.xml) (*.XML *.xml)", "すべてのﾌｧｲﾙ(*.*) (*)"}));
+    EXPECT_EQ(dlg->selectedNameFilter(), "すべてのﾌｧｲﾙ(*.*) (*)");
+    EXPECT_EQ(dlg->defaultSuffix(), "xml");
+}
+
+TEST_F(DesktopHost_, ComputerBrowserAcceptsOnlyANameThatResolves)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    ScopedDialogHost dialogs;
+    WhenShown<TComputerNameBox>([](TComputerNameBox* box) {
+        box->txtName->setText(QStringLiteral("no-such-host.invalid"));
+        static_cast<QDialog*>(box)->accept();   // refused: stays open with a message
+        box->txtName->setText(QStringLiteral(" localhost "));
+        static_cast<QDialog*>(box)->accept();
+    });
+    std::string name;
+    ASSERT_TRUE(SelectComputer("", name));
+    EXPECT_EQ(name, "localhost");
+    ASSERT_EQ(dialogs.host->shown.size(), 1u);
+    EXPECT_NE(dialogs.host->shown[0].find("no-such-host.invalid"), std::string::npos) << dialogs.host->shown[0];
+
+    WhenShown<TComputerNameBox>([](TComputerNameBox* box) { box->reject(); });
+    name = "kept";
+    EXPECT_FALSE(SelectComputer("", name));
+    EXPECT_EQ(name, "kept");
+}
+
+TEST_F(DesktopHost_, SettingsDialogBrowseFillsTheHostName)
+{
+    HostScope scope(std::make_shared<QtDesktopHost>());
+    ScopedDialogHost dialogs;
+    SystemDef.IniFileName = dir_ / "hxzaimu.ini";
+    TAppIniCreateBox box(nullptr);
+    EXPECT_FALSE(box.btnCompShow->isEnabled());   // nothing to browse with
+    box.SetSelectComputer(TAppIniCreateBox::DesktopSelectComputer);
+    box.show();
+    ASSERT_TRUE(box.btnCompShow->isEnabled());
+    WhenShown<TComputerNameBox>([](TComputerNameBox* b) {
+        b->txtName->setText(QStringLiteral("localhost"));
+        static_cast<QDialog*>(b)->accept();
+    });
+    box.btnCompShow->click();
+    EXPECT_EQ(box.txtHostName->text(), "localhost");
+}
+
+}  // namespace
