@@ -125,14 +125,15 @@ std::string TemplateKey(schematool::DbKind kind, const std::string& schemaDir)
     return buf;
 }
 
-// The template of one kind, made by the schema tool once per build and schema
-// (under a lock, so that parallel test programs make it once).
-std::string TemplateFor(schematool::DbKind kind)
+// The template of one kind and schema folder (prefix names the folder in the
+// file name), made by the schema tool once per build and schema (under a
+// lock, so that parallel test programs make it once).
+std::string TemplateFor(schematool::DbKind kind, const std::string& schemaDir = schematool::DefaultSchemaDir(),
+                        const std::string& prefix = {})
 {
-    const std::string schemaDir = schematool::DefaultSchemaDir();
     const std::string dir = std::string(HX_BINARY_DIR) + "/test-db-templates";
     std::filesystem::create_directories(dir);
-    const std::string name = std::string(schematool::DbKindName(kind)) + "-" + TemplateKey(kind, schemaDir);
+    const std::string name = prefix + std::string(schematool::DbKindName(kind)) + "-" + TemplateKey(kind, schemaDir);
     const std::string path = dir + "/" + name + ".fdb";
     if (std::filesystem::exists(path)) return path;
 
@@ -157,11 +158,15 @@ std::string TemplateFor(schematool::DbKind kind)
 
 // A page-level copy of the closed template is an independent database with the
 // template's settings (no forced writes: test data need not survive a crash).
-void CopyTemplate(schematool::DbKind kind, const std::string& path)
+void CopyTemplate(schematool::DbKind kind, const std::string& path, const std::string& fixture = {})
 {
     if (path.empty()) throw schematool::SchemaError("no database path given");
     if (std::filesystem::exists(path)) throw schematool::SchemaError("the database " + path + " exists already");
-    std::filesystem::copy_file(TemplateFor(kind), path);
+    const std::string source = fixture.empty()
+                                   ? TemplateFor(kind)
+                                   : TemplateFor(kind, std::string(HX_SOURCE_DIR) + "/schema/fixtures/" + fixture,
+                                                 fixture + "-");
+    std::filesystem::copy_file(source, path);
 }
 
 }  // namespace
@@ -169,6 +174,11 @@ void CopyTemplate(schematool::DbKind kind, const std::string& path)
 void CreateControlDb(const std::string& path) { CopyTemplate(schematool::DbKind::Control, path); }
 void CreateCompanyDb(const std::string& path) { CopyTemplate(schematool::DbKind::Company, path); }
 void CreateFileManDb(const std::string& path) { CopyTemplate(schematool::DbKind::FileMan, path); }
+void CreateCompanyFixtureDb(const std::string& fixture, const std::string& path)
+{
+    CopyTemplate(schematool::DbKind::Company, path, fixture);
+}
+void CreateCompanyDb010(const std::string& path) { CreateCompanyFixtureDb("company-0.1.0", path); }
 
 int FreeLoopbackPort()
 {
