@@ -156,9 +156,11 @@ TEST_F(Company01, Step011RepairsAVersionTableWithoutTheRow010)
     Run011();
     EXPECT_EQ(Int("SELECT COUNT(*) FROM ACCVERSION"), "1");
     EXPECT_EQ(ReadCompany("SELECT REC||':'||MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"), "1:0.1.1");
+    // The step's time stamp: between the times before and after the run.
     const std::string memo = ReadCompany("SELECT MEMO FROM ACCVERSION");
-    EXPECT_TRUE(memo == DbUpdateCommentLine(before).substr(3, 19) || memo == DbUpdateCommentLine(platform::Now()).substr(3, 19))
-        << memo;
+    EXPECT_LE(DbUpdateCommentLine(before).substr(3, 19), memo);
+    EXPECT_GE(DbUpdateCommentLine(platform::Now()).substr(3, 19), memo);
+    EXPECT_EQ(memo.size(), 19u);
 }
 
 TEST_F(Company01, NewFacilitiesAndAccountsAreSeeded)
@@ -408,7 +410,12 @@ TEST_F(Company012, ListDownPagesForwardsFromThePosition)
 
 TEST_F(Company012, LimitAndOffset)
 {
-    for (int k = 1; k <= 60; ++k) Line(100 + k, "2009-06-01", 0, 1, k);
+    const auto r = schematool::RunIsql("SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE VARIABLE K INTEGER = 101; BEGIN "
+                                       "WHILE (K <= 160) DO BEGIN INSERT INTO SIWAKE (REC, SWKREC, SWKNO, TAISHAKU, "
+                                       "HIZUKE, MNUM, SCODE, KCODE, NUK) VALUES (:K, :K, :K, 1, '2009-06-01', 2, ' ', "
+                                       "'1110', 1); K = K + 1; END END^\nSET TERM ; ^\nCOMMIT;\n",
+                                       CompanyDb());
+    ASSERT_TRUE(r.Ok()) << r.output;
     const std::string head = "0, '', '1110', '', '', 3, 0, '2009-04-01', '2009-06-30', 0, 0, 0, ";
     EXPECT_EQ(ReadCompany("SELECT COUNT(*)||','||MAX(RECORDCNT) FROM SP_TOUZACHOSEIHYO_LISTUP (" + head + "0, 0)"), "50,50");
     EXPECT_EQ(ReadCompany("SELECT COUNT(*)||','||MIN(RECORDCNT)||','||MAX(RECORDCNT) FROM SP_TOUZACHOSEIHYO_LISTUP (" +
