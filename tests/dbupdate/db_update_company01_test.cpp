@@ -496,3 +496,17 @@ TEST_F(Company01, ChainThroughTheUpdateRun)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole script of step 0.1.3 on a database that lacks both column groups.
+TEST_F(Company01, GoldenScript013)
+{
+    const auto step = r6UserDbUpdate013::BuildStep();   // asks the fixture for the columns
+    SystemDef.DataDir = "/data/d1";                        // a fixed CONNECT line
+    std::string text;
+    for (const auto& l : Script(step)) text += l + "\n";
+    EXPECT_EQ(text, hxtest::ReadFileBytes(hxtest::TestDataPath("dbupdate/golden/user_db_update_013.sql")));
+}
+
+}  // namespace
