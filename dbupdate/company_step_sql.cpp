@@ -2,6 +2,29 @@
 
 #include "db/data_module.h"
 
+TDbUpdateStep InlineCompanyStep(int major, int minor1, int minor2)
+{
+    TDbUpdateStep step;
+    step.Kind = 1;
+    step.Major = major;
+    step.Minor1 = minor1;
+    step.Minor2 = minor2;
+    step.Template = TDbUpdateTemplate::Inline;
+    return step;
+}
+
+void DescribeCompanyStep(TDbUpdateListRec& rec, int major, int minor1, int minor2, const char* title, const char* memo,
+                         int (*proc)())
+{
+    rec.Major = major;
+    rec.Minor1 = minor1;
+    rec.Minor2 = minor2;
+    rec.BackupFlag = 1;
+    rec.Title = title;
+    rec.Memo = memo;
+    rec.UpdateProc = proc;
+}
+
 void AppendSqlLines(std::vector<std::string>& lines, std::string_view text)
 {
     while (!text.empty()) {

@@ -8,6 +8,12 @@
 #include <string_view>
 #include <vector>
 
+// A company step in the inline template.
+TDbUpdateStep InlineCompanyStep(int major, int minor1, int minor2);
+// Fills a company step's record: its version, a backup first, its texts and routine.
+void DescribeCompanyStep(TDbUpdateListRec& rec, int major, int minor1, int minor2, const char* title, const char* memo,
+                         int (*proc)());
+
 // Appends each line of text (split at '\n'; a last empty line dropped).
 void AppendSqlLines(std::vector<std::string>& lines, std::string_view text);
 

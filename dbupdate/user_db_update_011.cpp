@@ -711,12 +711,7 @@ void AddHeadcounts(std::vector<std::string>& lines)
 
 TDbUpdateStep BuildStep()
 {
-    TDbUpdateStep step;
-    step.Kind = 1;
-    step.Major = 0;
-    step.Minor1 = 1;
-    step.Minor2 = 1;
-    step.Template = TDbUpdateTemplate::Inline;
+    TDbUpdateStep step = InlineCompanyStep(0, 1, 1);
     auto& sql = step.InlineSql;
     AppendSqlLines(sql, kDropOld);
     AppendSqlLines(sql, kTables);
@@ -734,13 +729,10 @@ int ExecDbUpdateStep() { return ExecDbUpdateScript(BuildStep()); }
 
 void SetDbUpdateListRec(TDbUpdateListRec& rec)
 {
-    rec.Major = 0;
-    rec.Minor1 = 1;
-    rec.Minor2 = 1;
-    rec.BackupFlag = 1;
-    rec.Title = "減価償却処理を追加　他";
-    rec.Memo = "1)減価償却処理用のテーブルを作成します。\r2)３期比較経営分析用のプロシジャーを作成します。";
-    rec.UpdateProc = &ExecDbUpdateStep;
+    DescribeCompanyStep(rec, 0, 1, 1, "減価償却処理を追加　他",
+                        "1)減価償却処理用のテーブルを作成します。\r"
+                        "2)３期比較経営分析用のプロシジャーを作成します。",
+                        &ExecDbUpdateStep);
 }
 
 }  // namespace r6UserDbUpdate011

@@ -181,12 +181,7 @@ END^)";
 
 TDbUpdateStep BuildStep()
 {
-    TDbUpdateStep step;
-    step.Kind = 1;
-    step.Major = 0;
-    step.Minor1 = 1;
-    step.Minor2 = 2;
-    step.Template = TDbUpdateTemplate::Inline;
+    TDbUpdateStep step = InlineCompanyStep(0, 1, 2);
     auto& sql = step.InlineSql;
     for (bool up : {true, false}) {
         sql.push_back("SET TERM ^ ;");
@@ -205,13 +200,8 @@ int ExecDbUpdateStep() { return ExecDbUpdateScript(BuildStep()); }
 
 void SetDbUpdateListRec(TDbUpdateListRec& rec)
 {
-    rec.Major = 0;
-    rec.Minor1 = 1;
-    rec.Minor2 = 2;
-    rec.BackupFlag = 1;
-    rec.Title = "当座残高調整表を追加";
-    rec.Memo = "当座残高調整表用のプロシジャーを作成します。";
-    rec.UpdateProc = &ExecDbUpdateStep;
+    DescribeCompanyStep(rec, 0, 1, 2, "当座残高調整表を追加",
+                        "当座残高調整表用のプロシジャーを作成します。", &ExecDbUpdateStep);
 }
 
 }  // namespace r6UserDbUpdate012

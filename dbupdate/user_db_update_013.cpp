@@ -53,12 +53,7 @@ COMMIT;)";
 
 TDbUpdateStep BuildStep()
 {
-    TDbUpdateStep step;
-    step.Kind = 1;
-    step.Major = 0;
-    step.Minor1 = 1;
-    step.Minor2 = 3;
-    step.Template = TDbUpdateTemplate::Inline;
+    TDbUpdateStep step = InlineCompanyStep(0, 1, 3);
     AppendSqlLines(step.InlineSql, kAudit);
     AppendAccDef1Columns(step.InlineSql);
     return step;
@@ -68,13 +63,8 @@ int ExecDbUpdateStep() { return ExecDbUpdateScript(BuildStep()); }
 
 void SetDbUpdateListRec(TDbUpdateListRec& rec)
 {
-    rec.Major = 0;
-    rec.Minor1 = 1;
-    rec.Minor2 = 3;
-    rec.BackupFlag = 1;
-    rec.Title = "監査処理機能を追加";
-    rec.Memo = "監査処理用のテーブルを作成します。";
-    rec.UpdateProc = &ExecDbUpdateStep;
+    DescribeCompanyStep(rec, 0, 1, 3, "監査処理機能を追加",
+                        "監査処理用のテーブルを作成します。", &ExecDbUpdateStep);
 }
 
 }  // namespace r6UserDbUpdate013
