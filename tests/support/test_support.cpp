@@ -211,6 +211,11 @@ schematool::DemoRoot CreateDemoRoot(schematool::DemoOptions options)
     options.forcedWrites = false;
     return schematool::CreateDemoRoot(options);
 }
+void CreateCompanyFixtureDb(const std::string& fixture, const std::string& path)
+{
+    CopyTemplate(schematool::DbKind::Company, path, std::string(HX_SOURCE_DIR) + "/schema/fixtures/" + fixture);
+}
+void CreateCompanyDb010(const std::string& path) { CreateCompanyFixtureDb("company-0.1.0", path); }
 
 int FreeLoopbackPort()
 {

@@ -59,6 +59,11 @@ void CreateFileManDb(const std::string& path);
 // The control database of an old release, before the first update step
 // (schema/fixtures/control-old), made the same way.
 void CreateOldControlDb(const std::string& path);
+// A company database of the fixture folder schema/fixtures/<fixture>, made and
+// copied the same way; CreateCompanyDb010 is the one at data version 0.1.0,
+// the start of the company update steps.
+void CreateCompanyFixtureDb(const std::string& fixture, const std::string& path);
+void CreateCompanyDb010(const std::string& path);
 
 // A loopback port that was free a moment ago (test servers retry when it is
 // taken by then), and whether something accepts connections on it.

@@ -1,0 +1,42 @@
+#pragma once
+// What the company update steps share beside the script frame: SQL written
+// as one raw block and taken line by line, and the company-settings columns
+// that steps 0.1.1 and 0.1.3 add when ACCDEF1 lacks them.
+#include "dbupdate/db_update_step.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A company step in the inline template.
+TDbUpdateStep InlineCompanyStep(int major, int minor1, int minor2);
+// Fills a company step's record: its version, a backup first, its texts and routine.
+void DescribeCompanyStep(TDbUpdateListRec& rec, int major, int minor1, int minor2, const char* title, const char* memo,
+                         int (*proc)());
+
+// Appends each line of text (split at '\n'; a last empty line dropped).
+void AppendSqlLines(std::vector<std::string>& lines, std::string_view text);
+
+// Whether the company database's table has the column: the database of
+// SystemDef.DataDir is connected (not marked in use), asked and disconnected.
+// A failed connection or query counts as missing.
+bool CompanyFieldExists(const std::string& table, const std::string& field);
+
+// SDAI_HASUU3 when ACCDEF1 lacks it, then KESSAN_KIKAN with CASHFLOW_KIKAN1
+// and CASHFLOW_KIKAN2 when it lacks KESSAN_KIKAN; each with its row update.
+void AppendAccDef1Columns(std::vector<std::string>& lines);
+
+// The steps' scripts as their units build them (the conditional columns are
+// decided on the database when called).
+namespace r6UserDbUpdate011 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate012 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate013 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
