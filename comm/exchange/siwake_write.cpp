@@ -172,6 +172,22 @@ void TSiwakeWrite::EndOwn(bool own, bool commit)
     else tr_->Rollback();
 }
 
+template <typename Body>
+auto TSiwakeWrite::Guarded(const char* where, const char* message, Body&& body) -> decltype(body())
+{
+    const bool own = BeginOwn();
+    try {
+        auto result = body();
+        EndOwn(own, true);
+        return result;
+    } catch (const FbError& e) {
+        q_.Close();
+        HandleFbAccessError(e, where, message, false);
+        EndOwn(own, false);
+        throw;
+    }
+}
+
 void TSiwakeWrite::InitSiwakeRec(TSWKREC& rec, int kessan, TDateTime date) const
 {
     rec = TSWKREC();
@@ -189,8 +205,7 @@ void TSiwakeWrite::InitSiwakeRec(TSWKREC& rec, int kessan, TDateTime date) const
 void TSiwakeWrite::GetSiwake(TSWKREC& rec, int recNo)
 {
     InitSiwakeRec(rec, 0, platform::Today());
-    const bool own = BeginOwn();
-    try {
+    Guarded("TSiwakeWrite.GetSiwake", "仕訳の読み込みに失敗しました。", [&] {
         q_.Close();
         q_.SQL.Clear();
         q_.SQL << "SELECT S.REC,S.SWKREC,S.SWKNO,S.DELFLG,S.TAISHAKU,S.HIZUKE,S.MNUM,S.KESSAN,S.DNUM,S.SNUM,S.SDAYNUM,"
@@ -288,13 +303,8 @@ void TSiwakeWrite::GetSiwake(TSWKREC& rec, int recNo)
             rec.L_RATEKEY = rec.R_RATEKEY = rec.OLDRATE;
         }
         q_.Close();
-        EndOwn(own, true);
-    } catch (const FbError& e) {
-        q_.Close();
-        HandleFbAccessError(e, "TSiwakeWrite.GetSiwake", "仕訳の読み込みに失敗しました。", false);
-        EndOwn(own, false);
-        throw;
-    }
+        return true;
+    });
 }
 
 // ---- TestSiwake ------------------------------------------------------------
@@ -420,8 +430,7 @@ bool TSiwakeWrite::TestSiwake(TSWKREC& rec, int& code, std::string& msg)
 {
     code = 0;
     msg.clear();
-    const bool own = BeginOwn();
-    try {
+    return Guarded("TSiwakeWrite.TestSiwake", "仕訳のチェックに失敗しました。", [&] {
         // 1. The stored entry's codes and names, for the names of step 7.
         StoredSide stored[2];
         bool haveStored = false;
@@ -450,7 +459,6 @@ bool TSiwakeWrite::TestSiwake(TSWKREC& rec, int& code, std::string& msg)
 
         auto result = [&](bool ok) {
             if (ok) { code = 0; msg.clear(); }
-            EndOwn(own, true);
             return ok;
         };
         auto fail = [&](int c, const std::string& m) {
@@ -521,12 +529,7 @@ bool TSiwakeWrite::TestSiwake(TSWKREC& rec, int& code, std::string& msg)
         rec.TEKTEXT = DeleteTabCrLf(rec.TEKTEXT);
         rec.TORTEXT = DeleteTabCrLf(rec.TORTEXT);
         return result(true);
-    } catch (const FbError& e) {
-        q_.Close();
-        HandleFbAccessError(e, "TSiwakeWrite.TestSiwake", "仕訳のチェックに失敗しました。", false);
-        EndOwn(own, false);
-        throw;
-    }
+    });
 }
 
 // ---- Writing ---------------------------------------------------------------
@@ -607,8 +610,7 @@ int TSiwakeWrite::PutSiwake(TSWKREC& rec)
 
 int TSiwakeWrite::DeleteSiwake(int swkRec)
 {
-    const bool own = BeginOwn();
-    try {
+    return Guarded("TSiwakeWrite.DeleteSiwake", "仕訳の削除に失敗しました。", [&] {
         q_.Close();
         q_.SQL.Clear();
         q_.SQL << "SELECT RESULT+1 AS RES FROM SP_SIWAKE_DEL(:SWKREC,:OPCODE)";
@@ -617,20 +619,13 @@ int TSiwakeWrite::DeleteSiwake(int swkRec)
         q_.ExecQuery();
         const int res = q_.Eof() ? 0 : q_.FieldByName("RES").AsInteger();
         q_.Close();
-        EndOwn(own, true);
         return res;
-    } catch (const FbError& e) {
-        q_.Close();
-        HandleFbAccessError(e, "TSiwakeWrite.DeleteSiwake", "仕訳の削除に失敗しました。", false);
-        EndOwn(own, false);
-        throw;
-    }
+    });
 }
 
 bool TSiwakeWrite::RestoreSiwake(int swkRec)
 {
-    const bool own = BeginOwn();
-    try {
+    return Guarded("TSiwakeWrite.RestoreSiwake", "仕訳の復元に失敗しました。", [&] {
         TDateTime hizuke = 0;
         q_.Close();
         q_.SQL.Clear();
@@ -654,12 +649,6 @@ bool TSiwakeWrite::RestoreSiwake(int swkRec)
         q_.ParamByName("SWKREC").SetInteger(swkRec);
         q_.ExecQuery();
         q_.Close();
-        EndOwn(own, true);
         return true;
-    } catch (const FbError& e) {
-        q_.Close();
-        HandleFbAccessError(e, "TSiwakeWrite.RestoreSiwake", "仕訳の復元に失敗しました。", false);
-        EndOwn(own, false);
-        throw;
-    }
+    });
 }

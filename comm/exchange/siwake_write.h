@@ -61,6 +61,10 @@ private:
     bool TestTaxCode(TSWKREC& rec, bool debit, int& code, std::string& msg);
     const char* Wording(const char* entry, const char* import) const { return ImportWording == 1 ? import : entry; }
 
+    // Runs one operation: in its own transaction when asked, a database error
+    // reported under the operation's name and raised again.
+    template <typename Body>
+    auto Guarded(const char* where, const char* message, Body&& body) -> decltype(body());
     bool BeginOwn();
     void EndOwn(bool own, bool commit);
     int CallWrite(TSWKREC& rec, platform::fb::Query& q);
