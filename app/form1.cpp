@@ -5,6 +5,7 @@
 #include "dataselect/data_sentaku.h"
 #include "dataselect/data_list_update.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "dbupdate/forms/web_menu_l.h"
 #include "db/common/date_styles.h"
 #include "db/common/message_dialogs.h"
 #include "db/common/dates.h"
@@ -247,6 +248,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     DataVerifyProc = VerifyDataSet;
     InstallDataListUpdate();   // a release with the list-update flag writes the data-list row
     RegisterDataSentakuBox();   // the data-set choice starts it by its identifier
+    RegisterWebMenuL();         // for callers of the run-process hook
     SetApplicationMainForm(this);   // the framework's forms centre on it
 
     SystemDrive = "/";
