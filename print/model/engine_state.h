@@ -3,6 +3,7 @@
 // loop, made once at program start, and the page services around the page
 // renderer: page counts and numbers, seeking a page, page orientations, paper
 // sizes and the scale from the document's paper to the printer's.
+#include "print/model/form_variables.h"
 #include "print/model/kvx_def.h"
 #include "print/model/vdb_print.h"
 
@@ -25,6 +26,15 @@ struct FontFamilies {
     std::vector<std::string> Installed, ShiftJis, Symbol, EastEurope, Oem;
 };
 
+// The failure that stopped the drawing of a page: the command being drawn and
+// the message. The renderer still answers True then (as at the file's end);
+// the print loop reads this to fail the job instead of reporting it complete.
+struct TDrawError {
+    bool Failed = false;
+    std::string Command;
+    std::string Message;
+};
+
 struct TEngineState {
     std::vector<std::string> PageNumberList;   // per page its number, "0" for none
     int NumberedPageTotal = 1;
@@ -37,6 +47,8 @@ struct TEngineState {
     int PaperSizeSource = 0;
     std::string PrintMessage;
     int FormSectionCount = 0;
+    TDataFieldTable Variables;                         // form variables (HensuuYomikomi)
+    TDrawError DrawError;                              // of the last page drawn
     std::string PreviewFormFile, PreviewDataFile;      // the document being shown or printed
     FontFamilies Fonts;
     std::unique_ptr<TVDBPrint> VdbPrint;

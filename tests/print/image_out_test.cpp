@@ -1,0 +1,331 @@
+#include "platform/sjis.h"
+#include "print/image_out.h"
+#include "print/model/engine_state.h"
+#include "print/model/engine_utils.h"
+#include "print/model/form_variables.h"
+#include "print/model/kestrane.h"
+#include "print/print_fonts.h"
+#include "print/qt_printer_system.h"
+#include "tests/print/fake_printer.h"
+#include "tests/print/print_test_files.h"
+#include "tests/support/test_support.h"
+
+#include <QImage>
+#include <QMap>
+#include <QPainter>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool Ink(QRgb c)
+{
+    return (c & 0xFFFFFF) != 0xFFFFFF;
+}
+
+// The colour most pixels of the rectangle have, white left aside.
+QRgb Dominant(const QImage& img, const QRect& rect)
+{
+    QMap<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (Ink(img.pixel(x, y))) ++counts[img.pixel(x, y) & 0xFFFFFF];
+    QRgb best = 0xFFFFFF;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return best;
+}
+
+bool AnyInk(const QImage& img, const QRect& rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (Ink(img.pixel(x, y))) return true;
+    return false;
+}
+
+int LowestInkRow(const QImage& img)
+{
+    for (int y = img.height() - 1; y >= 0; --y)
+        if (AnyInk(img, QRect(0, y, img.width(), 1))) return y;
+    return -1;
+}
+
+int FirstInkColumn(const QImage& img, int row)
+{
+    for (int x = 0; x < img.width(); ++x)
+        if (Ink(img.pixel(x, row))) return x;
+    return -1;
+}
+
+QRgb At(const QImage& img, int x, int y)
+{
+    return img.pixel(x, y) & 0xFFFFFF;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+}
+
+class Renderer : public ::testing::Test {
+protected:
+    hxtest::TempDir dir{"render"};
+    hxtest::ScopedEnv docs{"HX_DOCUMENTS_DIR", dir.Path()};
+    FakePrinterSystem printer;
+
+    void SetUp() override
+    {
+        KvxDef = KvxDefaults();
+        InitEngineState(printer, InstalledFontFamilies(), nullptr);
+    }
+    void TearDown() override
+    {
+        ResetEngineState();
+        KvxDef = KvxDefaults();
+    }
+    std::string Write(const std::string& name, const std::string& utf8) { return WriteSjisFile(dir / name, utf8); }
+    // One page drawn into a white image at 1 pixel per 1/10 mm (fonts at 254 dpi).
+    QImage Draw(std::istream& in, const std::string& kind = "DAT", double factor = 1.0, bool* result = nullptr,
+                int size = 600)
+    {
+        QImage img(size, size, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        const bool r = ImageOut(kind, in, painter, 254, factor, factor, 10, false, 0, 0, 0);
+        painter.end();
+        if (result) *result = r;
+        return img;
+    }
+    QImage Draw(const std::string& records, const std::string& kind = "DAT", double factor = 1.0,
+                bool* result = nullptr, int size = 600)
+    {
+        std::istringstream in(platform::Utf8ToSjis(records));
+        return Draw(in, kind, factor, result, size);
+    }
+};
+
+TEST_F(Renderer, TextColours)
+{
+    KvxDef.UserColor1 = 0x00FF00;
+    const struct {
+        const char* colour;
+        bool grey;
+        QRgb expected;
+    } cases[] = {
+        {"8", false, qRgb(192, 192, 192)}, {"UCOLOR1", false, qRgb(0, 255, 0)}, {"ucolor1", false, qRgb(0, 255, 0)},
+        {"ABC", false, qRgb(0, 0, 0)},     {"赤", false, qRgb(255, 0, 0)},       {"赤", true, qRgb(76, 76, 76)},
+        {"黒", true, qRgb(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.colour) + (c.grey ? " grey" : ""));
+        KvxDef.GrayScale = c.grey;
+        const QImage img = Draw(std::string("TEXT;10;10;■;;20;;") + c.colour + ";OFF;;0;0;");
+        EXPECT_EQ(Dominant(img, QRect(0, 0, 300, 200)), c.expected & 0xFFFFFF);
+    }
+    // white stays white in grey scale
+    KvxDef.GrayScale = true;
+    const QImage img = Draw("FRECT;0;0;200;200;赤;0;\nFRECT;50;50;150;150;白;0;\n");
+    EXPECT_EQ(At(img, 10, 10), qRgb(76, 76, 76) & 0xFFFFFF);
+    EXPECT_EQ(At(img, 100, 100), 0xFFFFFFu);
+}
+
+TEST_F(Renderer, FormShowsFaintlyInThePreviewWhileNotPrinted)
+{
+    const std::string form = "LINE;10;100;300;100;5;0;赤;\nBOX;50;150;250;250;5;0;黒;白;0;\n";
+    KvxDef.PrintFom = false;
+    QImage img = Draw(form, "FOM");
+    EXPECT_EQ(At(img, 150, 100), 0xE6E6E6u);
+    EXPECT_EQ(At(img, 50, 200), 0xE6E6E6u);
+    EXPECT_EQ(At(img, 150, 200), 0xFFFFFFu);
+    KvxDef.PrintFom = true;
+    img = Draw(form, "FOM");
+    EXPECT_EQ(At(img, 150, 100), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(At(img, 50, 200), 0u);
+}
+
+TEST_F(Renderer, PageEndsAndMargins)
+{
+    std::istringstream file(platform::Utf8ToSjis("LEFTMARGIN;0;\nLINE;100;0;100;100;1;0;黒;\nE;\n"
+                                                 "LEFTMARGIN;50;\nLEFTMARGIN;50;\nLINE;100;0;100;100;1;0;黒;\nE;\n"
+                                                 "LINE;100;0;100;100;1;0;黒;\n"));
+    const int expected[] = {100, 150, 100};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page + 1);
+        bool atEnd = false;
+        const QImage img = Draw(file, "DAT", 1.0, &atEnd);
+        EXPECT_EQ(atEnd, page == 2);   // only the last page has no "E" line
+        EXPECT_NEAR(FirstInkColumn(img, 50), expected[page], 1);
+        EXPECT_EQ(PrintEngine.CurrentLeftMargin, 0);
+    }
+    EXPECT_FALSE(PrintEngine.DrawError.Failed);
+}
+
+TEST_F(Renderer, FormVariables)
+{
+    const std::string form = Write("vars.fom",
+                                   "&;100;100;NAME;;10;;黒;OFF;;0;0;0;\r\n"
+                                   "&;300;100;ONCE;;10;;黒;OFF;;0;1;0;\r\n"
+                                   "&;0;0;行間;;;;;;;50;\r\n");
+    ASSERT_TRUE(HensuuYomikomi(form, 0, 0));
+    const int one = LowestInkRow(Draw("@;NAME;■;\n"));
+    ASSERT_GT(one, 100);
+    EXPECT_EQ(LowestInkRow(Draw("@;NAME;■;\n@;NAME;■;\n@;NAME;■;\n")), one + 100);
+    EXPECT_EQ(LowestInkRow(Draw("@;ONCE;■;\n@;ONCE;■;\n@;ONCE;■;\n")), one);
+    EXPECT_FALSE(AnyInk(Draw("@;NOSUCH;■;\n"), QRect(0, 0, 600, 600)));
+    // each page starts counting again
+    EXPECT_EQ(LowestInkRow(Draw("@;NAME;■;\n")), one);
+}
+
+TEST_F(Renderer, PageNumbers)
+{
+    KvxDef.PageBango = {true, 100, 100, 0, "ＭＳ 明朝", 10, "(%d/%d)", 2};
+    const std::string data = Write("numbered.dat", "TEXT;300;300;■;\r\nE;\r\nORIENTATION;1;\r\n");
+    ASSERT_EQ(CountPages(data, true), 2);
+    std::ifstream in(data, std::ios::binary);
+    PrintEngine.DrawnPage = 1;
+    EXPECT_TRUE(AnyInk(Draw(in), QRect(0, 0, 250, 200)));
+    PrintEngine.DrawnPage = 2;
+    EXPECT_FALSE(AnyInk(Draw(in), QRect(0, 0, 600, 600)));
+}
+
+TEST_F(Renderer, MemoWrapsWithinItsBox)
+{
+    const QImage img = Draw("MEMO;10;10;200;100;■■■■■■■■■■■■■■■■■■■■;-1;;10;;黒;\n");
+    EXPECT_TRUE(AnyInk(img, QRect(10, 10, 190, 30)));
+    EXPECT_TRUE(AnyInk(img, QRect(10, 50, 190, 25)));    // the second line
+    EXPECT_FALSE(AnyInk(img, QRect(201, 0, 399, 600)));  // nothing passes the right side
+    EXPECT_FALSE(AnyInk(img, QRect(0, 100, 600, 500)));  // the third line would pass the bottom
+}
+
+TEST_F(Renderer, FillModes)
+{
+    // mode 1 is filled first, under a box that comes before it; mode 0 in its turn
+    QImage img = Draw("BOX;10;10;100;100;1;0;黒;白;0;\nFRECT;50;50;150;150;赤;1;\n");
+    EXPECT_EQ(At(img, 75, 75), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 125, 125), qRgb(255, 0, 0) & 0xFFFFFF);
+    img = Draw("BOX;10;10;100;100;1;0;黒;白;0;\nFRECT;50;50;150;150;赤;0;\n");
+    EXPECT_EQ(At(img, 75, 75), qRgb(255, 0, 0) & 0xFFFFFF);
+    // mode 2 combines with what lies below by AND: yellow and cyan give green
+    img = Draw("FRECT;0;0;100;100;黄;0;\nFRECT;50;50;150;150;空;2;\nFRECT;0;200;50;250;赤;3;\n");
+    EXPECT_EQ(At(img, 75, 75), qRgb(0, 255, 0) & 0xFFFFFF);
+    EXPECT_EQ(At(img, 125, 125), qRgb(0, 255, 255) & 0xFFFFFF);
+    EXPECT_EQ(At(img, 25, 225), 0xFFFFFFu);   // other modes draw nothing
+}
+
+TEST_F(Renderer, MarumojiBoldCircle)
+{
+    auto ring = [&](const char* style) {
+        const QImage img = Draw(std::string("MARUMOJI;100;100;80;;;10;") + style + ";黒;\n", "DAT", 5.0, nullptr, 1000);
+        int n = 0;
+        for (int x = 250; x < 350; ++x) n += Ink(img.pixel(x, 500)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_NEAR(ring("B"), 10, 1);   // 2 (1/10 mm) at 5 pixels each
+    EXPECT_NEAR(ring(""), 5, 1);
+}
+
+TEST_F(Renderer, Pictures)
+{
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(dir / "red.bmp"), "BMP"));
+    ASSERT_TRUE(red.save(QString::fromStdString(dir / "red.jpg"), "JPEG", 95));
+    QImage cyan(10, 10, QImage::Format_RGB32);
+    cyan.fill(qRgb(0, 255, 255));
+    ASSERT_TRUE(cyan.save(QString::fromStdString(dir / "cyan.bmp"), "BMP"));
+
+    QImage img = Draw("IMAGE;0;0;100;100;" + dir / "red.bmp" + ";0;\nIMAGE;200;0;300;100;" + dir / "red.jpg" +
+                      ";0;\nFRECT;0;200;100;300;黄;0;\nIMAGE;0;200;100;300;" + dir / "cyan.bmp" +
+                      ";1;\nIMAGE;200;200;300;300;" + dir / "missing.bmp" + ";0;\n");
+    EXPECT_EQ(At(img, 50, 50), qRgb(255, 0, 0) & 0xFFFFFF);
+    const QColor jpeg(img.pixel(250, 50));
+    EXPECT_GT(jpeg.red(), 200);
+    EXPECT_LT(jpeg.green(), 60);
+    EXPECT_EQ(At(img, 50, 250), qRgb(0, 255, 0) & 0xFFFFFF);   // AND
+    EXPECT_FALSE(AnyInk(img, QRect(200, 200, 100, 100)));       // a missing picture draws nothing
+    EXPECT_FALSE(PrintEngine.DrawError.Failed);
+}
+
+TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
+{
+    std::ofstream(dir / "bad.jpg", std::ios::binary) << "this is no picture";
+    std::istringstream file(platform::Utf8ToSjis("LEFTMARGIN;30;\nIMAGE;0;0;100;100;" + dir / "bad.jpg" +
+                                                 ";0;\nLINE;0;200;500;200;3;0;黒;\nE;\n"
+                                                 "LINE;0;300;500;300;3;0;黒;\n"));
+    bool atEnd = false;
+    QImage img = Draw(file, "DAT", 1.0, &atEnd);
+    EXPECT_TRUE(atEnd);   // the print loop's contract: stop after this page
+    EXPECT_TRUE(PrintEngine.DrawError.Failed);
+    EXPECT_EQ(PrintEngine.DrawError.Command, "IMAGE");
+    EXPECT_NE(PrintEngine.DrawError.Message.find("bad.jpg"), std::string::npos);
+    EXPECT_FALSE(AnyInk(img, QRect(0, 195, 600, 10)));   // the records after it are not drawn
+    EXPECT_EQ(PrintEngine.CurrentLeftMargin, 0);
+
+    std::ifstream log(KestraneLogFile(), std::ios::binary);
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    line = platform::SjisToUtf8(line);
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d  ImageOut\.\(IMAGE\):.*bad\.jpg)")))
+        << line;
+
+    // the file stands at the next page, which draws and clears the error
+    img = Draw(file, "DAT", 1.0, &atEnd);
+    EXPECT_TRUE(AnyInk(img, QRect(0, 295, 600, 10)));
+    EXPECT_FALSE(PrintEngine.DrawError.Failed);
+}
+
+TEST_F(Renderer, KestraneFileOntoThePdfPrinter)
+{
+    const std::vector<std::string> texts = {"消費税の申告書一覧", "第二頁の会社名株式会社", "最終頁の合計金額"};
+    TKestrane k;
+    k.DataFile = dir / "list.dat";
+    k.OpenDataFile(false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) k.NewPage();
+        k.PutText(200, 200, texts[i], "ＭＳ 明朝", 12, "", "黒", "OFF", "LEFT", 0);
+        k.PutLine(200, 300, 1800, 300, 3, 0, "黒", false);
+        k.PutBox(200, 400, 1800, 800, 2, 0, "黒", "白", 1);
+    }
+    k.CloseDataFile();
+
+    auto pdf = QtPrinterSystem::ForPdf({QString::fromStdString(dir / "list.pdf")});
+    pdf->SelectPrinter(0);
+    QPrinter* device = pdf->Printer();
+    QPainter painter;
+    ASSERT_TRUE(painter.begin(device));
+    const int dpi = device->logicalDpiX();
+    const double factor = dpi / 254.0;
+    std::ifstream in(k.DataFile, std::ios::binary);
+    int pages = 1;
+    while (!ImageOut("DAT", in, painter, dpi, factor, factor, 10, pages % 2 == 0, 0, 0, 0)) {
+        ASSERT_TRUE(device->newPage());
+        ++pages;
+    }
+    painter.end();
+    EXPECT_EQ(pages, 3);
+    EXPECT_FALSE(PrintEngine.DrawError.Failed);
+
+    const std::string info = Output("pdfinfo '" + dir / "list.pdf" + "' 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+3\b)"))) << info;
+    const std::string text = Output("pdftotext -enc UTF-8 '" + dir / "list.pdf" + "' - 2>&1");
+    for (const std::string& t : texts) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+}
+
+}  // namespace
