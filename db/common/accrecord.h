@@ -248,6 +248,63 @@ struct TComListRec_s {
     std::string Str2;
 };
 
+// One account row of a facility: account code, user code, sub-account and
+// department code, and two numbers the loaders may use.
+struct TKamokuCodeRec {
+    std::string KCODE;
+    std::string USERCODE;
+    std::string HCODE;
+    std::string BCODE;
+    int Value1 = 0;
+    int Value2 = 0;
+};
+
+// One journal entry as the journal writer reads and writes it: the debit row
+// of SIWAKE with both sides. Account fields (L_KCODE, R_KCODE) carry the
+// accounts' user codes; amounts are fixed-point money.
+struct TSWKREC {
+    std::string PCNAME;       // computer that prepared the record (not stored)
+    int REC = 0;              // debit-row record number; 0 = a new entry
+    int SITREC = 0;
+    int SWKREC = 0;
+    int SWKNO = 0;            // history number, shared by every version of the entry
+    int DELFLG = 0;           // 0 live, 1 deleted, 2 replaced by a correction
+    int TAISHAKU = 1;
+    TDateTime HIZUKE = 0;
+    int MNUM = 0;             // period cell 1-16
+    int KESSAN = 0;           // 1 settlement entry
+    int SDAYNUM = 0, MDAYNUM = 0;
+    int DNUM = 0;             // voucher number
+    int SNUM = 0;             // individual-cost code, 0 none
+    std::string SCODE;        // facility
+    std::string L_KGROUP, L_KCODE, L_HCODE, L_BCODE, L_KNAME, L_HNAME, L_BNAME;
+    int L_TAXCODE = 910, L_TAXUH = 0, L_TAXDC = 0;
+    Currency L_NUK, L_ZEI, L_RIT;
+    int L_SIKIN = 0;
+    int L_RATEKEY = 0;        // rate key of the side (not a column)
+    std::string R_KGROUP, R_KCODE, R_HCODE, R_BCODE, R_KNAME, R_HNAME, R_BNAME;
+    int R_TAXCODE = 910, R_TAXUH = 0, R_TAXDC = 0;
+    Currency R_NUK, R_ZEI, R_RIT;
+    int R_SIKIN = 0;
+    int R_RATEKEY = 0;
+    Currency KINGAKU, ZEIGAKU;
+    int ZEIRITUNO = 0, AUTCALCU = 0, TAXCALCU = 0, OLDRATE = 0;
+    int TEKCODE = 0;
+    std::string TEKTEXT;
+    int TORCODE = 0;
+    std::string TORTEXT;
+    int FUSEN1 = 0, FUSEN2 = 0, FUSEN3 = 0, FUSEN4 = 0, FUSEN5 = 0;
+    TDateTime CTIME = 0;      // audit time, 0 not audited
+    std::string COMMENT, AO_COMMENT;
+    std::string LINKKEY;
+    int LINKKUB = 0, LINKREC = 0, LOCALFLG = 0, RESERVE1 = 0, RESERVE2 = 0;
+    TDateTime RTIME = 0;
+    int OPCODE = 0;
+    TDateTime SHONIN_HIZUKE = 0;
+    int SHONIN_OPCODE = 0;
+    std::string SHONIN_NAME;
+};
+
 // One processing note of the communication subsystem.
 struct TSelvaneSyoriInfo {
     std::string Text1;
