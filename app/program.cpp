@@ -6,6 +6,7 @@
 #include "db/common/accrecord.h"
 #include "platform/dialogs.h"
 #include "platform/named_mutex.h"
+#include "print/big_hint_window.h"
 #include "print/print_engine.h"
 #include "ui/dialog_host.h"
 #include "ui/qt_desktop_host.h"
@@ -65,6 +66,8 @@ int RunProgram(int argc, char** argv)
     const char* host = std::getenv("HX_DIALOG_HOST");
     if (!host || std::strcmp(host, "console") != 0) {
         InstallDialogHosts();
+        InstallBigHintWindow();    // every tooltip is the print engine's hint window
+        InstallQtJapaneseTexts();  // Qt's print and file dialogs
         InstallDesktopHost();   // windows keep repainting while gbak and the services run
     }
 

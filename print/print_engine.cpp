@@ -1,6 +1,7 @@
 #include "print/print_engine.h"
 
 #include "print/model/engine_state.h"
+#include "print/preview.h"
 #include "print/print_fonts.h"
 #include "print/qt_printer_system.h"
 
@@ -18,7 +19,7 @@ void StartPrintEngine(PrintEntries* entries)
 {
     ResetEngineState();
     SystemPrinters() = std::make_unique<QtPrinterSystem>();
-    InitEngineState(*SystemPrinters(), InstalledFontFamilies(), entries);
+    InitEngineState(*SystemPrinters(), InstalledFontFamilies(), entries ? entries : &PreviewPrintEntries());
 }
 
 void StopPrintEngine()

@@ -4,6 +4,7 @@
 class PrintEntries;
 
 // Makes the engine state (font lists, printer settings); a QApplication must
-// exist. entries: the preview and print loop, nullptr while there are none.
+// exist. entries: the preview and print loop; nullptr takes the engine's own
+// preview (print/preview.h), which prints through the installed print loop.
 void StartPrintEngine(PrintEntries* entries = nullptr);
 void StopPrintEngine();

@@ -13,12 +13,19 @@
 #include <vector>
 
 // The preview and the print loop; each returns its close or result code
-// (0 when nothing was shown or printed).
+// (0 when nothing was shown or printed). PrintCurrentPage prints one page of
+// the document in the given orientation (the preview's page button).
 class PrintEntries {
 public:
     virtual ~PrintEntries() = default;
     virtual int RunPreview(TPKVXDEF& def) = 0;
     virtual int RunPrint(TPKVXDEF& def) = 0;
+    virtual void PrintCurrentPage(TPKVXDEF& def, int page, int orientation)
+    {
+        (void)def;
+        (void)page;
+        (void)orientation;
+    }
 };
 
 // Installed font families by character set, as the font source lists them.

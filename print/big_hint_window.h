@@ -1,0 +1,11 @@
+#pragma once
+// The program's tooltip: the print engine's hint window, whose font is the
+// system font (mapped to the installed Japanese Gothic), for every tooltip.
+#include <QString>
+
+// Installs the tooltip style once (a QApplication must exist); safe to call again.
+void InstallBigHintWindow();
+// The family the tooltips use.
+QString BigHintFontFamily();
+// Qt's own dialogs (print, file) in Japanese, from the installed Qt translations.
+void InstallQtJapaneseTexts();
