@@ -641,13 +641,14 @@ void TImageDispForm::ImagePaintBoxPaint(QPainter& canvas)
         if (!formFile.empty() && AssignPrintFile(formFile)) form.open(formFile, std::ios::binary);
         const std::string& dataFile = PrintEngine.PreviewDataFile;
         if (dataFile.empty()) {
-            platform::MessageDlg("印刷ファイルの指定がありません。", platform::MsgType::Error, platform::mbOK);
+            ReportOnce("印刷ファイルの指定がありません。");
             return;
         }
         if (!FileExists(dataFile)) {
-            platform::MessageDlg("\"" + dataFile + "\"が見つかりません。", platform::MsgType::Error, platform::mbOK);
+            ReportOnce("\"" + dataFile + "\"が見つかりません。");
             return;
         }
+        reported_.clear();
         const QRect box(0, 0, ImagePaintBox->width(), ImagePaintBox->height());
         canvas.fillRect(box, Qt::white);
         canvas.setPen(QPen(Qt::blue, 0, Qt::DotLine));
@@ -668,6 +669,15 @@ void TImageDispForm::ImagePaintBoxPaint(QPainter& canvas)
     } catch (const std::exception& e) {
         LogError("PREVIEW.ImageBoxPaint", e);
     }
+}
+
+void TImageDispForm::ReportOnce(const std::string& text)
+{
+    // Shown after the paint event (a modal box cannot run inside it), once
+    // until a page draws again: every repaint would ask again otherwise.
+    if (text == reported_) return;
+    reported_ = text;
+    QTimer::singleShot(0, this, [text] { platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK); });
 }
 
 // ---- Zoom ------------------------------------------------------------------------------------

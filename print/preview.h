@@ -141,6 +141,7 @@ protected:
 
 private:
     void FirstActivation();
+    void ReportOnce(const std::string& text);
     void AfterMove();
     void LayoutToolBar();
     void SetUpDocument();   // page count, version, variables, orientations of the previewed files
@@ -148,6 +149,7 @@ private:
     bool shown_ = false;
     bool setUp_ = false;
     bool paintAttached_ = true;
+    std::string reported_;   // the drawing's last error message
 };
 
 // The value of the first line that begins with key, trimmed; empty when none does.

@@ -11,6 +11,7 @@
 #include "tests/support/recording_dialog_host.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -443,6 +444,19 @@ TEST_F(Preview, AFailedPageIsShownAsFarAsDrawn)
         EXPECT_FALSE(PrintEngine.DrawError.Failed);
         EXPECT_TRUE(RowHas(img, row(900), qRgb(0, 0, 0)));
     });
+}
+
+TEST_F(Preview, ADataFileGoneWhileShownIsReportedOnce)
+{
+    KvxDef.DataFile = Write("gone.dat", "*KESTRANE*\r\nLINE;100;100;1500;100;5;0;黒;\r\n");
+    Run([&](TImageDispForm& f) {
+        std::filesystem::remove(KvxDef.DataFile);
+        for (int i = 0; i < 3; ++i) (void)Page(f);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(PreviewState.PaintBusy);
+    });
+    ASSERT_EQ(messages.host->shown.size(), 1u);
+    EXPECT_EQ(messages.host->shown[0], "\"" + KvxDef.DataFile + "\"が見つかりません。");
 }
 
 TEST_F(Preview, SavedPreviewOpensWithItsPagesAndHeader)
