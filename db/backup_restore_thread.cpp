@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,23 +82,6 @@ void CloseFileMan()
     } catch (const FbError&) {
         DM->IBFileMan.ForceClose();
     }
-}
-
-// The first length bytes of a file.
-std::string ReadPrefix(const std::string& path, std::int64_t length)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::string bytes;
-    if (length < 0) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        bytes.resize(static_cast<std::size_t>(length));
-        in.read(bytes.data(), length);
-        if (in.gcount() != length) throw std::runtime_error("cannot read " + path);
-    }
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return bytes;
 }
 
 // Copies the first length bytes of a file into a new one.
@@ -374,11 +358,16 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
             q.ParamByName("CONTENT_ID").SetString(TransferKey());
             q.ExecQuery();
             if (!q.Eof()) {
-                const std::string content = q.FieldByName("CONTENT").AsBytes();
-                ok = !content.empty();
+                // Segment by segment beside the earlier backup, renamed over it once it is on the disk.
+                platform::DurableFileWriter out(BackupPath);
+                std::int64_t written = 0;
+                q.FieldByName("CONTENT").ReadBlob([&](const char* data, std::size_t size) {
+                    out.Write(std::string_view(data, size));
+                    written += static_cast<std::int64_t>(size);
+                });
+                ok = written > 0;
                 if (ok) {
-                    // Beside the earlier backup and renamed over it once it is on the disk.
-                    if (const int err = platform::WriteFileDurable(BackupPath, content); err != 0)
+                    if (const int err = out.Commit(); err != 0)
                         throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
                                                  std::strerror(err) + ")");
                 }
@@ -470,7 +459,10 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
     TransactionScope scope(DM->IBTransFileMan);
     Query q(&DM->IBFileMan, &DM->IBTransFileMan);
     try {
-        const std::string content = ReadPrefix(BackupPath, length);
+        // The backup without its trailer, read in pieces while the row is written.
+        std::ifstream in(BackupPath, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " + BackupPath);
+        std::int64_t left = length >= 0 ? length : std::numeric_limits<std::int64_t>::max();
         q.SQL.Add("DELETE FROM FILETRANS");
         q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
         q.ParamByName("CONTENT_ID").SetString(TransferKey());
@@ -479,7 +471,14 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
         q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
         q.SQL.Add("VALUES(:CONTENT_ID,:CONTENT)");
         q.ParamByName("CONTENT_ID").SetString(TransferKey());
-        q.ParamByName("CONTENT").SetBytes(content);
+        q.ParamByName("CONTENT").SetBlobSource([&](char* buf, std::size_t max) -> std::size_t {
+            if (left <= 0) return 0;
+            in.read(buf, static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(max))));
+            const std::streamsize got = in.gcount();
+            if (in.bad() || (got == 0 && length >= 0)) throw std::runtime_error("cannot read " + BackupPath);
+            left -= got;
+            return static_cast<std::size_t>(got);
+        });
         q.ExecQuery();
         DM->IBTransFileMan.CommitRetaining();
         q.SQL.Clear();
