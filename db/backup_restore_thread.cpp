@@ -84,6 +84,27 @@ void CloseFileMan()
     }
 }
 
+// Deletes the transfer row of key (it holds a whole backup).
+void DeleteTransferRow(Query& q, const std::string& key)
+{
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("DELETE FROM FILETRANS");
+    q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+    q.ParamByName("CONTENT_ID").SetString(key);
+    q.ExecQuery();
+}
+
+// After a failed transfer: the row goes too, as far as the connection allows.
+void DropTransferRow(Query& q, TransactionScope& scope, const std::string& key)
+{
+    try {
+        DeleteTransferRow(q, key);
+        scope.Commit();
+    } catch (const std::exception&) {
+    }
+}
+
 // Copies the first length bytes of a file into a new one.
 bool CopyPrefix(const std::string& from, const std::string& to, std::int64_t length)
 {
@@ -341,10 +362,7 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
         TransactionScope scope(DM->IBTransFileMan);
         Query q(&DM->IBFileMan, &DM->IBTransFileMan);
         try {
-            q.SQL.Add("DELETE FROM FILETRANS");
-            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-            q.ParamByName("CONTENT_ID").SetString(TransferKey());
-            q.ExecQuery();
+            DeleteTransferRow(q, TransferKey());
             q.SQL.Clear();
             q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
             q.SQL.Add("VALUES(:CONTENT_ID,SP_FILETOBLOB(:FILEPATH))");
@@ -360,32 +378,30 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
             if (!q.Eof()) {
                 // Segment by segment beside the earlier backup, renamed over it once it is on the disk.
                 platform::DurableFileWriter out(BackupPath);
+                const auto check = [&](int err) {
+                    if (err != 0)
+                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
+                                                 std::strerror(err) + ")");
+                };
                 std::int64_t written = 0;
                 q.FieldByName("CONTENT").ReadBlob([&](const char* data, std::size_t size) {
-                    out.Write(std::string_view(data, size));
+                    check(out.Write(std::string_view(data, size)));   // stops the read at the first failure
                     written += static_cast<std::int64_t>(size);
                 });
                 ok = written > 0;
-                if (ok) {
-                    if (const int err = out.Commit(); err != 0)
-                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
-                                                 std::strerror(err) + ")");
-                }
+                if (ok) check(out.Commit());
             }
-            q.Close();
-            q.SQL.Clear();
-            q.SQL.Add("DELETE FROM FILETRANS");
-            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-            q.ParamByName("CONTENT_ID").SetString(TransferKey());
-            q.ExecQuery();
+            DeleteTransferRow(q, TransferKey());
             scope.Commit();
         } catch (const FbError& e) {
             ok = false;
+            DropTransferRow(q, scope, TransferKey());
             char code[64];
             std::snprintf(code, sizeof code, "IBエラー: %lld", static_cast<long long>(e.IBErrorCode()));
             Fail("BackupDatabase", "102", kTransferFailed, std::string("[詳細]\r") + code + "\r" + e.what());
         } catch (const std::exception& e) {
             ok = false;
+            DropTransferRow(q, scope, TransferKey());
             Fail("BackupDatabase", "102", kTransferFailed, std::string("[詳細]\r") + e.what());
         }
     }
@@ -463,10 +479,7 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
         std::ifstream in(BackupPath, std::ios::binary);
         if (!in) throw std::runtime_error("cannot read " + BackupPath);
         std::int64_t left = length >= 0 ? length : std::numeric_limits<std::int64_t>::max();
-        q.SQL.Add("DELETE FROM FILETRANS");
-        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-        q.ParamByName("CONTENT_ID").SetString(TransferKey());
-        q.ExecQuery();
+        DeleteTransferRow(q, TransferKey());
         q.SQL.Clear();
         q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
         q.SQL.Add("VALUES(:CONTENT_ID,:CONTENT)");
@@ -488,16 +501,12 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
         q.ParamByName("CONTENT_ID").SetString(TransferKey());
         q.ExecQuery();
         const bool written = !q.Eof();
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("DELETE FROM FILETRANS");
-        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-        q.ParamByName("CONTENT_ID").SetString(TransferKey());
-        q.ExecQuery();
+        DeleteTransferRow(q, TransferKey());
         scope.Commit();
         if (!written) throw std::runtime_error("no transfer row");
         return true;
     } catch (const std::exception&) {
+        DropTransferRow(q, scope, TransferKey());
         Fail("RestoreDatabase", "203", kTransferFailed, kRestoreStopped);
         return false;
     }
