@@ -68,8 +68,9 @@ bool TfmDataTusin::GetServerInfo()
     const bool cloudKind = kind == 20 || kind == 21 || kind == 22 || kind == 25 || kind == 26;
     if (dataSetKind)
         request = relay::SlotInfoRequest(AccInf, EditionKind);
-    else if (cloudKind)
-        request = relay::CloudAreaInfoRequest(AccInf, EditionKind, FExternalCaller);
+    else if (cloudKind)   // the further editions ask 1723 whoever started the operation
+        request = relay::CloudAreaInfoRequest(AccInf, EditionKind,
+                                              FExternalCaller && EditionKind != 1 && EditionKind != 2);
     else
         request = relay::CashBookSlotInfoRequest(AccInf);
     const relay::Outcome out = RunRequest(

@@ -27,6 +27,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +81,14 @@ const char* GassanRefusal(int current, int received)
     return nullptr;
 }
 
+// Creates a folder with its parents; false (never an exception) when it cannot.
+bool MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
 const char* const kListUpdateFailed = "データリストの更新に失敗しました。";
 
 }  // namespace
@@ -122,7 +131,7 @@ bool TfmDataTusin::BackupForSend(bool showError)
     if (DM && DM->IBDatabaseDAT.Connected() && !IBTransactionDAT.InTransaction()) IBTransactionDAT.StartTransaction();
     const std::string dataFolder = Folder();
     const std::string sendFolder = SendFolder();
-    EnsureDirectory(sendFolder);
+    MakeFolder(sendFolder);
     SetFolderStatus(dataFolder, 4);
 
     std::string errorLines;
@@ -195,7 +204,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         if (DM->FExist(path, 0)) DM->FDel(path, 0, false);
     }
     const std::string work = workFolder + "/" + FBackupFileName;
-    EnsureDirectory(workFolder);
+    MakeFolder(workFolder);
     const auto closeProgress = [this, dataFolder] {
         progress_->CloseDialog();
         SetFolderStatus(dataFolder, 1);
@@ -287,7 +296,6 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     if (kind == 2) LeaveTopmost();
     progress_->CloseDialog();
     SetFolderStatus(targetFolder, 1);
-    if (kind == 2) show();
     FDone = true;
     return true;
 }
