@@ -682,4 +682,45 @@ TEST_F(TusinData, DataListRowOfADataPlaceOnTheServer)
     DM->IBDatabaseDEF.Close();
 }
 
+// ---- client/server: the worker through the server's file manager ----
+
+TEST_F(TusinData, ClientServerBackupForSendAndRestoreThroughTheServer)
+{
+    const std::string work = dir_ / "server-work";
+    fs::create_directories(work);
+    hxtest::ScopedEnv workDir{"HX_SERVER_WORK_DIR", work};
+    hxtest::FirebirdServer server;
+    const std::string folder = Company("0001", "12, 0, 0", "株式会社山田商店", 42);
+    hxtest::CreateControlDb(sys_ + "/hxaccdef.fdb");
+    hxtest::CreateFileManDb(sys_ + "/hxfileman.fdb");
+    SystemDef.DbUser = server.User();
+    SystemDef.DbPassword = server.Password();
+    SystemDef.HostName = server.Host();
+    SystemDef.ServerTempDir = work + "/temp";
+    ::ConnectMode = 1;
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    ASSERT_TRUE(DM->fnAccDatConnected("", folder, 0));
+    ASSERT_TRUE(DM->fnGetAccInfo());
+
+    TfmDataTusin& form = Form(1, folder);
+    ASSERT_TRUE(form.BackupForSend(true)) << ::testing::PrintToString(dialogs_->shown);
+    const std::string sent = SystemDef.WinTempFolder + "/ComS/hxacc.fbk";
+    const std::string bytes = hxtest::ReadFileBytes(sent);
+    EXPECT_NE(platform::SjisToUtf8(bytes.substr(bytes.rfind(BackupInfoMarker))).find("TOTALSIWAKE=42\r\n"),
+              std::string::npos);
+    DM->fnAccDatDisconnect(folder, 0, 0);
+
+    // Received into a new data folder on the server: restored there, no check.
+    fs::create_directories(TfmDataTusin::ReceiveFolder());
+    fs::copy_file(sent, TfmDataTusin::ReceiveFolder() + "/hxacc.fbk");
+    const std::string target = sys_ + "/0002";
+    TfmDataTusin& receiver = Form(2, target);
+    EXPECT_TRUE(receiver.RestoreReceived(true)) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_EQ(Scalar(server.DatabaseName(target + "/hxacc.fdb"), "SELECT SHOUGOU FROM ACCDEF1"), "株式会社山田商店");
+    EXPECT_EQ(Scalar(server.DatabaseName(target + "/hxacc.fdb"), "SELECT SUM(SIWAKECOUNT) FROM SISETUMST"), "42");
+    EXPECT_EQ(Scalar(server.DatabaseName(target + "/hxacc.fdb"), "SELECT CLOUD_LINE FROM ACCDEF1"), "0");
+    EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
+    DM->IBDatabaseDEF.Close();
+}
+
 }  // namespace
