@@ -232,6 +232,11 @@ private:
     // Opens the form's own connection to the kind's data set (reported when it fails).
     void OpenOwnConnection();
     void CloseOwnConnection();
+    // Runs body on the own connection in IBTransaction1 and closes it (what
+    // is open is committed); a failure is reported, rolled back when asked,
+    // and gives false.
+    bool OwnStatement(const char* tag, const char* message, bool rollbackOnError,
+                      const std::function<void(platform::fb::Query&)>& body);
     // ACCVERSION REC 1 on the own connection: major, minor, revision.
     CloudVersion ReadOwnVersion(platform::fb::Query& q);
     // A check of RestoreReceived before the received data replaces the data

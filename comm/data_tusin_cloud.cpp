@@ -162,33 +162,41 @@ TfmDataTusin::CloudVersion TfmDataTusin::ReadOwnVersion(Query& q)
     return v;
 }
 
-bool TfmDataTusin::HasApprovedJournals()
+bool TfmDataTusin::OwnStatement(const char* tag, const char* message, bool rollbackOnError,
+                                const std::function<void(Query&)>& body)
 {
-    if (Folder().empty()) return false;   // no data set: nothing to check
     OpenOwnConnection();
-    bool found = false;
+    bool ok = true;
     try {
         if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
         Query q(&ownDat_, &IBTransaction1);
+        body(q);
+    } catch (const std::exception& e) {
+        ReportStatementError(e, tag, message);
+        if (rollbackOnError && IBTransaction1.InTransaction()) IBTransaction1.Rollback();
+        ok = false;
+    }
+    CloseOwnConnection();   // commits what is still open
+    return ok;
+}
+
+bool TfmDataTusin::HasApprovedJournals()
+{
+    if (Folder().empty()) return false;   // no data set: nothing to check
+    bool found = false;
+    OwnStatement("SIWAKE_VIEW", kBasicInfoFailed, false, [&](Query& q) {
         q.SQL.Add("SELECT COUNT(*) ");
         q.SQL.Add("FROM SIWAKE_VIEW WHERE (SHONIN_OPCODE <> 0) ");
         q.ExecQuery();
         found = !q.Eof() && q.Fields(0).AsInteger() > 0;
         q.Close();
-    } catch (const std::exception& e) {
-        ReportStatementError(e, "SIWAKE_VIEW", kBasicInfoFailed);
-        found = false;
-    }
-    CloseOwnConnection();
+    });
     return found;
 }
 
 bool TfmDataTusin::ReadGassanKubun()
 {
-    OpenOwnConnection();
-    try {
-        if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
-        Query q(&ownDat_, &IBTransaction1);
+    OwnStatement("ACCREG", kBasicInfoFailed, false, [&](Query& q) {
         const auto read = [&q](const char* code) {
             q.SQL.Clear();
             q.SQL.Add("SELECT * FROM ACCREG");
@@ -202,19 +210,13 @@ bool TfmDataTusin::ReadGassanKubun()
         };
         FGassanKubun = read("合算データ区分");
         FGassanCount = read("合算データ数");
-    } catch (const std::exception& e) {
-        ReportStatementError(e, "ACCREG", kBasicInfoFailed);
-    }
-    CloseOwnConnection();
+    });
     return true;
 }
 
 bool TfmDataTusin::WriteGassanKubun()
 {
-    OpenOwnConnection();
-    try {
-        if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
-        Query q(&ownDat_, &IBTransaction1);
+    OwnStatement("ACCREG", kBasicInfoFailed, false, [&](Query& q) {
         const auto write = [&q](const char* code, const std::string& text) {
             q.SQL.Clear();
             q.SQL.Add("UPDATE ACCREG SET ATEXT=:ATEXT");
@@ -227,19 +229,13 @@ bool TfmDataTusin::WriteGassanKubun()
         };
         write("合算データ区分", FGassanKubun);
         write("合算データ数", FGassanCount);
-    } catch (const std::exception& e) {
-        ReportStatementError(e, "ACCREG", kBasicInfoFailed);
-    }
-    CloseOwnConnection();
+    });
     return true;
 }
 
 bool TfmDataTusin::ClearCloudLine(bool readVersionOnly)
 {
-    OpenOwnConnection();
-    try {
-        if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
-        Query q(&ownDat_, &IBTransaction1);
+    return OwnStatement("Cloud_Crear", kCloudFailed, true, [&](Query& q) {
         const CloudVersion v = ReadOwnVersion(q);
         if (readVersionOnly) {
             FCloudVersion = v;
@@ -251,36 +247,18 @@ bool TfmDataTusin::ClearCloudLine(bool readVersionOnly)
             q.ExecQuery();
             q.Close();
         }
-        CloseOwnConnection();
-        return true;
-    } catch (const std::exception& e) {
-        ReportStatementError(e, "Cloud_Crear", kCloudFailed);
-        if (IBTransaction1.InTransaction()) IBTransaction1.Rollback();
-        CloseOwnConnection();
-        return false;
-    }
+    });
 }
 
 bool TfmDataTusin::WriteCloudTime(TDateTime time)
 {
-    OpenOwnConnection();
-    try {
-        if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
-        Query q(&ownDat_, &IBTransaction1);
-        if (LaterThan1100(ReadOwnVersion(q))) {
-            q.SQL.Clear();
-            q.SQL.Add("UPDATE ACCDEF1 SET CLOUD_TIME=:CLOUD_TIME WHERE REC=:REC ");
-            q.ParamByName("CLOUD_TIME").SetDateTime(time);
-            q.ParamByName("REC").SetInteger(1);
-            q.ExecQuery();
-            q.Close();
-        }
-        CloseOwnConnection();
-        return true;
-    } catch (const std::exception& e) {
-        ReportStatementError(e, "Cloud_Time", kCloudFailed);
-        if (IBTransaction1.InTransaction()) IBTransaction1.Rollback();
-        CloseOwnConnection();
-        return false;
-    }
+    return OwnStatement("Cloud_Time", kCloudFailed, true, [&](Query& q) {
+        if (!LaterThan1100(ReadOwnVersion(q))) return;
+        q.SQL.Clear();
+        q.SQL.Add("UPDATE ACCDEF1 SET CLOUD_TIME=:CLOUD_TIME WHERE REC=:REC ");
+        q.ParamByName("CLOUD_TIME").SetDateTime(time);
+        q.ParamByName("REC").SetInteger(1);
+        q.ExecQuery();
+        q.Close();
+    });
 }

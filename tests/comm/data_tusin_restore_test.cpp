@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
 #include "platform/sjis.h"
+#include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/made_once.h"
@@ -42,6 +43,8 @@ using platform::fb::Database;
 using platform::fb::Query;
 using platform::fb::Transaction;
 using platform::fb::TransactionScope;
+using tusintest::OnModal;
+using tusintest::RelayEnv;
 
 class Dialogs : public platform::IDialogHost {
 public:
@@ -53,31 +56,10 @@ public:
     }
 };
 
-// Runs action once a modal window of type T is up; one that never comes is a failure.
-template <class T>
-void OnModal(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, ticks] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* w = qobject_cast<T*>(modal); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        } else if (++*ticks > 4000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the expected window did not come up";
-            if (modal) modal->close();
-        }
-    });
-    timer->start();
-}
-
-// A statement on a database file of its own connection (embedded, or name as given).
-void Exec(const std::string& name, const std::string& sql)
+// One statement on a database file over a connection of its own (embedded,
+// or the name as given); the first column of its first row as text ("" for
+// none or NULL).
+std::string Run(const std::string& name, const std::string& sql)
 {
     Database db;
     db.DatabaseName = name;
@@ -88,35 +70,14 @@ void Exec(const std::string& name, const std::string& sql)
     Query q(&db, &tr);
     q.SQL.Add(sql);
     q.ExecQuery();
-    q.Close();
-    scope.Commit();
-}
-
-// The first column of the first row as text ("" for none or NULL).
-std::string Scalar(const std::string& name, const std::string& sql)
-{
-    Database db;
-    db.DatabaseName = name;
-    db.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword};
-    db.Open();
-    Transaction tr(&db);
-    TransactionScope scope(tr);
-    Query q(&db, &tr);
-    q.SQL.Add(sql);
-    q.ExecQuery();
-    std::string v = q.Eof() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+    std::string v;
+    if (q.FieldCount() > 0 && !q.Eof() && !q.Fields(0).IsNull()) v = q.Fields(0).AsString();
     q.Close();
     scope.Commit();
     return v;
 }
-
-struct RelayEnv {
-    hxtest::FakeRelayServer server;
-    hxtest::ScopedEnv host{"HX_RELAY_HOST", "localhost"};
-    hxtest::ScopedEnv port{"HX_RELAY_PORT", std::to_string(server.Port())};
-    hxtest::ScopedEnv ca{"HX_RELAY_CA_FILE", server.CaFile()};
-    hxtest::ScopedEnv serial{"HX_RELAY_INSTALL_SERIAL", "S1"};
-};
+void Exec(const std::string& name, const std::string& sql) { Run(name, sql); }
+std::string Scalar(const std::string& name, const std::string& sql) { return Run(name, sql); }
 
 class TusinData : public ::testing::Test {
 protected:
