@@ -226,6 +226,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     FBackupThread.reset();
 
     if (kind == 22) {
+        if (TrimFullWidth(FReceiveFolder).empty()) FReceiveFolder = RestoreWorkFolder() + "/receive";
         if (DM->DExist(FReceiveFolder, ConnectMode)) DM->RmDir(FReceiveFolder, ConnectMode, false);
         DM->MkDir(FReceiveFolder, ConnectMode);
     }
@@ -272,25 +273,32 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         return false;
     }
 
-    if (kind == 2 || kind == 21) {
-        TDataInfomationRec info;
-        FDataInfo.ReadDataInfo(dataFolder, info);
-        FDataInfo.UpdateDataInfomation(SystemDef.HostName, dataFolder, info);
-        if (FDataList.empty()) FDataList.resize(1);
-        TDataSentakuRec& e = FDataList[0];
-        e.ENTTEXT = info.DataListName;
-        e.PASNAME = dataFolder;
-        e.UPDATE_LOCK = info.UpdateLock;
-        e.NENDO = info.Nendo;
-        e.KISHU = TextToDate(info.Kishu);
-        e.KIMATU = TextToDate(info.Kimatu);
-        e.VER_MAJOR = info.VerMajor;
-        e.VER_MINOR1 = info.VerMinor1;
-        e.VER_MINOR2 = info.VerMinor2;
-        e.VER_TEXT = info.VerText;
-        e.READ_ONLY = info.ReadOnly;
-        UpdateDataListRecord(0);
-        if (kind == 2) ClearCloudLine(false);
+    try {
+        if (kind == 2 || kind == 21) {
+            TDataInfomationRec info;
+            FDataInfo.ReadDataInfo(dataFolder, info);
+            FDataInfo.UpdateDataInfomation(SystemDef.HostName, dataFolder, info);
+            if (FDataList.empty()) FDataList.resize(1);
+            TDataSentakuRec& e = FDataList[0];
+            e.ENTTEXT = info.DataListName;
+            e.PASNAME = dataFolder;
+            e.UPDATE_LOCK = info.UpdateLock;
+            e.NENDO = info.Nendo;
+            e.KISHU = TextToDate(info.Kishu);
+            e.KIMATU = TextToDate(info.Kimatu);
+            e.VER_MAJOR = info.VerMajor;
+            e.VER_MINOR1 = info.VerMinor1;
+            e.VER_MINOR2 = info.VerMinor2;
+            e.VER_TEXT = info.VerText;
+            e.READ_ONLY = info.ReadOnly;
+            UpdateDataListRecord(0);
+            if (kind == 2) ClearCloudLine(false);
+        }
+    } catch (...) {
+        // A data-list error goes on to the caller; the folder is free again first.
+        progress_->CloseDialog();
+        SetFolderStatus(targetFolder, 1);
+        throw;
     }
 
     if (kind == 2) LeaveTopmost();

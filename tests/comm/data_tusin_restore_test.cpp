@@ -556,6 +556,28 @@ TEST_F(TusinData, MissingReceivedBackupAndDataInUse)
     EXPECT_TRUE(dialogs_->shown.empty());
 }
 
+TEST_F(TusinData, KindTwentyTwoRestoresIntoAnEmptiedReceiveFolderWithoutChecks)
+{
+    ControlDb();
+    const std::string folder = Company("0001", "12, 0, 0", "株式会社山田商店", 1200);
+    const std::string source = Company("src", "12, 0, 0", "有限会社別会社", 7);
+    Exec(sys_ + "/hxaccdef.fdb", "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,PASNAME,NENDO) VALUES (1,10000,'元の名前','" +
+                                     folder + "',1)");
+    Receive(source, "有限会社別会社", 7, 2);
+    AccInf.GassanKubun = 1;   // would refuse the received kind if the trailer were read
+    const std::string receive = SystemDef.TempFolder + "/receive";
+    fs::create_directories(receive);
+    hxtest::WriteFileBytes(receive + "/stale.txt", "left from before");
+    TfmDataTusin& form = Form(22, folder);
+    form.FReceiveFolder = receive;
+    EXPECT_TRUE(form.RestoreReceived(true)) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_FALSE(fs::exists(receive + "/stale.txt"));
+    EXPECT_EQ(Scalar(receive + "/hxacc.fdb", "SELECT SHOUGOU FROM ACCDEF1"), "有限会社別会社");
+    EXPECT_EQ(Journals(folder), "1200");
+    EXPECT_EQ(Scalar(sys_ + "/hxaccdef.fdb", "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "元の名前");
+    EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
+}
+
 // ---- the data-list row ----
 
 TEST_F(TusinData, DataListRowStandAloneByRecAndChildSuffix)
