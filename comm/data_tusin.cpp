@@ -2,6 +2,7 @@
 // function buttons and keys, closing, and the cloud-share entry points.
 #include "comm/data_tusin.h"
 
+#include "comm/relay/relay_messages.h"
 #include "comm/tusin_dialogs.h"
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
@@ -9,6 +10,7 @@
 #include "db/common/utils.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "ui/progress_dialog.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -78,7 +80,8 @@ void RegisterTusinForms()
 
 // ---- creation ----
 
-TfmDataTusin::TfmDataTusin(QWidget* owner) : TBSDI(owner)
+TfmDataTusin::TfmDataTusin(QWidget* owner)
+    : TBSDI(owner), IBTransaction1(&ownDat_, {"read_committed", "rec_version", "nowait"})
 {
     setObjectName(QStringLiteral("fmDataTusin"));
     setWindowTitle(QStringLiteral("データ通信"));
@@ -137,6 +140,8 @@ TfmDataTusin::TfmDataTusin(QWidget* owner) : TBSDI(owner)
     }
     buttons_[6]->hide();   // F6
     FHintMemo = hintArea_;
+    progress_ = new TxAnimeProgressDialog(this);
+    FDataInfo.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
 
     // The archiver of the transfer packages is not part of this build.
     FLhaLoaded = false;
@@ -147,6 +152,7 @@ TfmDataTusin::TfmDataTusin(QWidget* owner) : TBSDI(owner)
 TfmDataTusin::~TfmDataTusin()
 {
     FreeWaitForms();
+    CloseOwnConnection();
 }
 
 void TfmDataTusin::SetParams(const std::vector<std::string>& params)
@@ -325,7 +331,14 @@ void TfmDataTusin::ReleaseArea()
     const int result = pas->exec();
     delete pas;
     if (result != platform::mrOk) return;
-    if (!SetCloudShareFlag(row + 1, 1)) return;
+    try {
+        if (!SetCloudShareFlag(row + 1, 1)) return;
+    } catch (const std::exception&) {
+        // The share flag lets a broken connection through; it ends here, reported.
+        platform::MessageDlg(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""),
+                             platform::MsgType::Warning, platform::mbOK);
+        return;
+    }
     auto setCell = [this, row](int col, const std::string& text) {
         if (!grid_->item(row, col)) grid_->setItem(row, col, new QTableWidgetItem);
         grid_->item(row, col)->setText(QString::fromStdString(text));
@@ -447,12 +460,6 @@ bool TfmDataTusin::DeleteRelayData()
 bool TfmDataTusin::DeleteCashBookData(int)
 {
     ReportNotBuilt("中継サーバーの現金出納帳データ削除");
-    return false;
-}
-
-bool TfmDataTusin::SetCloudShareFlag(int, int)
-{
-    ReportNotBuilt("クラウドシェア領域の解除");
     return false;
 }
 

@@ -8,16 +8,27 @@
 //
 // The transfers of the data set and of the cash book and the deletes on the
 // server are virtual seams (SendDataSet, ReceiveDataSet, SendCashBookData,
-// ReceiveCashBookData, DeleteRelayData, DeleteCashBookData, SetCloudShareFlag):
-// until they are built they tell the user that the operation is not
-// available here and report failure.
+// ReceiveCashBookData, DeleteRelayData, DeleteCashBookData): until they are
+// built they tell the user that the operation is not available here and
+// report failure.
+//
+// The form also backs the data set up for a send and restores a received
+// backup (data_tusin_restore.cpp), and carries the server-information and
+// cloud-share requests with the small routines on its own connection to the
+// data set (data_tusin_cloud.cpp).
 #include "comm/relay/relay_server_info.h"
 #include "comm/relay/tusin_rules.h"
 #include "dataselect/data_sentaku.h"
+#include "db/backup_restore_thread.h"
+#include "db/data_infomation.h"
+#include "platform/datetime.h"
+#include "platform/firebird/query.h"
 #include "ui/form_class_registry.h"
 #include "ui/sdi.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +39,7 @@ class QTableWidget;
 class TfmWaitMess;
 class TfmHikakuMess2;
 class TxPlButton;
+class TxAnimeProgressDialog;
 
 // The text every cloud-share operation of this build shows.
 extern const char* const kCloudShareUnavailableText;
@@ -72,7 +84,47 @@ public:
     void CloseHistoryEntry();
     // The relay server's slot information into FServerInfo; false (reported) when it failed.
     virtual bool GetServerInfo();
+    // Share flag (1730) of a cloud-share area 1-10: true on "000". A failure
+    // to connect or read is thrown to the caller.
+    virtual bool SetCloudShareFlag(int area, int flag);
+    // Completes a check-out that needs no transfer (1833, then WriteCloudTime).
+    bool CompleteCloudUse();
+    // The edition label of a data version ("19消改版", "20版", "6.2").
+    static std::string VersionLabel(int major, int minor);
+
+    // ---- routines on the form's own connection to the data set ----
+    // Whether SIWAKE_VIEW holds approved entries; false without a data folder.
     virtual bool HasApprovedJournals();
+    // 基本設定/合算データ区分 and 合算データ数 into and out of FGassanKubun, FGassanCount.
+    bool ReadGassanKubun();
+    bool WriteGassanKubun();
+    // With readVersionOnly the data version into FCloudVersion; without it
+    // ACCDEF1.CLOUD_LINE becomes 0 on data later than 11.0.0. False on a database error.
+    bool ClearCloudLine(bool readVersionOnly);
+    // ACCDEF1.CLOUD_TIME on data later than 11.0.0. False on a database error.
+    bool WriteCloudTime(TDateTime time);
+
+    // ---- backup for sending and restore of received data ----
+    // The company database of the kind's folder into the send folder with
+    // the backup information trailer; true when written.
+    bool BackupForSend(bool showError);
+    // The received backup of the receive folder, checked against the data it
+    // replaces, restored into the kind's folder (kind 22: FReceiveFolder).
+    bool RestoreReceived(bool showError);
+    // Entry index of FDataList into its data-list row; throws on database errors.
+    void UpdateDataListRecord(int index);
+    // True to go on: no difference, or the user consented to the differences.
+    bool CompareDataInfo(const std::string& word, const TDataInfomationRec& source,
+                         const TDataInfomationRec& destination);
+    bool VerifyFromRecord(const std::string& word, const TDataInfomationRec& source, const std::string& destinationFolder);
+    bool VerifyFromFolder(const std::string& word, const std::string& sourceHost, const std::string& destinationFolder,
+                          const std::string& sourceFolder);
+    void SetFolderStatus(const std::string& folder, std::uint8_t status);
+    // Send folder "<work folder>/ComS", receive folder "<work folder>/ComR"
+    // and the restore work folder (the data root's temp folder).
+    static std::string SendFolder();
+    static std::string ReceiveFolder();
+    static std::string RestoreWorkFolder();
 
     // ---- state ----
     int FSyoriType = 0;
@@ -93,6 +145,16 @@ public:
     int FCloudKind = 0;
     std::string FOperationName = "データ通信";
     std::vector<TDataSentakuRec> FDataList;
+    // The data version of the cloud-share data set (ClearCloudLine with its flag).
+    struct CloudVersion {
+        int Major = 0, Minor = 0, Revision = 0;
+    } FCloudVersion;
+    // 基本設定/合算データ区分 and 合算データ数, kept across a receive.
+    std::string FGassanKubun, FGassanCount;
+    // The time of the last send of the cloud-share area on the relay server.
+    TDateTime FServerTime = 0;
+    TDataInfomation FDataInfo;
+    std::unique_ptr<TBackupRestoreThread> FBackupThread;
     bool FDisplay = false;
     bool FLoaderFailed = false;
     // The archiver of the transfers; absent until the archive layer exists.
@@ -115,6 +177,9 @@ public:
     TxPlButton* F5() const { return buttons_[5]; }
     TxPlButton* F12() const { return buttons_[9]; }
     TfmWaitMess* WaitMess() const { return waitMess_.get(); }
+    TxAnimeProgressDialog* xAnimeProgressDialog1() const { return progress_; }
+    // The form's own connection to the data set and its transaction.
+    platform::fb::Database& OwnDatabase() { return ownDat_; }
 
     // ---- handlers ----
     void FormActivate();
@@ -136,7 +201,6 @@ protected:
     virtual bool ReceiveCashBookData(int slot);
     virtual bool DeleteRelayData();
     virtual bool DeleteCashBookData(int row);
-    virtual bool SetCloudShareFlag(int area, int flag);
     // True when the company file of the folder is attached on the server.
     virtual bool DataInUse(const std::string& folder);
     // Shows the comparison form with a layout and gives HikakuAnswer.
@@ -165,12 +229,32 @@ private:
     void ReportNotBuilt(const char* what);
     // "送信処理中…" / "受信処理中にエラーになりました。" with the exception's class and text.
     static void ShowTransferError(bool send, const std::exception& e);
+    // Opens the form's own connection to the kind's data set (reported when it fails).
+    void OpenOwnConnection();
+    void CloseOwnConnection();
+    // Runs body on the own connection in IBTransaction1 and closes it (what
+    // is open is committed); a failure is reported, rolled back when asked,
+    // and gives false.
+    bool OwnStatement(const char* tag, const char* message, bool rollbackOnError,
+                      const std::function<void(platform::fb::Query&)>& body);
+    // ACCVERSION REC 1 on the own connection: major, minor, revision.
+    CloudVersion ReadOwnVersion(platform::fb::Query& q);
+    // A check of RestoreReceived before the received data replaces the data
+    // folder's: false when it stopped the restore (reported).
+    bool CheckReceived(int kind, const std::string& dataFolder, const std::string& work);
+    // Runs FBackupThread set up by setup and frees it; its Ok.
+    bool RunWorker(const std::function<void(TBackupRestoreThread&)>& setup, std::string* errorLines = nullptr);
+    void LeaveTopmost();
 
     QLabel* label1_ = nullptr;
     QTableWidget* grid_ = nullptr;
     QPlainTextEdit* hintArea_ = nullptr;
     std::array<TxPlButton*, 10> buttons_{};
     std::unique_ptr<TfmWaitMess> waitMess_;
+    TxAnimeProgressDialog* progress_ = nullptr;
+    platform::fb::Database ownDat_;
+    platform::fb::Transaction IBTransaction1;
+    std::int32_t receivedUseMyNumber_ = 0;   // USEMYNUMBER of the received trailer
     bool activated_ = false;
     bool startedByName_ = false;     // SetParams saw FormStyle: the form frees itself
     bool reconnectOnClose_ = false;  // the form disconnected the company data

@@ -1,10 +1,9 @@
 // The data communication form's runs: the process start with the checks
 // before each kind, the slot-list preparation, the cash-book kinds, the
-// comparison with a server row, the relay-server information, the company
-// database of the form and the operator group's data list.
+// comparison with a server row, the company database of the form and the
+// operator group's data list.
 #include "comm/data_tusin.h"
 
-#include "comm/relay/relay_client.h"
 #include "comm/tusin_dialogs.h"
 #include "db/accreg.h"
 #include "db/common/date_styles.h"
@@ -393,58 +392,7 @@ void TfmDataTusin::StepPause() const
     if (FStepPause > 0) std::this_thread::sleep_for(std::chrono::duration<double>(FStepPause));
 }
 
-// ---- relay server ----
-
-bool TfmDataTusin::GetServerInfo()
-{
-    const int kind = FSyoriType;
-    relay::Request request;
-    const bool dataSetKind = kind == 1 || kind == 2;
-    const bool cloudKind = kind == 20 || kind == 21 || kind == 22 || kind == 25 || kind == 26;
-    if (dataSetKind)
-        request = relay::SlotInfoRequest(AccInf, EditionKind);
-    else if (cloudKind)
-        request = relay::CloudAreaInfoRequest(AccInf, EditionKind, FExternalCaller);
-    else
-        request = relay::CashBookSlotInfoRequest(AccInf);
-    relay::Outcome out;
-    try {
-        out = relay::Client::FromEnvironment().ServerInfo(request, kind, FServerInfo);
-    } catch (const std::exception&) {
-        // No installation value: nothing could be sent.
-        out.Ok = false;
-        out.Message = relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, "");
-    }
-    if (out.Ok) return true;
-    if (out.Status.empty()) {
-        // Stale slot information must not start a delete or a transfer.
-        F5()->setEnabled(false);
-        F12()->setEnabled(false);
-    }
-    if (!out.Message.empty()) Warn(out.Message);
-    return false;
-}
-
 // ---- company data ----
-
-bool TfmDataTusin::HasApprovedJournals()
-{
-    if (!CompanyConnected()) return false;
-    try {
-        platform::fb::TransactionScope scope(IBTransactionDAT);
-        platform::fb::Query q(&DM->IBDatabaseDAT, &IBTransactionDAT);
-        q.SQL.Add("SELECT COUNT(*) ");
-        q.SQL.Add("FROM SIWAKE_VIEW WHERE (SHONIN_OPCODE <> 0) ");
-        q.ExecQuery();
-        const bool found = !q.Eof() && q.Fields(0).AsInteger() > 0;
-        q.Close();
-        scope.Commit();
-        return found;
-    } catch (const EIBError& e) {
-        HandleFbAccessError(e, "SIWAKE_VIEW", "基本情報の取得に失敗しました。\r", true);
-        return false;
-    }
-}
 
 bool TfmDataTusin::DataInUse(const std::string& folder)
 {

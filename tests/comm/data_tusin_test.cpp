@@ -11,6 +11,7 @@
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
+#include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/test_support.h"
 #include "ui/form_class_registry.h"
@@ -35,6 +36,9 @@
 #include <memory>
 
 namespace {
+
+using tusintest::OnModal;
+using tusintest::RelayEnv;
 
 // ---- helpers ----
 
@@ -70,31 +74,6 @@ struct ScopedDialogs {
     ~ScopedDialogs() { platform::SetDialogHost(previous); }
 };
 
-// Runs action once a modal window of type T is up and ready(T) holds; a
-// window that never gets ready is closed after a while so that no test hangs.
-template <class T>
-void OnModal(std::function<void(T*)> action, std::function<bool(T*)> ready = nullptr)
-{
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, ready, ticks] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* w = qobject_cast<T*>(modal);
-        if (w && w->isVisible() && (!ready || ready(w))) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        } else if (++*ticks > 4000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the expected window did not come up";
-            if (modal) modal->close();
-        }
-    });
-    timer->start();
-}
-
 std::vector<std::string> Column(QTableWidget* grid, int col)
 {
     std::vector<std::string> r;
@@ -123,15 +102,6 @@ hxtest::RelaySlotLines SlotLines(const std::string& name, const std::string& kis
     return {"01", hxtest::RelayNameField(name), "7", kishu, "2025/03/31 00:00", "2024/05/01 10:20:30", password,
             version, "2024/05/02 10:20:30", ""};
 }
-
-// The relay settings of the environment pointed at a fake server.
-struct RelayEnv {
-    hxtest::FakeRelayServer server;
-    hxtest::ScopedEnv host{"HX_RELAY_HOST", "localhost"};
-    hxtest::ScopedEnv port{"HX_RELAY_PORT", std::to_string(server.Port())};
-    hxtest::ScopedEnv ca{"HX_RELAY_CA_FILE", server.CaFile()};
-    hxtest::ScopedEnv serial{"HX_RELAY_INSTALL_SERIAL", "S1"};
-};
 
 // A form whose transfers count their calls.
 class TestTusin : public TfmDataTusin {
