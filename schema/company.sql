@@ -2299,6 +2299,36 @@ BEGIN
     NEW.TEKCODE = COALESCE((SELECT MAX(TEKCODE) FROM TORDIC), 0) + 1;
 END^
 
+-- Balance rows of a new sub-account: its row in facility SCODE (the
+-- whole-company facility when blank), and in every facility where the
+-- account has rows, one per department row of the account. Returns each
+-- facility written.
+CREATE PROCEDURE SP_HOJO_KAMOKUSZ_INS (SCODE AC_CODE, KCODE AC_CODE, HCODE AC_CODE)
+RETURNS (OUT_SCODE AC_CODE)
+AS
+DECLARE VARIABLE B AC_CODE;
+DECLARE VARIABLE DONE INTEGER = 0;
+BEGIN
+  IF (TRIM(COALESCE(SCODE, '')) = '') THEN SCODE = ' ';
+  FOR SELECT DISTINCT SCODE FROM KAMOKU_SZ WHERE (KCODE = :KCODE) AND (HCODE = ' ') INTO :OUT_SCODE DO
+  BEGIN
+    FOR SELECT BCODE FROM KAMOKU_SZ WHERE (SCODE = :OUT_SCODE) AND (KCODE = :KCODE) AND (HCODE = ' ') INTO :B DO
+      IF (NOT EXISTS (SELECT 1 FROM KAMOKU_SZ WHERE (SCODE = :OUT_SCODE) AND (KCODE = :KCODE) AND (HCODE = :HCODE)
+                      AND (BCODE = :B))) THEN
+        INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (:OUT_SCODE, :KCODE, :HCODE, :B);
+    IF (OUT_SCODE = SCODE) THEN DONE = 1;
+    SUSPEND;
+  END
+  IF (DONE = 0) THEN
+  BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM KAMOKU_SZ WHERE (SCODE = :SCODE) AND (KCODE = :KCODE) AND (HCODE = :HCODE)
+                    AND (BCODE = ' '))) THEN
+      INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (:SCODE, :KCODE, :HCODE, ' ');
+    OUT_SCODE = SCODE;
+    SUSPEND;
+  END
+END^
+
 -- Closes the operator's open entry of a form: the entry is removed.
 CREATE PROCEDURE OPINF_DELETE (
   OPCODE  INTEGER,

@@ -426,6 +426,32 @@ bool TSiwakeWrite::TestSide(TSWKREC& rec, bool debit, const StoredSide* stored, 
     return true;
 }
 
+// The audit lock (office staff and job level 9 pass) and the approval.
+bool TSiwakeWrite::TestLocks(const TSWKREC& rec, int& code, std::string& msg) const
+{
+    auto fail = [&](int c, const char* m) {
+        code = c;
+        msg = m;
+        return false;
+    };
+    if (AccInf.KANSA_LOCK == 1 && SystemDef.Jimusho == 0 && SystemDef.JobLevel != 9) {
+        if (rec.CTIME > 0)
+            return fail(2, Wording("監査済みの仕訳は訂正できません。", "監査済みの仕訳が設定されました。"));
+        if (AccInf.KANSA_DATE != 0 && AccInf.KANSA_FIXDATE != 0 && rec.HIZUKE <= AccInf.KANSA_FIXDATE)
+            return fail(3, Wording("監査済みの日付は入力できません。", "日付に監査済みの日付が設定されました。"));
+    }
+    if (rec.SHONIN_HIZUKE != 0)
+        return fail(40, Wording("承認済みの仕訳は訂正できません。", "承認済みの仕訳が設定されました。"));
+    return true;
+}
+
+bool TSiwakeWrite::TestDelete(const TSWKREC& stored, int& code, std::string& msg) const
+{
+    code = 0;
+    msg.clear();
+    return TestLocks(stored, code, msg);
+}
+
 bool TSiwakeWrite::TestSiwake(TSWKREC& rec, int& code, std::string& msg)
 {
     code = 0;
@@ -474,17 +500,8 @@ bool TSiwakeWrite::TestSiwake(TSWKREC& rec, int& code, std::string& msg)
                                    "日付が会計期間外または、決算区分の設定が不正です。"));
         rec.MNUM = cell;
 
-        // 3. Audit lock; office staff and job level 9 pass.
-        if (AccInf.KANSA_LOCK == 1 && SystemDef.Jimusho == 0 && SystemDef.JobLevel != 9) {
-            if (rec.CTIME > 0)
-                return fail(2, Wording("監査済みの仕訳は訂正できません。", "監査済みの仕訳が設定されました。"));
-            if (AccInf.KANSA_DATE != 0 && AccInf.KANSA_FIXDATE != 0 && rec.HIZUKE <= AccInf.KANSA_FIXDATE)
-                return fail(3, Wording("監査済みの日付は入力できません。", "日付に監査済みの日付が設定されました。"));
-        }
-
-        // 4. Approval.
-        if (rec.SHONIN_HIZUKE != 0)
-            return fail(40, Wording("承認済みの仕訳は訂正できません。", "承認済みの仕訳が設定されました。"));
+        // 3. Audit lock, 4. approval.
+        if (!TestLocks(rec, code, msg)) return false;
 
         // 5. Individual cost, against the known codes (none known: not checked).
         if (AccInf.KobetuGenkaUse == 1 && rec.SNUM != 0 && !GenkaCodeList.empty()) {

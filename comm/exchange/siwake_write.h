@@ -50,6 +50,9 @@ public:
     // New entry: the new REC. Stored entry: 0 written, -1 deleted meanwhile,
     // -2 replaced meanwhile (REC becomes the live version's).
     int PutSiwake(TSWKREC& rec);
+    // The audit-lock and approval checks of a write (codes 2, 3, 40) on a
+    // stored entry that is about to be deleted.
+    bool TestDelete(const TSWKREC& stored, int& code, std::string& msg) const;
     int DeleteSiwake(int swkRec);
     bool RestoreSiwake(int swkRec);
 
@@ -59,6 +62,7 @@ private:
     };
     bool TestSide(TSWKREC& rec, bool debit, const StoredSide* stored, int& code, std::string& msg);
     bool TestTaxCode(TSWKREC& rec, bool debit, int& code, std::string& msg);
+    bool TestLocks(const TSWKREC& rec, int& code, std::string& msg) const;
     const char* Wording(const char* entry, const char* import) const { return ImportWording == 1 ? import : entry; }
 
     // Runs one operation: in its own transaction when asked, a database error

@@ -305,13 +305,14 @@ struct TSWKREC {
     std::string SHONIN_NAME;
 };
 
-// One processing note of the communication subsystem.
+// One entry of a processing log; kind 0 none, 1 information, 2 warning, 3 error.
 struct TSelvaneSyoriInfo {
-    std::string Text1;
-    int Field = 0;
-    std::string Text2;
+    std::string Name;
+    Byte Kind = 0;
+    int Code = 0;
+    std::string Message;
 };
-using TSelvaneSyoriLog = std::vector<TSelvaneSyoriInfo>;
+using TSelvaneSyoriLog = std::vector<TSelvaneSyoriInfo>;   // oldest entry first
 
 // Colours of a new operator's SYSDEF row (Windows colour values, blue in the high byte).
 struct TSysDefColors {

@@ -3,6 +3,7 @@
 #include "platform/firebird/fb_internal.h"
 #include "platform/firebird/query.h"
 
+#include <algorithm>
 #include <map>
 
 namespace platform::fb {
@@ -38,7 +39,7 @@ Database::~Database()
     ForceClose();
     // Transactions and queries may outlive this object (members destroyed in
     // declaration order): they must not reach back into it.
-    for (Transaction* t : transactions_) t->ForgetDatabase();
+    for (Transaction* t : transactions_) t->ForgetDatabase(this);
     for (Query* q : queries_) q->ForgetDatabase();
 }
 
@@ -184,6 +185,7 @@ Transaction::~Transaction()
         }
     }
     if (db_) db_->Detach(this);
+    for (Database* d : further_) d->Detach(this);
 }
 
 void Transaction::SetDatabase(Database* db)
@@ -192,7 +194,46 @@ void Transaction::SetDatabase(Database* db)
     if (handle_) ThrowClientError("Transaction is active");
     if (db_) db_->Detach(this);
     db_ = db;
-    if (db_) db_->Attach(this);
+    if (db_) {
+        RemoveDatabase(db_);
+        db_->Attach(this);
+    }
+}
+
+void Transaction::AddDatabase(Database* db)
+{
+    if (!db || Covers(db)) return;
+    if (handle_) ThrowClientError("Transaction is active");
+    further_.push_back(db);
+    db->Attach(this);
+}
+
+void Transaction::RemoveDatabase(Database* db)
+{
+    const auto it = std::find(further_.begin(), further_.end(), db);
+    if (it == further_.end()) return;
+    if (handle_) ThrowClientError("Transaction is active");
+    further_.erase(it);
+    db->Detach(this);
+}
+
+std::vector<Database*> Transaction::Databases() const
+{
+    std::vector<Database*> all;
+    if (db_) all.push_back(db_);
+    all.insert(all.end(), further_.begin(), further_.end());
+    return all;
+}
+
+bool Transaction::Covers(const Database* db) const
+{
+    return db && (db == db_ || std::find(further_.begin(), further_.end(), db) != further_.end());
+}
+
+void Transaction::ForgetDatabase(Database* db)
+{
+    if (db == db_) db_ = nullptr;
+    further_.erase(std::remove(further_.begin(), further_.end(), db), further_.end());
 }
 
 std::vector<unsigned char> Transaction::BuildTpb() const
@@ -230,9 +271,26 @@ void Transaction::StartTransaction()
 {
     if (handle_) ThrowClientError("Transaction is active");
     if (!db_ || !db_->Connected()) ThrowClientError("Database is not connected");
+    for (Database* d : further_)
+        if (!d->Connected()) ThrowClientError("Database is not connected");
     const auto tpb = BuildTpb();
+    if (further_.empty()) {
+        handle_ = Call([&](ThrowStatusWrapper* st) {
+            return db_->Handle()->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
+        });
+        return;
+    }
+    // One distributed transaction: the client's two-phase commit over every attachment.
     handle_ = Call([&](ThrowStatusWrapper* st) {
-        return db_->Handle()->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
+        Firebird::IDtcStart* start = detail::Master()->getDtc()->startBuilder(st);
+        try {
+            for (Database* d : Databases())
+                start->addWithTpb(st, d->Handle(), static_cast<unsigned>(tpb.size()), tpb.data());
+            return start->start(st);   // a successful start releases the builder
+        } catch (...) {
+            start->dispose();
+            throw;
+        }
     });
 }
 

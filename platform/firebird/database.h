@@ -78,6 +78,12 @@ private:
 // platform's "read_committed", "rec_version", "nowait", "concurrency",
 // "consistency", "read", "write", "wait", "no_rec_version", "lock_timeout=N").
 // Default: "read_committed", "rec_version", "nowait".
+//
+// A transaction may span several databases: AddDatabase names the further
+// ones. It then starts on all of them at once with the same parameters and
+// commits in two phases, so either every database keeps the work or none
+// does; queries of any of its databases run in it. Closing any of them rolls
+// it back, as does destruction.
 class Transaction {
 public:
     explicit Transaction(Database* db = nullptr, std::vector<std::string> params = {});
@@ -85,8 +91,15 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    void SetDatabase(Database* db);
+    void SetDatabase(Database* db);   // the first database
     Database* GetDatabase() const { return db_; }
+    // Further databases (not while active; the first database or one already
+    // named is ignored). RemoveDatabase drops a further one.
+    void AddDatabase(Database* db);
+    void RemoveDatabase(Database* db);
+    // The first database, then the further ones in the order added.
+    std::vector<Database*> Databases() const;
+    bool Covers(const Database* db) const;
     std::vector<std::string> Params;
 
     // Throws FbError when already active or the database is not connected.
@@ -102,13 +115,14 @@ public:
     void AddOpenQuery(Query* q) { openQueries_.insert(q); }
     void RemoveOpenQuery(Query* q) { openQueries_.erase(q); }
     void ReleaseHandle();   // drops the handle without asking the server (connection lost)
-    void ForgetDatabase() { db_ = nullptr; }   // the database object is being destroyed
+    void ForgetDatabase(Database* db);   // that database object is being destroyed
 
 private:
     std::vector<unsigned char> BuildTpb() const;
     void CloseOpenQueries();
 
     Database* db_ = nullptr;
+    std::vector<Database*> further_;
     Firebird::ITransaction* handle_ = nullptr;
     std::set<Query*> openQueries_;
 };

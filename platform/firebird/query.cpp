@@ -282,7 +282,7 @@ void Query::Check() const
 {
     if (!db_ || !db_->Connected()) ThrowClientError("Database is not connected");
     if (!tr_ || !tr_->InTransaction()) ThrowClientError("Transaction is not active");
-    if (tr_->GetDatabase() != db_) ThrowClientError("Transaction belongs to another database");
+    if (!tr_->Covers(db_)) ThrowClientError("Transaction belongs to another database");
 }
 
 void Query::Prepare()

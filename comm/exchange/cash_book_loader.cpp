@@ -1,0 +1,1027 @@
+#include "comm/exchange/cash_book_loader.h"
+
+#include "comm/exchange/siwake_tax.h"
+#include "db/common/date_styles.h"
+#include "db/common/string_utils.h"
+#include "db/common/utils.h"
+#include "db/common/utils_files.h"
+#include "db/common/versions.h"
+#include "db/data_module.h"
+#include "platform/datetime.h"
+#include "platform/durable_file.h"
+#include "platform/folders.h"
+#include "platform/sjis.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+using platform::fb::Query;
+
+namespace {
+
+const char* const kCause = "原因: ";
+constexpr int kProgressMax = 7;
+
+std::string Fmt(std::string pattern, std::initializer_list<std::string> values)
+{
+    // "%s" / "%d" in order; the values are already texts.
+    std::string out;
+    auto it = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd') &&
+            it != values.end()) {
+            out += *it++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string SitenLabel(int v) { return v == 1 ? "本・支店管理を行う" : "本・支店管理を行わない"; }
+std::string BumonLabel(int v)
+{
+    if (v == 1) return "部門管理を行う[損益]";
+    if (v == 2) return "部門管理を行う[全科目]";
+    return "部門管理を行わない";
+}
+
+std::string CashCode() { return AccInf.SysKamokuCode[0]; }
+
+void Reset(Query& q, std::initializer_list<const char*> lines)
+{
+    q.Close();
+    q.SQL.Clear();
+    for (const char* l : lines) q.SQL.Add(l);
+}
+
+}  // namespace
+
+// One received cash journal, with the fields the reconciliation reads.
+struct TCashBookLoader::ReceivedEntry {
+    int REC = 0, SWKNO = 0, DELFLG = 0, LINKREC = 0, RESERVE1 = 0;
+    TDateTime HIZUKE = 0;
+    int KESSAN = 0, DNUM = 0, SNUM = 0;
+    std::string SCODE, KCODE, KGROUP, USERCODE, HCODE, BCODE, KNAME;
+    std::string R_KGROUP, R_USERCODE, R_HCODE, R_BCODE, R_KNAME;
+    int TAXCODE = 0, R_TAXCODE = 0;
+    Currency KINGAKU, ZEIGAKU;
+    int ZEIRITUNO = 0, AUTCALCU = 0, TAXCALCU = 0, OLDRATE = 0;
+    std::string TEKTEXT, TORTEXT, COMMENT, AO_COMMENT;
+    int FUSEN1 = 0, FUSEN2 = 0;
+};
+
+struct TCashBookLoader::Partner {
+    bool found = false;
+    int REC = 0, SWKNO = 0, LINKREC = 0, RESERVE1 = 0, RESERVE2 = 0, DELFLG = 0;
+};
+
+TCashBookLoader::TCashBookLoader()
+    : ReceiveIBTransaction(&ReceiveIBDatabase, {"read_committed", "rec_version", "nowait"}),
+      IBSQL1(&DM->IBDatabaseDAT), IBSQL2(&DM->IBDatabaseDAT),
+      ReceiveIBSQL1(&ReceiveIBDatabase, &ReceiveIBTransaction), ReceiveIBSQL2(&ReceiveIBDatabase, &ReceiveIBTransaction)
+{
+    ReceiveIBTransaction.AddDatabase(&DM->IBDatabaseDAT);
+    CurrentInfo.Name = "CashBookLoader";
+    SiwakeWrite.SetTransaction(&DM->IBTransactionDAT);
+}
+
+TCashBookLoader::~TCashBookLoader()
+{
+    try {
+        ReceiveIBDatabase.Close();
+    } catch (const std::exception&) {
+        ReceiveIBDatabase.ForceClose();
+    }
+}
+
+void TCashBookLoader::SetReceiveDatabase(const std::string& fileName)
+{
+    ReceiveFile = fileName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return;
+    ReceiveIBDatabase.DatabaseName = fileName;
+    ReceiveIBDatabase.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword,
+                                "lc_ctype=SJIS_0208"};
+}
+
+// ---- the log -----------------------------------------------------------------
+
+const char* TCashBookLoader::KindCaption(Byte kind)
+{
+    switch (kind) {
+    case 1: return "情報";
+    case 2: return "警告";
+    case 3: return "エラー";
+    default: return "";
+    }
+}
+
+int TCashBookLoader::GetLogResult()
+{
+    Result = 0;
+    if (!Log.empty()) Result = Log.back().Code;
+    for (const auto& e : Log) {
+        if (e.Kind == 3 || e.Code == 1) {
+            Result = e.Code;
+            break;
+        }
+    }
+    return Result;
+}
+
+void TCashBookLoader::AddLog()
+{
+    TSelvaneSyoriInfo entry;
+    entry.Kind = CurrentInfo.Kind;
+    entry.Code = CurrentInfo.Code;
+    entry.Message = CurrentInfo.Message;
+    Log.push_back(entry);
+    if (OnLogAdded) OnLogAdded(entry);
+    GetLogResult();
+}
+
+void TCashBookLoader::AddLog(Byte kind, int code, const std::string& message)
+{
+    CurrentInfo.Kind = kind;
+    CurrentInfo.Code = code;
+    CurrentInfo.Message = message;
+    AddLog();
+}
+
+std::string TCashBookLoader::LogFileText(const TSelvaneSyoriLog& log, bool csv)
+{
+    const std::string q = csv ? "'" : "";
+    const std::string sep = csv ? "," : "\t";
+    std::string text;
+    for (const auto& e : log) {
+        // The record ends in CR LF and the text list adds its own line break.
+        text += q + KindCaption(e.Kind) + q + sep + q + std::to_string(e.Code) + q + sep + q + e.Message + q + sep +
+                "\r\n" + "\r\n";
+    }
+    return text;
+}
+
+bool TCashBookLoader::WriteLogFile(const std::string& fileName) const
+{
+    std::string path = fileName;
+    if (TrimFullWidth(path).empty() || !CheckSaveFilePath(path)) return false;
+    std::string ext = platform::ExtractFileExt(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string text = LogFileText(Log, ext != ".txt");
+    return platform::WriteFileDurable(path, platform::Utf8ToSjis(platform::ReplaceNonSjis(text, "?"))) == 0;
+}
+
+// ---- the run -----------------------------------------------------------------
+
+void TCashBookLoader::Step(const std::string& text)
+{
+    if (OnStepText) OnStepText(text);
+}
+
+void TCashBookLoader::ProgressStep()
+{
+    ++progress_;
+    if (OnProgress) OnProgress(progress_, kProgressMax);
+}
+
+void TCashBookLoader::After(const char* step)
+{
+    if (AfterStep) AfterStep(step);
+}
+
+// A failed step logs its text with the cause and raises the error again.
+template <typename Body>
+void TCashBookLoader::Guarded(const char* failureText, Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        AddLog(3, -100, std::string(failureText) + kCause + e.what());
+        throw;
+    }
+}
+
+int TCashBookLoader::Execute()
+{
+    const std::string host = SystemDef.HostName;
+    const std::string folder = SystemDef.DataDir;
+    Log.clear();
+    if (OnLogCleared) OnLogCleared();
+    GetLogResult();
+    if (DM->AccDatInConnection(1, host, 0, folder)) {
+        AddLog(3, -100,
+               "現在、他のユーザーがデータを使用中です。他のユーザーがデータを使用している間は現金出納帳の取り込みは行えません。");
+    } else {
+        bool connected = false;
+        try {
+            ReceiveIBDatabase.Open();
+            connected = DM->IBDatabaseDAT.Connected() || DM->fnAccDatConnected(host, folder, 0);
+        } catch (const std::exception&) {
+            connected = false;
+        }
+        if (!connected) {
+            Disconnect();
+            AddLog(3, -100, "会計データの接続に失敗しました。");
+        } else {
+            RunMerge();
+        }
+    }
+    if (!DM->IBDatabaseDAT.Connected()) DM->fnAccDatConnected(host, folder, 0);
+    if (Result > 0 && DM->IBDatabaseDAT.Connected()) {
+        DM->fnGetAccInfo();
+        if (HostStatusTextProc || HostStatusRefreshProc) {
+            const std::string period = FormatPeriod(AccInf.KISHU, AccInf.KIMATU);
+            CallHostStatusTextProc(0, AccInf.SHOUGOU, AccInf.SITEN, period);
+            std::string facility;
+            DM->GetOpeDefSisetu(facility);
+            CallHostStatusTextProc(1, facility, AccInf.SITEN, period);
+            CallHostStatusRefreshProc(0, 1);
+            CallHostStatusRefreshProc(1, 1);
+        }
+    }
+    return Result;
+}
+
+void TCashBookLoader::Disconnect()
+{
+    for (platform::fb::Database* db : {&ReceiveIBDatabase, &DM->IBDatabaseDAT}) {
+        try {
+            db->Close();
+        } catch (const std::exception&) {
+            db->ForceClose();
+        }
+    }
+}
+
+void TCashBookLoader::RunMerge()
+{
+    Result = 0;
+    CurrentInfo.Kind = 0;
+    CurrentInfo.Code = 0;
+    CurrentInfo.Message.clear();
+    Log.clear();
+    if (OnLogCleared) OnLogCleared();
+    progress_ = 0;
+    Step("準備中です…");
+    if (OnProgress) OnProgress(0, kProgressMax);
+
+    bool committed = false;
+    if (!(DataKind == 0 && MergeKind == 0)) {
+        bool own = false;
+        auto discard = [&] {
+            Step("データ廃棄中です…");
+            if (own && ReceiveIBTransaction.InTransaction()) {
+                try {
+                    ReceiveIBTransaction.Rollback();
+                } catch (const std::exception&) {
+                    ReceiveIBTransaction.ReleaseHandle();
+                }
+            }
+            ProgressStep();
+        };
+        try {
+            IBSQL1.SetTransaction(&ReceiveIBTransaction);
+            IBSQL2.SetTransaction(&ReceiveIBTransaction);
+            SiwakeWrite.SetTransaction(&ReceiveIBTransaction);
+            if (!ReceiveIBTransaction.InTransaction()) {
+                ReceiveIBTransaction.StartTransaction();
+                own = true;
+            }
+            SitenList.SetTransaction(&ReceiveIBTransaction);
+            SitenList.Kinds = 4;
+            SitenList.Execute(-1);
+            ProgressStep();
+            CheckReceivedVersion();
+            ProgressStep();
+
+            bool structureFailed = false;
+            if (MergeKind == 0) {
+                if (Result >= 0) {
+                    Step("現金仕訳の整合中です…");
+                    ProgressStep();
+                }
+                if (Result >= 0) {
+                    Step("摘要／取引先辞書の移行中です…");
+                    CarryDictionaries();
+                    After("CarryDictionaries");
+                    ProgressStep();
+                }
+                if (Result >= 0) {
+                    Step("データリスト名称の移行中です…");
+                    CarryDataListName();
+                    After("CarryDataListName");
+                    ProgressStep();
+                }
+            } else {
+                if (Result >= 0) {
+                    Step("科目体系の整合チェック中です…");
+                    if (!CheckAccountStructure()) {
+                        structureFailed = true;
+                    } else {
+                        After("CheckAccountStructure");
+                        ProgressStep();
+                    }
+                }
+                if (!structureFailed && Result >= 0) {
+                    Step("補助科目の移行中です…");
+                    MergeSubAccounts();
+                    After("MergeSubAccounts");
+                    ProgressStep();
+                }
+                if (!structureFailed && Result >= 0) {
+                    Step("開始残高の移行中です…");
+                    MergeOpeningBalances();
+                    After("MergeOpeningBalances");
+                    ProgressStep();
+                }
+                if (!structureFailed && Result >= 0) {
+                    Step("現金仕訳の移行中です…");
+                    MergeCashJournals();
+                    After("MergeCashJournals");
+                    ProgressStep();
+                }
+                if (!structureFailed && Result >= 0 && DataKind == 0) {
+                    Step("現金残高の比較中です…");
+                    CompareCashBalance();
+                    After("CompareCashBalance");
+                }
+            }
+
+            if (structureFailed) {
+                discard();   // the differences are logged; no summary
+            } else {
+                if (Result >= 0) {
+                    Step("データ整合中です…");
+                    CleanReceivedData();
+                    After("CleanReceivedData");
+                    ProgressStep();
+                    Step("データ確定中です…");
+                    if (own) ReceiveIBTransaction.Commit();
+                    committed = true;
+                    ProgressStep();
+                } else {
+                    discard();
+                }
+                // A replacement adds its summary after the file was replaced.
+                if (!(committed && MergeKind == 0)) MakeSummary();
+            }
+        } catch (const std::exception&) {
+            discard();   // the step has logged it
+        }
+    }
+    Disconnect();
+    if (committed && MergeKind == 0) {
+        // A failed replacement is a failed run: its error comes before the summary.
+        ReplaceCompanyFile();
+        MakeSummary();
+    }
+}
+
+void TCashBookLoader::MakeSummary()
+{
+    if (Result < 0) {
+        AddLog(3, -100, "取り込み処理を中止しました。");
+        return;
+    }
+    std::string text = "取り込み処理が成功しました。";
+    for (const auto& e : Log)
+        if (e.Code == 101) {
+            text += " （次回の送信時は、マスター送信を行って下さい。）";
+            break;
+        }
+    AddLog(1, 1, text);
+}
+
+// ---- versions and account structure ---------------------------------------------
+
+void TCashBookLoader::ReadReceivedVersion()
+{
+    Reset(ReceiveIBSQL1, {"SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION", "ORDER BY MAJOR DESC,MINOR1 DESC,MINOR2 DESC"});
+    ReceiveIBSQL1.ExecQuery();
+    ReceivedVersion = TDataVerTriple{};
+    if (!ReceiveIBSQL1.Eof()) {
+        ReceivedVersion.Major = ReceiveIBSQL1.FieldByName("MAJOR").AsInteger();
+        ReceivedVersion.Minor1 = ReceiveIBSQL1.FieldByName("MINOR1").AsInteger();
+        ReceivedVersion.Minor2 = ReceiveIBSQL1.FieldByName("MINOR2").AsInteger();
+    }
+    ReceiveIBSQL1.Close();
+}
+
+bool TCashBookLoader::ReceivedAtLeast(int major, int minor1, int minor2) const
+{
+    auto key = [](int a, int b, int c) { return static_cast<long long>(a) * 65536 + b * 256 + c; };
+    return key(ReceivedVersion.Major, ReceivedVersion.Minor1, ReceivedVersion.Minor2) >= key(major, minor1, minor2);
+}
+
+bool TCashBookLoader::CheckReceivedVersion()
+{
+    ReadReceivedVersion();
+    if (MergeKind != 1) return true;
+    const TDataVerTriple& min = CashBookDataVer;
+    if (ReceivedAtLeast(min.Major, min.Minor1, min.Minor2)) return true;
+    std::string text = Fmt("受信したデータバージョンがVer%d.%d.%dに達していません。",
+                           {std::to_string(min.Major), std::to_string(min.Minor1), std::to_string(min.Minor2)});
+    text += DataKind == 0 ? "顧問先へ「ハルベクス現金出納帳」のプログラム更新を行うように連絡して下さい。"
+                          : "送信元へ「ハルベクス財務」のプログラム更新を行うように連絡して下さい。";
+    AddLog(3, -100, text);
+    return false;
+}
+
+std::string TCashBookLoader::MapOldGroupCode(const std::string& kcode, const std::string& group) const
+{
+    const bool corporate = AccInf.DATATYPE == 1;
+    if (EditionKind == 0) {
+        if (kcode == "5601" && (corporate || (AccInf.DATATYPE == 2 && (AccInf.CODETYPE == 1 || AccInf.CODETYPE == 3))))
+            return "5685";
+    } else if (EditionKind == 1 || EditionKind == 2) {
+        if ((kcode == "52100" || kcode == "52200" || kcode == "52300") &&
+            (corporate || (AccInf.DATATYPE == 2 && AccInf.CODETYPE == 1)))
+            return "5685";
+    }
+    return group;
+}
+
+bool TCashBookLoader::CheckAccountStructure()
+{
+    bool ok = true;
+    Guarded("「科目体系の整合チェック」に失敗しました。 ", [&] {
+        Reset(ReceiveIBSQL1, {"SELECT SITEN,BUMON FROM ACCDEF1", "WHERE REC=1"});
+        ReceiveIBSQL1.ExecQuery();
+        const int siten = ReceiveIBSQL1.Eof() ? 0 : ReceiveIBSQL1.FieldByName("SITEN").AsInteger();
+        const int bumon = ReceiveIBSQL1.Eof() ? 0 : ReceiveIBSQL1.FieldByName("BUMON").AsInteger();
+        ReceiveIBSQL1.Close();
+        if (siten != AccInf.SITEN)
+            AddLog(3, -106,
+                   Fmt("(使用データ:%s ≠ 受信データ:%s) 受信データの本・支店管理区分の設定内容に違いがありました。",
+                       {SitenLabel(AccInf.SITEN), SitenLabel(siten)}));
+        if (bumon != AccInf.BUMON)
+            AddLog(3, -107,
+                   Fmt("(使用データ:%s ≠ 受信データ:%s) 受信データの部門管理区分の設定内容に違いがありました。",
+                       {BumonLabel(AccInf.BUMON), BumonLabel(bumon)}));
+
+        ReadReceivedVersion();
+
+        struct Account {
+            std::string value, name;
+            int use = 0;
+        };
+        auto name = [](Query& q) {
+            const std::string n = q.FieldByName("KNAME").AsString();
+            return TrimFullWidth(n).empty() ? std::string("名称登録なし") : n;
+        };
+        // User code = "group-use-switch" of the received accounts.
+        std::map<std::string, Account> received;
+        Reset(ReceiveIBSQL1, {"SELECT KCODE,USERCODE,GROUPM0,USE,HOJOSW,KNAME FROM KAMOKUMST", "ORDER BY KCODE"});
+        for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
+            std::string group = ReceiveIBSQL1.FieldByName("GROUPM0").AsString();
+            if (ReceivedVersion.Major < 6) group = MapOldGroupCode(ReceiveIBSQL1.FieldByName("KCODE").AsString(), group);
+            const int use = ReceiveIBSQL1.FieldByName("USE").AsInteger();
+            Account a{group + "-" + std::to_string(use) + "-" + ReceiveIBSQL1.FieldByName("HOJOSW").AsString(),
+                      name(ReceiveIBSQL1), use};
+            received.emplace(ReceiveIBSQL1.FieldByName("USERCODE").AsString(), a);
+        }
+        ReceiveIBSQL1.Close();
+
+        Reset(IBSQL1, {"SELECT KCODE,USERCODE,GROUPM0,USE,HOJOSW,KNAME FROM KAMOKUMST", "ORDER BY KCODE"});
+        for (IBSQL1.ExecQuery(); !IBSQL1.Eof(); IBSQL1.Next()) {
+            const std::string user = IBSQL1.FieldByName("USERCODE").AsString();
+            const std::string kname = name(IBSQL1);
+            const int use = IBSQL1.FieldByName("USE").AsInteger();
+            const std::string value =
+                IBSQL1.FieldByName("GROUPM0").AsString() + "-" + std::to_string(use) + "-" + IBSQL1.FieldByName("HOJOSW").AsString();
+            const auto it = received.find(user);
+            if (it == received.end()) {
+                AddLog(3, -104, Fmt("(使用データ:%s %s) 科目コードが見つかりません。", {user, kname}));
+            } else if (it->second.value != value) {
+                if (DataKind == 0 && use > 0 && it->second.use == 0)
+                    AddLog(2, 101, Fmt("(使用データ:%s %s) 受信データの当科目は[使用しない]に設定されています。", {user, kname}));
+                else
+                    AddLog(3, -105,
+                           Fmt("(使用データ:%s %s ≠ 受信データ:%s %s) 受信データの科目の設定内容に違いがありました。",
+                               {user, kname, user, it->second.name}));
+            }
+        }
+        IBSQL1.Close();
+
+        if (Result < 0) {
+            AddLog(3, -103,
+                   DataKind == 0 ? "データの設定変更により科目体系に差異が発生しています。マスター送信を行って下さい。"
+                                 : "データ送信元の設定変更により科目体系に差異が発生しています。データ送信元にご連絡して下さい。");
+            ok = false;
+        }
+    });
+    return ok;
+}
+
+// ---- sub-accounts and balances ---------------------------------------------------
+
+void TCashBookLoader::MergeSubAccounts()
+{
+    Guarded("「補助科目の取り込み」に失敗しました。 ", [&] {
+        Reset(IBSQL1, {"SELECT HOJO_INS_MODE FROM ACCDEF1", "WHERE REC=1"});
+        IBSQL1.ExecQuery();
+        const int savedMode = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("HOJO_INS_MODE").AsInteger();
+        IBSQL1.Close();
+        auto setMode = [&](int mode) {
+            IBSQL1.Close();
+            IBSQL1.SQL.Clear();
+            IBSQL1.SQL << "UPDATE ACCDEF1 SET HOJO_INS_MODE=" + std::to_string(mode) << "WHERE REC=1";
+            IBSQL1.ExecQuery();
+            IBSQL1.Close();
+        };
+        setMode(0);
+
+        std::map<std::string, int> keys;
+        Reset(IBSQL1, {"SELECT KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE FROM HOJOMST", "ORDER BY KCODE,HCODE"});
+        for (IBSQL1.ExecQuery(); !IBSQL1.Eof(); IBSQL1.Next())
+            keys[IBSQL1.FieldByName("KCODE").AsString() + "-" + IBSQL1.FieldByName("HCODE").AsString()] = 0;
+        IBSQL1.Close();
+
+        const std::string facility = SitenList.GetSitenCode(0);
+        Reset(ReceiveIBSQL1,
+              {"SELECT KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE,BPFLG FROM HOJOMST", "ORDER BY KCODE,HCODE"});
+        for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
+            auto S = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsString(); };
+            auto I = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsInteger(); };
+            const std::string kcode = S("KCODE"), hcode = S("HCODE");
+            if (keys.count(kcode + "-" + hcode) == 0) {
+                Reset(IBSQL2, {"INSERT INTO HOJOMST(KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE,BPFLG,OPCODE)",
+                               "VALUES(:KCODE,:HCODE,:HKANA,:HNAME,:TAX_LCODE,:TAX_RCODE,:BPFLG,:OPCODE)"});
+                IBSQL2.ParamByName("KCODE").SetString(kcode);
+                IBSQL2.ParamByName("HCODE").SetString(hcode);
+                IBSQL2.ParamByName("HKANA").SetString(S("HKANA"));
+                IBSQL2.ParamByName("HNAME").SetString(S("HNAME"));
+                IBSQL2.ParamByName("TAX_LCODE").SetInteger(I("TAX_LCODE"));
+                IBSQL2.ParamByName("TAX_RCODE").SetInteger(I("TAX_RCODE"));
+                IBSQL2.ParamByName("BPFLG").SetString(S("BPFLG"));
+                IBSQL2.ParamByName("OPCODE").SetInteger(SystemDef.OpCode);
+                IBSQL2.ExecQuery();
+                Reset(IBSQL2, {"SELECT OUT_SCODE FROM SP_HOJO_KAMOKUSZ_INS(:SCODE,:KCODE,:HCODE)"});
+                IBSQL2.ParamByName("SCODE").SetString(facility);
+                IBSQL2.ParamByName("KCODE").SetString(kcode);
+                IBSQL2.ParamByName("HCODE").SetString(hcode);
+                for (IBSQL2.ExecQuery(); !IBSQL2.Eof(); IBSQL2.Next()) {
+                }
+                IBSQL2.Close();
+                keys[kcode + "-" + hcode] = 1;
+            } else {
+                Reset(IBSQL2, {"UPDATE HOJOMST SET HKANA=:HKANA,HNAME=:HNAME,TAX_LCODE=:TAX_LCODE,TAX_RCODE=:TAX_RCODE,"
+                               "RTIME=:RTIME,OPCODE=:OPCODE",
+                               "WHERE (KCODE=:KCODE)AND(HCODE=:HCODE)"});
+                IBSQL2.ParamByName("HKANA").SetString(S("HKANA"));
+                IBSQL2.ParamByName("HNAME").SetString(S("HNAME"));
+                IBSQL2.ParamByName("TAX_LCODE").SetInteger(I("TAX_LCODE"));
+                IBSQL2.ParamByName("TAX_RCODE").SetInteger(I("TAX_RCODE"));
+                IBSQL2.ParamByName("RTIME").SetDateTime(platform::Now());
+                IBSQL2.ParamByName("OPCODE").SetInteger(SystemDef.OpCode);
+                IBSQL2.ParamByName("KCODE").SetString(kcode);
+                IBSQL2.ParamByName("HCODE").SetString(hcode);
+                IBSQL2.ExecQuery();
+                IBSQL2.Close();
+            }
+        }
+        ReceiveIBSQL1.Close();
+        setMode(savedMode);
+    });
+}
+
+void TCashBookLoader::MergeOpeningBalances()
+{
+    if (DataKind != 1) return;
+    Guarded("「現金科目の開始残高の取り込み」に失敗しました。 ", [&] {
+        Reset(ReceiveIBSQL1, {"SELECT SCODE,KCODE,HCODE,BCODE,KAISIZAN,KISHU_KOMI,KISHU_NUKI FROM KAMOKU_SZ",
+                              "WHERE KCODE=:KCODE", "ORDER BY SCODE,KCODE,HCODE,BCODE"});
+        ReceiveIBSQL1.ParamByName("KCODE").SetString(CashCode());
+        const bool old = ReceivedVersion.Major < 6;
+        for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
+            auto S = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsString(); };
+            auto M = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsCurrency(); };
+            Reset(IBSQL1, {"UPDATE KAMOKU_SZ SET KAISIZAN=0,KISHU_KOMI=:KISHU_KOMI,KISHU_NUKI=:KISHU_NUKI",
+                           "WHERE (SCODE=:SCODE)AND(KCODE=:KCODE)AND(HCODE=:HCODE)AND(BCODE=:BCODE)"});
+            IBSQL1.ParamByName("KISHU_KOMI").SetCurrency(old ? M("KAISIZAN") : M("KISHU_KOMI"));
+            IBSQL1.ParamByName("KISHU_NUKI").SetCurrency(old ? M("KAISIZAN") : M("KISHU_NUKI"));
+            IBSQL1.ParamByName("SCODE").SetString(S("SCODE"));
+            IBSQL1.ParamByName("KCODE").SetString(S("KCODE"));
+            IBSQL1.ParamByName("HCODE").SetString(S("HCODE"));
+            IBSQL1.ParamByName("BCODE").SetString(S("BCODE"));
+            IBSQL1.ExecQuery();
+            IBSQL1.Close();
+        }
+        ReceiveIBSQL1.Close();
+    });
+}
+
+// Opening balance plus the movement of the cash account in one database.
+Currency TCashBookLoader::CashBalance(Query& q, int dac)
+{
+    const bool old = &q == &ReceiveIBSQL1 && ReceivedVersion.Major < 6;
+    q.Close();
+    q.SQL.Clear();
+    if (old)
+        q.SQL << "SELECT SUM(KAISIZAN) AS KAISI_KOMIZAN,SUM(KAISIZAN) AS KAISI_NUKIZAN FROM KAMOKU_SZ";
+    else
+        q.SQL << "SELECT SUM(KISHU_KOMI) AS KAISI_KOMIZAN,SUM(KISHU_NUKI) AS KAISI_NUKIZAN FROM KAMOKU_SZ";
+    q.SQL << "WHERE KCODE=:KCODE";
+    q.ParamByName("KCODE").SetString(CashCode());
+    q.ExecQuery();
+    Currency opening;
+    if (!q.Eof()) {
+        if (AccInf.TAXDEFUH == 0) opening = q.FieldByName("KAISI_KOMIZAN").AsCurrency();
+        else if (AccInf.TAXDEFUH == 1) opening = q.FieldByName("KAISI_NUKIZAN").AsCurrency();
+    }
+    q.Close();
+
+    const bool debitSide = dac == 1 || dac == 4;
+    const bool creditSide = dac == 2 || dac == 3;
+    Currency movement;
+    if ((AccInf.TAXDEFUH == 0 || AccInf.TAXDEFUH == 1) && (debitSide || creditSide)) {
+        const std::string kar = AccInf.TAXDEFUH == 0 ? "SUM(KAR_NUK+KAR_TAX)" : "SUM(KAR_NUK-KAR_IKKATSU)";
+        const std::string kas = AccInf.TAXDEFUH == 0 ? "SUM(KAS_NUK+KAS_TAX)" : "SUM(KAS_NUK-KAS_IKKATSU)";
+        q.SQL.Clear();
+        q.SQL << "SELECT " + (debitSide ? kar + "-" + kas : kas + "-" + kar) + " AS ZANDAKA FROM KAMOKU_MS"
+              << "WHERE KCODE=:KCODE";
+        q.ParamByName("KCODE").SetString(CashCode());
+        q.ExecQuery();
+        if (!q.Eof()) movement = q.FieldByName("ZANDAKA").AsCurrency();
+        q.Close();
+    }
+    return opening + movement;
+}
+
+void TCashBookLoader::CompareCashBalance()
+{
+    if (DataKind != 0) return;
+    Guarded("「科目残高の比較」に失敗しました。 ", [&] {
+        Reset(IBSQL1, {"SELECT DAC FROM KAMOKUMST", "WHERE KCODE=:KCODE"});
+        IBSQL1.ParamByName("KCODE").SetString(CashCode());
+        IBSQL1.ExecQuery();
+        const int dac = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("DAC").AsInteger();
+        IBSQL1.Close();
+        if (CashBalance(IBSQL1, dac) != CashBalance(ReceiveIBSQL1, dac))
+            AddLog(2, 201,
+                   "本データと出納帳データの間で現金残高の違いが発生しました。前回のデータ送信後に現金取引の追加・訂正を行っていると残高の違いは発生します。");
+    });
+}
+
+// ---- replacement -------------------------------------------------------------------
+
+void TCashBookLoader::CarryDictionaries()
+{
+    int count = 0;
+    Guarded("辞書分類件数の取得」に失敗しました。 ", [&] {
+        Reset(IBSQL1, {"SELECT COUNT(TEKCODE) AS RECCNT FROM TEKDIC"});
+        IBSQL1.ExecQuery();
+        count = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("RECCNT").AsInteger();
+        IBSQL1.Close();
+    });
+    if (count <= 0) return;
+    const std::string file = IncludePathDelim(SystemDef.WinTempFolder) + kJisyoFileName;
+    JisyoLoader.JisyoKind = 0;
+    JisyoLoader.AllFacilities = true;
+    Guarded("「摘要・取引先辞書の移行(エクスポート)」に失敗しました。 ", [&] {
+        JisyoLoader.SetDatabase(&DM->IBDatabaseDAT);
+        JisyoLoader.SetTransaction(&ReceiveIBTransaction);
+        JisyoLoader.SetFileVersion("1.1");
+        JisyoLoader.ExportJisyo(file);
+    });
+    Guarded("「摘要・取引先辞書の移行(インポート)」に失敗しました。 ", [&] {
+        JisyoLoader.SetDatabase(&ReceiveIBDatabase);
+        JisyoLoader.SetTransaction(&ReceiveIBTransaction);
+        JisyoLoader.SetFileVersion("1.1");
+        JisyoLoader.ImportJisyo(file);
+    });
+}
+
+void TCashBookLoader::CarryDataListName()
+{
+    Guarded("「データリスト名称の更新」に失敗しました。 ", [&] {
+        Reset(IBSQL1, {"SELECT ENTTEXT,DATALOCK FROM ACCDEF1", "WHERE REC=1"});
+        IBSQL1.ExecQuery();
+        const std::string entText = IBSQL1.Eof() ? std::string() : IBSQL1.FieldByName("ENTTEXT").AsString();
+        const int dataLock = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("DATALOCK").AsInteger();
+        IBSQL1.Close();
+        ReceiveIBSQL2.Close();
+        ReceiveIBSQL2.SQL.Clear();
+        ReceiveIBSQL2.SQL << "UPDATE ACCDEF1 SET ENTTEXT=:ENTTEXT"
+                          << ",PASWORD=:PASWORD,WEB_HOLDER=:WEB_HOLDER,DATALOCK=:DATALOCK";
+        if (ReceivedAtLeast(12, 0, 0)) ReceiveIBSQL2.SQL << ",READ_ONLY=0";
+        ReceiveIBSQL2.SQL << "WHERE REC=1";
+        ReceiveIBSQL2.ParamByName("ENTTEXT").SetString(entText);
+        ReceiveIBSQL2.ParamByName("PASWORD").SetString("");
+        ReceiveIBSQL2.ParamByName("WEB_HOLDER").SetString("");
+        ReceiveIBSQL2.ParamByName("DATALOCK").SetInteger(dataLock);
+        ReceiveIBSQL2.ExecQuery();
+        ReceiveIBSQL2.Close();
+    });
+}
+
+void TCashBookLoader::CleanReceivedData()
+{
+    if (MergeKind != 0) return;
+    Guarded("取り込み後処理に失敗しました。 ", [&] {
+        for (const char* sql : {"DELETE FROM OPINF", "DELETE FROM OPHIST", "DELETE FROM OPLICENSE", "DELETE FROM OPDEFSISETU"}) {
+            Reset(ReceiveIBSQL2, {sql});
+            ReceiveIBSQL2.ExecQuery();
+            ReceiveIBSQL2.Close();
+        }
+        for (const char* code : {"合算データ区分", "合算データ数"}) {
+            Reset(ReceiveIBSQL2, {"DELETE FROM ACCREG", "WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)"});
+            ReceiveIBSQL2.ParamByName("AGROUP").SetString("基本設定");
+            ReceiveIBSQL2.ParamByName("ACODE").SetString(code);
+            ReceiveIBSQL2.ExecQuery();
+            ReceiveIBSQL2.Close();
+        }
+    });
+}
+
+bool TCashBookLoader::ReplaceCompanyFile()
+{
+    const int place = ConnectMode;
+    const std::string company = IncludePathDelim(SystemDef.DataDir) + AccDataFile;
+    const std::string saved = platform::ChangeFileExt(company, ".f00");
+    auto fail = [&] {
+        AddLog(3, -100, "受信データの移行処理後のコピーに失敗しました。");
+        return false;
+    };
+    if (!DM->FMove(company, saved, place)) return fail();
+    bool placed = DM->FCopy(ReceiveFile, company, place);
+    if (placed) {
+        // The new file must open before the original may go.
+        platform::fb::Database probe;
+        probe.DatabaseName = TDM::DatabasePath(SystemDef.HostName, SystemDef.DataDir, AccDataFile);
+        probe.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword, "lc_ctype=SJIS_0208"};
+        try {
+            probe.Open();
+            probe.Close();
+        } catch (const std::exception&) {
+            placed = false;
+        }
+    }
+    if (!placed) {
+        if (DM->FExist(company, place)) DM->FDel(company, place, false);
+        // When the original cannot be moved back, its ".f00" copy is all that is left: keep it.
+        DM->FMove(saved, company, place);
+        return fail();
+    }
+    DM->FDel(saved, place, false);
+    return true;
+}
+
+// ---- cash journals ------------------------------------------------------------------
+
+TCashBookLoader::Partner TCashBookLoader::FindPartner(const ReceivedEntry& e, int cls)
+{
+    Partner p;
+    auto run = [&](const std::string& condition, const std::function<void(Query&)>& bind) {
+        IBSQL1.Close();
+        IBSQL1.SQL.Clear();
+        IBSQL1.SQL << "SELECT COUNT(REC) AS RECCNT,REC,SWKNO,LINKREC,RESERVE1,RESERVE2,DELFLG FROM SIWAKE" << condition
+                   << "GROUP BY REC,SWKNO,LINKREC,RESERVE1,RESERVE2,DELFLG";
+        if (bind) bind(IBSQL1);
+        IBSQL1.ExecQuery();
+        if (!IBSQL1.Eof()) {
+            p.found = true;
+            p.REC = IBSQL1.FieldByName("REC").AsInteger();
+            p.SWKNO = IBSQL1.FieldByName("SWKNO").AsInteger();
+            p.LINKREC = IBSQL1.FieldByName("LINKREC").AsInteger();
+            p.RESERVE1 = IBSQL1.FieldByName("RESERVE1").AsInteger();
+            p.RESERVE2 = IBSQL1.FieldByName("RESERVE2").AsInteger();
+            p.DELFLG = IBSQL1.FieldByName("DELFLG").AsInteger();
+        }
+        IBSQL1.Close();
+        return p.found;
+    };
+    if (cls == 'A' || cls == 'B') {
+        if (run("WHERE (DELFLG IN (0,1)) AND (RESERVE1=:RESERVE1)",
+                [&](Query& q) { q.ParamByName("RESERVE1").SetInteger(e.REC); }))
+            return p;
+        // Any version of the entry in the received data.
+        std::string recs;
+        Reset(ReceiveIBSQL2, {"SELECT REC FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
+        ReceiveIBSQL2.ParamByName("SWKNO").SetInteger(e.SWKNO);
+        for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next())
+            recs += (recs.empty() ? "" : ",") + std::to_string(ReceiveIBSQL2.FieldByName("REC").AsInteger());
+        ReceiveIBSQL2.Close();
+        run("WHERE (DELFLG IN (0,1)) AND (RESERVE1 IN (" + (recs.empty() ? std::string("-1") : recs) + "))", nullptr);
+    } else {
+        if (run("WHERE (DELFLG IN (0,1)) AND (LINKKEY=:LINKKEY AND LINKKUB=:LINKKUB)", [&](Query& q) {
+                q.ParamByName("LINKKEY").SetString(std::to_string(e.RESERVE1));
+                q.ParamByName("LINKKUB").SetInteger(10);
+            }))
+            return p;
+        run("WHERE (DELFLG IN (0,1)) AND (TAISHAKU=1) AND (SWKNO=(SELECT SWKNO FROM SIWAKE WHERE REC=:REC))",
+            [&](Query& q) { q.ParamByName("REC").SetInteger(e.RESERVE1); });
+    }
+    return p;
+}
+
+void TCashBookLoader::TakeBooking(const ReceivedEntry& e)
+{
+    TSWKREC& r = SwkRec;
+    r.HIZUKE = e.HIZUKE;
+    r.KESSAN = e.KESSAN;
+    r.DNUM = e.DNUM;
+    r.SNUM = e.SNUM;
+    r.SCODE = e.SCODE;
+    r.L_KGROUP = e.KGROUP;
+    r.L_KCODE = e.USERCODE;
+    r.L_HCODE = e.HCODE;
+    r.L_BCODE = e.BCODE;
+    r.L_TAXCODE = e.TAXCODE;
+    r.R_KGROUP = e.R_KGROUP;
+    r.R_KCODE = e.R_USERCODE;
+    r.R_HCODE = e.R_HCODE;
+    r.R_BCODE = e.R_BCODE;
+    r.R_TAXCODE = e.R_TAXCODE;
+    r.KINGAKU = e.KINGAKU;
+    r.ZEIGAKU = e.ZEIGAKU;
+    r.ZEIRITUNO = e.ZEIRITUNO;
+    r.AUTCALCU = e.AUTCALCU;
+    r.TAXCALCU = e.TAXCALCU;
+    r.OLDRATE = e.OLDRATE;
+    r.TEKTEXT = e.TEKTEXT;
+    r.TORTEXT = e.TORTEXT;
+    r.FUSEN1 = e.FUSEN1;
+    r.FUSEN2 = e.FUSEN2;
+    r.COMMENT = e.COMMENT;
+    r.AO_COMMENT = e.AO_COMMENT;
+    r.MNUM = 0;
+    r.L_KNAME.clear();
+    r.L_HNAME.clear();
+    r.L_BNAME.clear();
+    r.R_KNAME.clear();
+    r.R_HNAME.clear();
+    r.R_BNAME.clear();
+    r.L_NUK = r.L_ZEI = r.L_RIT = Currency();
+    r.R_NUK = r.R_ZEI = r.R_RIT = Currency();
+    r.L_SIKIN = r.R_SIKIN = 0;
+    r.TEKCODE = r.TORCODE = 0;
+    r.RTIME = platform::Now();
+    r.OPCODE = SystemDef.OpCode;
+    r.L_RATEKEY = r.R_RATEKEY = e.OLDRATE;
+}
+
+void TCashBookLoader::Link(const ReceivedEntry& e, const Partner& p)
+{
+    Reset(IBSQL2, {"UPDATE SIWAKE SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2", "WHERE (SWKREC=:SWKREC)"});
+    IBSQL2.ParamByName("RESERVE1").SetInteger(p.found && SwkRec.RESERVE1 > 0 ? SwkRec.RESERVE1 : e.REC);
+    IBSQL2.ParamByName("RESERVE2").SetInteger(e.LINKREC);
+    IBSQL2.ParamByName("SWKREC").SetInteger(SwkRec.SWKREC);
+    IBSQL2.ExecQuery();
+    IBSQL2.Close();
+}
+
+// The checks, the tax, the write and the link; the writer's result, or -1
+// for a refusal by the checks (msg then holds the check's message).
+int TCashBookLoader::WriteEntry(const ReceivedEntry& e, const Partner& p, std::string& msg)
+{
+    int code = 0;
+    msg.clear();
+    if (!SiwakeWrite.TestSiwake(SwkRec, code, msg)) return -1;
+    CalcSwkTax(SwkRec);
+    if (SwkRec.L_RIT == Currency() && SwkRec.R_RIT == Currency()) SwkRec.TAXCALCU = 2;
+    SwkRec.LOCALFLG = 10;
+    const int result = SiwakeWrite.PutSiwake(SwkRec);
+    if (result >= 0) Link(e, p);
+    return result;
+}
+
+std::string TCashBookLoader::EntryLogText(const ReceivedEntry& e, int number, const std::string& text) const
+{
+    const std::string counter = e.KCODE != CashCode() ? e.KNAME : e.R_KNAME;
+    std::string tek = TrimFullWidth(e.TEKTEXT);
+    if (tek.empty()) tek = "－";
+    const std::string date = platform::FormatDateTime("yyyy/mm/dd", e.HIZUKE);
+    const std::string amount = FormatThousands(e.KINGAKU.TruncYen());
+    if (number < 0)
+        return Fmt("(仕訳番号:-  日付:%s 相手科目:%s 摘要:%s 金額:%s) %s", {date, counter, tek, amount, text});
+    return Fmt("(仕訳番号:%d 日付:%s 相手科目:%s 摘要:%s 金額:%s) %s",
+               {std::to_string(number), date, counter, tek, amount, text});
+}
+
+void TCashBookLoader::MergeCashJournals()
+{
+    Guarded("「現金仕訳の取り込み」に失敗しました。 ", [&] {
+        SiwakeWrite.ImportWording = 1;
+        SiwakeWrite.OwnTransaction = false;
+        SiwakeWrite.SetSisetuCode(SystemDef.SisetuCode);
+
+        std::vector<ReceivedEntry> entries;
+        Reset(ReceiveIBSQL1, {"SELECT SWK.*,K1.USERCODE AS USERCODE,K2.USERCODE AS R_USERCODE FROM SIWAKE SWK",
+                              "INNER JOIN KAMOKUMST K1 ON(SWK.KCODE=K1.KCODE)",
+                              "INNER JOIN KAMOKUMST K2 ON(SWK.R_KCODE=K2.KCODE)",
+                              "WHERE (SWK.DELFLG IN (0,1)) AND (SWK.TAISHAKU=1) AND ((SWK.KCODE=:KCODE OR "
+                              "SWK.R_KCODE=:R_KCODE) OR (SWK.LINKREC>0))",
+                              "ORDER BY SWK.HIZUKE,SWK.KESSAN,SWK.SWKNO"});
+        ReceiveIBSQL1.ParamByName("KCODE").SetString(CashCode());
+        ReceiveIBSQL1.ParamByName("R_KCODE").SetString(CashCode());
+        for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
+            Query& q = ReceiveIBSQL1;
+            auto S = [&](const char* n) { return q.FieldByName(n).AsString(); };
+            auto I = [&](const char* n) { return q.FieldByName(n).AsInteger(); };
+            ReceivedEntry e;
+            e.REC = I("REC");
+            e.SWKNO = I("SWKNO");
+            e.DELFLG = I("DELFLG");
+            e.LINKREC = I("LINKREC");
+            e.RESERVE1 = I("RESERVE1");
+            e.HIZUKE = q.FieldByName("HIZUKE").AsDateTime();
+            e.KESSAN = I("KESSAN");
+            e.DNUM = I("DNUM");
+            e.SNUM = I("SNUM");
+            e.SCODE = S("SCODE");
+            e.KCODE = S("KCODE");
+            e.KGROUP = S("KGROUP");
+            e.USERCODE = S("USERCODE");
+            e.HCODE = S("HCODE");
+            e.BCODE = S("BCODE");
+            e.KNAME = S("KNAME");
+            e.TAXCODE = I("TAXCODE");
+            e.R_KGROUP = S("R_KGROUP");
+            e.R_USERCODE = S("R_USERCODE");
+            e.R_HCODE = S("R_HCODE");
+            e.R_BCODE = S("R_BCODE");
+            e.R_KNAME = S("R_KNAME");
+            e.R_TAXCODE = I("R_TAXCODE");
+            e.KINGAKU = q.FieldByName("KINGAKU").AsCurrency();
+            e.ZEIGAKU = q.FieldByName("ZEIGAKU").AsCurrency();
+            e.ZEIRITUNO = I("ZEIRITUNO");
+            e.AUTCALCU = I("AUTCALCU");
+            e.TAXCALCU = I("TAXCALCU");
+            e.OLDRATE = I("OLDRATE");
+            e.TEKTEXT = S("TEKTEXT");
+            e.TORTEXT = S("TORTEXT");
+            e.COMMENT = S("COMMENT");
+            e.AO_COMMENT = S("AO_COMMENT");
+            e.FUSEN1 = I("FUSEN1");
+            e.FUSEN2 = I("FUSEN2");
+            entries.push_back(std::move(e));
+        }
+        ReceiveIBSQL1.Close();
+
+        for (const ReceivedEntry& e : entries) {
+            if (e.SCODE != SiwakeWrite.SisetuCode) SiwakeWrite.SetSisetuCode(e.SCODE);
+            int cls = 0;
+            if (e.DELFLG == 0 && e.RESERVE1 == 0) cls = 'A';
+            else if (e.DELFLG == 1 && e.RESERVE1 == 0) cls = 'B';
+            else if (e.DELFLG == 0 && e.RESERVE1 > 0) cls = 'C';
+            else if (e.DELFLG == 1 && e.RESERVE1 > 0) cls = 'D';
+            else continue;
+            const Partner p = FindPartner(e, cls);
+
+            if (cls == 'A' || cls == 'C') {
+                SiwakeWrite.InitSiwakeRec(SwkRec, 0, 0);
+                const bool newer = p.found && e.LINKREC > 0 &&
+                                   (p.RESERVE1 == 0 || e.RESERVE1 == 0 || p.RESERVE2 < e.LINKREC);
+                if (p.found && !newer) {
+                    if (p.RESERVE1 == 0) {
+                        SiwakeWrite.GetSiwake(SwkRec, p.REC);
+                        Link(e, p);
+                    }
+                    continue;
+                }
+                const bool revived = p.found && p.DELFLG == 1;
+                if (p.found) {
+                    SiwakeWrite.GetSiwake(SwkRec, p.REC);
+                    if (revived) {
+                        SiwakeWrite.RestoreSiwake(SwkRec.SWKREC);
+                        Reset(IBSQL2, {"UPDATE SIWAKE SET LINKKEY=:LINKKEY,LINKKUB=:LINKKUB", "WHERE (SWKREC=:SWKREC)"});
+                        IBSQL2.ParamByName("LINKKEY").SetString(std::to_string(e.RESERVE1));
+                        IBSQL2.ParamByName("LINKKUB").SetInteger(10);
+                        IBSQL2.ParamByName("SWKREC").SetInteger(SwkRec.SWKREC);
+                        IBSQL2.ExecQuery();
+                        IBSQL2.Close();
+                        SiwakeWrite.GetSiwake(SwkRec, p.REC);
+                    }
+                }
+                TakeBooking(e);
+                const int recBefore = SwkRec.REC;
+                std::string msg;
+                const int result = WriteEntry(e, p, msg);
+                if (result == 0 && (revived || SwkRec.REC != recBefore))
+                    AddLog(2, 11, EntryLogText(e, SwkRec.SWKREC, "受信データの訂正仕訳が優先されました。"));
+                else if (result < 0)
+                    AddLog(3, -111, EntryLogText(e, -1, msg));
+            } else {
+                if (!p.found || p.DELFLG != 0) continue;
+                SiwakeWrite.InitSiwakeRec(SwkRec, 0, 0);
+                SiwakeWrite.GetSiwake(SwkRec, p.REC);
+                // A deletion passes the lock checks of a write, on the stored entry.
+                int code = 0;
+                std::string msg;
+                if (!SiwakeWrite.TestDelete(SwkRec, code, msg)) {
+                    AddLog(3, -111, EntryLogText(e, -1, msg));
+                    continue;
+                }
+                TakeBooking(e);
+                SiwakeWrite.DeleteSiwake(SwkRec.SWKREC);
+                Link(e, p);
+                AddLog(2, 12, EntryLogText(e, SwkRec.SWKREC, "受信データの削除仕訳が優先されました。"));
+            }
+        }
+    });
+}
