@@ -131,27 +131,10 @@ protected:
         UpdateRoot::SetUp();
         hxtest::CreateCompanyDb010(CompanyDb());
     }
-    static std::vector<std::string> Script(const TDbUpdateStep& step)
-    {
-        int result = 0;
-        auto lines = BuildDbUpdateScript(step, platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(9, 8, 7, 0),
-                                         result);
-        EXPECT_EQ(result, kDbUpdateDone);
-        return lines;
-    }
-    static int Count(const std::vector<std::string>& lines, const std::string& part)
-    {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
     static long At(const std::vector<std::string>& lines, const std::string& part)
     {
         return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }) -
                lines.begin();
-    }
-    std::string Int(const std::string& sql) const
-    {
-        return ReadCompany("SELECT CAST((" + sql + ") AS INTEGER) FROM RDB$DATABASE");
     }
     std::string Rows(const std::string& what, const std::string& from) const
     {
