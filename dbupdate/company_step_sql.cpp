@@ -44,13 +44,8 @@ bool CompanyFieldExists(const std::string& table, const std::string& field)
     return exists;
 }
 
-void AppendAccDef1Columns(std::vector<std::string>& lines)
+void AppendCashFlowPeriodColumns(std::vector<std::string>& lines)
 {
-    if (!CompanyFieldExists("ACCDEF1", "SDAI_HASUU3"))
-        AppendSqlLines(lines, "ALTER TABLE ACCDEF1\n"
-                              "ADD SDAI_HASUU3 INTEGER DEFAULT 0;\n"
-                              "UPDATE ACCDEF1 SET SDAI_HASUU3=0 WHERE REC=1;\n"
-                              "COMMIT;");
     if (!CompanyFieldExists("ACCDEF1", "KESSAN_KIKAN"))
         AppendSqlLines(lines, "ALTER TABLE ACCDEF1\n"
                               "ADD KESSAN_KIKAN INTEGER DEFAULT -1,\n"
@@ -58,4 +53,14 @@ void AppendAccDef1Columns(std::vector<std::string>& lines)
                               "ADD CASHFLOW_KIKAN2 INTEGER DEFAULT -1;\n"
                               "UPDATE ACCDEF1 SET KESSAN_KIKAN=-1,CASHFLOW_KIKAN1=-1,CASHFLOW_KIKAN2=-1 WHERE REC=1;\n"
                               "COMMIT;");
+}
+
+void AppendAccDef1Columns(std::vector<std::string>& lines)
+{
+    if (!CompanyFieldExists("ACCDEF1", "SDAI_HASUU3"))
+        AppendSqlLines(lines, "ALTER TABLE ACCDEF1\n"
+                              "ADD SDAI_HASUU3 INTEGER DEFAULT 0;\n"
+                              "UPDATE ACCDEF1 SET SDAI_HASUU3=0 WHERE REC=1;\n"
+                              "COMMIT;");
+    AppendCashFlowPeriodColumns(lines);
 }

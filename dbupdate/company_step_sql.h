@@ -1,7 +1,7 @@
 #pragma once
 // What the company update steps share beside the script frame: SQL written
 // as one raw block and taken line by line, and the company-settings columns
-// that steps 0.1.1 and 0.1.3 add when ACCDEF1 lacks them.
+// that steps 0.1.1, 0.1.3 and 0.1.4 add when ACCDEF1 lacks them.
 #include "dbupdate/db_update_step.h"
 
 #include <string>
@@ -22,8 +22,10 @@ void AppendSqlLines(std::vector<std::string>& lines, std::string_view text);
 // A failed connection or query counts as missing.
 bool CompanyFieldExists(const std::string& table, const std::string& field);
 
-// SDAI_HASUU3 when ACCDEF1 lacks it, then KESSAN_KIKAN with CASHFLOW_KIKAN1
-// and CASHFLOW_KIKAN2 when it lacks KESSAN_KIKAN; each with its row update.
+// KESSAN_KIKAN with CASHFLOW_KIKAN1 and CASHFLOW_KIKAN2 when ACCDEF1 lacks
+// KESSAN_KIKAN, with the row update.
+void AppendCashFlowPeriodColumns(std::vector<std::string>& lines);
+// SDAI_HASUU3 when ACCDEF1 lacks it (with its row update), then the above.
 void AppendAccDef1Columns(std::vector<std::string>& lines);
 
 // The steps' scripts as their units build them (the conditional columns are
@@ -37,6 +39,22 @@ TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate013 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate014 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate015 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate020 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate021 {
 TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }

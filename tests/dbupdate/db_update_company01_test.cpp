@@ -20,20 +20,6 @@ protected:
         UpdateRoot::SetUp();
         hxtest::CreateCompanyDb010(CompanyDb());
     }
-    static std::vector<std::string> Script(const TDbUpdateStep& step)
-    {
-        int result = 0;
-        auto lines = BuildDbUpdateScript(step, platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(9, 8, 7, 0),
-                                         result);
-        EXPECT_EQ(result, kDbUpdateDone);
-        return lines;
-    }
-    static int Count(const std::vector<std::string>& lines, const std::string& part)
-    {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
-    std::string Int(const std::string& sql) const { return ReadCompany("SELECT CAST((" + sql + ") AS INTEGER) FROM RDB$DATABASE"); }
     void Run011()
     {
         ASSERT_EQ(r6UserDbUpdate011::ExecDbUpdateStep(), kDbUpdateDone) << LogText("ErrDataup.txt");
@@ -472,8 +458,8 @@ TEST_F(Company01, Step013FailsWithoutTheEarlierAuditItems)
     EXPECT_EQ(r6UserDbUpdate013::ExecDbUpdateStep(), kDbUpdateLogFailed);
 }
 
-// The chain from 0.1.0 through the update run with the real step units; the
-// later steps are stood in for, whatever units they have by then.
+// The chain from 0.1.0 through the update run with the real step units up to
+// 0.2.1; the later steps are stood in for, whatever units they have by then.
 TEST_F(Company01, ChainThroughTheUpdateRun)
 {
     MakeControlDb();
@@ -483,15 +469,22 @@ TEST_F(Company01, ChainThroughTheUpdateRun)
     box.Setup(1, "");
     ASSERT_EQ(box.FirstIndex(), 0);
     auto& table = box.Steps(1);
-    ASSERT_GE(table.size(), 3u);
-    EXPECT_EQ(DbUpdateVersionText(table[2].Major, table[2].Minor1, table[2].Minor2), "0.1.3");
-    for (std::size_t k = 0; k < 3; ++k) ASSERT_TRUE(table[k].UpdateProc) << k;
-    for (std::size_t k = 3; k < table.size(); ++k) table[k].UpdateProc = [] { return kDbUpdateDone; };
+    const std::vector<std::string> real = {"0.1.1", "0.1.2", "0.1.3", "0.1.4", "0.1.5", "0.2.0", "0.2.1"};
+    ASSERT_GE(table.size(), real.size());
+    for (std::size_t k = 0; k < real.size(); ++k) {
+        EXPECT_EQ(DbUpdateVersionText(table[k].Major, table[k].Minor1, table[k].Minor2), real[k]);
+        ASSERT_TRUE(table[k].UpdateProc) << k;
+    }
+    for (std::size_t k = real.size(); k < table.size(); ++k) table[k].UpdateProc = [] { return kDbUpdateDone; };
     EXPECT_EQ(box.btnOkClick(), platform::mrOk) << LogText("ErrDataup.txt");
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(box.Items[k].Status, "完了") << k;
-    EXPECT_EQ(Version(), "0.1.3");
+    for (std::size_t k = 0; k < real.size(); ++k) EXPECT_EQ(box.Items[k].Status, "完了") << k;
+    EXPECT_EQ(Version(), "0.2.1");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM KS_SETSWK_INIT"), "70");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME STARTING WITH 'SP_TOUZACHOSEIHYO_'"), "3");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM CASHFMST"), "102");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM CASHFMKU"), "502");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'AO_'"), "8");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'BUMONMST_BEFORE_DELETE'"), "1");
     EXPECT_TRUE(DM->IBDatabaseDAT.Connected());
 }
 

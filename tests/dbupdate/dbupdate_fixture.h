@@ -4,10 +4,12 @@
 // that record every message box.
 #include "db/common/message_dialogs.h"
 #include "dbupdate/db_update_step.h"
+#include "platform/datetime.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
 #include "tests/db/dm_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +79,27 @@ protected:
     std::string ReadCompany(const std::string& sql) const { return OnCompany(sql, true); }
     void ExecCompany(const std::string& sql) const { OnCompany(sql, false); }
     std::string Version() const { return ReadCompany("SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"); }
+    // A scalar expression of the company database, as an integer.
+    std::string Int(const std::string& sql) const
+    {
+        return ReadCompany("SELECT CAST((" + sql + ") AS INTEGER) FROM RDB$DATABASE");
+    }
+
+    // A step's script as built at 2026-12-15 09:08:07.
+    static std::vector<std::string> Script(const TDbUpdateStep& step)
+    {
+        int result = 0;
+        auto lines = BuildDbUpdateScript(step, platform::EncodeDate(2026, 12, 15) + platform::EncodeTime(9, 8, 7, 0),
+                                         result);
+        EXPECT_EQ(result, kDbUpdateDone);
+        return lines;
+    }
+    // How many lines hold the text.
+    static int Count(const std::vector<std::string>& lines, const std::string& part)
+    {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
 
     std::string workDir_ = root_ / "work";
     std::string tempDir_ = root_ / "temp";
