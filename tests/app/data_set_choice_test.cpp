@@ -12,6 +12,7 @@
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/query.h"
 #include "tests/app/app_test_env.h"
+#include "tests/support/firebird_server.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -210,6 +211,14 @@ protected:
         return std::find(boxes_->shown.begin(), boxes_->shown.end(), lines) != boxes_->shown.end();
     }
     void Click() { form_->btnDataSentaku->Click(); }
+    // A few pages in the middle of a database file overwritten.
+    static void Damage(const std::string& db)
+    {
+        std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+        const std::string junk(3 * 8192, '\x5a');
+        f.seekp(static_cast<std::streamoff>(fs::file_size(db) / 2 / 8192 * 8192));
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
 
     apptest::ProgramEnv env_;
     std::shared_ptr<RecordingHost> host_ = std::make_shared<RecordingHost>();
@@ -371,13 +380,7 @@ TEST_F(DataSetChoice, CloseDownOfACombinedSetWithABrokenChildStoresNothing)
     Click();
     ASSERT_TRUE(form_->DataConnected);
     form_->LoggedOn = true;
-    {   // A few pages of the second child overwritten.
-        const std::string db = Slot(5) + "/02/hxacc.fdb";
-        std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
-        const std::string junk(3 * 8192, '\x5a');
-        f.seekp(static_cast<std::streamoff>(fs::file_size(db) / 2 / 8192 * 8192));
-        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-    }
+    Damage(Slot(5) + "/02/hxacc.fdb");   // the second child
     form_->close();
 
     EXPECT_TRUE(Shown({"合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します。",
@@ -398,6 +401,80 @@ TEST_F(DataSetChoice, CloseDownOfACombinedSetWithABrokenChildStoresNothing)
     EXPECT_EQ(DefOne("SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
     EXPECT_EQ(Status(Slot(5) + "/02"), 10);
     EXPECT_EQ(Status(Slot(5)), 1);   // released
+}
+
+// Client/server: the company file is checked by the server, and the damaged
+// data set's DATALIST row is found by its folder within the operator's group.
+// Server modes keep no status file in the folder, and their look-up reads
+// DATALIST only, so a distributed child marks no row.
+TEST_F(DataSetChoice, VerifyThroughTheServerMarksTheDataListRowOfTheFolder)
+{
+    const std::string area = share_ + "/srv";
+    const std::string broken = area + "/0003", sound = area + "/0004", child = broken + "/01";
+    MakeCompany(broken);
+    MakeCompany(sound);
+    MakeCompany(child);
+    Damage(broken + "/hxacc.fdb");
+    Damage(child + "/hxacc.fdb");
+
+    hxtest::FirebirdServer server;
+    struct CloseFirst {   // the connections go before the server stops
+        ~CloseFirst()
+        {
+            DM->IBDatabaseDAT.ForceClose();
+            DM->IBDatabaseDEF.ForceClose();
+            ::ConnectMode = 0;
+        }
+    } closeFirst;
+    DM->IBDatabaseDEF.Close();
+    ::ConnectMode = 1;
+    SystemDef.HostName = server.Host();
+    SystemDef.DbUser = server.User();
+    SystemDef.DbPassword = server.Password();
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    ListRow(3, broken);
+    ListRow(4, sound);
+    Def("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,PASNAME) VALUES (6,20000,'他のグループ','" + broken + "')");
+    Def("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,PASNAME,GASSAN) VALUES (3,1,10000,'子1','" + child +
+        "',10)");
+    const auto marks = [&] {
+        std::string m;
+        for (const char* rec : {"3", "4", "6"}) m += DefOne(std::string("SELECT DATA_STATUS FROM DATALIST WHERE REC=") + rec);
+        return m + "/" + DefOne("SELECT DATA_STATUS FROM CHILD_DATALIST WHERE REC=3 AND ROWNO=1");
+    };
+
+    struct Case {
+        std::string folder;
+        int silent;
+        int result;
+        const char* marks;
+        bool message;
+    };
+    const std::vector<Case> cases = {
+        {sound, 0, 1, "000/0", false},
+        {broken, 1, 0, "100/0", false},   // the row of the group, not the other group's row of the same folder
+        {broken, 0, 0, "100/0", true},
+        {child, 0, 0, "000/0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " silent " + std::to_string(c.silent));
+        Def("UPDATE DATALIST SET DATA_STATUS=0");
+        host_->texts.clear();
+        SystemDef.DataBroken = 1;   // cleared by every call
+        int result = -1;
+        VerifyDataSet(server.Host(), c.folder, c.silent, result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(SystemDef.DataBroken, 1 - c.result);
+        EXPECT_EQ(marks(), c.marks);
+        ASSERT_EQ(host_->texts.size(), c.message ? 1u : 0u) << ::testing::PrintToString(host_->texts);
+        if (c.message) {
+            EXPECT_EQ(host_->texts[0].rfind("データ検証の結果、このデータは破損している恐れがあります。", 0), 0u);
+        }
+        EXPECT_FALSE(fs::exists(TDataInfomation::IniFileName(c.folder)));
+        EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+        EXPECT_FALSE(DM->IBTransactionDEF.InTransaction());
+    }
+    EXPECT_TRUE(boxes_->shown.empty()) << ::testing::PrintToString(boxes_->shown);
 }
 
 TEST_F(DataSetChoice, TheClientServerRowLockIsTakenOnlyWhenFreeOrOwn)
