@@ -26,6 +26,7 @@
 #include "ui/app_ini_create_box.h"
 #include "ui/qt_desktop_host.h"
 #include "ui/fonts.h"
+#include "ui/key_nav.h"
 #include "ui/form_class_registry.h"
 #include "ui/sdi.h"
 #include "ui/xwizard.h"
@@ -36,10 +37,12 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -336,7 +339,7 @@ bool TForm1::InitApplication()
         }
         const QString title = QString::fromStdString(Export->Title);
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setApplicationDisplayName(title);
+            QGuiApplication::setApplicationName(title);   // not the display name: captions stay the forms' own
         setWindowTitle(title);
         CreateProgramDataModule();
     } catch (...) {
@@ -374,6 +377,15 @@ bool TForm1::Logon() { return LogonProc ? LogonProc() : false; }
 
 void TForm1::showEvent(QShowEvent* event)
 {
+    if (!shown_) {
+        // The first show centres the wizard on the screen's work area; the
+        // framework's dialogs centre on it.
+        if (const QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            const QRect f = frameGeometry();
+            move(area.x() + (area.width() - f.width()) / 2, area.y() + (area.height() - f.height()) / 2);
+        }
+    }
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
@@ -411,6 +423,7 @@ void TForm1::BuildPages()
     Button1->setGeometry(474, 506, 88, 26);
     Button2->setGeometry(562, 506, 88, 26);
     btnCancel->setGeometry(670, 506, 88, 26);
+    Button2->setDefault(true);   // drawn as the button that Enter presses
 
     Wizard1->NextButtonCap = QStringLiteral("次へ(&N) >");
     Wizard1->NextButtonFinCap = QStringLiteral("完了(&F)");
@@ -745,6 +758,19 @@ int TForm1::RunExport()
         platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
         return 4;
     }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (PressFocusedButton(this, event)) return;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+        Button2->isVisible() && Button2->isEnabled()) {
+        event->accept();
+        Button2->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::Wizard1PageChanged(QObject*)

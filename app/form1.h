@@ -190,6 +190,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Enter presses the focused push button, else Next (Finish on the last page).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ReadCallerArgument(const std::vector<std::string>& args);

@@ -24,11 +24,14 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -593,7 +596,53 @@ TEST_F(WizardPages, TheBrowseButtonOffersTheDocumentsFolder)
     form.BitBtn4a->click();
     EXPECT_EQ(requests[1].FileName, env->Root() + "/docs/chosen.xml");
     EXPECT_EQ(form.Edit4a->text().toStdString(), env->Root() + "/docs/chosen.xml");
-    EXPECT_EQ(QtFileFilter(requests[0].Filter), "中間ﾌｧｲﾙ (*.xml) (*.XML *.xml);;すべてのﾌｧｲﾙ(*.*) (*)");
+    // The patterns show once; the dialog matches them ignoring case.
+    EXPECT_EQ(QtFileFilter(requests[0].Filter), "中間ﾌｧｲﾙ (*.xml);;すべてのﾌｧｲﾙ(*)");
+}
+
+TEST_F(WizardPages, EnterGoesOnFromAPageAndPressesAFocusedButton)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page1");
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page2");
+    // Page 2 without a data set: Next refuses with its message.
+    host->texts.clear();
+    QTest::keyClick(&form, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page2");
+    EXPECT_EQ(host->texts.size(), 1u);
+    // A focused Back is pressed, not Next.
+    form.Button1->setFocus();
+    QTest::keyClick(form.Button1, Qt::Key_Return);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page1");
+    // Shift+Enter goes nowhere.
+    form.Memo1a->window()->setFocus();
+    QTest::keyClick(&form, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page1");
+}
+
+TEST_F(WizardPages, TheWizardOpensCentredWithItsOwnCaption)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    // The desktop gets the program's name, the captions no addition: a name
+    // given later shows through unless a display name was fixed.
+    const QString title = form.windowTitle();
+    EXPECT_EQ(title.toStdString(), form.Export->Title);
+    EXPECT_EQ(QCoreApplication::applicationName(), title);
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    form.show();
+    QCoreApplication::processEvents();
+    const QRect area = form.screen()->availableGeometry();
+    const QRect f = form.frameGeometry();
+    EXPECT_LE(std::abs(f.center().x() - area.center().x()), 1) << f.x() << "," << f.y();
+    EXPECT_LE(std::abs(f.center().y() - area.center().y()), 1) << f.x() << "," << f.y();
 }
 
 // Every page as drawn, for looking at (not compared).
