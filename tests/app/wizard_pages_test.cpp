@@ -833,6 +833,33 @@ TEST_F(WizardPages, TheLastFileIsStoredOnlyAfterAWrite)
     EXPECT_EQ(platform::IniFile(settings).ReadString("SYOUHIZEI", "EXPORTFILE", ""), env->Root() + "/docs/written.xml");
 }
 
+// The program folder holds the progress animation the wizard's steps name, so
+// their progress window turns it while the event loop runs.
+TEST_F(WizardPages, TheProgressWindowTurnsTheProgramsAnimation)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    form.show();
+    QCoreApplication::processEvents();
+    const std::string avi = SystemDef.ExeFolder + "/progress.avi";
+    ASSERT_TRUE(std::filesystem::is_regular_file(avi)) << avi;
+    EXPECT_EQ(hxtest::ReadFileBytes(avi).substr(0, 4), "RIFF");
+    TxAnimeProgressDialog& progress = *form.xAnimeProgressDialog1;
+    // As the connection step shows it.
+    progress.SetCaption(QStringLiteral("接続中"));
+    progress.SetInfoLabel(QStringLiteral("会計データに接続中です…"));
+    progress.SetAviFile(QString::fromStdString(avi));
+    progress.SetCancelBtnShow(false);
+    progress.Execute(&form);
+    ASSERT_NE(progress.Handle(), nullptr);
+    EXPECT_TRUE(progress.Handle()->Animation()->isVisible());
+    EXPECT_TRUE(progress.AnimeActive());
+    const int first = progress.Handle()->Animation()->Frame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.Handle()->Animation()->Frame() != first; }, 10000));
+    progress.CloseDialog();
+    EXPECT_EQ(progress.Handle(), nullptr);
+}
+
 // Every page as drawn, for looking at (not compared).
 TEST_F(WizardPages, ScreenshotsOfEveryPage)
 {
