@@ -26,6 +26,7 @@
 #include "ui/app_ini_create_box.h"
 #include "ui/qt_desktop_host.h"
 #include "ui/fonts.h"
+#include "ui/key_nav.h"
 #include "ui/form_class_registry.h"
 #include "ui/sdi.h"
 #include "ui/xwizard.h"
@@ -36,10 +37,12 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -49,11 +52,16 @@
 #include <QTimer>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +193,30 @@ void SetLines(QPlainTextEdit* memo, const std::vector<std::string>& lines)
     memo->setPlainText(l.join('\n'));
 }
 
+// The warning when the output file cannot be made in its folder (missing, not
+// a folder, not writable), checked before anything is computed; empty when it can.
+// button: the wizard button the user is to press again.
+std::string OutputFileProblem(const std::string& file, const char* button)
+{
+    const std::string folder = platform::ExtractFileDir(file);
+    const std::string shown = folder.empty() ? std::string("/") : folder;
+    const std::string again = std::string("フォルダを確かめてから[") + button + "]をクリックしてください。\r";
+    struct stat st{};
+    if (::stat(shown.c_str(), &st) != 0) {
+        if (errno == ENOTDIR) return "中間ファイルを作成する場所がフォルダではありません。\r" + shown + "\r" + again;
+        if (errno == EACCES) return "中間ファイルを作成するフォルダに書き込む権限がありません。\r" + shown + "\r" + again;
+        return "中間ファイルを作成するフォルダが見つかりません。\r" + shown + "\r" + again;
+    }
+    if (!S_ISDIR(st.st_mode)) return "中間ファイルを作成する場所がフォルダではありません。\r" + shown + "\r" + again;
+    // The file is written beside and renamed: the folder must take new files.
+    if (::access(shown.c_str(), W_OK | X_OK) != 0)
+        return "中間ファイルを作成するフォルダに書き込む権限がありません。\r" + shown + "\r" + again;
+    if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "中間ファイルと同じ名前のフォルダがあります。\r" + file + "\r" + "別のファイル名を指定してから[" + button +
+               "]をクリックしてください。\r";
+    return {};
+}
+
 [[noreturn]] void EndAtOnce(const std::string& text)
 {
     platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
@@ -269,12 +301,15 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     xKikanPanel3a->SetKikanMove(true);
     GroupBox3b->hide();
     if (Edit4a) Edit4a->setText(QString::fromStdString(Export->ExportFile));
+    storedExportFile_ = Export->ExportFile;
     DataSetChooser = DataSetChooserFactory ? DataSetChooserFactory() : nullptr;
     created_ = true;
 }
 
 TForm1::~TForm1()
 {
+    // The settings keep the last file only once one was written.
+    if (Export && !fileWritten_ && !callerGiven_) Export->ExportFile = storedExportFile_;
     Export.reset();   // writes the linkage settings back
     DataSetChooser.reset();
     MenuHostProc = nullptr;
@@ -336,7 +371,7 @@ bool TForm1::InitApplication()
         }
         const QString title = QString::fromStdString(Export->Title);
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setApplicationDisplayName(title);
+            QGuiApplication::setApplicationName(title);   // not the display name: captions stay the forms' own
         setWindowTitle(title);
         CreateProgramDataModule();
     } catch (...) {
@@ -374,6 +409,15 @@ bool TForm1::Logon() { return LogonProc ? LogonProc() : false; }
 
 void TForm1::showEvent(QShowEvent* event)
 {
+    if (!shown_) {
+        // The first show centres the wizard on the screen's work area; the
+        // framework's dialogs centre on it.
+        if (const QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            const QRect f = frameGeometry();
+            move(area.x() + (area.width() - f.width()) / 2, area.y() + (area.height() - f.height()) / 2);
+        }
+    }
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
@@ -411,6 +455,7 @@ void TForm1::BuildPages()
     Button1->setGeometry(474, 506, 88, 26);
     Button2->setGeometry(562, 506, 88, 26);
     btnCancel->setGeometry(670, 506, 88, 26);
+    Button2->setDefault(true);   // drawn as the button that Enter presses
 
     Wizard1->NextButtonCap = QStringLiteral("次へ(&N) >");
     Wizard1->NextButtonFinCap = QStringLiteral("完了(&F)");
@@ -569,6 +614,12 @@ void TForm1::Wizard1NextClicking(QObject*, bool, bool& allowChange)
             SetWizardButtonCaption(Button2, Wizard1->NextButtonCap);
             return;
         }
+        const std::string problem = OutputFileProblem(OutputFilePath(), "次へ");
+        if (!problem.empty()) {
+            platform::MessageDlg(problem, platform::MsgType::Warning, platform::mbOK);
+            SetWizardButtonCaption(Button2, Wizard1->NextButtonCap);
+            return;
+        }
         BuildSummary();
         allowChange = true;
     } else {
@@ -627,6 +678,13 @@ TDateTime TForm1::PeriodDate(const std::string& which) const
     return 0;
 }
 
+std::string TForm1::OutputFilePath() const
+{
+    // A bare file name is saved in the documents folder, where it is shown.
+    const std::string file = Edit4a ? Edit4a->text().toStdString() : std::string();
+    return platform::ExtractFilePath(file).empty() ? platform::JoinPath(DocumentsFolder, file) : file;
+}
+
 void TForm1::BuildSummary()
 {
     TComDataExport& e = *Export;
@@ -663,9 +721,7 @@ void TForm1::BuildSummary()
     l.push_back("");
 
     if (!callerGiven_) {
-        // A bare file name is saved in the documents folder, where it is shown.
-        const std::string file = Edit4a->text().toStdString();
-        e.ExportFile = platform::ExtractFilePath(file).empty() ? platform::JoinPath(DocumentsFolder, file) : file;
+        e.ExportFile = OutputFilePath();
         l.push_back("【中間ファイル】");
         l.push_back(" " + e.ExportFile);
         l.push_back("");
@@ -686,6 +742,12 @@ void TForm1::BuildSummary()
 void TForm1::Wizard1NextClick(QObject*, bool finalState)
 {
     if (!finalState) return;
+    // A folder that went away or cannot be written stops Finish before any work.
+    const std::string problem = OutputFileProblem(Export->ExportFile, "完了");
+    if (!problem.empty()) {
+        platform::MessageDlg(problem, platform::MsgType::Warning, platform::mbOK);
+        return;
+    }
     xAnimeProgressDialog1->SetCaption(QStringLiteral("連動データの作成中"));
     xAnimeProgressDialog1->SetInfoLabel(QStringLiteral("連動データの作成中です…"));
     xAnimeProgressDialog1->SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
@@ -734,7 +796,16 @@ int TForm1::RunExport()
             Export->WriteDataNode(doc);
             doc.SaveToFile(Export->ExportFile);
         });
+        fileWritten_ = true;
         return 1;
+    } catch (const EXmlSaveError& e) {
+        // Nothing was written: the wizard stays for another folder or file.
+        xAnimeProgressDialog1->PlayAnimation(false);
+        std::string text = "中間ファイルを保存できませんでした。\r" + Export->ExportFile + "\r";
+        if (e.SystemError != 0) text += std::string("理由: ") + std::strerror(e.SystemError) + "\r";
+        text += "保存先のフォルダの空き容量と権限を確かめてから、もう一度[完了]をクリックしてください。\r";
+        platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
+        return 0;
     } catch (const EDataExportError& e) {
         xAnimeProgressDialog1->PlayAnimation(false);
         const std::string text = e.Message() + "\r" + e.Where() + "\r";
@@ -745,6 +816,19 @@ int TForm1::RunExport()
         platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
         return 4;
     }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (PressFocusedButton(this, event)) return;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+        Button2->isVisible() && Button2->isEnabled()) {
+        event->accept();
+        Button2->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::Wizard1PageChanged(QObject*)

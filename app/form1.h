@@ -160,6 +160,8 @@ public:
     // "START" or "END" of the chosen period; 0 for any other text.
     TDateTime PeriodDate(const std::string& which) const;
     void BuildSummary();
+    // The output file of page 4 (a bare name lies in the documents folder).
+    std::string OutputFilePath() const;
     // 1 written, 3 notice, 4 failed.
     int RunExport();
     // Closes the form keeping ResultCode (the window's own close sets 1).
@@ -190,6 +192,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Enter presses the focused push button, else Next (Finish on the last page).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ReadCallerArgument(const std::vector<std::string>& args);
@@ -211,5 +215,7 @@ private:
     bool terminating_ = false;
     bool closingByForm_ = false;
     bool exporting_ = false;   // the export runs on its worker thread
+    bool fileWritten_ = false;   // an output file was written in this run
+    std::string storedExportFile_;   // the last output file as read from the settings
     bool callerGiven_ = false;   // a caller argument was read: no page 4
 };

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "db/common/accrecord.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 #include "platform/named_mutex.h"
 #include "print/big_hint_window.h"
 #include "print/print_engine.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <memory>
 
@@ -59,8 +61,18 @@ int RunProgram(int argc, char** argv)
 {
     callerguard::InstallHandlers();
     ApplyAccRecordDateFormats();
+    // Qt wants a runtime folder of the session; without one it gets ours
+    // (made 0700 by RuntimeFolder) instead of a warning on every start.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        try {
+            ::setenv("XDG_RUNTIME_DIR", platform::RuntimeFolder().c_str(), 0);
+        } catch (const std::exception&) {
+            // An unusable folder is refused later, with its message.
+        }
+    }
     QApplication app(argc, argv);
     InstallJapaneseFontSubstitutions();
+    InstallQtTranslations();   // Qt's own dialogs and buttons in Japanese
     // HX_DIALOG_HOST=console writes the messages to the standard error stream
     // and takes their default buttons (runs without a user).
     const char* host = std::getenv("HX_DIALOG_HOST");
@@ -82,7 +94,9 @@ int RunProgram(int argc, char** argv)
         platform::MessageDlg(InstanceRefusals().back().Text, platform::MsgType::Information, platform::mbOK);
         return 0;
     }
-    QApplication::setApplicationDisplayName(QStringLiteral("連動ﾃﾞｰﾀの作成"));
+    // The desktop's name of the program; captions stay exactly the forms' own
+    // (a display name would be added to every window title).
+    QApplication::setApplicationName(QStringLiteral("連動ﾃﾞｰﾀの作成"));
 
     // QApplication has taken its own options out of argv.
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -195,7 +195,7 @@ void TDM::GetOpeDefSisetu(std::string& sisetuName)
                 for (q.ExecQuery(); !q.Eof(); q.Next()) {
                     any = true;
                     std::string code = q.FieldByName("SCODE").AsString();
-                    if (code.empty()) code = " ";
+                    if (code.empty()) code.push_back(' ');   // one blank (GCC 12 warns wrongly on = " ")
                     SystemDef.DefSisetuCode = code;
                     SystemDef.SisetuCode = code;
                     SystemDef.SisetuJigyoKbn = q.FieldByName("JIGYOKBN").AsInteger();

@@ -170,7 +170,7 @@ bool TDM::funcGetSysReg(const std::string& item, const std::string& typeWord, TV
             QueryDef.ExecQuery();
             text = defaultText;
         }
-        if (text.empty()) text = " ";
+        if (text.empty()) text.push_back(' ');   // one blank (GCC 12 warns wrongly on = " ")
         if (typeWord == "文字") {
             value = text;
         } else if (typeWord == "論理") {

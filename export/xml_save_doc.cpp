@@ -248,5 +248,5 @@ void TXmlSaveDoc::SaveToFile(const std::string& fileName) const
 
     // Never in place: a full disk or a kill leaves the earlier file as it was.
     if (const int err = platform::WriteFileDurable(fileName, bytes); err != 0)
-        throw EXmlSaveError("cannot save the XML file " + fileName + ": " + std::strerror(err));
+        throw EXmlSaveError("cannot save the XML file " + fileName + ": " + std::strerror(err), err);
 }

@@ -19,7 +19,9 @@ struct _xmlNode;
 
 class EXmlSaveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EXmlSaveError(const std::string& what, int systemError = 0)
+        : std::runtime_error(what), SystemError(systemError) {}
+    int SystemError;   // errno of a failed write, 0 for other faults
 };
 
 class TXmlSaveDoc {

@@ -421,7 +421,8 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
         ++rec;
         sql << "UPDATE DATALIST SET ENTTEXT=" << Q(c.name) << ",SHOUGOU=" << Q(c.name) << ",PASNAME=" << Q(c.folder)
             << ",DATATYPE=1,CODETYPE=1,NENDO=2019,KISHU='2019-04-01',KIMATU='2020-03-31',TANTOU=10,"
-               "VER_MAJOR=12,VER_MINOR1=0,VER_MINOR2=0,DATACODE="
+               "VER_MAJOR=12,VER_MINOR1=0,VER_MINOR2=0,VER_TEXT="
+            << Q(app.AppTitle) << ",DATACODE="
             << Q(platform::ExtractFileName(c.folder)) << ",CLOUD=0,READ_ONLY=0 WHERE REC=" << rec << ";\n";
     }
     sql << "COMMIT;\n";

@@ -1,4 +1,5 @@
 #include "ui/app_ini_create_box.h"
+#include "ui/key_nav.h"
 
 #include "db/app_ini_settings.h"
 #include "db/common/accrecord.h"
@@ -128,6 +129,7 @@ void TAppIniCreateBox::keyPressEvent(QKeyEvent* event)
         if (btnOK->isEnabled()) btnOK->click();
         return;
     }
+    if (PressFocusedButton(this, event)) return;
     QDialog::keyPressEvent(event);
 }
 

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPushButton>
 
 #include "db/common/message_dialogs.h"
 #include "ui/fonts.h"
 #include "ui/input_dlg_box.h"
 #include "ui/message_box.h"
+#include "ui/sdi.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ std::unique_ptr<QMessageBox> BuildMessageDlg(const std::string& text, platform::
     case platform::MsgType::Error: box->setIcon(QMessageBox::Critical); title = QStringLiteral("エラー"); break;
     case platform::MsgType::Information: box->setIcon(QMessageBox::Information); title = QStringLiteral("情報"); break;
     case platform::MsgType::Confirmation: box->setIcon(QMessageBox::Question); title = QStringLiteral("確認"); break;
-    case platform::MsgType::Custom: box->setIcon(QMessageBox::NoIcon); title = QApplication::applicationDisplayName(); break;
+    case platform::MsgType::Custom: box->setIcon(QMessageBox::NoIcon); title = QApplication::applicationName(); break;
     }
     if (!caption.empty()) title = QString::fromStdString(caption);
     box->setWindowTitle(title);
@@ -81,7 +84,9 @@ std::unique_ptr<QMessageBox> BuildMessageDlg(const std::string& text, platform::
 int QtDialogHost::MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons,
                              const std::string& caption)
 {
-    auto box = BuildMessageDlg(text, type, buttons, caption, QApplication::activeWindow());
+    // Over the active window, else over the main form, never beside it.
+    QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : ApplicationMainForm();
+    auto box = BuildMessageDlg(text, type, buttons, caption, over);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     if (!clicked) return platform::mrCancel;
@@ -93,4 +98,15 @@ void InstallDialogHosts()
     platform::SetDialogHost(std::make_shared<QtDialogHost>());
     SetMessageBoxHost(std::make_shared<QtMessageBoxHost>());
     SetInputDlgHost(std::make_shared<QtInputDlgHost>());
+}
+
+bool InstallQtTranslations()
+{
+    static QTranslator* installed = nullptr;
+    if (installed) return true;
+    auto translator = std::make_unique<QTranslator>(qApp);
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+    if (!QCoreApplication::installTranslator(translator.get())) return false;
+    installed = translator.release();
+    return true;
 }

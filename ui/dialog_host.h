@@ -21,3 +21,7 @@ public:
 // Installs the Qt hosts of platform::MessageDlg, of ShowMessageBox / ShowMessageBox2
 // and of the input dialog (TInputDlgBox::ShowModal).
 void InstallDialogHosts();
+
+// Loads Qt's own Japanese texts (file dialog, standard buttons, edit menus)
+// from Qt's translations folder; false when they are not installed.
+bool InstallQtTranslations();

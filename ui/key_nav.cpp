@@ -1,5 +1,7 @@
 #include "ui/key_nav.h"
 
+#include <QPushButton>
+
 #include <QWidget>
 
 NavKey ToNavKey(const QKeyEvent* e)
@@ -54,4 +56,16 @@ int Utf16Index(const QString& s, int codePointIndex)
         ++i;
     }
     return i;
+}
+
+bool PressFocusedButton(QWidget* window, QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+    if (!window) return false;
+    auto* b = qobject_cast<QPushButton*>(window->window()->focusWidget());
+    if (!b || !b->isVisible() || !b->isEnabled()) return false;
+    e->accept();
+    b->click();
+    return true;
 }

@@ -9,8 +9,12 @@
 
 NavKey ToNavKey(const QKeyEvent* e);
 KeyModifiers ToKeyModifiers(const QKeyEvent* e);
-// Sets the widget's input method on or off for an ImeMode.
 class QWidget;
+// Return or keypad Enter without Shift, Ctrl or Alt on a focused, enabled push
+// button of the window clicks it, as on the desktop the forms come from (Qt's
+// push buttons take only Space); true when the key was used.
+bool PressFocusedButton(QWidget* window, QKeyEvent* e);
+// Sets the widget's input method on or off for an ImeMode.
 void ApplyImeMode(QWidget* w, TImeMode mode);
 
 std::u32string QStringToU32(const QString& s);

@@ -1,4 +1,5 @@
 #include "ui/logon_box.h"
+#include "ui/key_nav.h"
 
 #include "db/common/accrecord.h"
 #include "db/data_module.h"
@@ -167,6 +168,7 @@ void TLogonBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (PressFocusedButton(this, event)) return;
     QDialog::keyPressEvent(event);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/message_box2.h"
+#include "ui/key_nav.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,6 +209,7 @@ void TMessageBox2::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    if (PressFocusedButton(this, e)) return;
     QDialog::keyPressEvent(e);
 }
 

@@ -74,17 +74,24 @@ std::string QtFileFilter(const std::string& filter)
     const QStringList parts = Q(filter).split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // The dialog matches names ignoring case, so each pattern once.
         QStringList patterns;
         for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
-            const QString t = p.trimmed();
-            if (t == QStringLiteral("*.*")) {
-                patterns << QStringLiteral("*");
-                continue;
-            }
-            patterns << t;
-            if (t.toLower() != t) patterns << t.toLower();
+            const QString t = p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : p.trimmed();
+            if (!patterns.contains(t, Qt::CaseInsensitive)) patterns << t;
         }
-        out << parts[i] + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+        const QString list = patterns.join(' ');
+        // Qt reads the patterns from the text's last "(...)": a text that shows
+        // them already keeps its own spelling, another list is replaced.
+        QString label = parts[i];
+        const int open = label.lastIndexOf('(');
+        if (label.endsWith(')') && open >= 0) {
+            const QString shown = label.mid(open + 1, label.size() - open - 2).trimmed();
+            if (shown.compare(list, Qt::CaseInsensitive) != 0) label = label.left(open + 1) + list + QStringLiteral(")");
+        } else {
+            label += QStringLiteral(" (") + list + QStringLiteral(")");
+        }
+        out << label;
     }
     return out.join(QStringLiteral(";;")).toStdString();
 }

@@ -11,8 +11,10 @@ class QFileDialog;
 class QLineEdit;
 class QWidget;
 
-// Qt's filter text of a "text|patterns|..." filter: "*.*" is every file and
-// the patterns also match in lower case ("*.XML" finds "a.xml").
+// Qt's filter text of a "text|patterns|..." filter, each pattern shown once:
+// "*.*" is every file, and the dialog matches ignoring case ("*.XML" finds
+// "a.xml"). A text that ends in its own "(...)" keeps it when it names the
+// same patterns; otherwise the list there is the filter's.
 std::string QtFileFilter(const std::string& filter);
 
 // The save dialog of a spec (title, "text|patterns" filter and its 1-based

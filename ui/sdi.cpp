@@ -1,4 +1,5 @@
 #include "ui/sdi.h"
+#include "ui/key_nav.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -411,6 +412,7 @@ void TBSDI::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    if (PressFocusedButton(this, e)) return;
     QDialog::keyPressEvent(e);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/up_password_box.h"
+#include "ui/key_nav.h"
 
 #include "platform/dialogs.h"
 #include "ui/up_password_check.h"
@@ -103,6 +104,7 @@ void TUpPasswordBox::keyPressEvent(QKeyEvent* event)
         if (btnOK->isEnabled()) btnOK->click();
         return;
     }
+    if (PressFocusedButton(this, event)) return;
     QDialog::keyPressEvent(event);
 }
 

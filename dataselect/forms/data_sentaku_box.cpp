@@ -20,11 +20,13 @@
 #include "ui/xplbutton.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -32,6 +34,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 using namespace sentaku_col;
@@ -629,6 +633,7 @@ void TDataSentakuBox::DrawList(int position)
         GridModel->Reset(std::move(all));
         for (int r = static_cast<int>(first); r < static_cast<int>(first + fresh.size()); ++r) NeedsDataUpdate(r, true);
         if (current >= 0 && current < GridRowCount()) SelectCell(current, column);
+        FitColumnsToTexts();
         return;
     }
     for (int c = 0; c < Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
@@ -642,8 +647,29 @@ void TDataSentakuBox::DrawList(int position)
     GridModel->Reset(std::move(rows));
     for (int r = 0; r < GridRowCount(); ++r) NeedsDataUpdate(r, true);
     GridModel->RowsChanged(0, GridRowCount() - 1);
+    FitColumnsToTexts();
     if (GridRowCount() > 0) SelectGridRow(0);
     else UpdateKeyCaptions();
+}
+
+void TDataSentakuBox::FitColumnsToTexts()
+{
+    const QFontMetrics cells(PerfectGrid1->font());
+    const QFontMetrics headers(PerfectGrid1->horizontalHeader()->font());
+    // The cell's margins on both sides and the header's sort mark.
+    const int margin = 2 * (PerfectGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PerfectGrid1) + 1) + 6;
+    for (const int c : {No, Code, Nendo, Kikan, VerText}) {
+        if (PerfectGrid1->isColumnHidden(c)) continue;
+        int need = headers.horizontalAdvance(Q(GridModel->Headers[static_cast<std::size_t>(c)] + "▲"));
+        // Each distinct text once: long lists repeat their years and versions.
+        std::unordered_set<std::string_view> seen;
+        for (const TSentakuGridRow& r : GridModel->Rows) {
+            const std::string& t = r.Cells[static_cast<std::size_t>(c)];
+            if (seen.insert(t).second) need = std::max(need, cells.horizontalAdvance(Q(t)));
+        }
+        need += margin;
+        if (need > PerfectGrid1->columnWidth(c)) PerfectGrid1->setColumnWidth(c, need);
+    }
 }
 
 bool TDataSentakuBox::NeedsDataUpdate(int row, bool check)

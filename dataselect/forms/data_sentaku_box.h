@@ -205,6 +205,9 @@ protected:
 private:
     void BuildControls();
     void SetupGridColumns();
+    // Widens the short columns (number, code, year, period, version) to their
+    // texts in the grid's font; the set widths stay the least.
+    void FitColumnsToTexts();
     void DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& rows) const;
     void MarkBroken(int row);
     // True when the close may go on; may change r.

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "dataselect/forms/data_sentaku_box.h"
 #include "db/common/accrecord.h"
+#include "db/common/appinfo.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "tests/app/app_test_env.h"
@@ -12,6 +13,7 @@
 #include "tools/demo_data.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -48,6 +50,7 @@ TEST(WizardDataChoice, TheDialogOpensByItsIdentifierOverTheDemoRootAndHandsTheCo
         ASSERT_TRUE(DM->fnAccDefConnected("", 1));
         ASSERT_TRUE(RunProcessProc);
 
+        bool shot = false;
         for (const schematool::DemoCompany& company : demo.companies) {
             QPointer<TDataSentakuBox> shown;
             int rows = 0;
@@ -58,6 +61,22 @@ TEST(WizardDataChoice, TheDialogOpensByItsIdentifierOverTheDemoRootAndHandsTheCo
                     return;
                 }
                 rows = shown->GridRowCount();
+                // The period and the version show whole in the grid's font.
+                for (int r = 0; r < rows; ++r) {
+                    const TSentakuGridRow& row = shown->GridRow(r);
+                    EXPECT_EQ(row.Cells[sentaku_col::VerText], DefaultAppInfo().AppTitle) << r;
+                    const QFontMetrics metrics(shown->PerfectGrid1->font());
+                    for (const int c : {sentaku_col::Kikan, sentaku_col::VerText, sentaku_col::Nendo}) {
+                        const QString text = QString::fromStdString(row.Cells[static_cast<std::size_t>(c)]);
+                        EXPECT_FALSE(text.isEmpty()) << r << "/" << c;
+                        EXPECT_GT(shown->PerfectGrid1->columnWidth(c), metrics.horizontalAdvance(text)) << r << "/" << c;
+                    }
+                }
+                if (!shot) {
+                    shot = !SaveScreenshot(*shown, QStringLiteral("data_sentaku_demo")).isEmpty();
+                    // The offscreen screen is narrower than the dialog: the whole grid on its own.
+                    SaveScreenshot(*shown->PerfectGrid1, QStringLiteral("data_sentaku_demo_grid"));
+                }
                 shown->ChooseDataFolder(company.folder);
             });
             // As the wizard's page 2 starts it.
@@ -67,6 +86,7 @@ TEST(WizardDataChoice, TheDialogOpensByItsIdentifierOverTheDemoRootAndHandsTheCo
             EXPECT_EQ(SystemDef.DataDir, company.folder);
             EXPECT_EQ(SystemDef.DataListPath, company.folder);
         }
+        EXPECT_TRUE(shot);   // build-test/screenshots/data_sentaku_demo.png
         EXPECT_TRUE(host->texts.empty());
         form.close();
         TForm1::LogonProc = nullptr;

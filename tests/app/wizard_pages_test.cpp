@@ -9,6 +9,7 @@
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/inifile.h"
 #include "platform/thread.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/fake_caller.h"
@@ -24,12 +25,23 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +79,8 @@ public:
 int gDataErrorCode = 0;
 // Whether the data writer last ran on the window's thread.
 bool gWriterOnMainThread = true;
+// How often the data writer ran.
+int gWriterCalls = 0;
 
 class FakeExport : public TComDataExport {
 public:
@@ -74,6 +88,7 @@ public:
     void WriteDataNode(TXmlSaveDoc& doc) override
     {
         gWriterOnMainThread = platform::IsMainThread();
+        ++gWriterCalls;
         if (gDataErrorCode == -2) {
             TMessage2InfoRec info;
             InitMessage2Info(2, info);
@@ -136,6 +151,44 @@ void SetCompany()
     AccInf.TAXKANNI = 0;
 }
 
+// A small tmpfs mounted on a folder of its own for one test (root only);
+// Mounted() is false where mounting is not allowed.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const std::string& dir, bool readOnly, const char* size = "64k") : dir_(dir)
+    {
+        std::filesystem::create_directories(dir);
+        const std::string options = std::string("size=") + size + ",mode=0755";
+        mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// Fills a folder's file system until it has no room left.
+void FillUp(const std::string& file)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    // Whatever the buffered tail left: one byte at a time.
+    f = std::fopen(file.c_str(), "ab");
+    while (f && std::fputc('x', f) != EOF && std::fflush(f) == 0) {
+    }
+    if (f) std::fclose(f);
+}
+
+
 class WizardPages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,6 +207,7 @@ protected:
         TForm1::LogonProc = [] { return true; };
         gDataErrorCode = 0;
         gWriterOnMainThread = true;
+        gWriterCalls = 0;
         SetCompany();
     }
     void TearDown() override
@@ -593,7 +647,217 @@ TEST_F(WizardPages, TheBrowseButtonOffersTheDocumentsFolder)
     form.BitBtn4a->click();
     EXPECT_EQ(requests[1].FileName, env->Root() + "/docs/chosen.xml");
     EXPECT_EQ(form.Edit4a->text().toStdString(), env->Root() + "/docs/chosen.xml");
-    EXPECT_EQ(QtFileFilter(requests[0].Filter), "中間ﾌｧｲﾙ (*.xml) (*.XML *.xml);;すべてのﾌｧｲﾙ(*.*) (*)");
+    // The patterns show once; the dialog matches them ignoring case.
+    EXPECT_EQ(QtFileFilter(requests[0].Filter), "中間ﾌｧｲﾙ (*.xml);;すべてのﾌｧｲﾙ(*)");
+}
+
+TEST_F(WizardPages, EnterGoesOnFromAPageAndPressesAFocusedButton)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.Wizard1->ActivePage(), "page1");
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page2");
+    // Page 2 without a data set: Next refuses with its message.
+    host->texts.clear();
+    QTest::keyClick(&form, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page2");
+    EXPECT_EQ(host->texts.size(), 1u);
+    // A focused Back is pressed, not Next.
+    form.Button1->setFocus();
+    QTest::keyClick(form.Button1, Qt::Key_Return);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page1");
+    // Shift+Enter goes nowhere.
+    form.Memo1a->window()->setFocus();
+    QTest::keyClick(&form, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page1");
+}
+
+TEST_F(WizardPages, TheWizardOpensCentredWithItsOwnCaption)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    // The desktop gets the program's name, the captions no addition: a name
+    // given later shows through unless a display name was fixed.
+    const QString title = form.windowTitle();
+    EXPECT_EQ(title.toStdString(), form.Export->Title);
+    EXPECT_EQ(QCoreApplication::applicationName(), title);
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    form.show();
+    QCoreApplication::processEvents();
+    const QRect area = form.screen()->availableGeometry();
+    const QRect f = form.frameGeometry();
+    EXPECT_LE(std::abs(f.center().x() - area.center().x()), 1) << f.x() << "," << f.y();
+    EXPECT_LE(std::abs(f.center().y() - area.center().y()), 1) << f.x() << "," << f.y();
+}
+
+// An output folder that is missing, is a file or takes no files stops Finish
+// before anything is computed; the wizard stays and writes nothing.
+TEST_F(WizardPages, FinishChecksTheOutputFolderBeforeAnyWork)
+{
+    const std::string base = env->Root() + "/out";
+    std::filesystem::create_directories(base);
+    struct Case {
+        const char* name;
+        std::function<bool()> prepare;   // false: the case cannot be made here
+        std::string file;
+        std::string first;   // first line of the warning
+        std::string shown;   // the line naming the place
+    };
+    const std::string locked = base + "/locked";
+    std::unique_ptr<ScopedTmpfs> mount;
+    const std::vector<Case> cases{
+        {"missing", [&] { return true; }, base + "/gone/x.xml", "中間ファイルを作成するフォルダが見つかりません。", base + "/gone"},
+        {"file in its place",
+         [&] {
+             hxtest::WriteFileBytes(base + "/plain", "x");
+             return true;
+         },
+         base + "/plain/x.xml", "中間ファイルを作成する場所がフォルダではありません。", base + "/plain"},
+        {"no rights",
+         [&] {
+             if (::geteuid() != 0) {
+                 std::filesystem::create_directories(locked);
+                 std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+                 return true;
+             }
+             mount = std::make_unique<ScopedTmpfs>(locked, true);
+             return mount->Mounted();
+         },
+         locked + "/x.xml", "中間ファイルを作成するフォルダに書き込む権限がありません。", locked},
+        {"folder of the file's name",
+         [&] {
+             std::filesystem::create_directories(base + "/taken.xml");
+             return true;
+         },
+         base + "/taken.xml", "中間ファイルと同じ名前のフォルダがあります。", base + "/taken.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1 form({});
+        ToPage3(form);
+        ToPage5(form, env->Root() + "/docs/ok.xml");
+        if (!c.prepare()) {
+            // Root in a container without mount rights: this case cannot be made.
+            std::cout << "[ SKIPPED  ] " << c.name << ": no read-only tmpfs can be mounted here\n";
+            continue;
+        }
+        form.Export->ExportFile = c.file;
+        host->texts.clear();
+        form.Button2->click();
+        ASSERT_EQ(host->texts.size(), 1u);
+        const std::string& t = host->texts[0];
+        EXPECT_EQ(t.substr(0, t.find('\r')), c.first) << t;
+        EXPECT_NE(t.find("\r" + c.shown + "\r"), std::string::npos) << t;
+        EXPECT_EQ(host->types[0], platform::MsgType::Warning);
+        EXPECT_EQ(gWriterCalls, 0);
+        EXPECT_FALSE(form.xAnimeProgressDialog1->Showing);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Wizard1->ActivePage(), "page5");
+        EXPECT_FALSE(std::filesystem::is_regular_file(c.file));
+        // Page 4 refuses the same file on leaving it.
+        form.Button1->click();
+        ASSERT_EQ(form.Wizard1->ActivePage(), "page4");
+        form.Edit4a->setText(QString::fromStdString(c.file));
+        host->texts.clear();
+        form.Button2->click();
+        EXPECT_EQ(form.Wizard1->ActivePage(), "page4");
+        ASSERT_EQ(host->texts.size(), 1u);
+        EXPECT_EQ(host->texts[0].substr(0, host->texts[0].find('\r')), c.first);
+        EXPECT_NE(host->texts[0].find("[次へ]"), std::string::npos);
+        mount.reset();
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+}
+
+// A save that fails on a full disk says so in Japanese with the system's
+// reason; the wizard stays and no file is left.
+TEST_F(WizardPages, ADiskFullSaveIsReportedAndTheWizardStays)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a full file system needs a tmpfs mount (root)";
+    const std::string dir = env->Root() + "/small";
+    ScopedTmpfs small(dir, false, "16k");
+    ASSERT_TRUE(small.Mounted()) << "cannot mount a tmpfs here";
+    TForm1 form({});
+    ToPage3(form);
+    ToPage5(form, dir + "/result.xml");
+    FillUp(dir + "/filler");
+    host->texts.clear();
+    form.Button2->click();
+    EXPECT_EQ(gWriterCalls, 1);
+    ASSERT_EQ(host->texts.size(), 1u);
+    const std::string& t = host->texts[0];
+    EXPECT_EQ(t.rfind("中間ファイルを保存できませんでした。\r" + dir + "/result.xml\r", 0), 0u) << t;
+    EXPECT_NE(t.find(std::string("理由: ") + std::strerror(ENOSPC)), std::string::npos) << t;
+    EXPECT_EQ(host->types[0], platform::MsgType::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Wizard1->ActivePage(), "page5");
+    EXPECT_EQ(form.ResultCode, 2);
+    EXPECT_FALSE(form.xAnimeProgressDialog1->Showing);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
+}
+
+// The settings keep the last output file only once a file was written there.
+TEST_F(WizardPages, TheLastFileIsStoredOnlyAfterAWrite)
+{
+    std::string settings;
+    {
+        TForm1 form({});
+        settings = form.Export->SettingsFile();
+        ToPage3(form);
+        ToPage5(form, env->Root() + "/docs/typed.xml");
+        form.close();
+    }
+    EXPECT_EQ(platform::IniFile(settings).ReadString("SYOUHIZEI", "EXPORTFILE", "none"), "");
+    {
+        TForm1 form({});
+        ToPage3(form);
+        ToPage5(form, "written.xml");
+        form.Button2->click();
+        ASSERT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(platform::IniFile(settings).ReadString("SYOUHIZEI", "EXPORTFILE", ""), env->Root() + "/docs/written.xml");
+    {
+        TForm1 form({});
+        EXPECT_EQ(form.Edit4a->text().toStdString(), env->Root() + "/docs/written.xml");
+        ToPage3(form);
+        ToPage5(form, env->Root() + "/docs/other.xml");
+    }
+    EXPECT_EQ(platform::IniFile(settings).ReadString("SYOUHIZEI", "EXPORTFILE", ""), env->Root() + "/docs/written.xml");
+}
+
+// The program folder holds the progress animation the wizard's steps name, so
+// their progress window turns it while the event loop runs.
+TEST_F(WizardPages, TheProgressWindowTurnsTheProgramsAnimation)
+{
+    TForm1 form({});
+    ASSERT_TRUE(form.InitApplication());
+    form.show();
+    QCoreApplication::processEvents();
+    const std::string avi = SystemDef.ExeFolder + "/progress.avi";
+    ASSERT_TRUE(std::filesystem::is_regular_file(avi)) << avi;
+    EXPECT_EQ(hxtest::ReadFileBytes(avi).substr(0, 4), "RIFF");
+    TxAnimeProgressDialog& progress = *form.xAnimeProgressDialog1;
+    // As the connection step shows it.
+    progress.SetCaption(QStringLiteral("接続中"));
+    progress.SetInfoLabel(QStringLiteral("会計データに接続中です…"));
+    progress.SetAviFile(QString::fromStdString(avi));
+    progress.SetCancelBtnShow(false);
+    progress.Execute(&form);
+    ASSERT_NE(progress.Handle(), nullptr);
+    EXPECT_TRUE(progress.Handle()->Animation()->isVisible());
+    EXPECT_TRUE(progress.AnimeActive());
+    const int first = progress.Handle()->Animation()->Frame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.Handle()->Animation()->Frame() != first; }, 10000));
+    progress.CloseDialog();
+    EXPECT_EQ(progress.Handle(), nullptr);
 }
 
 // Every page as drawn, for looking at (not compared).
@@ -602,8 +866,8 @@ TEST_F(WizardPages, ScreenshotsOfEveryPage)
     const std::string dir = std::string(HX_BINARY_DIR) + "/screenshots";
     std::filesystem::create_directories(dir);
     TForm1 form({});
-    form.Edit4a->setText("/home/user/文書/消費税連動.xml");
     ASSERT_TRUE(form.InitApplication());
+    form.Edit4a->setText(QString::fromStdString(env->Root() + "/docs/消費税連動.xml"));
     form.show();
     QCoreApplication::processEvents();
     auto shoot = [&](const char* name) {

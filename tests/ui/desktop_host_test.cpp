@@ -9,9 +9,13 @@
 #include "tests/support/recording_dialog_host.h"
 #include "tests/support/test_support.h"
 #include "ui/app_ini_create_box.h"
+#include "ui/dialog_host.h"
 #include "ui/sdi.h"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -207,6 +211,7 @@ TEST_F(DesktopHost_, SaveDialogOffersTheFilesOfTheFilterInEitherCase)
     HostScope scope(std::make_shared<QtDesktopHost>());
     hxtest::WriteFileBytes(dir_ / "a.csv", "1\n");
     hxtest::WriteFileBytes(dir_ / "b.txt", "2\n");
+    hxtest::WriteFileBytes(dir_ / "C.CSV", "3\n");
     TSaveDialogSpec spec;
     spec.Title = "保存先の指定";
     spec.Filter = "ＣＳＶシート(*.csv)|*.CSV";
@@ -216,7 +221,8 @@ TEST_F(DesktopHost_, SaveDialogOffersTheFilesOfTheFilterInEitherCase)
     WhenShown<QFileDialog>([&](QFileDialog* dlg) {
         // The folder is read in the background: wait until its files are listed.
         [[maybe_unused]] const bool listed =
-            QTest::qWaitFor([&] { return ShownNames(dlg).contains(QStringLiteral("a.csv")); }, 10000);
+            QTest::qWaitFor([&] { return ShownNames(dlg).contains(QStringLiteral("a.csv")) &&
+                                           ShownNames(dlg).contains(QStringLiteral("C.CSV")); }, 10000);
         offered = ShownNames(dlg);
         dlg->selectFile(QStringLiteral("a.csv"));
         static_cast<QDialog*>(dlg)->accept();
@@ -224,6 +230,7 @@ TEST_F(DesktopHost_, SaveDialogOffersTheFilesOfTheFilterInEitherCase)
     std::string file;
     ASSERT_TRUE(ExecuteSaveDialog(spec, file));
     EXPECT_TRUE(offered.contains(QStringLiteral("a.csv"))) << offered.join(',').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("C.CSV"))) << offered.join(',').toStdString();
     EXPECT_FALSE(offered.contains(QStringLiteral("b.txt")));
     EXPECT_EQ(fs::path(file).filename(), "a.csv");
     EXPECT_EQ(fs::canonical(fs::path(file).parent_path()), fs::canonical(dir_.Path()));
@@ -239,9 +246,34 @@ TEST_F(DesktopHost_, SaveDialogSpecBecomesTheQtDialog)
     auto dlg = BuildSaveDialog(nullptr, spec);
     EXPECT_EQ(dlg->windowTitle(), "中間ﾌｧｲﾙの指定");
     EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dlg->nameFilters(), QStringList({"中間ﾌｧｲﾙ (*.xml) (*.XML *.xml)", "すべてのﾌｧｲﾙ(*.*) (*)"}));
-    EXPECT_EQ(dlg->selectedNameFilter(), "すべてのﾌｧｲﾙ(*.*) (*)");
+    EXPECT_EQ(dlg->nameFilters(), QStringList({"中間ﾌｧｲﾙ (*.xml)", "すべてのﾌｧｲﾙ(*)"}));
+    EXPECT_EQ(dlg->selectedNameFilter(), "すべてのﾌｧｲﾙ(*)");
     EXPECT_EQ(dlg->defaultSuffix(), "xml");
+}
+
+// Qt's own texts of the file dialog read in Japanese once the translations are loaded.
+TEST_F(DesktopHost_, TheSaveDialogsOwnTextsAreJapanese)
+{
+    ASSERT_TRUE(InstallQtTranslations()) << "qt6-translations-l10n (qtbase_ja.qm) is missing";
+    TSaveDialogSpec spec;
+    spec.Title = "中間ﾌｧｲﾙの指定";
+    spec.Filter = "中間ﾌｧｲﾙ (*.xml)|*.XML";
+    auto dlg = BuildSaveDialog(nullptr, spec);
+    auto* buttons = dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    QStringList texts;
+    for (QAbstractButton* b : buttons->buttons()) texts << b->text();
+    EXPECT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    for (const QString& t : texts) {
+        EXPECT_NE(t, QStringLiteral("&Save")) << t.toStdString();
+        EXPECT_NE(t, QStringLiteral("Cancel")) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("保存")) || t.contains(QStringLiteral("キャンセル"))) << t.toStdString();
+    }
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+        auto* label = dlg->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_FALSE(label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}")))) << label->text().toStdString();
+    }
 }
 
 TEST_F(DesktopHost_, ComputerBrowserAcceptsOnlyANameThatResolves)

@@ -112,4 +112,38 @@ TEST_F(LogonDialog, ClientModeWithoutAHostIsRefusedInTheDialog)
     box.CancelBtn->click();
 }
 
+TEST_F(LogonDialog, ReturnOrKeypadEnterOnTheFocusedOkLogsOn)
+{
+    WriteSettings();
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        const Qt::Key key = mods == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        SystemDef.OpCode = 0;
+        TLogonBox box;
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.txtOpCode->setText("10");
+        box.txtPassword->setText("pw");
+        // Enter in the password field moves to OK, the next Enter presses it.
+        box.txtPassword->setFocus();
+        QTest::keyClick(box.txtPassword, key, mods);
+        ASSERT_TRUE(box.OKBtn->hasFocus());
+        QTest::keyClick(box.OKBtn, key, mods);
+        EXPECT_EQ(box.result(), platform::mrOk) << key;
+        EXPECT_FALSE(box.isVisible()) << key;
+        EXPECT_EQ(SystemDef.OpCode, 100000010) << key;
+    }
+    // Enter on the focused Cancel cancels; Shift+Enter presses nothing.
+    TLogonBox box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.CancelBtn->setFocus();
+    QTest::keyClick(box.CancelBtn, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(box.isVisible());
+    QTest::keyClick(box.CancelBtn, Qt::Key_Return);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), platform::mrCancel);
+}
+
 }  // namespace

@@ -307,6 +307,55 @@ TEST(MessageBox, HostShowsRecordAndKeys)
     SetMessageBoxHost(previous);
 }
 
+// Return presses the focused button of either framework box, as Space does.
+TEST(MessageBoxes, ReturnPressesTheFocusedButton)
+{
+    auto previous = SetMessageBoxHost(std::make_shared<QtMessageBoxHost>());
+    // A box that the key left open is closed with a third result.
+    auto closeLeftOpen = [](QDialog* box) {
+        if (box->isVisible()) box->done(99);
+    };
+    TMessageInfoRec m;
+    InitMessageInfo(m);
+    m.Kind = 0;
+    m.Caption = "データの削除";
+    m.MainText = "削除しますか？";
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<TMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->focusWidget(), box->CancelButton());
+        QTest::keyClick(box->CancelButton(), Qt::Key_Return);
+        closeLeftOpen(box);
+    });
+    EXPECT_EQ(ShowMessageBox(m), 2);
+    int shown = 0;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<TMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        box->OkButton()->setFocus();
+        QTest::keyClick(box->OkButton(), Qt::Key_Enter, Qt::KeypadModifier);
+        shown = box->isVisible() ? 2 : 1;
+        closeLeftOpen(box);
+    });
+    ShowMessageBox(m);
+    EXPECT_EQ(shown, 1);   // closed by the key (ShowMessageBox folds other results into 2)
+
+    // The confirmation's OK and Cancel are push buttons.
+    TMessage2InfoRec r = Lines(2, 3);
+    for (const int button : {0, 1}) {
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<TMessageBox2*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->Button(button)->isVisible());
+            box->Button(button)->setFocus();
+            QTest::keyClick(box->Button(button), Qt::Key_Return);
+            closeLeftOpen(box);
+        });
+        EXPECT_EQ(ShowMessageBox2(r), button == 0 ? 1 : 2) << button;
+    }
+    SetMessageBoxHost(previous);
+}
+
 // ---- platform message boxes ----
 
 TEST(DialogHost, IconsCaptionsAndButtons)
