@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -83,21 +84,25 @@ void CloseFileMan()
     }
 }
 
-// The first length bytes of a file.
-std::string ReadPrefix(const std::string& path, std::int64_t length)
+// Deletes the transfer row of key (it holds a whole backup).
+void DeleteTransferRow(Query& q, const std::string& key)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::string bytes;
-    if (length < 0) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        bytes.resize(static_cast<std::size_t>(length));
-        in.read(bytes.data(), length);
-        if (in.gcount() != length) throw std::runtime_error("cannot read " + path);
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("DELETE FROM FILETRANS");
+    q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
+    q.ParamByName("CONTENT_ID").SetString(key);
+    q.ExecQuery();
+}
+
+// After a failed transfer: the row goes too, as far as the connection allows.
+void DropTransferRow(Query& q, TransactionScope& scope, const std::string& key)
+{
+    try {
+        DeleteTransferRow(q, key);
+        scope.Commit();
+    } catch (const std::exception&) {
     }
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return bytes;
 }
 
 // Copies the first length bytes of a file into a new one.
@@ -357,10 +362,7 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
         TransactionScope scope(DM->IBTransFileMan);
         Query q(&DM->IBFileMan, &DM->IBTransFileMan);
         try {
-            q.SQL.Add("DELETE FROM FILETRANS");
-            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-            q.ParamByName("CONTENT_ID").SetString(TransferKey());
-            q.ExecQuery();
+            DeleteTransferRow(q, TransferKey());
             q.SQL.Clear();
             q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
             q.SQL.Add("VALUES(:CONTENT_ID,SP_FILETOBLOB(:FILEPATH))");
@@ -374,29 +376,32 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
             q.ParamByName("CONTENT_ID").SetString(TransferKey());
             q.ExecQuery();
             if (!q.Eof()) {
-                const std::string content = q.FieldByName("CONTENT").AsBytes();
-                ok = !content.empty();
-                if (ok) {
-                    // Beside the earlier backup and renamed over it once it is on the disk.
-                    if (const int err = platform::WriteFileDurable(BackupPath, content); err != 0)
+                // Segment by segment beside the earlier backup, renamed over it once it is on the disk.
+                platform::DurableFileWriter out(BackupPath);
+                const auto check = [&](int err) {
+                    if (err != 0)
                         throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
                                                  std::strerror(err) + ")");
-                }
+                };
+                std::int64_t written = 0;
+                q.FieldByName("CONTENT").ReadBlob([&](const char* data, std::size_t size) {
+                    check(out.Write(std::string_view(data, size)));   // stops the read at the first failure
+                    written += static_cast<std::int64_t>(size);
+                });
+                ok = written > 0;
+                if (ok) check(out.Commit());
             }
-            q.Close();
-            q.SQL.Clear();
-            q.SQL.Add("DELETE FROM FILETRANS");
-            q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-            q.ParamByName("CONTENT_ID").SetString(TransferKey());
-            q.ExecQuery();
+            DeleteTransferRow(q, TransferKey());
             scope.Commit();
         } catch (const FbError& e) {
             ok = false;
+            DropTransferRow(q, scope, TransferKey());
             char code[64];
             std::snprintf(code, sizeof code, "IBエラー: %lld", static_cast<long long>(e.IBErrorCode()));
             Fail("BackupDatabase", "102", kTransferFailed, std::string("[詳細]\r") + code + "\r" + e.what());
         } catch (const std::exception& e) {
             ok = false;
+            DropTransferRow(q, scope, TransferKey());
             Fail("BackupDatabase", "102", kTransferFailed, std::string("[詳細]\r") + e.what());
         }
     }
@@ -470,16 +475,23 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
     TransactionScope scope(DM->IBTransFileMan);
     Query q(&DM->IBFileMan, &DM->IBTransFileMan);
     try {
-        const std::string content = ReadPrefix(BackupPath, length);
-        q.SQL.Add("DELETE FROM FILETRANS");
-        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-        q.ParamByName("CONTENT_ID").SetString(TransferKey());
-        q.ExecQuery();
+        // The backup without its trailer, read in pieces while the row is written.
+        std::ifstream in(BackupPath, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " + BackupPath);
+        std::int64_t left = length >= 0 ? length : std::numeric_limits<std::int64_t>::max();
+        DeleteTransferRow(q, TransferKey());
         q.SQL.Clear();
         q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT)");
         q.SQL.Add("VALUES(:CONTENT_ID,:CONTENT)");
         q.ParamByName("CONTENT_ID").SetString(TransferKey());
-        q.ParamByName("CONTENT").SetBytes(content);
+        q.ParamByName("CONTENT").SetBlobSource([&](char* buf, std::size_t max) -> std::size_t {
+            if (left <= 0) return 0;
+            in.read(buf, static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(max))));
+            const std::streamsize got = in.gcount();
+            if (in.bad() || (got == 0 && length >= 0)) throw std::runtime_error("cannot read " + BackupPath);
+            left -= got;
+            return static_cast<std::size_t>(got);
+        });
         q.ExecQuery();
         DM->IBTransFileMan.CommitRetaining();
         q.SQL.Clear();
@@ -489,16 +501,12 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
         q.ParamByName("CONTENT_ID").SetString(TransferKey());
         q.ExecQuery();
         const bool written = !q.Eof();
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("DELETE FROM FILETRANS");
-        q.SQL.Add("WHERE CONTENT_ID=:CONTENT_ID");
-        q.ParamByName("CONTENT_ID").SetString(TransferKey());
-        q.ExecQuery();
+        DeleteTransferRow(q, TransferKey());
         scope.Commit();
         if (!written) throw std::runtime_error("no transfer row");
         return true;
     } catch (const std::exception&) {
+        DropTransferRow(q, scope, TransferKey());
         Fail("RestoreDatabase", "203", kTransferFailed, kRestoreStopped);
         return false;
     }

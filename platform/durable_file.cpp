@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -61,36 +62,61 @@ int SyncFileAndFolder(const std::string& path)
     return rc != 0 ? rc : SyncFolder(FolderOf(path));
 }
 
-int WriteFileDurable(const std::string& path, std::string_view data, mode_t newMode)
+DurableFileWriter::DurableFileWriter(std::string path, mode_t newMode) : path_(std::move(path)), newMode_(newMode)
 {
-    const std::string folder = FolderOf(path);
-    struct stat old{};
-    const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    std::string pattern = folder + "/." + NameOf(path) + ".XXXXXX";
+    std::string pattern = FolderOf(path_) + "/." + NameOf(path_) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    const std::string tmp(name.data());
-    int rc = WriteAll(fd, data);
-    if (rc == 0) {
-        if (existed) {
-            if (::fchmod(fd, old.st_mode & 07777) != 0) rc = errno;
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keeping the owner is best effort */ }
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            if (::fchmod(fd, newMode & ~mask & 07777) != 0) rc = errno;
-        }
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
     }
-    if (rc == 0 && ::fsync(fd) != 0) rc = errno;
-    if (::close(fd) != 0 && rc == 0) rc = errno;
-    if (rc == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) rc = errno;
-    if (rc != 0) {
-        ::unlink(tmp.c_str());
-        return rc;
+    tmp_ = name.data();
+}
+
+DurableFileWriter::~DurableFileWriter()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+int DurableFileWriter::Write(std::string_view data)
+{
+    if (error_ == 0 && fd_ < 0) error_ = EBADF;   // after Commit
+    if (error_ == 0) error_ = WriteAll(fd_, data);
+    return error_;
+}
+
+int DurableFileWriter::Commit()
+{
+    if (error_ != 0) return error_;
+    if (fd_ < 0) return error_ = EBADF;
+    struct stat old{};
+    const bool existed = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int rc = 0;
+    if (existed) {
+        if (::fchmod(fd_, old.st_mode & 07777) != 0) rc = errno;
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) { /* keeping the owner is best effort */ }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd_, newMode_ & ~mask & 07777) != 0) rc = errno;
     }
-    return SyncFolder(folder);
+    if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
+    if (::close(fd_) != 0 && rc == 0) rc = errno;
+    fd_ = -1;
+    if (rc == 0 && ::rename(tmp_.c_str(), path_.c_str()) != 0) rc = errno;
+    if (rc != 0) return error_ = rc;   // the destructor removes the temporary file
+    committed_ = true;
+    return error_ = SyncFolder(FolderOf(path_));
+}
+
+int WriteFileDurable(const std::string& path, std::string_view data, mode_t newMode)
+{
+    DurableFileWriter w(path, newMode);
+    w.Write(data);
+    return w.Commit();
 }
 
 int RenameDurable(const std::string& from, const std::string& to)

@@ -15,6 +15,30 @@ namespace platform {
 // byte and the temporary file is removed.
 [[nodiscard]] int WriteFileDurable(const std::string& path, std::string_view data, mode_t newMode = 0666);
 
+// The same replacement written in pieces: the bytes go to a temporary file
+// beside path as they come; Commit flushes it and renames it over path. A
+// writer destroyed without a successful Commit removes its temporary file
+// and leaves path as it was.
+class DurableFileWriter {
+public:
+    explicit DurableFileWriter(std::string path, mode_t newMode = 0666);
+    ~DurableFileWriter();
+    DurableFileWriter(const DurableFileWriter&) = delete;
+    DurableFileWriter& operator=(const DurableFileWriter&) = delete;
+
+    // 0, or the errno of the first step that failed (later steps then do nothing).
+    int Error() const { return error_; }
+    int Write(std::string_view data);
+    int Commit();
+
+private:
+    std::string path_, tmp_;
+    mode_t newMode_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool committed_ = false;
+};
+
 // rename(2) followed by a flush of the folders of both names. Returns 0 or errno.
 [[nodiscard]] int RenameDurable(const std::string& from, const std::string& to);
 

@@ -189,6 +189,13 @@ void Param::SetBytes(const std::string& bytes)
     kind_ = Kind::Bytes;
 }
 
+void Param::SetBlobSource(BlobSource source)
+{
+    bytes_.clear();
+    source_ = std::move(source);
+    kind_ = source_ ? Kind::BlobStream : Kind::Null;
+}
+
 // ---- Query ------------------------------------------------------------------
 
 Query::Query(Database* db, Transaction* tr)
@@ -396,6 +403,10 @@ std::vector<unsigned char> Query::BuildInput(IMessageMetadata*& meta)
                 case Param::Kind::Null:
                     b->setType(st, i, declared | 1);
                     break;
+                case Param::Kind::BlobStream:
+                    if (declared != SQL_BLOB) ThrowClientError("Parameter " + p->Name() + " is not a BLOB");
+                    b->setType(st, i, SQL_BLOB | 1);
+                    break;
                 case Param::Kind::Text:
                 case Param::Kind::Bytes:
                     if (declared == SQL_BLOB) {
@@ -467,10 +478,19 @@ std::vector<unsigned char> Query::BuildInput(IMessageMetadata*& meta)
                 ISC_QUAD id{};
                 Firebird::IBlob* blob = db_->Handle()->createBlob(st, tr_->Handle(), &id, 0, nullptr);
                 try {
-                    const std::string& bytes = p->WireBytes();
-                    for (std::size_t pos = 0; pos < bytes.size(); pos += 32768) {
-                        const std::size_t len = std::min<std::size_t>(32768, bytes.size() - pos);
-                        blob->putSegment(st, static_cast<unsigned>(len), bytes.data() + pos);
+                    if (p->GetKind() == Param::Kind::BlobStream) {
+                        std::vector<char> segment(32768);
+                        for (;;) {
+                            const std::size_t len = p->Source()(segment.data(), segment.size());
+                            if (len == 0) break;
+                            blob->putSegment(st, static_cast<unsigned>(std::min(len, segment.size())), segment.data());
+                        }
+                    } else {
+                        const std::string& bytes = p->WireBytes();
+                        for (std::size_t pos = 0; pos < bytes.size(); pos += 32768) {
+                            const std::size_t len = std::min<std::size_t>(32768, bytes.size() - pos);
+                            blob->putSegment(st, static_cast<unsigned>(len), bytes.data() + pos);
+                        }
                     }
                     blob->close(st);   // releases on success
                 } catch (...) {
@@ -589,28 +609,34 @@ Field& Query::FieldByName(const std::string& name)
 
 std::string Query::ReadBlob(unsigned index) const
 {
+    std::string out;
+    ReadBlobSegments(index, [&](const char* data, std::size_t size) { out.append(data, size); });
+    return out;
+}
+
+void Query::ReadBlobSegments(unsigned index, const BlobSink& sink) const
+{
     const ColumnInfo& c = columns_.at(index);
     ISC_QUAD id;
     std::memcpy(&id, outBuf_.data() + c.offset, sizeof id);
     Transaction* tr = cursorTr_ ? cursorTr_ : tr_;
     if (!tr || !tr->InTransaction()) ThrowClientError("Transaction is not active");
-    return Call([&](ThrowStatusWrapper* st) {
-        std::string out;
+    Call([&](ThrowStatusWrapper* st) {
         Firebird::IBlob* blob = db_->Handle()->openBlob(st, tr->Handle(), &id, 0, nullptr);
         try {
-            char buf[32768];
+            std::vector<char> buf(32768);
             while (true) {
                 unsigned len = 0;
-                const int r = blob->getSegment(st, sizeof buf, buf, &len);
+                const int r = blob->getSegment(st, static_cast<unsigned>(buf.size()), buf.data(), &len);
                 if (r == Firebird::IStatus::RESULT_NO_DATA) break;
-                out.append(buf, len);
+                if (len) sink(buf.data(), len);
             }
             blob->close(st);
         } catch (...) {
             blob->release();
             throw;
         }
-        return out;
+        return 0;
     });
 }
 
@@ -654,6 +680,13 @@ bool ScaledValue(unsigned type, int scale, const unsigned char* d, std::int64_t&
 }
 
 }  // namespace
+
+void Field::ReadBlob(const BlobSink& sink) const
+{
+    if (IsNull()) return;
+    if (SqlType() != SQL_BLOB) ThrowClientError("Field " + name_ + " is not a BLOB");
+    q_->ReadBlobSegments(index_, sink);
+}
 
 std::string Field::AsBytes() const
 {

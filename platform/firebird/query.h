@@ -19,6 +19,7 @@
 #include "platform/firebird/fb_error.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,9 +67,14 @@ struct ParsedSql {
 };
 ParsedSql ParseNamedParams(const std::string& sql);
 
+// Fills buf with up to max bytes and gives how many; 0 at the end.
+using BlobSource = std::function<std::size_t(char* buf, std::size_t max)>;
+// Takes the next piece of a BLOB.
+using BlobSink = std::function<void(const char* data, std::size_t size)>;
+
 class Param {
 public:
-    enum class Kind { Null, Text, Bytes, Int64, Currency, Double, DateTime, Boolean };
+    enum class Kind { Null, Text, Bytes, Int64, Currency, Double, DateTime, Boolean, BlobStream };
 
     explicit Param(std::string name) : name_(std::move(name)) {}
     const std::string& Name() const { return name_; }
@@ -76,6 +82,9 @@ public:
     void SetNull() { kind_ = Kind::Null; bytes_.clear(); }
     void SetString(const std::string& utf8);         // throws FbError for unencodable text
     void SetBytes(const std::string& bytes);
+    // A BLOB parameter whose content is pulled from source in segments while
+    // the statement executes, so it is never held whole (BLOB columns only).
+    void SetBlobSource(BlobSource source);
     void SetInteger(std::int64_t v) { kind_ = Kind::Int64; int_ = v; }
     void SetCurrency(Currency v) { kind_ = Kind::Currency; int_ = v.Raw(); }
     void SetDouble(double v) { kind_ = Kind::Double; double_ = v; }
@@ -88,9 +97,11 @@ public:
     const std::string& WireBytes() const { return bytes_; }   // CP932 text or raw bytes
     std::int64_t IntValue() const { return int_; }
     double DoubleValue() const { return double_; }
+    const BlobSource& Source() const { return source_; }
 
 private:
     std::string name_;
+    BlobSource source_;
     Kind kind_ = Kind::Null;
     std::string bytes_;
     std::int64_t int_ = 0;
@@ -114,6 +125,9 @@ public:
     TDateTime AsDateTime() const;     // 0 for NULL
     bool AsBoolean() const;
     std::string AsBytes() const;      // raw bytes (BLOB content, CHAR/VARCHAR bytes)
+    // The BLOB content of the current row segment by segment, never held
+    // whole; nothing for NULL. Other types throw FbError.
+    void ReadBlob(const BlobSink& sink) const;
     // The CHAR (padded) or VARCHAR bytes of the current row in place, valid
     // until the next fetch; empty for NULL. Other types throw FbError.
     std::string_view BytesView() const;
@@ -189,6 +203,7 @@ private:
     void ReleaseCursor();
     std::vector<unsigned char> BuildInput(Firebird::IMessageMetadata*& meta);
     std::string ReadBlob(unsigned index) const;
+    void ReadBlobSegments(unsigned index, const BlobSink& sink) const;
     friend class Field;
 
     Database* db_ = nullptr;

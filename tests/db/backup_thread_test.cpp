@@ -689,6 +689,7 @@ TEST_F(ServerWorker, TransferFailuresGiveTheirCodes)
     EXPECT_EQ(r->ErrCode, "203");
     EXPECT_EQ(r->ErrDetail, "データベースの復元処理を中止しました。");
     EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM ACCREG WHERE ACODE='残る'"), 1) << "no restore ran";
+    EXPECT_EQ(FileTransRows(), 0) << "the sent backup does not stay in the file-manager database";
 
     // Attached through the server: refused before any transfer.
     SystemDef.ServerTempDir = WorkDir() + "/temp";
@@ -701,6 +702,21 @@ TEST_F(ServerWorker, TransferFailuresGiveTheirCodes)
     other.Close();
     EXPECT_EQ(busy->ErrCode, "202");
     EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM ACCREG WHERE ACODE='残る'"), 1);
+
+    // The local backup cannot be written (a file stands where its folder should be).
+    hxtest::WriteFileBytes(sysDir_ + "/plain", "x");
+    auto local = BackupJob();
+    local->UseGbak = 1;
+    local->HostName = Server().Host();
+    local->BackupPath = sysDir_ + "/plain/hxacc.gbk";
+    RunJob(*local);
+    EXPECT_FALSE(local->Ok);
+    EXPECT_EQ(local->ErrCode, "102");
+    EXPECT_NE(local->ErrDetail.find("バックアップファイルを書き込めません: " + sysDir_ + "/plain/hxacc.gbk"), std::string::npos)
+        << local->ErrDetail;
+    EXPECT_EQ(FileTransRows(), 0);
+    EXPECT_FALSE(fs::exists(TBackupRestoreThread::ServerWorkFile()));
+    EXPECT_EQ(Bytes(sysDir_ + "/plain"), "x");
 }
 
 }  // namespace

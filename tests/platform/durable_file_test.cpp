@@ -43,6 +43,36 @@ TEST(DurableFile, ReplacesTheFileAndKeepsItsMode)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST(DurableFile, WriterInPiecesReplacesOnlyOnCommit)
+{
+    hxtest::TempDir dir;
+    const std::string path = dir / "a.fbk";
+    hxtest::WriteFileBytes(path, "old");
+    {
+        platform::DurableFileWriter w(path);
+        ASSERT_EQ(w.Write("first "), 0);
+        ASSERT_EQ(w.Write("second"), 0);
+        EXPECT_EQ(hxtest::ReadFileBytes(path), "old");   // not before the commit
+        EXPECT_EQ(Names(dir.Path()).size(), 2u);
+        ASSERT_EQ(w.Commit(), 0);
+        EXPECT_EQ(w.Write("late"), EBADF);
+    }
+    EXPECT_EQ(hxtest::ReadFileBytes(path), "first second");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.fbk"});
+    {
+        // Given up half way: the earlier file stays, the temporary file goes.
+        platform::DurableFileWriter w(path);
+        ASSERT_EQ(w.Write("half"), 0);
+    }
+    EXPECT_EQ(hxtest::ReadFileBytes(path), "first second");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.fbk"});
+
+    platform::DurableFileWriter missing(dir / "no/such/x");
+    EXPECT_EQ(missing.Error(), ENOENT);
+    EXPECT_EQ(missing.Write("x"), ENOENT);
+    EXPECT_EQ(missing.Commit(), ENOENT);
+}
+
 // A full disk, a kill in the middle of the write and a folder that cannot
 // take the file: the earlier file stays byte for byte, and without one no
 // file appears under the name.

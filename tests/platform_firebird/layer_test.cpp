@@ -5,7 +5,9 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/sjis.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <limits>
 
 using namespace platform::fb;
@@ -210,6 +212,74 @@ TEST_P(Layer, BlobTextAndBinary)
         EXPECT_EQ(f.AsString(), "");
     });
     RoundTrip(4, "BB", [&](Param& p) { p.SetString("a\r\nb"); }, [&](const Field& f) { EXPECT_EQ(f.AsString(), "a\r\nb"); });
+}
+
+TEST_P(Layer, BlobsStreamInAndOutInSegments)
+{
+    // Pieces of odd sizes on the way in; segments of at most 32 KB on the way out.
+    std::string binary(3 * 1024 * 1024 + 77, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) ^ (i >> 11));
+    std::size_t pulled = 0, pulls = 0;
+    const auto source = [&](char* buf, std::size_t max) -> std::size_t {
+        const std::size_t n = std::min({max, std::size_t(10007), binary.size() - pulled});
+        std::copy_n(binary.data() + pulled, n, buf);
+        pulled += n;
+        ++pulls;
+        return n;
+    };
+    RoundTrip(1, "BB", [&](Param& p) { p.SetBlobSource(source); }, [&](const Field& f) {
+        std::string read;
+        std::size_t pieces = 0, largest = 0;
+        f.ReadBlob([&](const char* data, std::size_t size) {
+            read.append(data, size);
+            ++pieces;
+            largest = std::max(largest, size);
+        });
+        EXPECT_EQ(read.size(), binary.size());
+        EXPECT_TRUE(read == binary);
+        EXPECT_GT(pieces, 90u);
+        EXPECT_LE(largest, 32768u);
+        EXPECT_EQ(f.AsBytes().size(), binary.size());
+    });
+    EXPECT_EQ(pulled, binary.size());
+    EXPECT_GT(pulls, 300u);
+
+    // An empty source gives an empty BLOB, a NULL BLOB streams nothing.
+    RoundTrip(2, "BB", [](Param& p) { p.SetBlobSource([](char*, std::size_t) { return std::size_t(0); }); },
+              [](const Field& f) {
+                  EXPECT_FALSE(f.IsNull());
+                  EXPECT_EQ(f.AsBytes(), "");
+              });
+    RoundTrip(3, "BB", [](Param& p) { p.SetNull(); }, [](const Field& f) {
+        int calls = 0;
+        f.ReadBlob([&](const char*, std::size_t) { ++calls; });
+        EXPECT_EQ(calls, 0);
+    });
+
+    // A source that fails ends the statement with its error and writes no row.
+    {
+        TransactionScope scope(tr_);
+        Query q(&db_, &tr_);
+        q.SQL.Add("INSERT INTO T (ID, BB) VALUES (9, :V)");
+        q.ParamByName("V").SetBlobSource([](char*, std::size_t) -> std::size_t { throw std::runtime_error("disk gone"); });
+        EXPECT_THROW(q.ExecQuery(), std::runtime_error);
+    }
+    // Streams belong to BLOB columns and fields only.
+    {
+        TransactionScope scope(tr_);
+        Query q(&db_, &tr_);
+        q.SQL.Add("INSERT INTO T (ID, S) VALUES (10, :V)");
+        q.ParamByName("V").SetBlobSource([](char*, std::size_t) { return std::size_t(0); });
+        EXPECT_THROW(q.ExecQuery(), FbError);
+    }
+    {
+        TransactionScope scope(tr_);
+        Query q(&db_, &tr_);
+        q.SQL.Add("SELECT ID FROM T WHERE ID = 1");
+        q.ExecQuery();
+        EXPECT_THROW(q.FieldByName("ID").ReadBlob([](const char*, std::size_t) {}), FbError);
+    }
+    EXPECT_EQ(Count("ID IN (9, 10)"), 0);
 }
 
 TEST_P(Layer, JapaneseTextIsStoredAsCp932AndReadBackEqual)

@@ -1,0 +1,163 @@
+// Benchmark (not a test): a backup file through the file-manager database of
+// a real server in both directions, as the backup worker moves it. Saving:
+// the server reads its work file into FILETRANS (SP_FILETOBLOB) and the BLOB
+// is read here segment by segment into the local file; restoring: the local
+// file is sent in segments and the server writes it out (SP_BLOBTOFILE). Each
+// copy is compared with the original byte for byte. Prints the times and the
+// peak memory (VmHWM) after each size: the peak must not grow with the file.
+//   scripts/bench-blob-transfer [MB...]      (default 20 200)
+#include "platform/durable_file.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/query.h"
+#include "tests/support/bench_support.h"
+#include "tests/support/firebird_server.h"
+#include "tests/support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hxbench::Clock;
+using hxbench::Seconds;
+using platform::fb::Database;
+using platform::fb::Query;
+using platform::fb::Transaction;
+using platform::fb::TransactionScope;
+
+constexpr std::size_t kChunk = 1 << 20;
+
+// A file of pseudo-random bytes written a megabyte at a time.
+void WriteSample(const std::string& path, std::size_t megabytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> chunk(kChunk);
+    std::uint64_t x = 88172645463325252ull;
+    for (std::size_t m = 0; m < megabytes; ++m) {
+        for (char& c : chunk) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            c = static_cast<char>(x);
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+}
+
+bool SameFiles(const std::string& a, const std::string& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    if (!x || !y) return false;
+    std::vector<char> p(kChunk), q(kChunk);
+    for (;;) {
+        x.read(p.data(), static_cast<std::streamsize>(p.size()));
+        y.read(q.data(), static_cast<std::streamsize>(q.size()));
+        if (x.gcount() != y.gcount()) return false;
+        if (x.gcount() == 0) return true;
+        if (std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
+    }
+}
+
+// Server work file -> FILETRANS -> local file, streamed.
+double Save(Database& db, const std::string& serverFile, const std::string& localFile)
+{
+    const auto t0 = Clock::now();
+    Transaction tr(&db);
+    TransactionScope scope(tr);
+    Query q(&db, &tr);
+    q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT) VALUES('BENCH',SP_FILETOBLOB(:FILEPATH))");
+    q.ParamByName("FILEPATH").SetString(serverFile);
+    q.ExecQuery();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT CONTENT FROM FILETRANS WHERE CONTENT_ID='BENCH'");
+    q.ExecQuery();
+    platform::DurableFileWriter out(localFile);
+    q.FieldByName("CONTENT").ReadBlob([&](const char* data, std::size_t size) { out.Write({data, size}); });
+    q.Close();
+    if (out.Commit() != 0) {
+        std::fprintf(stderr, "cannot write %s\n", localFile.c_str());
+        std::exit(1);
+    }
+    q.SQL.Clear();
+    q.SQL.Add("DELETE FROM FILETRANS");
+    q.ExecQuery();
+    scope.Commit();
+    return Seconds(t0);
+}
+
+// Local file -> FILETRANS -> server work file, streamed.
+double Restore(Database& db, const std::string& localFile, const std::string& serverFile)
+{
+    const auto t0 = Clock::now();
+    Transaction tr(&db);
+    TransactionScope scope(tr);
+    Query q(&db, &tr);
+    std::ifstream in(localFile, std::ios::binary);
+    q.SQL.Add("INSERT INTO FILETRANS(CONTENT_ID,CONTENT) VALUES('BENCH',:CONTENT)");
+    q.ParamByName("CONTENT").SetBlobSource([&](char* buf, std::size_t max) {
+        in.read(buf, static_cast<std::streamsize>(max));
+        return static_cast<std::size_t>(in.gcount());
+    });
+    q.ExecQuery();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT SP_BLOBTOFILE(:FILEPATH, CONTENT) AS N FROM FILETRANS WHERE CONTENT_ID='BENCH'");
+    q.ParamByName("FILEPATH").SetString(serverFile);
+    q.ExecQuery();
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("DELETE FROM FILETRANS");
+    q.ExecQuery();
+    scope.Commit();
+    return Seconds(t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
+    if (sizes.empty()) sizes = {20, 200};
+
+    hxtest::TempDir dir("hx-blobbench");
+    const std::string work = dir / "work";
+    std::filesystem::create_directories(work);
+    ::setenv("HX_SERVER_WORK_DIR", work.c_str(), 1);   // the server's file functions work only here
+    hxtest::FirebirdServer server;
+    const std::string fm = dir / "hxfileman.fdb";
+    hxtest::CreateFileManDb(fm);
+    Database db;
+    db.DatabaseName = server.DatabaseName(fm);
+    db.Params = {"user_name=" + server.User(), "password=" + server.Password(), "lc_ctype=SJIS_0208"};
+    db.Open();
+
+    std::vector<long> peaks;
+    for (const std::size_t mb : sizes) {
+        const std::string original = work + "/hxacc.bench";
+        const std::string local = dir / "local.fbk";
+        const std::string back = work + "/hxacc.back";
+        WriteSample(original, mb);
+        const double save = Save(db, original, local);
+        const bool saved = SameFiles(original, local);
+        const double restore = Restore(db, local, back);
+        const bool restored = SameFiles(original, back);
+        const long peak = hxbench::StatusKb("VmHWM:");
+        peaks.push_back(peak);
+        std::printf("%4zu MB: save %.2f s (%s), restore %.2f s (%s), peak memory (VmHWM) %ld kB\n", mb, save,
+                    saved ? "byte-identical" : "DIFFERENT", restore, restored ? "byte-identical" : "DIFFERENT", peak);
+        for (const std::string& f : {original, local, back}) std::filesystem::remove(f);
+        if (!saved || !restored) return 1;
+    }
+    if (peaks.size() >= 2)
+        std::printf("peak memory growth from %zu MB to %zu MB: %ld kB (target < 32 MB)\n", sizes.front(), sizes.back(),
+                    peaks.back() - peaks.front());
+    db.Close();
+    return 0;
+}
