@@ -13,6 +13,11 @@ if(HX_SANITIZE)
   if(NOT HX_SANITIZE_FULL_DEBUG)
     target_compile_options(hx_defaults INTERFACE -g1)
   endif()
+  # The sanitizers' data tables give a position-independent test program over
+  # a million relative relocations, applied by the dynamic linker at every
+  # start (about a third of a second of each test); the sanitizer build links
+  # its programs at a fixed address instead.
+  target_link_options(hx_defaults INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # hx_library(NAME [QT] SOURCES ... [DEPS ...])

@@ -94,6 +94,7 @@ void Database::Open()
     if (attachment_) return;
     if (DatabaseName.empty()) ThrowClientError("Database name is missing");
     const auto dpb = BuildDpb(false, 0, {});
+    detail::ClientStateScope clientState;
     attachment_ = Call([&](ThrowStatusWrapper* st) {
         return detail::Provider()->attachDatabase(st, DatabaseName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
     });
@@ -104,6 +105,7 @@ void Database::CreateDatabase(int pageSize, const std::string& charset)
     if (attachment_) ThrowClientError("Database is already connected");
     if (DatabaseName.empty()) ThrowClientError("Database name is missing");
     const auto dpb = BuildDpb(true, pageSize, charset);
+    detail::ClientStateScope clientState;
     attachment_ = Call([&](ThrowStatusWrapper* st) {
         return detail::Provider()->createDatabase(st, DatabaseName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
     });

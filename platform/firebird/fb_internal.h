@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform::fb::detail {
 
 Firebird::IMaster* Master();
@@ -43,6 +47,23 @@ auto Call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullpt
         Rethrow(e);
     }
 }
+
+// Around attaching: the client and the embedded engine keep process-wide
+// state made there (number constants of the authentication, character-set
+// converters) until the process ends. The leak checker ignores what this
+// thread allocates meanwhile, so that it has no leaks to match against its
+// suppressions at exit (which would load every module's debug information).
+class ClientStateScope {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    ClientStateScope() { __lsan_disable(); }
+    ~ClientStateScope() { __lsan_enable(); }
+#else
+    ClientStateScope() = default;
+#endif
+    ClientStateScope(const ClientStateScope&) = delete;
+    ClientStateScope& operator=(const ClientStateScope&) = delete;
+};
 
 // Text from the server (messages, names): UTF-8 as it is, else CP932.
 std::string ServerTextToUtf8(std::string_view text);

@@ -50,6 +50,7 @@ void ServiceManager::Attach()
         if (!Password.empty()) b->insertString(st, isc_spb_password, Password.c_str());
     });
     const std::string name = Host.empty() ? std::string("service_mgr") : Host + ":service_mgr";
+    detail::ClientStateScope clientState;
     svc_ = Call([&](ThrowStatusWrapper* st) {
         return detail::Provider()->attachServiceManager(st, name.c_str(), static_cast<unsigned>(spb.size()), spb.data());
     });

@@ -5,6 +5,7 @@
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/support/made_once.h"
 #include "tools/demo_data.h"
 #include "platform/sjis.h"
 #include "ui/halvex_edit.h"
@@ -208,7 +209,7 @@ TEST_F(Syosai, TheRebuildOfADemoCompanyKeepsItsJournal)
     schematool::DemoOptions options;
     options.appDataDir = root_ / "appdata";
     options.entriesPerCompany = 40;
-    const schematool::DemoRoot demo = schematool::CreateDemoRoot(options);
+    const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
     const std::string folder = demo.companies.at(0).folder;
     const int journal = JournalCount(folder);
     ASSERT_GT(journal, 0);
