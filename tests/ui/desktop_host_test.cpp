@@ -234,7 +234,12 @@ TEST_F(DesktopHost_, SaveDialogOffersTheFilesOfTheFilterInEitherCase)
                                            ShownNames(dlg).contains(QStringLiteral("C.CSV")); }, 10000);
         offered = ShownNames(dlg);
         dlg->selectFile(QStringLiteral("a.csv"));
+        // selectFile leaves the name field empty while the field has focus.
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && name->text().isEmpty()) name->setText(QStringLiteral("a.csv"));
         static_cast<QDialog*>(dlg)->accept();
+        // A dialog that refused the name is closed, so that the checks below report it.
+        if (dlg->isVisible()) static_cast<QDialog*>(dlg)->reject();
     });
     std::string file;
     ASSERT_TRUE(ExecuteSaveDialog(spec, file));
