@@ -52,26 +52,17 @@ int TicksDuring(const std::function<void()>& work)
     return ticks;
 }
 
-// Runs driver on the next modal dialog of type T once it is shown. A dialog
-// the driver closes while exec() is still showing it (before exec's own event
-// loop runs) would leave that loop waiting: it is closed again, with the same
-// result, once the loop runs (for at most 10 s). The timer goes with the dialog.
+// Runs driver on the next modal dialog of type T once it is shown.
 template <typename T>
 void WhenShown(std::function<void(T*)> driver)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, driver, ticks = 0]() mutable {
-        if (ticks > 0) {
-            auto* dialog = static_cast<QDialog*>(poll->parent());
-            if (++ticks > 1000) poll->stop();
-            else if (!dialog->isVisible()) dialog->done(dialog->result());
-            return;
-        }
+    QObject::connect(poll, &QTimer::timeout, [poll, driver] {
         auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible()) return;
-        ticks = 1;
-        poll->setParent(dlg);
+        poll->stop();
+        poll->deleteLater();
         driver(dlg);
     });
     poll->start();
