@@ -73,17 +73,6 @@ QRgb At(const QImage& img, int x, int y)
     return img.pixel(x, y) & 0xFFFFFF;
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    ::pclose(pipe);
-    return out;
-}
-
 class Renderer : public ::testing::Test {
 protected:
     hxtest::TempDir dir{"render"};
