@@ -512,10 +512,12 @@ TGamenKeyValue::TGamenKeyValue() : OpCode(SystemDef.OpCode)
     SQL.SetTransaction(&DM->IBTransactionDEF);
 }
 
-std::string TGamenKeyValue::StyleNameOf(const std::string& screen) const
+std::string StyleRowName(const std::string& prefix, const std::string& name)
 {
-    return Trim(FitLeft(Upper(Prefix + screen), 40));
+    return Trim(FitLeft(Upper(prefix + name), 40));
 }
+
+std::string TGamenKeyValue::StyleNameOf(const std::string& screen) const { return StyleRowName(Prefix, screen); }
 
 void TGamenKeyValue::FukugenValue(const std::string& screen, std::string& values)
 {

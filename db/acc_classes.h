@@ -95,6 +95,9 @@ private:
     std::string wholeName_;
 };
 
+// The STYLECOLOR row name of a screen or report: Trim(FitLeft(UpperCase(prefix + name), 40)).
+std::string StyleRowName(const std::string& prefix, const std::string& name);
+
 class TGamenKeyValue {
 public:
     TGamenKeyValue();   // OpCode = SystemDef.OpCode
