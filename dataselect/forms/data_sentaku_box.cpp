@@ -2,6 +2,7 @@
 
 #include "comm/data_tusin.h"
 #include "dataselect/forms/data_list_kensaku_box.h"
+#include "dataselect/forms/pr_data_list.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
@@ -441,6 +442,7 @@ void TDataSentakuBox::BuildControls()
     connect(FKeys[skEsc], &TxPlButton::clicked, this, [this] { ESCClick(); });
     connect(FKeys[skF1], &TxPlButton::clicked, this, [this] { F1Click(); });
     connect(FKeys[skF12], &TxPlButton::clicked, this, [this] { F12Click(); });
+    connect(FKeys[skF8], &TxPlButton::clicked, this, [this] { PrintList(); });
 }
 
 void TDataSentakuBox::SetupGridColumns()
@@ -801,8 +803,8 @@ void TDataSentakuBox::UpdateKeyCaptions()
     in.KyoyuDataAuto = SystemDef.KyoyuDataAuto;
     in.GridOrPanelDisabled = !PerfectGrid1->isEnabled() || !PanelBottom->isEnabled();
     // The management functions (copy, new data, data areas, delete, save,
-    // restore, print) are not part of this build: their keys stay bare.
-    in.Available = {true, true, false, false, false, false, false, false, false, true};
+    // restore) are not part of this build: their keys stay bare.
+    in.Available = {true, true, false, false, false, false, false, false, true, true};
     const TKeyCaptionResult r = ComputeKeyCaptions(in);
     keyMode_ = r.KeyMode;
     if (in.GridActive && in.HasRow) SetHints();
@@ -1163,12 +1165,16 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
     case Qt::Key_F1:
         F1Click();
         break;
+    case Qt::Key_F8:
+        PrintList();
+        key = 0;
+        break;
     case Qt::Key_F12:
         F12Click();
         key = 0;
         break;
     default:
-        break;   // F2 to F8: their functions are not part of this build (bare captions)
+        break;   // F2 to F7: their functions are not part of this build (bare captions)
     }
     TBSDI::FormKeyUp(key, shift);
 }
@@ -1195,6 +1201,52 @@ void TDataSentakuBox::F1Click()
 {
     if (KeyIsOff(KeyCaption(skF1))) return;
     OpenHtmlManual("file01.html");
+}
+
+std::function<int(TDataSentakuPrintDlg&)> TDataSentakuBox::RunPrintDialog = [](TDataSentakuPrintDlg& dlg) {
+    return dlg.exec();
+};
+
+void TDataSentakuBox::PrintList()
+{
+    if (KeyIsOff(KeyCaption(skF8))) return;
+    if (GridRowCount() == 0) {
+        platform::MessageDlg("データリストが絞り込みにより表示されていません。\r", platform::MsgType::Information,
+                             platform::mbOK);
+        return;
+    }
+    TDefaultPrintRec rec;
+    TPrintDlgBox::InitDefaultPrintRec(rec);
+    rec.StyleName = "DataSentakuList";
+    int pressed = 0, orientation = 0;
+    {
+        TDataSentakuPrintDlg dlg(this);
+        dlg.PrintRec = &rec;
+        dlg.CaptionText = QStringLiteral("データリストの印刷");
+        dlg.MessageText = QStringLiteral("データリストを印刷します。");
+        const QColor text = palette().color(QPalette::WindowText);
+        dlg.MessageColor = text.red() | (text.green() << 8) | (text.blue() << 16);
+        dlg.setToolTip(QStringLiteral(
+            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。|"
+            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。"));
+        dlg.ShowPreview = true;
+        dlg.ApplySettings(1);
+        if (RunPrintDialog(dlg) != QDialog::Accepted) return;
+        pressed = dlg.PressedButton;
+        orientation = dlg.Orientation;
+    }
+    if (pressed != 1 && pressed != 2) return;
+    try {
+        TPrDataList list;
+        list.PrintRec = rec;
+        list.ListKind = 0;
+        list.Rows = data_;
+        list.DispIndex = disp_;
+        list.Orientation = orientation;
+        list.PrintDataList(pressed == 1);
+    } catch (const std::exception& e) {
+        ShowErrorDetail("データリストの印刷に失敗しました。", e.what(), platform::MsgType::Error);
+    }
 }
 
 void TDataSentakuBox::PerfectGrid1DblClick()

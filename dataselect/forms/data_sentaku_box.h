@@ -78,6 +78,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
+class TDataSentakuPrintDlg;
+
 class TDataSentakuBox : public TBSDI, public IProcessForm {
     Q_OBJECT
 public:
@@ -159,6 +161,10 @@ public:
     void btnSearchClick();
     void btnSearchCancelClick();
     void btnListUpdateClick();
+    // F8: the print dialog of the list, then its print or preview.
+    void PrintList();
+    // Shows the list's print dialog modally (tests replace it).
+    static std::function<int(TDataSentakuPrintDlg&)> RunPrintDialog;
 
     // ---- state a caller or test reads ----
     int SortColumn() const { return sortCol_; }
