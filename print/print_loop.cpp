@@ -133,6 +133,13 @@ void CopyIntoKvxDef(const TPKVXDEF& d)
     k.DataFile = d.DataFile;
 }
 
+// A print that failed is told to the user, not only logged.
+void ReportFailure(const std::string& detail)
+{
+    platform::MessageDlg("印刷できませんでした。プリンタの設定を確認してから、もう一度印刷してください。\r\r" + detail,
+                         platform::MsgType::Error, platform::mbOK);
+}
+
 bool AtEnd(std::istream& in) { return !in.good() || in.peek() == std::char_traits<char>::eof(); }
 
 void Rewind(std::istream& in)
@@ -404,6 +411,7 @@ int TPrintLoop::RunPrint(TPKVXDEF& def)
     } catch (const std::exception& e) {
         PrintLoop.StartPrintDlg = nullptr;
         WriteKestraneError("PRINT.開始", e.what());
+        ReportFailure(e.what());
         result = 0;   // nothing is reported as printed after a failure
     }
     return result;
@@ -435,6 +443,7 @@ void TPrintLoop::PrintCurrentPage(TPKVXDEF& def, int page, int orientation)
         RunProgress();
     } catch (const std::exception& e) {
         WriteKestraneError("PRINT.現在のページ", e.what());
+        ReportFailure(e.what());
     }
     PrintLoop.StartPrintDlg = nullptr;
     startDlg.reset();
@@ -452,6 +461,7 @@ void TPrintLoop::Loop(TNowPrintingdlg& dlg)
     TStartPrintDlg& range = PrintLoop.StartPrintDlg ? *PrintLoop.StartPrintDlg : fallback;
     std::ifstream data, form;
     bool jobOpen = false;
+    std::string failure;   // why the job stopped, when it failed
     const auto showMessage = [](const std::string& text) {
         platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK);
     };
@@ -549,9 +559,9 @@ void TPrintLoop::Loop(TNowPrintingdlg& dlg)
         const auto checkDrawn = [&] {
             if (!PrintEngine.DrawError.Failed) return;
             PrintLoop.PrintCancelled = true;
-            WriteKestraneError("PRINT.メイン", FormatText("%d ページを印刷できませんでした（%s:%s）", PrintEngine.DrawnPage,
-                                                           PrintEngine.DrawError.Command.c_str(),
-                                                           PrintEngine.DrawError.Message.c_str()));
+            failure = FormatText("%d ページを印刷できませんでした（%s:%s）", PrintEngine.DrawnPage,
+                                 PrintEngine.DrawError.Command.c_str(), PrintEngine.DrawError.Message.c_str());
+            WriteKestraneError("PRINT.メイン", failure);
         };
 
         while (repeat > 0) {
@@ -649,6 +659,7 @@ void TPrintLoop::Loop(TNowPrintingdlg& dlg)
     } catch (const std::exception& e) {
         WriteKestraneError("PRINT.メイン", e.what());
         PrintLoop.PrintCancelled = true;
+        failure = e.what();
     }
     try {
         if (jobOpen) {
@@ -661,5 +672,7 @@ void TPrintLoop::Loop(TNowPrintingdlg& dlg)
     } catch (const std::exception& e) {
         WriteKestraneError("PRINT.メイン", e.what());
         PrintLoop.PrintCancelled = true;
+        if (failure.empty()) failure = e.what();
     }
+    if (!failure.empty()) ReportFailure(failure);
 }

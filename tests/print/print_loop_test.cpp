@@ -305,6 +305,24 @@ TEST_F(PrintLoopTest, APageThatFailsAbortsTheJob)
     for (const std::string& l : LogLines())
         if (l.find("PRINT.メイン:2 ページを印刷できませんでした（IMAGE:") != std::string::npos) logged = true;
     EXPECT_TRUE(logged);
+    ASSERT_EQ(host->shown.size(), 1u);   // and the user is told
+    EXPECT_EQ(host->shown[0].rfind("印刷できませんでした。", 0), 0u) << host->shown[0];
+    EXPECT_NE(host->shown[0].find("2 ページを印刷できませんでした"), std::string::npos);
+}
+
+TEST_F(PrintLoopTest, WithoutAPrinterNothingIsPrintedAndTheUserIsTold)
+{
+    ResetEngineState();
+    FakePrinterSystem none;
+    none.names.clear();
+    InitEngineState(none, InstalledFontFamilies(), &loop);
+    ASSERT_TRUE(PrintEngine.VdbPrint->NoPrinter);
+    KvxDef.DataFile = Pages(1);
+    EXPECT_EQ(loop.RunPrint(KvxDef), 0);
+    EXPECT_TRUE(jobs.jobs.empty());
+    ASSERT_EQ(host->shown.size(), 1u);
+    EXPECT_NE(host->shown[0].find(kNoDefaultPrinterMessage), std::string::npos) << host->shown[0];
+    ResetEngineState();   // before the printers it was made over go
 }
 
 TEST_F(PrintLoopTest, CurrentPageIsPrintedAlone)
