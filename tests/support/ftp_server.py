@@ -1,0 +1,48 @@
+# FTP server of the tests: pyftpdlib on 127.0.0.1 and a free port, one user
+# with every right on ROOT. The port goes to PORTFILE (written beside and
+# renamed) once it listens. With --short-store every stored file is cut by
+# one byte after it arrived (a server that loses data). SIGTERM ends it.
+import logging
+import os
+import signal
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    root, portfile, user, password = sys.argv[1:5]
+    short = "--short-store" in sys.argv[5:]
+    auth = DummyAuthorizer()
+    auth.add_user(user, password, root, perm="elradfmwM")
+
+    class Handler(FTPHandler):
+        def on_file_received(self, file):
+            if short:
+                size = os.path.getsize(file)
+                if size > 0:
+                    os.truncate(file, size - 1)
+
+    Handler.authorizer = auth
+    Handler.auth_failed_timeout = 0
+    Handler.passive_ports = None
+    Handler.permit_foreign_addresses = False
+    logging.basicConfig(filename=os.path.join(os.path.dirname(portfile), "ftp.log"), level=logging.INFO)
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    port = server.socket.getsockname()[1]
+    tmp = portfile + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(port))
+    os.rename(tmp, portfile)
+
+    def stop(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
