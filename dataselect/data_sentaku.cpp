@@ -209,19 +209,17 @@ void TDataSentakuListCtl::ReadListRow(const TDataListFields& f, TDataSentakuRec&
     row.Children.clear();
 }
 
-void TDataSentakuListCtl::ReadChildRow(const TDataListFields& f)
+void TDataSentakuListCtl::ReadChildRow(const TDataListFields& f, const std::unordered_map<int, std::size_t>& parents)
 {
     TDataListRec child;
     ReadRow(f, child, true);
     child.PASNAME = Slashes(child.PASNAME);
     child.FullPath = BuildFullPath(child);
     if (child.PASNAME == child.FullPath) child.NETDRIVE = 0;
-    for (auto& parent : Rows) {
-        if (parent.REC == child.REC) {
-            parent.Children.push_back(child);
-            ++parent.ChildCount;
-            break;
-        }
+    if (const auto it = parents.find(child.REC); it != parents.end()) {
+        TDataSentakuRec& parent = Rows[it->second];
+        parent.Children.push_back(child);
+        ++parent.ChildCount;
     }
     Children.push_back(std::move(child));
 }
@@ -315,8 +313,14 @@ void TDataSentakuListCtl::Execute(int excludeShared, Byte sortKind, bool descend
         q.SQL.Add("WHERE (GROUPID=:GROUPID)");
         q.SQL.Add("ORDER BY REC,PASNAME");
         q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
+        // Each child finds its parent through a map, not a scan of the whole list.
+        std::unordered_map<int, std::size_t> parents;
         std::optional<TDataListFields> f;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) ReadChildRow(FieldsOf(f, q));
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            if (parents.empty())   // made at the first child
+                for (std::size_t i = 0; i < Rows.size(); ++i) parents.emplace(Rows[i].REC, i);   // the first of a REC
+            ReadChildRow(FieldsOf(f, q), parents);
+        }
         q.Close();
         ChildCount = static_cast<int>(Children.size());
     }, [&] {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Combined-data kinds (GASSAN).
@@ -178,7 +179,8 @@ private:
     // The row readers take the query's columns looked up once per query.
     void ReadRow(const TDataListFields& f, TDataListRec& row, bool child) const;
     void ReadListRow(const TDataListFields& f, TDataSentakuRec& row) const;
-    void ReadChildRow(const TDataListFields& f);
+    // parents: the first row of Rows for each REC.
+    void ReadChildRow(const TDataListFields& f, const std::unordered_map<int, std::size_t>& parents);
     void BindRow(platform::fb::Query& q, const TDataListRec& row) const;
     std::string WriteSetList() const;
     void ReadServerRow(const TDataListFields& f, TDataListRec& row, bool child) const;

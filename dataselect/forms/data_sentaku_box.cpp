@@ -594,19 +594,22 @@ int TDataSentakuBox::LoadList()
 
 void TDataSentakuBox::FilterList() { disp_ = FilterDataList(data_, cond_); }
 
+bool TDataSentakuBox::EntryIsListed(int entryIndex) const
+{
+    const TDataSentakuRec& entry = data_[static_cast<std::size_t>(entryIndex)];
+    return entry.GASSAN == gkNormal || entry.GASSAN == gkGassan || entry.GASSAN == gkHonshi;
+}
+
 void TDataSentakuBox::DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& rows) const
 {
+    if (!EntryIsListed(entryIndex)) return;
     TDataSentakuRec& entry = const_cast<TDataSentakuRec&>(data_[static_cast<std::size_t>(entryIndex)]);
-    if (entry.GASSAN != gkNormal && entry.GASSAN != gkGassan && entry.GASSAN != gkHonshi) return;
-    TSentakuGridRow row;
-    FillGridRow(entry, entryIndex, 0, SystemDef.DataRootFolder, row);
-    rows.push_back(std::move(row));
+    // Each row is filled where it stands: a grid row is twenty strings, and
+    // moving it costs about as much as filling it.
+    FillGridRow(entry, entryIndex, 0, SystemDef.DataRootFolder, rows.emplace_back());
     ctl_->NumberChildNames(entry);
-    for (std::size_t i = 0; i < entry.Children.size(); ++i) {
-        TSentakuGridRow child;
-        FillGridRow(entry.Children[i], entryIndex, static_cast<int>(i) + 1, SystemDef.DataRootFolder, child);
-        rows.push_back(std::move(child));
-    }
+    for (std::size_t i = 0; i < entry.Children.size(); ++i)
+        FillGridRow(entry.Children[i], entryIndex, static_cast<int>(i) + 1, SystemDef.DataRootFolder, rows.emplace_back());
 }
 
 void TDataSentakuBox::DrawList(int position)
@@ -641,6 +644,13 @@ void TDataSentakuBox::DrawList(int position)
     for (int c = 0; c < Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
     GridModel->HeadersChanged();
     std::vector<TSentakuGridRow> rows;
+    // Reserved as the loop below fills it, so no row is moved on the way.
+    std::size_t count = 0;
+    for (int e : disp_) {
+        if (count >= static_cast<std::size_t>(kMaxGridRows)) break;
+        if (EntryIsListed(e)) count += 1 + data_[static_cast<std::size_t>(e)].Children.size();
+    }
+    rows.reserve(count);
     for (int e : disp_) {
         if (static_cast<int>(rows.size()) >= kMaxGridRows) break;
         DrawEntry(e, rows);

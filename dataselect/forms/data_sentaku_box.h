@@ -214,6 +214,8 @@ private:
     // Widens the short columns (number, code, year, period, version) to their
     // texts in the grid's font; the set widths stay the least.
     void FitColumnsToTexts();
+    // Whether an entry has rows of its own in the grid (a child entry is drawn under its parent).
+    bool EntryIsListed(int entryIndex) const;
     void DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& rows) const;
     void MarkBroken(int row);
     // True when the close may go on; may change r.

@@ -652,6 +652,57 @@ TEST_F(SentakuBox, TheServerRefreshRenumbersTheListAndKeepsTheCurrentEntry)
     EXPECT_EQ(box->GridRow(2).Cells[sentaku_col::Name], "三");
 }
 
+TEST_F(SentakuBox, ACombinedEntryListsItsChildrenNumberedUnderIt)
+{
+    Add({1, "0001", "一", 12, 0, 0, "A1"});
+    Add({2, "0002", "合算", 12, 0, 0, "A2"});
+    Add({3, "0003", "三", 12, 0, 0, "A3"});
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("UPDATE DATALIST SET GASSAN=1 WHERE REC=2");
+        q.ExecQuery();
+        for (const auto& [row, name] : {std::pair{1, "本店"}, std::pair{2, "支店"}}) {
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,PASNAME,NETDRIVE,GASSAN) VALUES (2,:R,10000,:E,:P,0,10)");
+            q.ParamByName("R").SetInteger(row);
+            q.ParamByName("E").SetString(name);
+            q.ParamByName("P").SetString(Folder("0002/0" + std::to_string(row)));
+            q.ExecQuery();
+        }
+        scope.Commit();
+    }
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(box->GridRowCount(), 5);
+    struct Want {
+        const char* no;
+        const char* name;
+        bool child;
+        int entry, childIndex;
+        std::string path;
+    };
+    const std::vector<Want> want = {
+        {"1", "一", false, 0, 0, Folder("0001")},
+        {"2", "合算", false, 1, 0, Folder("0002")},
+        {"", "01 本店", true, 1, 1, Folder("0002/01")},
+        {"", "02 支店", true, 1, 2, Folder("0002/02")},
+        {"3", "三", false, 2, 0, Folder("0003")},
+    };
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        const TSentakuGridRow& row = box->GridRow(r);
+        const Want& w = want[static_cast<std::size_t>(r)];
+        EXPECT_EQ(row.Cells[sentaku_col::No], w.no);
+        EXPECT_EQ(row.Cells[sentaku_col::Name], w.name);
+        EXPECT_EQ(row.IsChild(), w.child);
+        EXPECT_EQ(row.Entry(), w.entry);
+        EXPECT_EQ(row.ChildIndex(), w.childIndex);
+        EXPECT_EQ(box->RowDataPath(r), w.path);
+        EXPECT_EQ(box->ParentRow(r), w.child ? 1 : r);
+    }
+}
+
 TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)
 {
     Add({1, "0001", "一", 12, 0, 0, "A1"});
