@@ -301,6 +301,42 @@ TEST_F(TusinTransfer, RoundTripOfACompanyThroughSlotOne)
     EXPECT_TRUE(form.F12()->isEnabled());
 }
 
+TEST_F(TusinTransfer, CloudCheckInAndACopyIntoTheReceiveFolder)
+{
+    FtpServer ftp;
+    RelayEnv relay;
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+    relay.server.SetAnswer(1723, hxtest::RelayServerInfoAnswer("000", "127.0.0.1", FtpServer::Password, {}, true));
+    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    fs::create_directories(ftp.Path("05"));
+    const std::string folder = demo_.companies.at(0).folder;
+    Open(folder);
+    const std::string journals = Journals(folder);
+    AccInf.CLOUD_LINE = 5;
+    Form& form = MakeForm(20, ftp, 0);
+    form.FDataPath = folder;
+    form.FCloudVersion = {11, 1, 0};
+    EXPECT_FALSE(form.SendDataSet()) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_TRUE(dialogs_->shown.empty()) << "a cloud send ends without a message";
+    EXPECT_TRUE(fs::exists(ftp.Path("05/jxacc.wen")));
+    EXPECT_EQ(FilesIn(ftp.Path("05")), 1u);
+    const auto requests = relay.server.Requests();
+    ASSERT_EQ(WithCode(requests, 1823).size(), 1u);
+    EXPECT_NE(WithCode(requests, 1823)[0].find("fYobi=1101"), std::string::npos) << "the cloud data's version";
+    EXPECT_TRUE(WithCode(requests, 1730).empty()) << "a handed-back area is not released";
+    EXPECT_EQ(Scalar(folder + "/hxacc.fdb", "SELECT CLOUD_TIME FROM ACCDEF1").substr(0, 16), "2026/12/16 04:15");
+    EXPECT_EQ(FilesIn(TfmDataTusin::SendFolder()), 0u);
+
+    // Kind 22 restores the area's package into the receive folder.
+    form.FSyoriType = 22;
+    form.FServerInfo.Slots[4].DataPassword = "pw1";
+    form.FReceiveFolder = dir_ / "received";
+    EXPECT_FALSE(form.ReceiveDataSet()) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_EQ(Journals(form.FReceiveFolder), journals);
+    EXPECT_TRUE(WithCode(relay.server.Requests(), 1730).empty());
+    EXPECT_EQ(FilesIn(TfmDataTusin::ReceiveFolder()), 0u);
+}
+
 TEST_F(TusinTransfer, CloudAreaIsReleasedOnlyWhenThisRunMayHaveTakenIt)
 {
     FtpServer ftp;   // without the area's folder: every transfer fails
