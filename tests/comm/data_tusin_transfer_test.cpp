@@ -71,7 +71,7 @@ std::string Scalar(const std::string& file, const std::string& sql)
     platform::fb::Query q(&db, &tr);
     q.SQL.Add(sql);
     q.ExecQuery();
-    std::string v = q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
+    std::string v = q.FieldCount() == 0 || q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
     q.Close();
     scope.Commit();
     return v;
@@ -79,6 +79,14 @@ std::string Scalar(const std::string& file, const std::string& sql)
 
 
 // Requests of the fake relay server by their Scode.
+// 基本設定/合算データ区分 and 合算データ数 of a company database.
+void SetGassan(const std::string& file, const std::string& kind, const std::string& count)
+{
+    Scalar(file, "DELETE FROM ACCREG WHERE AGROUP='基本設定' AND ACODE IN ('合算データ区分','合算データ数')");
+    Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ区分', '整数', '" + kind + "')");
+    Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '" + count + "')");
+}
+
 std::vector<std::string> WithCode(const std::vector<std::string>& requests, int code)
 {
     std::vector<std::string> out;
@@ -244,6 +252,16 @@ TEST_F(TusinTransfer, AShortStoredPackageBringsThePreviousOneBack)
     EXPECT_TRUE(relay.server.Requests().empty()) << "no completion after a failed upload";
     EXPECT_EQ(FilesIn(TfmDataTusin::SendFolder()), 0u);
     EXPECT_TRUE(form.isEnabled());
+
+    // Without the archiver the archive step fails before anything is sent.
+    form.FLhaLoaded = false;
+    dialogs_->shown.clear();
+    const std::size_t logBefore = ftp.Log().size();
+    EXPECT_TRUE(form.SendDataSet());
+    ASSERT_FALSE(dialogs_->shown.empty());
+    EXPECT_EQ(dialogs_->shown.back(), "圧縮失敗");
+    EXPECT_EQ(ftp.Log().find("STOR", logBefore), std::string::npos);
+    EXPECT_EQ(FilesIn(TfmDataTusin::SendFolder()), 0u);
 }
 
 TEST_F(TusinTransfer, RoundTripOfACompanyThroughSlotOne)
@@ -256,6 +274,9 @@ TEST_F(TusinTransfer, RoundTripOfACompanyThroughSlotOne)
     const std::string a = demo_.companies.at(0).folder, b = demo_.companies.at(1).folder;
     const std::string journalsA = Journals(a);
     ASSERT_NE(journalsA, Journals(b));
+    // Distributed data received into normal data becomes normal data.
+    SetGassan(a + "/hxacc.fdb", "10", "3");
+    SetGassan(b + "/hxacc.fdb", "0", "1");
     Open(a);
     const std::string nameA = AccInf.ENTTEXT;
     MakeForm(1, ftp, 0);
@@ -290,6 +311,8 @@ TEST_F(TusinTransfer, RoundTripOfACompanyThroughSlotOne)
     EXPECT_FALSE(form.ReceiveDataSet()) << ::testing::PrintToString(dialogs_->shown);
     agree.stop();
     EXPECT_EQ(Journals(b), journalsA);
+    EXPECT_EQ(Scalar(b + "/hxacc.fdb", "SELECT ATEXT FROM ACCREG WHERE ACODE='合算データ区分'"), "0");
+    EXPECT_EQ(Scalar(b + "/hxacc.fdb", "SELECT ATEXT FROM ACCREG WHERE ACODE='合算データ数'"), "0");
     ASSERT_FALSE(dialogs_->shown.empty());
     EXPECT_EQ(dialogs_->shown.back(), "　\r\nデータ受信処理が終了しました。\r\n ");
     const auto done = WithCode(relay.server.Requests(), 1830);
