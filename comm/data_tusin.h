@@ -43,6 +43,9 @@ class TfmWaitMess;
 class TfmHikakuMess2;
 class TxPlButton;
 class TxAnimeProgressDialog;
+namespace platform {
+class FtpClient;
+}
 
 // The text every cloud-share operation of this build shows.
 extern const char* const kCloudShareUnavailableText;
@@ -258,6 +261,11 @@ private:
     void ShowTransferWait(bool send, bool fifthLine);
     const char* TransferCaption(bool send, int line) const;
     void TransferStep(bool send, int done);
+    // The FTP session of the relay server's account, logged in; null when
+    // it failed (reported).
+    std::unique_ptr<platform::FtpClient> ConnectFtp();
+    // The slot of a transfer: the cloud-share area, else the grid row + 1.
+    int TransferSlot() const;
     // A time-stamped relay request; a missing installation value is a failure to connect.
     relay::Outcome RelayStamped(const relay::Request& request, relay::Use use);
     void ReleaseAfterFailure();

@@ -137,6 +137,25 @@ void TfmDataTusin::TransferStep(bool send, int done)
     if (done < 5) waitMess_->SetStep(done + 1, QString::fromUtf8(TransferCaption(send, done + 1)), StepState::Running);
 }
 
+std::unique_ptr<platform::FtpClient> TfmDataTusin::ConnectFtp()
+{
+    auto ftp = std::make_unique<platform::FtpClient>(platform::FtpAccount{
+        FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), AccInf.WEB_HOLDER, FServerInfo.FtpPassword});
+    try {
+        ftp->Connect();
+    } catch (const std::exception&) {
+        Quit(*ftp);
+        NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
+        return nullptr;
+    }
+    return ftp;
+}
+
+int TfmDataTusin::TransferSlot() const
+{
+    return FSyoriType >= 20 ? AccInf.CLOUD_LINE : grid_->currentRow() + 1;
+}
+
 relay::Outcome TfmDataTusin::RelayStamped(const relay::Request& request, relay::Use use)
 {
     try {
@@ -172,7 +191,7 @@ bool TfmDataTusin::SendDataSet()
 {
     const int kind = FSyoriType;
     const bool cloud = kind >= 20;
-    const int slot = cloud ? AccInf.CLOUD_LINE : PerfectGrid1()->currentRow() + 1;
+    const int slot = TransferSlot();
     if (slot < 1 || slot > 10) return true;
     if (!cloud) {
         const std::string question = "　\r\n中継サーバーの No." + std::to_string(slot) +
@@ -294,15 +313,9 @@ bool TfmDataTusin::SendDataSet()
     const auto localSize = static_cast<std::int64_t>(fs::file_size(pkg.Encrypted, ec));
     if (cloud && !GetServerInfo()) return fail();
     {
-        platform::FtpClient ftp(
-            {FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), AccInf.WEB_HOLDER, FServerInfo.FtpPassword});
-        try {
-            ftp.Connect();
-        } catch (const std::exception&) {
-            Quit(ftp);
-            NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
-            return fail();
-        }
+        const auto client = ConnectFtp();
+        if (!client) return fail();
+        platform::FtpClient& ftp = *client;
         try {
             ftp.ChangeDir(SlotFolder(slot));
         } catch (const std::exception&) {
@@ -415,7 +428,7 @@ bool TfmDataTusin::ReceiveDataSet()
 {
     const int kind = FSyoriType;
     const bool cloud = kind >= 20;
-    const int slot = cloud ? AccInf.CLOUD_LINE : PerfectGrid1()->currentRow() + 1;
+    const int slot = TransferSlot();
     if (slot < 1 || slot > 10) return true;
     RelaySlotInfo& slotInfo = FServerInfo.Slots[static_cast<std::size_t>(slot - 1)];
 
@@ -500,15 +513,9 @@ bool TfmDataTusin::ReceiveDataSet()
         return true;
     }
     {
-        platform::FtpClient ftp(
-            {FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), AccInf.WEB_HOLDER, FServerInfo.FtpPassword});
-        try {
-            ftp.Connect();
-        } catch (const std::exception&) {
-            Quit(ftp);
-            NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
-            return true;
-        }
+        const auto client = ConnectFtp();
+        if (!client) return true;
+        platform::FtpClient& ftp = *client;
         std::int64_t remoteSize = -1;
         try {
             ftp.ChangeDir(SlotFolder(slot));

@@ -15,6 +15,7 @@
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/made_once.h"
+#include "tests/support/recording_dialog_host.h"
 #include "tests/support/test_support.h"
 #include "ui/message_box.h"
 #include "ui/xplbutton.h"
@@ -36,16 +37,6 @@ using hxtest::FtpServer;
 using hxtest::ReadFileBytes;
 using hxtest::WriteFileBytes;
 using tusintest::RelayEnv;
-
-class Dialogs : public platform::IDialogHost {
-public:
-    std::vector<std::string> shown;
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
-    {
-        shown.push_back(text);
-        return platform::DefaultResult(buttons);
-    }
-};
 
 // The form with the web hand-over counted instead of run.
 class Form : public TfmDataTusin {
@@ -169,7 +160,7 @@ protected:
 
     hxtest::TempDir dir_{"hx-tusin-transfer"};
     schematool::DemoRoot demo_;
-    std::shared_ptr<Dialogs> dialogs_ = std::make_shared<Dialogs>();
+    std::shared_ptr<RecordingDialogHost> dialogs_ = std::make_shared<RecordingDialogHost>();
     std::shared_ptr<platform::IDialogHost> previous_;
     std::unique_ptr<Form> form_;
     std::unique_ptr<hxtest::ScopedEnv> ftpPort_;
