@@ -143,8 +143,8 @@ TfmDataTusin::TfmDataTusin(QWidget* owner)
     progress_ = new TxAnimeProgressDialog(this);
     FDataInfo.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
 
-    // The archiver of the transfer packages is not part of this build.
-    FLhaLoaded = false;
+    // The archiver of the transfer packages is built in.
+    FLhaLoaded = true;
     FDone = false;
     FInitOK = true;
 }
@@ -376,7 +376,7 @@ void TfmDataTusin::F12Click()
     const bool send = kind == 1;
     bool ok = false;
     try {
-        ok = send ? SendDataSet() : ReceiveDataSet();
+        ok = !(send ? SendDataSet() : ReceiveDataSet());
     } catch (const std::exception& e) {
         ShowTransferError(send, e);
         setEnabled(true);
@@ -424,18 +424,6 @@ void TfmDataTusin::ReportNotBuilt(const char* what)
 {
     platform::MessageDlg(std::string(what) + "はこのプログラムでは利用できません。", platform::MsgType::Information,
                          platform::mbOK);
-}
-
-bool TfmDataTusin::SendDataSet()
-{
-    ReportNotBuilt("データの送信");
-    return false;
-}
-
-bool TfmDataTusin::ReceiveDataSet()
-{
-    ReportNotBuilt("データの受信");
-    return false;
 }
 
 bool TfmDataTusin::SendCashBookData()

@@ -6,16 +6,19 @@
 // checks before each kind, the slot list and the comparison with a server
 // row are here, the decisions themselves in comm/relay/tusin_rules.h.
 //
-// The transfers of the data set and of the cash book and the deletes on the
-// server are virtual seams (SendDataSet, ReceiveDataSet, SendCashBookData,
-// ReceiveCashBookData, DeleteRelayData, DeleteCashBookData): until they are
-// built they tell the user that the operation is not available here and
-// report failure.
+// The data-set send and receive (data_tusin_transfer.cpp) move the data set
+// as a package (backup, LHA archive, encrypted file) through a slot folder
+// of the relay server by FTP. The cash-book transfers, the deletes on the
+// server and the hand-over to the web analysis service are virtual seams
+// (SendCashBookData, ReceiveCashBookData, DeleteRelayData,
+// DeleteCashBookData, SendToWebAnalysis): until they are built they tell the
+// user that the operation is not available here and report failure.
 //
 // The form also backs the data set up for a send and restores a received
 // backup (data_tusin_restore.cpp), and carries the server-information and
 // cloud-share requests with the small routines on its own connection to the
 // data set (data_tusin_cloud.cpp).
+#include "comm/relay/relay_client.h"
 #include "comm/relay/relay_server_info.h"
 #include "comm/relay/tusin_rules.h"
 #include "dataselect/data_sentaku.h"
@@ -40,6 +43,9 @@ class TfmWaitMess;
 class TfmHikakuMess2;
 class TxPlButton;
 class TxAnimeProgressDialog;
+namespace platform {
+class FtpClient;
+}
 
 // The text every cloud-share operation of this build shows.
 extern const char* const kCloudShareUnavailableText;
@@ -157,8 +163,10 @@ public:
     std::unique_ptr<TBackupRestoreThread> FBackupThread;
     bool FDisplay = false;
     bool FLoaderFailed = false;
-    // The archiver of the transfers; absent until the archive layer exists.
+    // The archiver of the transfers is present.
     bool FLhaLoaded = false;
+    // The caption of a cloud-share transfer's wait form (set by its entry point).
+    std::string FWaitCaption;
     // The step pause of the wait forms in seconds (0.48 by the form's timing);
     // a new form takes DefaultStepPause.
     double FStepPause = DefaultStepPause;
@@ -194,9 +202,13 @@ public:
     void done(int r) override;
 
 protected:
-    // Seams of the transfers; true when the operation succeeded.
+    // The data-set send (kinds 1, 20) and receive (kinds 2, 21, 22): true
+    // when it did not complete (cancelled, or failed with its message shown).
     virtual bool SendDataSet();
     virtual bool ReceiveDataSet();
+    // The data set to the web analysis service after a send; true when accepted.
+    virtual bool SendToWebAnalysis();
+    // Seams of the other transfers; true when the operation succeeded.
     virtual bool SendCashBookData();
     virtual bool ReceiveCashBookData(int slot);
     virtual bool DeleteRelayData();
@@ -245,6 +257,18 @@ private:
     // Runs FBackupThread set up by setup and frees it; its Ok.
     bool RunWorker(const std::function<void(TBackupRestoreThread&)>& setup, std::string* errorLines = nullptr);
     void LeaveTopmost();
+    // The wait form of a data-set transfer, its line captions and a finished step.
+    void ShowTransferWait(bool send, bool fifthLine);
+    const char* TransferCaption(bool send, int line) const;
+    void TransferStep(bool send, int done);
+    // The FTP session of the relay server's account, logged in; null when
+    // it failed (reported).
+    std::unique_ptr<platform::FtpClient> ConnectFtp();
+    // The slot of a transfer: the cloud-share area, else the grid row + 1.
+    int TransferSlot() const;
+    // A time-stamped relay request; a missing installation value is a failure to connect.
+    relay::Outcome RelayStamped(const relay::Request& request, relay::Use use);
+    void ReleaseAfterFailure();
 
     QLabel* label1_ = nullptr;
     QTableWidget* grid_ = nullptr;

@@ -62,18 +62,31 @@ std::string ReadKept(const std::string& path)
 
 }  // namespace
 
+// A port of the environment, or the default when it is not a port number.
+static int PortFromEnv(const char* name, int fallback)
+{
+    const std::string port = Env(name);
+    int p = 0;
+    const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
+    return !port.empty() && ec == std::errc() && ptr == port.data() + port.size() && p > 0 && p < 65536 ? p : fallback;
+}
+
 platform::TlsEndpoint EndpointFromEnvironment()
 {
     platform::TlsEndpoint ep;
     const std::string host = Env("HX_RELAY_HOST");
     ep.Host = host.empty() ? kDefaultRelayHost : host;
-    ep.Port = kDefaultRelayPort;
-    const std::string port = Env("HX_RELAY_PORT");
-    int p = 0;
-    const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
-    if (!port.empty() && ec == std::errc() && ptr == port.data() + port.size() && p > 0 && p < 65536) ep.Port = p;
+    ep.Port = PortFromEnv("HX_RELAY_PORT", kDefaultRelayPort);
     ep.CaFile = Env("HX_RELAY_CA_FILE");
     return ep;
+}
+
+int FtpPortFromEnvironment() { return PortFromEnv("HX_RELAY_FTP_PORT", kDefaultFtpPort); }
+
+std::string PackageKey(const std::string& password)
+{
+    const std::string part = Env("HX_PACKAGE_KEY");
+    return (part.empty() ? std::string(kDefaultPackageKeyPart) : part) + password;
 }
 
 std::string InstallSerialFile()

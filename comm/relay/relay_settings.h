@@ -5,6 +5,8 @@
 //   HX_RELAY_CA_FILE         PEM file of the CAs trusted for it            default: the system's CA store
 //   HX_RELAY_INSTALL_SERIAL  the installation value sent as sSno           default: made once and kept in
 //                                                                          InstallSerialFile()
+//   HX_RELAY_FTP_PORT        port of the relay server's FTP account        default: 21
+//   HX_PACKAGE_KEY           fixed front part of the package key           default: kDefaultPackageKeyPart
 #include "platform/net/tls_client.h"
 
 #include <stdexcept>
@@ -15,9 +17,19 @@ namespace relay {
 // No relay server is built in: an installation names its own.
 inline constexpr const char* kDefaultRelayHost = "relay.invalid";
 inline constexpr int kDefaultRelayPort = 443;
+inline constexpr int kDefaultFtpPort = 21;
+// The fixed part of the key of the communication packages: every
+// installation that exchanges packages must use the same text.
+inline constexpr const char* kDefaultPackageKeyPart = "Hx4Tq7";
 
 // Host, port and CA file from the environment (an unreadable port is the default).
 platform::TlsEndpoint EndpointFromEnvironment();
+
+// The FTP port from the environment (an unreadable one is the default).
+int FtpPortFromEnvironment();
+// The key text of a package: the fixed part followed by the communication
+// password. Built when needed; never log or keep it.
+std::string PackageKey(const std::string& password);
 
 // The installation value could be neither read nor kept.
 class InstallSerialError : public std::runtime_error {

@@ -138,6 +138,22 @@ bool ExistingMembers(int fd, off_t& length)
     return true;
 }
 
+// Reads fd to its end in pieces of 256 KiB, each handed to each (which
+// returns false to stop); false when reading failed.
+template <class F>
+bool ReadPieces(int fd, F&& each)
+{
+    std::vector<char> chunk(1 << 18);
+    for (;;) {
+        const ssize_t r = ::read(fd, chunk.data(), chunk.size());
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0 || !each(std::string_view(chunk.data(), static_cast<std::size_t>(r)))) return true;
+    }
+}
+
 struct ReaderDeleter {
     void operator()(LHAReader* r) const { lha_reader_free(r); }
 };
@@ -222,18 +238,13 @@ int LhaAddFile(const std::string& archive, const std::string& file)
             if (!WriteAll(out.get(), bytes.data(), bytes.size())) { writeOk = false; return false; }
             return true;
         });
-        std::vector<char> chunk(1 << 18);
         bool stopped = false;
-        for (;;) {
-            const ssize_t r = ::read(in.get(), chunk.data(), chunk.size());
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return fail(LhaNoFile);
-            }
-            if (r == 0) break;
-            crc = lha::Crc16(crc, chunk.data(), static_cast<std::size_t>(r));
-            if (!stopped && !enc.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(r)))) stopped = true;
-        }
+        if (!ReadPieces(in.get(), [&](std::string_view piece) {
+                crc = lha::Crc16(crc, piece.data(), piece.size());
+                if (!stopped && !enc.Feed(piece)) stopped = true;
+                return true;
+            }))
+            return fail(LhaNoFile);
         if (!writeOk) return fail(LhaWriteError);
         if (!stopped && !enc.Finish()) stopped = true;
         if (!writeOk) return fail(LhaWriteError);
@@ -245,18 +256,15 @@ int LhaAddFile(const std::string& archive, const std::string& file)
         if (::ftruncate(out.get(), dataAt) != 0 || ::lseek(out.get(), dataAt, SEEK_SET) != dataAt ||
             ::lseek(in.get(), 0, SEEK_SET) != 0)
             return fail(LhaWriteError);
-        std::vector<char> chunk(1 << 18);
         crc = 0;
-        for (;;) {
-            const ssize_t r = ::read(in.get(), chunk.data(), chunk.size());
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return fail(LhaNoFile);
-            }
-            if (r == 0) break;
-            crc = lha::Crc16(crc, chunk.data(), static_cast<std::size_t>(r));
-            if (!WriteAll(out.get(), chunk.data(), static_cast<std::size_t>(r))) return fail(LhaWriteError);
-        }
+        bool written = true;
+        if (!ReadPieces(in.get(), [&](std::string_view piece) {
+                crc = lha::Crc16(crc, piece.data(), piece.size());
+                written = WriteAll(out.get(), piece.data(), piece.size());
+                return written;
+            }))
+            return fail(LhaNoFile);
+        if (!written) return fail(LhaWriteError);
         packedSize = original;
     }
     const std::string header = MakeHeader(packed ? "-lh5-" : "-lh0-", packedSize, original, mtime, crc, name);

@@ -268,4 +268,23 @@ TEST(RelaySettings, EndpointFromEnvironment)
     EXPECT_EQ(ep.CaFile, "/etc/relay-ca.pem");
 }
 
+TEST(RelaySettings, FtpPortAndPackageKey)
+{
+    {
+        hxtest::ScopedEnv p("HX_RELAY_FTP_PORT", std::nullopt), k("HX_PACKAGE_KEY", std::nullopt);
+        EXPECT_EQ(FtpPortFromEnvironment(), 21);
+        EXPECT_EQ(PackageKey("pass"), std::string(kDefaultPackageKeyPart) + "pass");
+        EXPECT_EQ(std::string(kDefaultPackageKeyPart).size(), 6u);
+    }
+    for (const char* bad : {"", "x", "0", "65536", "2 1"}) {
+        hxtest::ScopedEnv p("HX_RELAY_FTP_PORT", std::string(bad));
+        EXPECT_EQ(FtpPortFromEnvironment(), 21) << bad;
+    }
+    hxtest::ScopedEnv p("HX_RELAY_FTP_PORT", std::string("2121")), k("HX_PACKAGE_KEY", std::string("Zz9Yy8"));
+    EXPECT_EQ(FtpPortFromEnvironment(), 2121);
+    EXPECT_EQ(PackageKey("pass"), "Zz9Yy8pass");
+    hxtest::ScopedEnv empty("HX_PACKAGE_KEY", std::string(""));
+    EXPECT_EQ(PackageKey(""), kDefaultPackageKeyPart) << "an empty setting is the default";
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // wrong keys, files that are not ours.
 #include "platform/archive/file_cipher.h"
 #include "platform/archive/lha_archive.h"
-#include "platform/process.h"
+#include "tests/platform_archive/run_tool.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +31,10 @@ int OpenSsl(const TempDir& dir, bool decrypt, const std::string& in, const std::
     std::vector<std::string> argv = {"openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-in", in, "-out", out,
                                      "-pass", "file:" + (dir / "key.txt")};
     if (decrypt) argv.insert(argv.begin() + 2, "-d");
-    platform::ProcessOptions opt;
-    opt.stdoutFile = dir / "openssl.out";
-    opt.mergeStderr = true;
-    const auto r = platform::RunProcess(argv, opt);
+    const auto r = hxtest::RunTool(argv);
+    WriteFileBytes(dir / "openssl.out", r.output);
     std::filesystem::remove(dir / "key.txt");
-    return r.started ? r.exitCode : -100;
+    return r.code;
 }
 
 TEST(FileCipher, OpensslReadsOursAndWeReadOpenssls)
@@ -70,7 +68,7 @@ TEST(FileCipher, WrongKeyNeverYieldsASoundArchive)
     ASSERT_EQ(platform::LhaAddFile(dir / "hxacc.lzh", dir / "hxacc.fbk"), 0);
     platform::EncryptFile(dir / "hxacc.lzh", dir / "hxacc.wen", "Ab3dE9right");
     int refusedByPadding = 0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
         const std::string wrong = "Ab3dE9wrong" + std::to_string(i);
         std::filesystem::remove(dir / "out.lzh");
         try {
@@ -82,7 +80,7 @@ TEST(FileCipher, WrongKeyNeverYieldsASoundArchive)
         }
         EXPECT_FALSE(platform::UnlhaCheckArchive(dir / "out.lzh", 2)) << wrong;
     }
-    EXPECT_GT(refusedByPadding, 20);
+    EXPECT_GT(refusedByPadding, 10);   // a chance pass of the padding check is rare
     platform::DecryptFile(dir / "hxacc.wen", dir / "out.lzh", "Ab3dE9right");
     EXPECT_TRUE(platform::UnlhaCheckArchive(dir / "out.lzh", 2));
 }

@@ -2,6 +2,8 @@
 // reader; archives of jlha read by our reader; broken archives refused.
 #include "platform/archive/lha_archive.h"
 #include "platform/process.h"
+#include "tests/platform_archive/backup_like.h"
+#include "tests/platform_archive/run_tool.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,56 +13,19 @@
 
 namespace {
 
+using hxtest::BackupLike;
 using hxtest::ReadFileBytes;
 using hxtest::TempDir;
+using hxtest::ToolRun;
 using hxtest::WriteFileBytes;
 
-// Runs a checker; its output for the failure message.
-struct Run {
-    int code;
-    std::string output;
-};
-Run RunTool(const TempDir& dir, std::vector<std::string> argv)
-{
-    platform::ProcessOptions opt;
-    opt.stdoutFile = dir / "tool.out";
-    opt.mergeStderr = true;
-    opt.workingDir = dir.Path();
-    // jlha's JVM needs a UTF-8 locale to open non-ASCII names.
-    opt.extraEnv = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-    const auto r = platform::RunProcess(argv, opt);
-    return {r.started ? r.exitCode : -100, ReadFileBytes(dir / "tool.out")};
-}
+ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& argv) { return hxtest::RunTool(argv, dir.Path()); }
 
 std::string RandomBytes(std::size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::string s(n, '\0');
     for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
-    return s;
-}
-
-// Something like a database backup: records of text and numbers, runs of
-// zeros, some noise.
-std::string BackupLike(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string s;
-    s.reserve(n + 512);
-    static const char* words[] = {"SIWAKE", "KAMOKU", "売上高", "仕入高", "消費税", "RDB$RELATION", "ACCDEF1", "0000"};
-    while (s.size() < n) {
-        switch (rng() % 4) {
-        case 0: s.append(64 + rng() % 400, '\0'); break;
-        case 1:
-            for (int i = 0; i < 20; ++i) s += words[rng() % 8];
-            break;
-        case 2:
-            for (int i = 0; i < 16; ++i) s += std::to_string(rng() % 100000) + ',';
-            break;
-        default: s += RandomBytes(8 + rng() % 40, static_cast<unsigned>(rng())); break;
-        }
-    }
-    s.resize(n);
     return s;
 }
 
@@ -89,8 +54,7 @@ TEST(LhaArchive, OurArchivesPassTheCheckersAndComeBackByteForByte)
         TempDir dir("lha");
         WriteFileBytes(dir / "hxacc.fbk", c.data);
         ASSERT_EQ(platform::Unlha("a \"" + (dir / "hxacc.lzh") + "\" \"" + (dir / "hxacc.fbk") + "\""), 0);
-        const auto listing = RunTool(dir, {lha, "v", dir / "hxacc.lzh"});
-        EXPECT_NE(listing.output.find(c.method), std::string::npos) << listing.output;
+        EXPECT_EQ(ReadFileBytes(dir / "hxacc.lzh").substr(2, 5), c.method);   // the member's method
         const auto t = RunTool(dir, {lha, "t", dir / "hxacc.lzh"});
         EXPECT_EQ(t.code, 0) << t.output;
         EXPECT_TRUE(platform::UnlhaCheckArchive(dir / "hxacc.lzh", 2));

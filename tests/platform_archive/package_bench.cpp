@@ -7,6 +7,7 @@
 #include "platform/archive/lha_archive.h"
 #include "platform/net/ftp_client.h"
 #include "platform/process.h"
+#include "tests/platform_archive/backup_like.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/test_support.h"
 
@@ -44,31 +45,16 @@ Figure InChild(const std::function<bool()>& body)
     return f;
 }
 
-// A backup-like file written in pieces: records of text and numbers, runs
-// of zeros, some noise.
+// A backup-like file written in pieces of about 1 MiB.
 void WriteBackupLike(const std::string& path, std::size_t size)
 {
     std::ofstream out(path, std::ios::binary);
     std::mt19937 rng(42);
-    static const char* words[] = {"SIWAKE", "KAMOKU", "売上高", "仕入高", "消費税", "RDB$RELATION", "ACCDEF1", "0000"};
     std::string s;
     std::size_t written = 0;
     while (written < size) {
         s.clear();
-        while (s.size() < (1 << 20)) {
-            switch (rng() % 4) {
-            case 0: s.append(64 + rng() % 400, '\0'); break;
-            case 1:
-                for (int i = 0; i < 20; ++i) s += words[rng() % 8];
-                break;
-            case 2:
-                for (int i = 0; i < 16; ++i) s += std::to_string(rng() % 100000) + ',';
-                break;
-            default:
-                for (int i = 0; i < 24; ++i) s.push_back(static_cast<char>(rng() & 0xFF));
-                break;
-            }
-        }
+        hxtest::AppendBackupLike(s, 1 << 20, rng);
         const std::size_t n = std::min(s.size(), size - written);
         out.write(s.data(), static_cast<std::streamsize>(n));
         written += n;

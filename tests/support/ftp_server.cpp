@@ -80,4 +80,6 @@ FtpServer::~FtpServer()
 
 void FtpServer::Stop() { StopChild(pid_, 10); }
 
+std::string FtpServer::Log() const { return ReadFileBytes(folder_ + "/ftp.log"); }
+
 }  // namespace hxtest

@@ -20,6 +20,8 @@ public:
     pid_t Pid() const { return pid_; }
     const std::string& Root() const { return root_; }
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+    // The server's log so far: one line per command with the paths it touched.
+    std::string Log() const;
     static constexpr const char* User = "hxuser";
     static constexpr const char* Password = "hxpass";
 

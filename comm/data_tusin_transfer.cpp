@@ -1,0 +1,639 @@
+// The data-set send and receive of the communication form: backup, LHA
+// archive, encryption and the FTP transfer of the package through a slot
+// folder of the relay server, with the completion requests, and the mirror
+// for a receive (download, decryption, extraction, restore).
+#include "comm/data_tusin.h"
+
+#include "comm/escape_key_hook.h"
+#include "comm/relay/relay_client.h"
+#include "comm/relay/relay_settings.h"
+#include "comm/tusin_dialogs.h"
+#include "db/common/accrecord.h"
+#include "db/common/date_styles.h"
+#include "db/common/string_utils.h"
+#include "db/data_module.h"
+#include "platform/archive/file_cipher.h"
+#include "platform/archive/lha_archive.h"
+#include "platform/dialogs.h"
+#include "platform/net/ftp_client.h"
+#include "ui/progress_dialog.h"
+#include "ui/xplbutton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTableWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgType;
+
+// Local file steps: an error with one Yes button; connection, FTP and server
+// messages: an error with OK.
+void FileError(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbYes); }
+void NetFailure(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbOK); }
+void Warning(const std::string& text) { platform::MessageDlg(text, MsgType::Warning, platform::mbOK); }
+void Finished(const std::string& text) { platform::MessageDlg(text, MsgType::Information, platform::mbYes); }
+
+const char* const kAntivirus =
+    "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";
+
+// The three files of a package in its work folder and the remote name.
+struct Package {
+    std::string Folder, Backup, Archive, Encrypted, Remote;
+};
+
+Package PackageOf(bool send, bool cloud, const std::string& backupFileName)
+{
+    Package p;
+    p.Folder = send ? TfmDataTusin::SendFolder() : TfmDataTusin::ReceiveFolder();
+    const std::string stem = cloud ? "jxacc" : "hxacc";
+    p.Backup = p.Folder + "/" + backupFileName;
+    p.Archive = p.Folder + "/" + stem + ".lzh";
+    p.Encrypted = p.Folder + "/" + stem + ".wen";
+    p.Remote = stem + ".wen";
+    return p;
+}
+
+// True when the file is gone afterwards.
+bool RemoveOld(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !fs::exists(path, ec);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// "/NN" of a slot 1..10.
+std::string SlotFolder(int slot)
+{
+    char b[8];
+    std::snprintf(b, sizeof b, "/%02d", slot);
+    return b;
+}
+
+// A date of the grid: the era form with the era display on, else yyyy/mm/dd.
+std::string GridDate(TDateTime d)
+{
+    return SystemDef.UseWareki == 1 ? FormatDateSlash("yy/mm/dd", 2, d) : platform::FormatDateTime("yyyy/mm/dd", d);
+}
+
+// Closes the FTP session quietly.
+void Quit(platform::FtpClient& ftp) noexcept { ftp.Disconnect(); }
+
+}  // namespace
+
+// ---- the wait form of a transfer ----
+
+void TfmDataTusin::ShowTransferWait(bool send, bool fifthLine)
+{
+    FreeWaitForms();
+    WaitMessOwner = this;
+    waitMess_ = std::make_unique<TfmWaitMess>();
+    const bool cloud = FSyoriType >= 20;
+    waitMess_->resize(435, fifthLine ? 206 : 194);
+    if (cloud && !FWaitCaption.empty()) waitMess_->setWindowTitle(QString::fromStdString(FWaitCaption));
+    for (int i = 1; i <= 5; ++i) waitMess_->Box(i)->setVisible(i < 5 || fifthLine);
+    for (int i = 1; i <= 5; ++i)
+        waitMess_->SetStep(i, QString::fromUtf8(TransferCaption(send, i)), i == 1 ? StepState::Running : StepState::Pending);
+    waitMess_->show();
+}
+
+const char* TfmDataTusin::TransferCaption(bool send, int line) const
+{
+    const bool cloud = FSyoriType >= 20;
+    switch (line) {
+    case 1: return send ? "送信用データ保存" : (cloud ? "クラウドからデータ受信" : "中継サーバーからデータ受信");
+    case 2: return send ? "送信用データ圧縮" : "受信データ暗号解読";
+    case 3: return send ? "送信用データ暗号化" : "受信データ圧縮解凍";
+    case 4: return send ? (cloud ? "クラウドへデータ送信" : "中継サーバーへデータ送信") : "受信データ復元・照合";
+    default: return "経営テスボラクラウドへデータ送信";
+    }
+}
+
+// Line done finished, line done + 1 working.
+void TfmDataTusin::TransferStep(bool send, int done)
+{
+    if (!waitMess_) return;
+    waitMess_->SetStep(done, QString::fromUtf8(TransferCaption(send, done)), StepState::Done);
+    if (done < 5) waitMess_->SetStep(done + 1, QString::fromUtf8(TransferCaption(send, done + 1)), StepState::Running);
+}
+
+std::unique_ptr<platform::FtpClient> TfmDataTusin::ConnectFtp()
+{
+    auto ftp = std::make_unique<platform::FtpClient>(platform::FtpAccount{
+        FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), AccInf.WEB_HOLDER, FServerInfo.FtpPassword});
+    try {
+        ftp->Connect();
+    } catch (const std::exception&) {
+        Quit(*ftp);
+        NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
+        return nullptr;
+    }
+    return ftp;
+}
+
+int TfmDataTusin::TransferSlot() const
+{
+    return FSyoriType >= 20 ? AccInf.CLOUD_LINE : grid_->currentRow() + 1;
+}
+
+relay::Outcome TfmDataTusin::RelayStamped(const relay::Request& request, relay::Use use)
+{
+    try {
+        return relay::Client::FromEnvironment().Stamped(request, use);
+    } catch (const std::exception&) {
+        // No installation value: nothing was sent.
+        relay::Outcome out;
+        out.Message = relay::FailureMessage(use, relay::Failure::Connection, "");
+        return out;
+    }
+}
+
+// Releases the cloud-share area after a failure; a broken connection is reported.
+void TfmDataTusin::ReleaseAfterFailure()
+{
+    try {
+        SetCloudShareFlag(AccInf.CLOUD_LINE, 1);
+    } catch (const std::exception&) {
+        platform::MessageDlg(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""),
+                             MsgType::Warning, platform::mbOK);
+    }
+}
+
+bool TfmDataTusin::SendToWebAnalysis()
+{
+    ReportNotBuilt("経営テスボラクラウドへのデータ送信");
+    return false;
+}
+
+// ---- data-set send ----
+
+bool TfmDataTusin::SendDataSet()
+{
+    const int kind = FSyoriType;
+    const bool cloud = kind >= 20;
+    const int slot = TransferSlot();
+    if (slot < 1 || slot > 10) return true;
+    if (!cloud) {
+        const std::string question = "　\r\n中継サーバーの No." + std::to_string(slot) +
+                                     " フォルダに、現在利用中のデータを送信します。実行しますか？" + "\r\n ";
+        if (platform::MessageDlg(question, MsgType::Confirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
+            return true;
+    }
+    const Package pkg = PackageOf(true, cloud, FBackupFileName);
+    bool areaTaken = false, handedBack = false;
+
+    // Clean-up in every case.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CleanUp {
+        TfmDataTusin* form;
+        const Package& pkg;
+        bool cloud;
+        bool& taken;
+        bool& handedBack;
+        ~CleanUp()
+        {
+            form->setEnabled(true);
+            QApplication::restoreOverrideCursor();
+            form->FreeWaitForms();
+            for (const std::string& f : {pkg.Backup, pkg.Archive, pkg.Encrypted}) RemoveOld(f);
+            if (cloud && taken && !handedBack) form->ReleaseAfterFailure();
+        }
+    } cleanUp{this, pkg, cloud, areaTaken, handedBack};
+    const auto fail = [this] {
+        progress_->CloseDialog();
+        return true;
+    };
+
+    const bool webLine = !cloud && FCloudKind == 1;
+    ShowTransferWait(true, webLine);
+    setEnabled(false);
+    StepPause();
+
+    // Start of use of the cloud-share area.
+    if (cloud) {
+        const relay::Outcome out =
+            RelayStamped(relay::CloudAreaTakenRequest(AccInf, AccInf.CLOUD_LINE), relay::Use::CloudSendStart);
+        if (out.HasServerTime) FServerTime = out.ServerTime;
+        if (!out.Ok) {
+            if (!out.Message.empty()) NetFailure(out.Message);
+            return fail();
+        }
+        if (!WriteCloudTime(FServerTime)) {
+            platform::MessageDlg("ローカルデータの最終更新日付更新エラー", MsgType::Error, platform::mbOK);
+            return fail();
+        }
+        areaTaken = true;
+    }
+
+    if (!MakeFolder(pkg.Folder)) {
+        FileError("送信用フォルダの作成に失敗しました。");
+        return fail();
+    }
+    if (!RemoveOld(pkg.Backup)) {
+        FileError("旧バックアップファイルが削除出来ません。");
+        return fail();
+    }
+    if (!BackupForSend(true)) return fail();
+    TransferStep(true, 1);
+    StepPause();
+
+    // Archive.
+    {
+        TEscapeKeyBlock noEsc;
+        try {
+            if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
+            if (!RemoveOld(pkg.Archive)) {
+                FileError("旧圧縮ファイルが削除出来ません。");
+                return fail();
+            }
+            if (!Exists(pkg.Backup)) {
+                FileError("　\r\nバックアップファイルが見つかりません。\r\n ");
+                return fail();
+            }
+            if (platform::Unlha("a " + Quoted(pkg.Archive) + " " + Quoted(pkg.Backup)) != 0) {
+                FileError("圧縮エラー");
+                return fail();
+            }
+            StepPause();
+            if (Exists(pkg.Archive) && !platform::UnlhaCheckArchive(pkg.Archive, 2)) {
+                FileError(kAntivirus);
+                return fail();
+            }
+        } catch (const std::exception&) {
+            FileError("圧縮失敗");
+            return fail();
+        }
+    }
+    TransferStep(true, 2);
+
+    // Encryption.
+    if (!Exists(pkg.Archive)) {
+        FileError("　\r\n圧縮ファイルが見つかりません。\r\n ");
+        return fail();
+    }
+    if (!RemoveOld(pkg.Encrypted)) {
+        FileError("旧ワークファイルが削除出来ません。");
+        return fail();
+    }
+    try {
+        platform::EncryptFile(pkg.Archive, pkg.Encrypted, relay::PackageKey(AccInf.PASWORD));
+    } catch (const std::exception&) {
+        FileError("　\r\n暗号失敗\r\n ");
+        return fail();
+    }
+    TransferStep(true, 3);
+    StepPause();
+
+    // Upload.
+    if (!Exists(pkg.Encrypted)) {
+        FileError("　\r\n暗号化ファイルが見つかりません。\r\n ");
+        return fail();
+    }
+    std::error_code ec;
+    const auto localSize = static_cast<std::int64_t>(fs::file_size(pkg.Encrypted, ec));
+    if (cloud && !GetServerInfo()) return fail();
+    {
+        const auto client = ConnectFtp();
+        if (!client) return fail();
+        platform::FtpClient& ftp = *client;
+        try {
+            ftp.ChangeDir(SlotFolder(slot));
+        } catch (const std::exception&) {
+            Quit(ftp);
+            NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
+            return fail();
+        }
+        const std::string bak = pkg.Remote + "bak";
+        try {
+            // The previous package stays as the "bak" copy until the new one is whole.
+            if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
+            ftp.Put(pkg.Encrypted, pkg.Remote);
+            StepPause();
+            const std::int64_t remoteSize = ftp.Size(pkg.Remote);
+            if (remoteSize != localSize) {
+                if (remoteSize > 0) ftp.Delete(pkg.Remote);
+                if (ftp.Size(bak) > 0) ftp.Rename(bak, pkg.Remote);
+                Quit(ftp);
+                FileError(kAntivirus);
+                return fail();
+            }
+            if (ftp.Size(bak) > 0) ftp.Delete(bak);
+        } catch (const std::exception&) {
+            Quit(ftp);
+            NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
+            return fail();
+        }
+        Quit(ftp);
+    }
+
+    // Completion.
+    RelaySlotInfo& slotInfo = FServerInfo.Slots[static_cast<std::size_t>(slot - 1)];
+    relay::SendValues values = relay::DataSetSendValues(AccInf);
+    if (kind == 20) {
+        values.VerMajor = FCloudVersion.Major;
+        values.VerMinor = FCloudVersion.Minor;
+    }
+    try {
+        const relay::Outcome out =
+            RelayStamped(relay::SendDoneRequest(cloud ? relay::kCloudSendDone : relay::kSendDone, AccInf, slot, values),
+                         relay::Use::SendComplete);
+        if (!out.Status.empty()) {
+            if (!cloud) {
+                relay::ApplySendStamp1820(slotInfo, out.Stamped.Stamp);
+            } else {
+                if (out.HasServerTime) FServerTime = out.ServerTime;
+                slotInfo.RecvTime = slotInfo.RecvShow = "-";
+            }
+        }
+        if (!out.Ok) {
+            if (!out.Message.empty()) NetFailure(out.Message);
+            return fail();
+        }
+        if (cloud) {
+            handedBack = true;
+            if (!WriteCloudTime(FServerTime)) {
+                platform::MessageDlg("ローカルデータの送信時間更新エラー", MsgType::Error, platform::mbOK);
+                return fail();
+            }
+        }
+    } catch (const std::exception&) {
+        NetFailure("　\r\n送信エラー\r\n ");
+        return fail();
+    }
+
+    // The slot's grid row.
+    if (!cloud) {
+        QTableWidget* grid = PerfectGrid1();
+        const int row = slot - 1;
+        if (grid->rowCount() <= row) grid->setRowCount(row + 1);
+        if (grid->columnCount() < 7) grid->setColumnCount(7);
+        auto set = [grid, row](int col, const std::string& text) {
+            if (!grid->item(row, col)) grid->setItem(row, col, new QTableWidgetItem);
+            grid->item(row, col)->setText(QString::fromStdString(text));
+        };
+        set(1, AccInf.ENTTEXT);
+        set(2, std::to_string(AccInf.NENDO) + "期");
+        set(3, GridDate(AccInf.KISHU) + " ～ " + GridDate(AccInf.KIMATU));
+        set(4, slotInfo.SendShow);
+        set(5, slotInfo.RecvShow);
+        set(6, VersionLabel(AccInf.DataVerMajor, AccInf.DataVerMinor1));
+    }
+
+    // The hand-over to the web analysis service.
+    if (FCloudKind == 1) {
+        if (waitMess_) {
+            waitMess_->SetStep(4, QString::fromUtf8(TransferCaption(true, 4)), StepState::Done);
+            waitMess_->SetStep(5, QString::fromUtf8(TransferCaption(true, 5)), StepState::Running);
+        }
+        StepPause();
+        if (!SendToWebAnalysis()) return fail();
+        if (waitMess_) waitMess_->SetStep(5, QString::fromUtf8(TransferCaption(true, 5)), StepState::Done);
+        StepPause();
+    } else {
+        if (waitMess_) waitMess_->SetStep(4, QString::fromUtf8(TransferCaption(true, 4)), StepState::Done);
+        StepPause();
+    }
+    FreeWaitForms();
+    LeaveTopmost();
+    setEnabled(true);
+    activateWindow();
+    progress_->CloseDialog();
+    if (!cloud) Finished("　\r\nデータ送信処理が終了しました。\r\n ");
+    return false;
+}
+
+// ---- data-set receive ----
+
+bool TfmDataTusin::ReceiveDataSet()
+{
+    const int kind = FSyoriType;
+    const bool cloud = kind >= 20;
+    const int slot = TransferSlot();
+    if (slot < 1 || slot > 10) return true;
+    RelaySlotInfo& slotInfo = FServerInfo.Slots[static_cast<std::size_t>(slot - 1)];
+
+    // Checks, without the clean-up.
+    if (cloud) {
+        if (slotInfo.DataPassword != AccInf.PASWORD) {
+            Warning("　\r\nクラウドデータと現在利用中のデータではパスワードが一致しません。\r\n ");
+            return true;
+        }
+    } else {
+        if (TrimFullWidth(slotInfo.DataName).empty()) {
+            platform::MessageDlg("　\r\n選択したフォルダには、データは存在しません。\r\n ", MsgType::Information,
+                                 platform::mbOK);
+            return true;
+        }
+        if (slotInfo.DataPassword != AccInf.PASWORD) {
+            Warning("　\r\n選択したデータと現在利用中のデータではパスワードが一致しません。\r\n ");
+            return true;
+        }
+        if (platform::MessageDlg(
+                "　\r\n受信処理を開始します。現在利用中のデータが中継サーバーのデータで上書きされます。実行しますか？\r\n ",
+                MsgType::Confirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
+            return true;
+        F12()->setEnabled(false);
+        F5()->setEnabled(false);
+    }
+
+    const Package pkg = PackageOf(false, cloud, FBackupFileName);
+    // The area counts as possibly taken once this run's 1833 went out and no
+    // status other than "000" came back (another computer may hold it then).
+    bool mayHaveTaken = false, done = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CleanUp {
+        TfmDataTusin* form;
+        const Package& pkg;
+        bool cloud;
+        bool& mayHaveTaken;
+        bool& done;
+        ~CleanUp()
+        {
+            if (cloud && !done && mayHaveTaken) form->ReleaseAfterFailure();
+            form->setEnabled(true);
+            form->F12()->setEnabled(true);
+            form->F5()->setEnabled(true);
+            QApplication::restoreOverrideCursor();
+            form->FreeWaitForms();
+            for (const std::string& f : {pkg.Backup, pkg.Archive, pkg.Encrypted}) RemoveOld(f);
+        }
+    } cleanUp{this, pkg, cloud, mayHaveTaken, done};
+
+    if (ConnectMode == 0) {
+        FGassanKubun.clear();
+        FGassanCount.clear();
+        ReadGassanKubun();
+    }
+    ShowTransferWait(false, false);
+    StepPause();
+    setEnabled(false);
+    F12()->setEnabled(false);
+    F5()->setEnabled(false);
+
+    if (!MakeFolder(pkg.Folder)) {
+        NetFailure("　\r\n受信用フォルダの作成に失敗しました。\r\n ");
+        return true;
+    }
+
+    // Start of use of the cloud-share area.
+    if (cloud) {
+        const relay::Outcome out =
+            RelayStamped(relay::CloudAreaTakenRequest(AccInf, AccInf.CLOUD_LINE), relay::Use::CloudReceiveStart);
+        mayHaveTaken = out.Status.empty() || out.Status == relay::kStatusOk;
+        if (out.HasServerTime) FServerTime = out.ServerTime;
+        if (!out.Ok) {
+            if (!out.Message.empty()) NetFailure(out.Message);
+            return true;
+        }
+    }
+
+    // Download.
+    if (!RemoveOld(pkg.Encrypted)) {
+        FileError("旧ワークファイルが削除出来ません。");
+        return true;
+    }
+    {
+        const auto client = ConnectFtp();
+        if (!client) return true;
+        platform::FtpClient& ftp = *client;
+        std::int64_t remoteSize = -1;
+        try {
+            ftp.ChangeDir(SlotFolder(slot));
+            remoteSize = ftp.Size(pkg.Remote);
+        } catch (const std::exception&) {
+            remoteSize = -1;
+        }
+        if (remoteSize < 1) {
+            Quit(ftp);
+            Warning("　\r\nダウンロードファイルが見つかりません。\r\n ");
+            return true;
+        }
+        try {
+            ftp.Get(pkg.Remote, pkg.Encrypted);
+        } catch (const std::exception&) {
+            Quit(ftp);
+            return true;
+        }
+        Quit(ftp);
+    }
+    TransferStep(false, 1);
+    StepPause();
+
+    // Decryption.
+    if (!Exists(pkg.Encrypted)) {
+        FileError("　\r\n受信ファイルが見つかりません。\r\n ");
+        return true;
+    }
+    if (!RemoveOld(pkg.Archive)) {
+        FileError("旧圧縮ファイルが削除出来ません。");
+        return true;
+    }
+    try {
+        platform::DecryptFile(pkg.Encrypted, pkg.Archive, relay::PackageKey(AccInf.PASWORD));
+    } catch (const std::exception&) {
+        FileError("　\r\n暗号解読失敗\r\n ");
+        return true;
+    }
+    TransferStep(false, 2);
+    StepPause();
+
+    // Extraction.
+    {
+        TEscapeKeyBlock noEsc;
+        try {
+            if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
+            if (!Exists(pkg.Archive)) {
+                FileError("　\r\n解読ファイルが見つかりません。\r\n ");
+                return true;
+            }
+            if (!RemoveOld(pkg.Backup)) {
+                FileError("旧復元ファイルが削除出来ません。");
+                return true;
+            }
+            if (platform::Unlha("e " + Quoted(pkg.Archive) + " " + Quoted(pkg.Folder + "\\")) != 0) return true;
+        } catch (const std::exception&) {
+            FileError("　\r\n解凍失敗\r\n ");
+            return true;
+        }
+    }
+    TransferStep(false, 3);
+    StepPause();
+
+    // Restore and verification.
+    if (!Exists(pkg.Backup)) {
+        FileError("　\r\n解凍ファイルが見つかりません。\r\n ");
+        return true;
+    }
+    if (!RestoreReceived(true)) return true;
+    if (waitMess_) waitMess_->SetStep(4, QStringLiteral("受信データ復元"), StepState::Done);
+    StepPause();
+    LeaveTopmost();
+    activateWindow();
+    progress_->CloseDialog();
+
+    // The combined-data kind kept from before the restore.
+    if (ConnectMode != 0) {
+        FGassanKubun = FGassanCount = "0";
+        WriteGassanKubun();
+    } else if (FGassanKubun == "1" || FGassanKubun == "2" || FGassanKubun == "10") {
+        WriteGassanKubun();
+    } else if (FGassanKubun == "0") {
+        ReadGassanKubun();
+        if (FGassanKubun == "10") {
+            // Distributed data received into normal data becomes normal.
+            FGassanKubun = FGassanCount = "0";
+            WriteGassanKubun();
+        }
+    }
+    if (DM && DM->IBTransactionDEF.InTransaction()) DM->IBTransactionDEF.Commit();
+    FreeWaitForms();
+
+    if (kind == 21 && !WriteCloudTime(FServerTime)) {
+        platform::MessageDlg("ローカルデータの最終更新日付更新エラー", MsgType::Error, platform::mbOK);
+        return true;
+    }
+    if (kind == 2) {
+        try {
+            const relay::Outcome out = RelayStamped(relay::ReceiveDoneRequest(AccInf, slot), relay::Use::ReceiveComplete);
+            if (!out.Status.empty()) {
+                relay::ApplyReceiveStamp1830(slotInfo, out.Stamped.Stamp);
+                QTableWidget* grid = PerfectGrid1();
+                const int row = slot - 1;
+                if (grid->rowCount() > row && grid->columnCount() > 5) {
+                    if (!grid->item(row, 5)) grid->setItem(row, 5, new QTableWidgetItem);
+                    grid->item(row, 5)->setText(QString::fromStdString(slotInfo.RecvShow));
+                }
+            }
+            if (!out.Ok) {
+                if (!out.Message.empty()) NetFailure(out.Message);
+                return true;
+            }
+        } catch (const std::exception&) {
+            NetFailure("　\r\n受信完了処理エラー\r\n ");
+            return true;
+        }
+    }
+    done = true;
+    if (!cloud) Finished("　\r\nデータ受信処理が終了しました。\r\n ");
+    return false;
+}
