@@ -28,6 +28,13 @@ void AppendCashFlowPeriodColumns(std::vector<std::string>& lines);
 // SDAI_HASUU3 when ACCDEF1 lacks it (with its row update), then the above.
 void AppendAccDef1Columns(std::vector<std::string>& lines);
 
+// The 35 default fixed-asset journal settings of one data type (ACCGROUP 1
+// or 2), numbered by the table's trigger, then Commit.
+void AppendFixedAssetDefaults(std::vector<std::string>& lines, int accGroup);
+
+// SP_KANENDO_BUMON_GROUPZANDAKA (verb CREATE or ALTER), inside SET TERM ^.
+void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb);
+
 // The steps' scripts as their units build them (the conditional columns are
 // decided on the database when called).
 namespace r6UserDbUpdate011 {
@@ -55,6 +62,40 @@ TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate021 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate022 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate030 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate031 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate032 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate033 {
+// The threshold updates of KAMOKUMST for a kind of data and account system.
+std::vector<std::string> ThresholdUpdates(int dataType, int codeType);
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate034 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate040 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate041 {
 TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }

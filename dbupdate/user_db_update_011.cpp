@@ -5,6 +5,60 @@
 
 #include <string>
 
+namespace {
+std::string Quoted(const char* code) { return code ? std::string("'") + code + "'" : std::string("NULL"); }
+
+}  // namespace
+
+// The 35 default rows of one data type: group 0 and 3 rows carry the
+// depreciation entry's accounts, groups 1 and 2 none.
+void AppendFixedAssetDefaults(std::vector<std::string>& lines, int accGroup)
+{
+    struct Group {
+        int kgroup;
+        std::vector<const char*> codes;      // the accounts with a row of their own
+        int fallback[4];                     // GSTAISYOU, GSKEIJYO, GSKAHI, GSHOUHOU of the null-account row
+        int own[4];                          // the same of the accounts' rows
+        int setswk;
+        bool entries;                        // with the depreciation and sale accounts
+        bool ruikei;                         // with the accumulated-depreciation account
+    };
+    const std::vector<Group> groups = {
+        {0, {"1401", "1402", "1403", "1404", "1405", "1406", "1407", "1408", "1409", "1410", "1411", "1412", "1416"},
+         {0, 1, 0, 1}, {0, 1, 0, 1}, 1, true, true},
+        {1, {"1501", "1502", "1503", "1504", "1505", "1506"}, {0, 0, 1, 3}, {1, 0, 0, 3}, 0, false, false},
+        {2, {"1601", "1602", "1603", "1604", "1605", "1606", "1607", "1608", "1620"}, {0, 0, 2, 3}, {2, 0, 0, 3}, 0,
+         false, false},
+        {3, {"1701", "1702", "1703"}, {0, 0, 3, 1}, {3, 0, 0, 1}, 1, true, false},
+    };
+    const char* baison = accGroup == 1 ? "8201" : "1608";
+    const char* jyoson = accGroup == 1 ? "8202" : "1608";
+    const char* baieki = accGroup == 1 ? "8101" : "2205";
+    for (const auto& g : groups) {
+        std::vector<const char*> codes = g.codes;
+        codes.push_back(nullptr);
+        for (const char* code : codes) {
+            const int* gs = code ? g.own : g.fallback;
+            // Group 0's fallback row has the attributes of its accounts.
+            if (g.kgroup == 0) gs = g.own;
+            std::string row = "INSERT INTO KS_SETSWK_INIT (REC, ACCGROUP, KGROUP, KCODE, NOTLIST, TEKIYO, GSTAISYOU, "
+                              "GSKEIJYO, GSKAHI, GSHOUHOU, GSSISANZEI, SETSWK, RUIKEIKCODE, SYOKYAKU1_KCODE, "
+                              "SYOKYAKU2_KCODE, JIGYOUNUSI_KCODE, SYOKYAKUTEKIYO, BAISONKCODE, BAISONTEKIYO, "
+                              "JYOSONKCODE, JYOSONTEKIYO, BAIEKIKCODE, BAIEKITEKIYO) VALUES (0, ";
+            row += std::to_string(accGroup) + ", " + std::to_string(g.kgroup) + ", " + Quoted(code) + ", 1, '購入', ";
+            for (int v : {gs[0], gs[1], gs[2], gs[3]}) row += std::to_string(v) + ", ";
+            row += "0, " + std::to_string(g.setswk) + ", " + Quoted(g.ruikei ? "1416" : nullptr) + ", ";
+            row += Quoted(g.entries ? "6204" : nullptr) + ", " + Quoted(g.entries ? "5606" : nullptr) + ", ";
+            row += Quoted(g.entries ? "1608" : nullptr) + ", '償却', ";
+            row += Quoted(g.entries ? baison : nullptr) + ", '売却', ";
+            row += Quoted(g.entries ? jyoson : nullptr) + ", '除却', ";
+            row += Quoted(g.entries ? baieki : nullptr) + ", '売却');";
+            lines.push_back(row);
+        }
+    }
+    lines.push_back("Commit;");
+}
+
 namespace r6UserDbUpdate011 {
 
 namespace {
@@ -606,57 +660,6 @@ COMMIT;
 DROP PROCEDURE ONE_TIME_PROC;
 COMMIT;)";
 
-std::string Quoted(const char* code) { return code ? std::string("'") + code + "'" : std::string("NULL"); }
-
-// The 35 default rows of one data type: group 0 and 3 rows carry the
-// depreciation entry's accounts, groups 1 and 2 none.
-void AddDefaultRows(std::vector<std::string>& lines, int accGroup)
-{
-    struct Group {
-        int kgroup;
-        std::vector<const char*> codes;      // the accounts with a row of their own
-        int fallback[4];                     // GSTAISYOU, GSKEIJYO, GSKAHI, GSHOUHOU of the null-account row
-        int own[4];                          // the same of the accounts' rows
-        int setswk;
-        bool entries;                        // with the depreciation and sale accounts
-        bool ruikei;                         // with the accumulated-depreciation account
-    };
-    const std::vector<Group> groups = {
-        {0, {"1401", "1402", "1403", "1404", "1405", "1406", "1407", "1408", "1409", "1410", "1411", "1412", "1416"},
-         {0, 1, 0, 1}, {0, 1, 0, 1}, 1, true, true},
-        {1, {"1501", "1502", "1503", "1504", "1505", "1506"}, {0, 0, 1, 3}, {1, 0, 0, 3}, 0, false, false},
-        {2, {"1601", "1602", "1603", "1604", "1605", "1606", "1607", "1608", "1620"}, {0, 0, 2, 3}, {2, 0, 0, 3}, 0,
-         false, false},
-        {3, {"1701", "1702", "1703"}, {0, 0, 3, 1}, {3, 0, 0, 1}, 1, true, false},
-    };
-    const char* baison = accGroup == 1 ? "8201" : "1608";
-    const char* jyoson = accGroup == 1 ? "8202" : "1608";
-    const char* baieki = accGroup == 1 ? "8101" : "2205";
-    for (const auto& g : groups) {
-        std::vector<const char*> codes = g.codes;
-        codes.push_back(nullptr);
-        for (const char* code : codes) {
-            const int* gs = code ? g.own : g.fallback;
-            // Group 0's fallback row has the attributes of its accounts.
-            if (g.kgroup == 0) gs = g.own;
-            std::string row = "INSERT INTO KS_SETSWK_INIT (REC, ACCGROUP, KGROUP, KCODE, NOTLIST, TEKIYO, GSTAISYOU, "
-                              "GSKEIJYO, GSKAHI, GSHOUHOU, GSSISANZEI, SETSWK, RUIKEIKCODE, SYOKYAKU1_KCODE, "
-                              "SYOKYAKU2_KCODE, JIGYOUNUSI_KCODE, SYOKYAKUTEKIYO, BAISONKCODE, BAISONTEKIYO, "
-                              "JYOSONKCODE, JYOSONTEKIYO, BAIEKIKCODE, BAIEKITEKIYO) VALUES (0, ";
-            row += std::to_string(accGroup) + ", " + std::to_string(g.kgroup) + ", " + Quoted(code) + ", 1, '購入', ";
-            for (int v : {gs[0], gs[1], gs[2], gs[3]}) row += std::to_string(v) + ", ";
-            row += "0, " + std::to_string(g.setswk) + ", " + Quoted(g.ruikei ? "1416" : nullptr) + ", ";
-            row += Quoted(g.entries ? "6204" : nullptr) + ", " + Quoted(g.entries ? "5606" : nullptr) + ", ";
-            row += Quoted(g.entries ? "1608" : nullptr) + ", '償却', ";
-            row += Quoted(g.entries ? baison : nullptr) + ", '売却', ";
-            row += Quoted(g.entries ? jyoson : nullptr) + ", '除却', ";
-            row += Quoted(g.entries ? baieki : nullptr) + ", '売却');";
-            lines.push_back(row);
-        }
-    }
-    lines.push_back("Commit;");
-}
-
 // Slots 1-16 of a year to its twelve months (the settlement slots 4, 8, 12
 // and 16 have none): the month of slot s is s - (s - 1) / 4.
 void AddHeadcounts(std::vector<std::string>& lines)
@@ -716,8 +719,8 @@ TDbUpdateStep BuildStep()
     AppendSqlLines(sql, kDropOld);
     AppendSqlLines(sql, kTables);
     AppendSqlLines(sql, kProcedures);
-    AddDefaultRows(sql, 1);
-    AddDefaultRows(sql, 2);
+    AppendFixedAssetDefaults(sql, 1);
+    AppendFixedAssetDefaults(sql, 2);
     AppendSqlLines(sql, kFillSettings);
     AddHeadcounts(sql);
     AppendSqlLines(sql, kRepairVersion);

@@ -1,0 +1,16 @@
+// Company step 0.4.0: the version only.
+#include "dbupdate/company_step_sql.h"
+
+namespace r6UserDbUpdate040 {
+
+TDbUpdateStep BuildStep() { return InlineCompanyStep(0, 4, 0); }
+
+int ExecDbUpdateStep() { return ExecDbUpdateScript(BuildStep()); }
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    DescribeCompanyStep(rec, 0, 4, 0, "ハルベクス財務０９評価版 Ver0.4.0", "ハルベクス財務０９評価版 Ver0.4.0データへ更新します。", &ExecDbUpdateStep);
+    rec.BackupFlag = 0;
+}
+
+}  // namespace r6UserDbUpdate040
