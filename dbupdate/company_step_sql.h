@@ -35,6 +35,14 @@ void AppendFixedAssetDefaults(std::vector<std::string>& lines, int accGroup);
 // SP_KANENDO_BUMON_GROUPZANDAKA (verb CREATE or ALTER), inside SET TERM ^.
 void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb);
 
+// SP_SISANHYO_BUMON in the form of a step (22, 102, 103), inside SET TERM ^.
+void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int revision);
+
+// SP_KANENDO_ZANDAKA and SP_KANENDO_BUMON_ZANDAKA (revision 22 or 101), and
+// SP_KANENDO_GROUPZANDAKA of a facility group, inside SET TERM ^.
+void AppendKanendoZandaka(std::vector<std::string>& lines, const char* verb, int revision);
+void AppendKanendoFacilityGroupZandaka(std::vector<std::string>& lines, const char* verb);
+
 // The steps' scripts as their units build them (the conditional columns are
 // decided on the database when called).
 namespace r6UserDbUpdate011 {
@@ -82,6 +90,9 @@ TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate033 {
+// SP_MOTOIREKIN_KURIIRE (CREATE OR ALTER, inside SET TERM ^); everyRow: the
+// capital written into every sub-account row (step 1.0.3).
+std::string MotoireKinProcedure(bool everyRow);
 // The threshold updates of KAMOKUMST for a kind of data and account system.
 std::vector<std::string> ThresholdUpdates(int dataType, int codeType);
 TDbUpdateStep BuildStep();
@@ -96,6 +107,34 @@ TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate041 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate100 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate101 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate102 {
+// The past-year balance before the start of the data rewritten from the
+// opening balances, on the connected company database; false (after its
+// error box) when that failed.
+bool RepairPastYearBalances();
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate103 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate105 {
+// The renamable totals: set 1 corporation, 2 individual (general), 3
+// individual (real estate), 0 none; and the INSERT lines of a set.
+int TotalNameSet(int dataType, int codeType);
+std::vector<std::string> TotalNameInserts(int set);
 TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }

@@ -279,7 +279,8 @@ std::string Yomikomi()
 // Budgets and past-year balances per account and sub-account. filter: the
 // departments summed (a condition on column BCODE of KAMOKU_SZ, KAMOKU_MS
 // and KAMOKU_PZ); facility: the condition on SCODE; limit: the slot bound.
-std::string ZandakaBody(const std::string& facility, const std::string& filter, const std::string& limit)
+std::string ZandakaBody(const std::string& facility, const std::string& filter, const std::string& limit,
+                        bool byCode = false)
 {
     const auto zan = ZanNames();
     const auto yosan = Names("YOSAN", 1, 15);
@@ -298,7 +299,7 @@ std::string ZandakaBody(const std::string& facility, const std::string& filter, 
            "  FOR SELECT DISTINCT K.GROUPM0, K.USERCODE, Z.KCODE, Z.HCODE\n"
            "      FROM KAMOKU_SZ Z JOIN KAMOKUMST K ON (K.KCODE = Z.KCODE)\n"
            "      WHERE " + on(facility, "Z") + " AND " + on(filter, "Z") + "\n"
-           "      ORDER BY K.GROUPM0, K.USERCODE, Z.HCODE\n"
+           "      ORDER BY " + (byCode ? "Z.KCODE, Z.HCODE" : "K.GROUPM0, K.USERCODE, Z.HCODE") + "\n"
            "      INTO :VGROUP, :USERCODE, :KCODE, :HCODE DO\n"
            "  BEGIN\n" +
            Assign(yosan, "0") + Assign(zan, "0") +
@@ -327,20 +328,23 @@ std::string ZandakaOutputs()
            ",\n" + Declare(Names("YOSAN", 1, 15), kA) + ")\n";
 }
 
-std::string KanendoZandaka()
+// revision 22: past-year slots below KAISINO, accounts in group order; from
+// 101 every slot and accounts in code order.
+std::string KanendoZandaka(const std::string& verb = "CREATE", int revision = 22)
 {
-    return "CREATE PROCEDURE SP_KANENDO_ZANDAKA (\n  PSCODE " + kC + ")\n" + ZandakaOutputs() +
-           ZandakaBody("(COALESCE(CHAR_LENGTH(:PSCODE), 0) = 0 OR @.SCODE = :PSCODE)", "1 = 1", ":VKAISINO");
+    return verb + " PROCEDURE SP_KANENDO_ZANDAKA (\n  PSCODE " + kC + ")\n" + ZandakaOutputs() +
+           ZandakaBody("(COALESCE(CHAR_LENGTH(:PSCODE), 0) = 0 OR @.SCODE = :PSCODE)", "1 = 1",
+                       revision >= 101 ? "16" : ":VKAISINO", revision >= 101);
 }
 
 // Department rows of one account and sub-account, with the common department
 // '00' allocated by the department's rates when PHIBUN is 1.
-std::string KanendoBumonZandaka()
+std::string KanendoBumonZandaka(const std::string& verb = "CREATE", int revision = 22)
 {
     const auto zan = ZanNames();
     const auto yosan = Names("YOSAN", 1, 15);
     const auto rates = Names("VR", 1, 16);
-    std::string text = "CREATE PROCEDURE SP_KANENDO_BUMON_ZANDAKA (\n  PSCODE " + kC + ",\n  PBCODE " + kC +
+    std::string text = verb + " PROCEDURE SP_KANENDO_BUMON_ZANDAKA (\n  PSCODE " + kC + ",\n  PBCODE " + kC +
                        ",\n  PHIBUN INTEGER)\n" + ZandakaOutputs();
     text += "AS\n"
             "DECLARE VARIABLE VKAISINO INTEGER;\n"
@@ -356,7 +360,7 @@ std::string KanendoBumonZandaka()
             "  FOR SELECT DISTINCT K.GROUPM0, K.USERCODE, Z.KCODE\n"
             "      FROM KAMOKU_SZ Z JOIN KAMOKUMST K ON (K.KCODE = Z.KCODE)\n"
             "      WHERE Z.SCODE = :PSCODE AND Z.BCODE = :PBCODE\n"
-            "      ORDER BY K.GROUPM0, K.USERCODE\n"
+            "      ORDER BY " + (revision >= 101 ? "Z.KCODE" : "K.GROUPM0, K.USERCODE") + "\n"
             "      INTO :VGROUP, :USERCODE, :KCODE DO\n"
             "  BEGIN\n" +
             Assign(rates, "0") +
@@ -391,7 +395,7 @@ std::string KanendoBumonZandaka()
             "      END\n"
             "      FOR SELECT MNUM, COALESCE(NUKIZAN, 0), COALESCE(HAIBUN, 0) FROM KAMOKU_PZ\n"
             "          WHERE SCODE = :PSCODE AND KCODE = :KCODE AND HCODE = :HCODE AND BCODE = :PBCODE\n"
-            "            AND MNUM < :VKAISINO\n"
+            "            AND MNUM < " + (revision >= 101 ? "16" : ":VKAISINO") + "\n"
             "          INTO :VMNUM, :VAMT, :VRATE DO\n"
             "      BEGIN\n"
             "        IF (PHIBUN = 1) THEN\n"
@@ -592,10 +596,45 @@ std::string ZeigakuCall(const std::string& dept, const std::string& rates, const
             args += std::string(", :") + side + Two(k);
             into += std::string(into.empty() ? "" : ", ") + ":" + side + Two(k);
         }
-    std::string cols = into;
-    for (std::size_t at = 0; (at = cols.find(':', at)) != std::string::npos;) cols.erase(at, 1);
+    std::string cols = into;   // the results RKAR01 .. RKAS16
+    for (std::size_t at = 0; (at = cols.find(':', at)) != std::string::npos;) cols.replace(at, 1, "R");
     return in + "SELECT " + cols + "\n" + in + "  FROM SP_ZEIGAKU_ADD(:PSCODE, " + dept +
            ", IIF(:KCODE = :VKARIUKE, 1, 2)" + args + rates + ")\n" + in + "  INTO " + into + ";\n";
+}
+
+// From step 1.0.3: the department's own turnovers with its own tax amounts
+// (rates of 1), then with PHIBUN 1 department '00' keeps its share of the
+// totals, tax included, and another department adds its share of '00's
+// turnovers and tax amounts.
+std::string AllocatedWithTax(const std::vector<std::string>& rates)
+{
+    std::string ones, shares;
+    for (int k = 1; k <= 16; ++k) ones += ", 1";
+    for (const auto& r : rates) shares += ", :" + r + " / 100";
+    std::string text = Turnovers("SCODE = :PSCODE AND KCODE = :KCODE AND BCODE = :PBCODE", "1 = 1", "1 = 0", false, "    ");
+    text += "    IF (PTAX = 1 AND (KCODE = VKARIUKE OR KCODE = VKARIBARAI)) THEN\n" + ZeigakuCall(":PBCODE", ones, "      ");
+    text += "    IF (PHIBUN = 1 AND PBCODE = '00') THEN\n    BEGIN\n";
+    for (int k = 1; k <= 16; ++k)
+        for (const char* side : {"KAR", "KAS"})
+            text += std::string("      ") + side + Two(k) + " = " + Share(std::string(side) + Two(k), rates[k - 1]) + ";\n";
+    text += "    END\n"
+            "    IF (PHIBUN = 1 AND PBCODE <> '00') THEN\n"
+            "    BEGIN\n"
+            "      FOR SELECT MNUM, COALESCE(SUM(COALESCE(KAR_NUK, 0) + IIF(:PTAX = 0, COALESCE(KAR_TAX, 0), 0)), 0),\n"
+            "          COALESCE(SUM(COALESCE(KAS_NUK, 0) + IIF(:PTAX = 0, COALESCE(KAS_TAX, 0), 0)), 0)\n"
+            "          FROM KAMOKU_MS WHERE SCODE = :PSCODE AND KCODE = :KCODE AND BCODE = '00' AND MNUM BETWEEN 1 AND 16\n"
+            "          GROUP BY MNUM INTO :VMNUM, :VKAR00, :VKAS00 DO\n"
+            "      BEGIN\n"
+            "        VRATE = " + RateOfSlot("VMNUM", rates) + ";\n"
+            "        VKAR = " + Share("VKAR00", "VRATE") + ";\n"
+            "        VKAS = " + Share("VKAS00", "VRATE") + ";\n";
+    for (int k = 1; k <= 16; ++k)
+        text += "        IF (VMNUM = " + std::to_string(k) + ") THEN BEGIN KAR" + Two(k) + " = KAR" + Two(k) +
+                " + VKAR; KAS" + Two(k) + " = KAS" + Two(k) + " + VKAS; END\n";
+    text += "      END\n"
+            "      IF (PTAX = 1 AND (KCODE = VKARIUKE OR KCODE = VKARIBARAI)) THEN\n" +
+            ZeigakuCall("'00'", shares, "        ") + "    END\n";
+    return text;
 }
 
 std::string SumOfRow()
@@ -607,8 +646,10 @@ std::string SumOfRow()
 }
 
 // The trial balance of one department (group = false) or of a department
-// group without allocation (group = true).
-std::string Sisanhyo(bool group)
+// group without allocation (group = true). revision: 22 the form of step
+// 0.2.2; from 102 a sub-account's opening balance takes the rate of the start
+// month's slot, as the account row does, for a start in month 1 too.
+std::string Sisanhyo(bool group, const std::string& verb = "CREATE", int revision = 22)
 {
     const auto rates = Names("VR", 1, 16);
     const std::string depts = group ? "BCODE IN (SELECT G.BCODE FROM GROUPLIST G WHERE G.GCODE = :PGCODE)"
@@ -618,7 +659,7 @@ std::string Sisanhyo(bool group)
     std::string rateArgs;
     for (const auto& r : rates) rateArgs += ", :" + r;
 
-    std::string text = "CREATE PROCEDURE " + std::string(group ? "SP_SISANHYO_BUMON_GROUP" : "SP_SISANHYO_BUMON") +
+    std::string text = verb + " PROCEDURE " + std::string(group ? "SP_SISANHYO_BUMON_GROUP" : "SP_SISANHYO_BUMON") +
                        " (\n  PTAX INTEGER,\n" + (group ? "" : "  PHIBUN INTEGER,\n") + "  PSCODE " + kC + ",\n  " +
                        (group ? "PGCODE " : "PBCODE ") + kC + ")\n";
     text += "RETURNS (\n  GROUPM1 " + kC + ",\n  GROUPM2 " + kC + ",\n  USERCODE " + kC + ",\n  KCODE " + kC +
@@ -687,10 +728,11 @@ std::string Sisanhyo(bool group)
                 "      IF (PBCODE = '00') THEN KAISIZAN = " + Share("VOWN", "VR01") + ";\n"
                 "      ELSE KAISIZAN = VOWN + " + Share("VCOMMON", "VR01") + ";\n"
                 "    END\n" +
-                Turnovers("SCODE = :PSCODE AND KCODE = :KCODE AND (BCODE = :PBCODE OR BCODE = '00')",
-                          "BCODE = :PBCODE", "BCODE = '00'", true, "    ") +
-                "    IF (PHIBUN = 1 AND PTAX = 1 AND (KCODE = VKARIUKE OR KCODE = VKARIBARAI)) THEN\n" +
-                ZeigakuCall(":PBCODE", rateArgs, "      ");
+                (revision >= 103 ? AllocatedWithTax(rates)
+                                 : Turnovers("SCODE = :PSCODE AND KCODE = :KCODE AND (BCODE = :PBCODE OR BCODE = '00')",
+                                             "BCODE = :PBCODE", "BCODE = '00'", true, "    ") +
+                                       "    IF (PHIBUN = 1 AND PTAX = 1 AND (KCODE = VKARIUKE OR KCODE = VKARIBARAI)) THEN\n" +
+                                       ZeigakuCall(":PBCODE", rateArgs, "      "));
     }
     text += "    HCODE = '';\n"
             "    HNAME = '';\n"
@@ -719,11 +761,15 @@ std::string Sisanhyo(bool group)
                 "               COALESCE(SUM(IIF(BCODE = '00', KAISIZAN, 0)), 0)\n"
                 "          FROM KAMOKU_SZ WHERE SCODE = :PSCODE AND KCODE = :KCODE AND HCODE = :VHCODE\n"
                 "            AND (BCODE = :PBCODE OR BCODE = '00') INTO :VOWN, :VCOMMON;\n"
-                "        KAISIZAN = VOWN;\n"
-                "        IF (PHIBUN = 1 AND VKAISINO BETWEEN 2 AND 12) THEN\n"
-                "        BEGIN\n"
-                "          -- The rate of the slot of the month before the start month.\n"
-                "          VRATE = " + RateOfSlot("((VKAISINO - 1) + (VKAISINO - 2) / 3)", rates) + ";\n"
+                "        KAISIZAN = VOWN;\n" +
+                (revision >= 102
+                     ? "        IF (PHIBUN = 1) THEN\n"
+                       "        BEGIN\n"
+                       "          VRATE = " + RateOfSlot("(VKAISINO + (VKAISINO - 1) / 3)", rates) + ";\n"
+                     : "        IF (PHIBUN = 1 AND VKAISINO BETWEEN 2 AND 12) THEN\n"
+                       "        BEGIN\n"
+                       "          -- The rate of the slot of the month before the start month.\n"
+                       "          VRATE = " + RateOfSlot("((VKAISINO - 1) + (VKAISINO - 2) / 3)", rates) + ";\n") +
                 "          IF (PBCODE = '00') THEN KAISIZAN = " + Share("VOWN", "VRATE") + ";\n"
                 "          ELSE KAISIZAN = VOWN + " + Share("VCOMMON", "VRATE") + ";\n"
                 "        END\n" +
@@ -1196,6 +1242,25 @@ void AppendBreakdownTables(std::vector<std::string>& lines)
 }
 
 }  // namespace
+
+void AppendKanendoZandaka(std::vector<std::string>& lines, const char* verb, int revision)
+{
+    AppendSqlLines(lines, KanendoZandaka(verb, revision));
+    AppendSqlLines(lines, KanendoBumonZandaka(verb, revision));
+}
+
+void AppendKanendoFacilityGroupZandaka(std::vector<std::string>& lines, const char* verb)
+{
+    AppendSqlLines(lines, std::string(verb) + " PROCEDURE SP_KANENDO_GROUPZANDAKA (\n  PGCODE " + kC + ")\n" +
+                              ZandakaOutputs() +
+                              ZandakaBody("@.SCODE IN (SELECT L.SCODE FROM SISETUGROUPLIST L WHERE L.GCODE = :PGCODE)",
+                                          "1 = 1", "16", true));
+}
+
+void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int revision)
+{
+    AppendSqlLines(lines, Sisanhyo(false, verb, revision));
+}
 
 void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb)
 {

@@ -14,8 +14,7 @@ namespace r6UserDbUpdate033 {
 
 namespace {
 
-constexpr const char* kCarry = R"(SET TERM ^ ;
-CREATE OR ALTER PROCEDURE SP_MOTOIREKIN_KURIIRE (
+constexpr const char* kCarryProc = R"(CREATE OR ALTER PROCEDURE SP_MOTOIREKIN_KURIIRE (
   SCODE VARCHAR(6) CHARACTER SET ASCII)
 RETURNS (
   BCODE VARCHAR(6) CHARACTER SET ASCII,
@@ -71,8 +70,9 @@ BEGIN
     SUSPEND;
   END
 END^
-SET TERM ; ^
-ALTER TABLE KAMOKUMST
+)";
+
+constexpr const char* kTables = R"(ALTER TABLE KAMOKUMST
 ADD TESVORA_BADRATE CURRENCY,
 ADD TESVORA_BADKIND INTEGER DEFAULT 0,
 ADD TESVORA_GOODRATE CURRENCY,
@@ -96,6 +96,7 @@ RECREATE TABLE TESVORA_HIKAKU (
   GROUPB1 AC_CODE,
   GROUPB2 AC_CODE,
   CONSTRAINT PK_TESVORA_HIKAKU PRIMARY KEY (REC));)";
+
 
 const char* const kColumns[] = {"過去3ヶ月", "過去6ヶ月", "過去12ヶ月", "過去24ヶ月",
                                 "当期平均",   "前期平均",  "前々期平均", "２期平均"};
@@ -208,6 +209,17 @@ std::string Reading(const std::string& code, const std::string& kind)
 
 }  // namespace
 
+std::string MotoireKinProcedure(bool everyRow)
+{
+    std::string text = kCarryProc;
+    if (everyRow) {
+        // From step 1.0.3 the capital update applies to every sub-account row of the department.
+        const std::string own = " AND HCODE = ' ' AND BCODE = :BCODE;";
+        text.replace(text.find(own), own.size(), " AND BCODE = :BCODE;");
+    }
+    return text;
+}
+
 // The KAMOKUMST updates of the company's threshold set (none for a kind
 // without one).
 std::vector<std::string> ThresholdUpdates(int dataType, int codeType)
@@ -231,7 +243,10 @@ TDbUpdateStep BuildStep()
 {
     TDbUpdateStep step = InlineCompanyStep(0, 3, 3);
     auto& sql = step.InlineSql;
-    AppendSqlLines(sql, kCarry);
+    sql.push_back("SET TERM ^ ;");
+    AppendSqlLines(sql, MotoireKinProcedure(false));
+    sql.push_back("SET TERM ; ^");
+    AppendSqlLines(sql, kTables);
     int rec = 0;
     for (const char* name : kColumns) {
         ++rec;

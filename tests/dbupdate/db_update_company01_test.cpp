@@ -459,18 +459,21 @@ TEST_F(Company01, Step013FailsWithoutTheEarlierAuditItems)
 }
 
 // The chain from 0.1.0 through the update run with the real step units up to
-// 0.4.1; the later steps are stood in for, whatever units they have by then.
+// 1.0.5; the later steps are stood in for, whatever units they have by then.
 TEST_F(Company01, ChainThroughTheUpdateRun)
 {
     MakeControlDb();
     ASSERT_TRUE(DM->fnAccDefConnected("", 1));
     ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+    AccInf.DATATYPE = 1;   // the company's settings, as the data selection loaded them
+    AccInf.CODETYPE = 1;
     TDbUpdateBox box;
     box.Setup(1, "");
     ASSERT_EQ(box.FirstIndex(), 0);
     auto& table = box.Steps(1);
     const std::vector<std::string> real = {"0.1.1", "0.1.2", "0.1.3", "0.1.4", "0.1.5", "0.2.0", "0.2.1", "0.2.2",
-                                           "0.3.0", "0.3.1", "0.3.2", "0.3.3", "0.3.4", "0.4.0", "0.4.1"};
+                                           "0.3.0", "0.3.1", "0.3.2", "0.3.3", "0.3.4", "0.4.0", "0.4.1",
+                                           "1.0.0", "1.0.1", "1.0.2", "1.0.3", "1.0.5"};
     ASSERT_GE(table.size(), real.size());
     for (std::size_t k = 0; k < real.size(); ++k) {
         EXPECT_EQ(DbUpdateVersionText(table[k].Major, table[k].Minor1, table[k].Minor2), real[k]);
@@ -479,7 +482,10 @@ TEST_F(Company01, ChainThroughTheUpdateRun)
     for (std::size_t k = real.size(); k < table.size(); ++k) table[k].UpdateProc = [] { return kDbUpdateDone; };
     EXPECT_EQ(box.btnOkClick(), platform::mrOk) << LogText("ErrDataup.txt");
     for (std::size_t k = 0; k < real.size(); ++k) EXPECT_EQ(box.Items[k].Status, "完了") << k;
-    EXPECT_EQ(Version(), "0.4.1");
+    EXPECT_EQ(Version(), "1.0.5");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM ACCTOTALNAME"), "38");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM KAMOKUMST WHERE TESVORA_BADRATE IS NOT NULL"), "48");
+    EXPECT_EQ(ReadCompany("SELECT MOT_KCODE FROM KANSA_ITEM WHERE REC = 8"), "1306");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM KS_SETSWK_INIT"), "70");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM KANSA_ITEM"), "12");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM TESVORA_HIKAKU"), "35");

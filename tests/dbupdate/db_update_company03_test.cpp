@@ -395,6 +395,72 @@ TEST_F(Company03, StepsTo041ForACorporation)
               "修繕費の中に資本的支出（維持管理・原状回復費用）が含まれているかどうかを確認しました。");
 }
 
+// The opening-balance lists of 0.2.2, then 0.3.0 to 0.4.1 for an individual
+// of the general account system: the capital carry, the general set and the
+// second ledger-account column of the audit items.
+TEST_F(Company03, OpeningBalanceListsAndAnIndividualTo041)
+{
+    Run(&r6UserDbUpdate022::ExecDbUpdateStep, "0.2.2");
+    Department("00");
+    Department("01");
+    ExecCompany("INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('1102', '01', '甲銀行')");
+    ExecCompany("INSERT INTO ACCDEF2 (KCODE, KNAME) VALUES ('9999', '諸口')");
+    Sz("1101", " ", " ", 100, 0);
+    Sz("1101", " ", "00", 40, 0);
+    Sz("1101", " ", "01", 60, 0);
+    Sz("1102", " ", " ", 0, 0);
+    Sz("1102", " ", "00", 0, 0);
+    Sz("1102", "01", "00", 5, 0);
+    Sz("1141", " ", " ", 70, 0);
+    Sz("9999", " ", " ", 1, 0);
+    // Department '00': 1101 with one row there, and the sub-account.
+    EXPECT_EQ(Int("SELECT RECCOUNT FROM SP_BUMONKAISIZAN_COUNT(' ')"), "2");
+    EXPECT_EQ(Rows("BCODE || KCODE || '/' || TRIM(HCODE) || '/' || HCNT || '/' || CAST(BUMGOUKEI AS INTEGER)",
+                   "SP_BUMONKAISIZAN_LIST(' ')"),
+              "001101//1/100|001102//2/0|001102/01/0/5|011101//1/100");
+    // For entry: the sub-account and the account kept without departments, not the clearing account.
+    EXPECT_EQ(Rows("KCODE || '/' || TRIM(HCODE) || '/' || CAST(KAISIZAN AS INTEGER) || '/' || CAST(BUMONZAN AS INTEGER)",
+                   "SP_KAISIZAN_LIST(' ', '')"),
+              "1102/01/5/0|1141//70/0");
+    EXPECT_EQ(Int("SELECT RECCOUNT FROM SP_KAISIZAN_COUNT(' ', '')"), "2");
+
+    // An individual: capital 3101, drawings 1306, contributions 2104.
+    AccInf.DATATYPE = 2;
+    AccInf.CODETYPE = 1;
+    ExecCompany("UPDATE ACCDEF1 SET DATATYPE = 2");
+    ExecCompany("DELETE FROM KAMOKU_SZ");
+    ExecCompany("INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM0, GROUPM1, KNAME, BPFLG, DAC) "
+                "VALUES ('3101', '3101', '3100', '3100', '元入金', 'B', 2)");
+    for (const char* row : {"('3101', '元入金')", "('1306', '事業主貸')", "('2104', '事業主借')"})
+        ExecCompany(std::string("INSERT INTO ACCDEF2 (KCODE, KNAME) VALUES ") + row);
+    ExecCompany("UPDATE KAMOKUMST SET DAC = 1 WHERE KCODE IN ('1101', '1306')");
+    ExecCompany("UPDATE KAMOKUMST SET DAC = 2 WHERE KCODE = '2104'");
+    Sz("1101", " ", " ", 1000, 0);
+    Sz("3101", " ", " ", 300, 0);
+    Sz("1306", " ", " ", 200, 0);
+    Sz("2104", " ", " ", 150, 0);
+    for (StepFn step : {&r6UserDbUpdate030::ExecDbUpdateStep, &r6UserDbUpdate031::ExecDbUpdateStep,
+                        &r6UserDbUpdate032::ExecDbUpdateStep, &r6UserDbUpdate033::ExecDbUpdateStep})
+        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    // 300 + (1200 - 450) + 150 - 200: the assets less the liabilities.
+    EXPECT_EQ(ReadCompany("SELECT BCODE || '|' || CAST(MOTOIREZAN AS INTEGER) || '|' || CAST(KIMATU_MOTOIREZAN AS INTEGER) "
+                          "|| '|' || CAST(KIMATU_JIGYOKASIZAN AS INTEGER) || '|' || CAST(KIMATU_JIGYOKARIZAN AS INTEGER) "
+                          "|| '|' || CAST(KIMATU_KARIZAN AS INTEGER) || '|' || CAST(KIMATU_KASIZAN AS INTEGER) "
+                          "FROM SP_MOTOIREKIN_KURIIRE(' ')"),
+              " |1000|300|200|150|1200|450");
+    EXPECT_EQ(Rows("KCODE || ':' || CAST(KAISIZAN AS INTEGER)", "KAMOKU_SZ ORDER BY KCODE"),
+              "1101:1000|1306:0|2104:0|3101:1000");
+    const std::string thresholds = "TESVORA_BADRATE||','||TESVORA_BADKIND||','||TESVORA_GOODRATE||','||TESVORA_GOODKIND";
+    EXPECT_EQ(ReadCompany("SELECT " + thresholds + " FROM KAMOKUMST WHERE KCODE = '6107'"), "1.0500,1,0.9500,0");
+    EXPECT_EQ(ReadCompany("SELECT COALESCE(" + thresholds + ", 'null') FROM KAMOKUMST WHERE KCODE = '8101'"), "null")
+        << "not in the general set";
+    for (StepFn step : {&r6UserDbUpdate034::ExecDbUpdateStep, &r6UserDbUpdate040::ExecDbUpdateStep,
+                        &r6UserDbUpdate041::ExecDbUpdateStep})
+        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    EXPECT_EQ(Version(), "0.4.1");
+    EXPECT_EQ(Rows("MOT_KCODE", "KANSA_ITEM WHERE MOT_KCODE IS NOT NULL ORDER BY REC"), "2104|1101|6109|6107");
+}
+
 TEST(CompanyThresholds, SetsByKindOfData)
 {
     struct Case {
