@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,20 +54,23 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-// A decimal number; 0 when the text is not one.
-std::int32_t ToInt(const std::string& text)
+// A decimal number; nullopt when the text is not one.
+std::optional<std::int32_t> ParseInt(const std::string& text)
 {
     const std::string t = Trim(text);
     std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-    if (i >= t.size()) return 0;
+    if (i >= t.size()) return std::nullopt;
     long long v = 0;
     for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return 0;
+        if (t[i] < '0' || t[i] > '9') return std::nullopt;
         v = v * 10 + (t[i] - '0');
-        if (v > 2147483647LL) return 0;
+        if (v > 2147483647LL) return std::nullopt;
     }
     return static_cast<std::int32_t>(t[0] == '-' ? -v : v);
 }
+
+// A decimal number; 0 when the text is not one.
+std::int32_t ToInt(const std::string& text) { return ParseInt(text).value_or(0); }
 
 std::string FolderOf(const std::string& path)
 {
@@ -526,11 +530,14 @@ void TBackupRestoreThread::RestoreDatabase()
     }
     TMyNumberIO io;
     if (company && MyNumberAnswer == 7) io.ReadDataLog(HostName, SourcePath);
+    // The restored data set must have the journals its trailer counted.
+    const std::optional<TBackupCounts> expected = company ? TrailerCounts(BackupPath) : std::nullopt;
 
     if (UseGbak == 0) {
         bool madeCopy = false;
         const std::string from = PrepareRestoreSource(madeCopy);
-        if (!from.empty()) Ok = DM->RestoreFDB(Protocol(), RemoteHost() ? HostName : std::string(), SourcePath, from, IndexActive);
+        if (!from.empty())
+            Ok = DM->RestoreFDB(Protocol(), RemoteHost() ? HostName : std::string(), SourcePath, from, IndexActive, expected);
         if (madeCopy) {
             std::error_code ec;
             fs::remove(from, ec);
@@ -538,12 +545,13 @@ void TBackupRestoreThread::RestoreDatabase()
     } else {
         if (DM->fnFileManConnected(SystemDef.HostName)) {
             const std::string work = ServerWorkFile();
-            if (RestoreThroughFileMan(work)) Ok = DM->RestoreFDB(TDM::kProtocolTcp, HostName, SourcePath, work, IndexActive);
+            if (RestoreThroughFileMan(work))
+                Ok = DM->RestoreFDB(TDM::kProtocolTcp, HostName, SourcePath, work, IndexActive, expected);
             if (DM->FExist(work, ConnectMode)) DM->FDel(work, ConnectMode, false);
         } else {
             bool madeCopy = false;
             const std::string from = PrepareRestoreSource(madeCopy);
-            if (!from.empty()) Ok = DM->RestoreFDBGbak(TDM::kProtocolTcp, HostName, SourcePath, from, IndexActive);
+            if (!from.empty()) Ok = DM->RestoreFDBGbak(TDM::kProtocolTcp, HostName, SourcePath, from, IndexActive, expected);
             if (madeCopy) {
                 std::error_code ec;
                 fs::remove(from, ec);
@@ -669,13 +677,12 @@ std::int64_t TBackupRestoreThread::BackupDataLength(const std::string& backupPat
     return FindTrailer(backupPath, text);
 }
 
-bool TBackupRestoreThread::ReadBackupInfo(const std::string& backupPath, bool cut)
+namespace {
+
+// Calls fn(NAME, value) for each name=value line of a trailer's text.
+template <class Fn>
+void ForEachTrailerValue(const std::string& text, Fn fn)
 {
-    ClearBackupInfo();
-    cutLength_ = -1;
-    std::string text;
-    const std::int64_t offset = FindTrailer(backupPath, text);
-    if (offset < 0) return false;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -685,8 +692,20 @@ bool TBackupRestoreThread::ReadBackupInfo(const std::string& backupPath, bool cu
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string name = Upper(Trim(line.substr(0, eq)));
-        const std::string value = line.substr(eq + 1);
+        fn(Upper(Trim(line.substr(0, eq))), line.substr(eq + 1));
+    }
+}
+
+}  // namespace
+
+bool TBackupRestoreThread::ReadBackupInfo(const std::string& backupPath, bool cut)
+{
+    ClearBackupInfo();
+    cutLength_ = -1;
+    std::string text;
+    const std::int64_t offset = FindTrailer(backupPath, text);
+    if (offset < 0) return false;
+    ForEachTrailerValue(text, [&](const std::string& name, const std::string& value) {
         if (name == "SHOUGOU") Shougou = value;
         else if (name == "KISHU") Kishu = value;
         else if (name == "KIMATU") Kimatu = value;
@@ -695,9 +714,23 @@ bool TBackupRestoreThread::ReadBackupInfo(const std::string& backupPath, bool cu
         else if (name == "DATAVARSION") DataVersion = value;
         else if (name == "GASSAN") Gassan = ToInt(value);
         else if (name == "USEMYNUMBER") UseMyNumber = ToInt(value);
-    }
+    });
     if (cut) cutLength_ = offset;
     return !Shougou.empty();
+}
+
+std::optional<TBackupCounts> TBackupRestoreThread::TrailerCounts(const std::string& backupPath)
+{
+    std::string text;
+    if (FindTrailer(backupPath, text) < 0) return std::nullopt;
+    std::optional<std::int32_t> siwake, total;
+    ForEachTrailerValue(text, [&](const std::string& name, const std::string& value) {
+        if (name == "SIWAKE") siwake = ParseInt(value);
+        else if (name == "TOTALSIWAKE") total = ParseInt(value);
+    });
+    // A trailer written without the data set open carries zeros, not counts.
+    if (!siwake || !total || *siwake < 0 || *total < *siwake || *total == 0) return std::nullopt;
+    return TBackupCounts{*siwake, *total};
 }
 
 void RunBackupRestoreJob(TBackupRestoreThread& worker, int intervalMs)

@@ -17,6 +17,7 @@
 #include "platform/thread.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The trailer's first line.
@@ -72,6 +73,9 @@ public:
     // found not empty. With cut, the restore of this object reads the backup
     // without the trailer (from a copy; the file itself is left as it is).
     bool ReadBackupInfo(const std::string& backupPath, bool cut);
+    // The journal counts of a file's trailer; none without a trailer or
+    // when it holds no counts (lines missing or not numbers, or zeros).
+    static std::optional<TBackupCounts> TrailerCounts(const std::string& backupPath);
     // The length of the backup before its trailer; -1 without a trailer.
     static std::int64_t BackupDataLength(const std::string& backupPath);
 

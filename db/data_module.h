@@ -14,10 +14,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 using Byte = std::uint8_t;
+
+// The journal counts a backup's information trailer carries: the valid
+// journals (SISETUMST's counters) and those plus the changed and deleted ones.
+struct TBackupCounts {
+    std::int32_t Siwake = 0;
+    std::int32_t TotalSiwake = 0;
+};
 
 // A timer of the data module (the hosting program drives it).
 struct TDMTimer {
@@ -88,6 +96,9 @@ public:
     int CountCashBookSiwake(const std::string& sisetuCode);
     int GetUpDelSiwakeCount(const std::string& sisetuCode);
     int GetSiwakeCount(const std::string& sisetuCode, int& yukouCount, int& upDelCount);
+    // The counts GetYukouSiwakeCount and GetSiwakeTotal give, of the whole
+    // data set, through q's connection (inside its transaction).
+    TBackupCounts JournalCountsOf(platform::fb::Query& q);
     int GetSiwakeTotal(const std::string& sisetuCode);
     bool fnExistsLinkSiwake(int linkKind, int viewKind);
     int fnGetTaxDefuh(int taxDefuh) const { return taxDefuh; }
@@ -132,13 +143,17 @@ public:
     bool BackupFDB(int protocol, const std::string& host, const std::string& databasePath,
                    const std::string& backupPath, bool direct);
     // Restores into a new file beside databasePath, which it replaces only
-    // when the restore succeeded and nothing is attached to it.
+    // when the restore succeeded, the new file is the kind of database its
+    // target names, a company database has the journal counts of expected
+    // (when given), and nothing is attached to the target.
     bool RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
-                    const std::string& backupPath, int indexActive);
+                    const std::string& backupPath, int indexActive,
+                    const std::optional<TBackupCounts>& expected = std::nullopt);
     bool BackupFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
                        const std::string& backupPath, bool direct);
     bool RestoreFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
-                        const std::string& backupPath, int indexActive);
+                        const std::string& backupPath, int indexActive,
+                        const std::optional<TBackupCounts>& expected = std::nullopt);
     // True unless damage was found (a file that cannot be opened is NotChecked).
     bool ValidateFDB(int protocol, const std::string& host, const std::string& databasePath);
     TValidateResult ValidateFDBResult(int protocol, const std::string& host, const std::string& databasePath);
@@ -203,8 +218,9 @@ public:
     std::function<std::vector<std::string>()> ScreenFonts;
 
 private:
-    int CountYukou(const std::string& sisetuCode);
-    int CountUpDel(const std::string& sisetuCode);
+    int CountYukou(platform::fb::Query& q, const std::string& sisetuCode);
+    int CountUpDel(platform::fb::Query& q, const std::string& sisetuCode);
+    int CountCashBook(platform::fb::Query& q, const std::string& sisetuCode);
     void SetConnectionParams(platform::fb::Database& db, const std::string& name);
     bool EmptyOpInfOf(int protocol, const std::string& host, const std::string& databasePath);
     bool ReplaceRestoredDatabase(int protocol, const std::string& host, const std::string& restored,

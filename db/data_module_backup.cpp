@@ -167,12 +167,15 @@ std::string ServiceErrors(const std::vector<std::string>& lines)
 }
 
 // Opens a restored file (db is set up for it) and checks that it holds the
-// tables of the database its target names. Empty when it does, else the
-// detail of the refusal; a database error reaches the caller.
-std::string KindMismatch(Database& db, const std::string& databasePath)
+// tables of the database its target names and, given the counts of the
+// backup's trailer, a company database's journal counts. Empty when it does,
+// else the detail of the refusal; a database error reaches the caller.
+std::string RestoredMismatch(TDM& dm, Database& db, const std::string& databasePath,
+                             const std::optional<TBackupCounts>& expected)
 {
     const std::vector<std::string> tables = KindTables(databasePath);
     std::vector<std::string> missing;
+    std::optional<TBackupCounts> found;
     db.Open();
     try {
         platform::fb::Transaction tr(&db);
@@ -185,25 +188,39 @@ std::string KindMismatch(Database& db, const std::string& databasePath)
             if (q.FieldByName("N").AsInteger() == 0) missing.push_back(t);
             q.Close();
         }
+        if (missing.empty() && expected && Contains(databasePath, AccDataFile) && !Contains(databasePath, AccDataDefFile))
+            found = dm.JournalCountsOf(q);
+        q.Close();
         tr.Commit();
         db.Close();
     } catch (...) {
         CloseQuietly(db);
         throw;
     }
-    if (missing.empty()) return {};
-    std::string names;
-    for (const std::string& t : missing) names += (names.empty() ? "" : ", ") + t;
-    return "バックアップファイルは復元先と異なる種類のデータです。復元先を確認して下さい。\r(復元先: " + databasePath +
-           "、見つからないテーブル: " + names + ")";
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& t : missing) names += (names.empty() ? "" : ", ") + t;
+        return "バックアップファイルは復元先と異なる種類のデータです。復元先を確認して下さい。\r(復元先: " + databasePath +
+               "、見つからないテーブル: " + names + ")";
+    }
+    if (found && (found->Siwake != expected->Siwake || found->TotalSiwake != expected->TotalSiwake)) {
+        const auto counts = [](const TBackupCounts& c) {
+            return "有効仕訳 " + std::to_string(c.Siwake) + " 件、全仕訳 " + std::to_string(c.TotalSiwake) + " 件";
+        };
+        return "復元したデータの仕訳件数がバックアップ時の件数と一致しません。バックアップファイルが壊れている可能性があります。\r"
+               "(バックアップ時: " + counts(*expected) + " / 復元後: " + counts(*found) + ")";
+    }
+    return {};
 }
 
-// The restored file opens and is the kind of database its target names;
-// otherwise the restore failure is reported.
-bool RestoredKindMatches(Database& db, const std::string& databasePath)
+// The restored file opens and is the database its target names (with the
+// backup's journal counts when they are known); otherwise the restore
+// failure is reported.
+bool RestoredFileAccepted(TDM& dm, Database& db, const std::string& databasePath,
+                          const std::optional<TBackupCounts>& expected)
 {
     try {
-        const std::string mismatch = KindMismatch(db, databasePath);
+        const std::string mismatch = RestoredMismatch(dm, db, databasePath, expected);
         if (mismatch.empty()) return true;
         ShowErrorDetail(kRestoreFailed, mismatch, platform::MsgType::Error);
     } catch (const FbError& e) {
@@ -523,7 +540,7 @@ void TDM::DiscardRestored(int protocol, const std::string& restored)
 }
 
 bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
-                     const std::string& backupPath, int indexActive)
+                     const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
 {
     const bool company = Contains(databasePath, AccDataFile);
     const std::string restored = RestoreWorkPath(databasePath);
@@ -553,10 +570,11 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
     }
     if (company) fnAccDatDisconnect("", 0, 0);
     if (ok) {
-        // Before it replaces anything the new file must be the database its target names.
+        // Before it replaces anything the new file must be the database its
+        // target names, with the journals its backup had.
         Database db;
         SetConnectionParams(db, protocol == kProtocolLocal || host.empty() ? restored : host + ":" + restored);
-        ok = RestoredKindMatches(db, databasePath);
+        ok = RestoredFileAccepted(*this, db, databasePath, expected);
     }
     if (ok && company) ok = EmptyOpInfOf(protocol, host, restored);
     if (ok) ok = ReplaceRestoredDatabase(protocol, host, restored, databasePath);
@@ -585,9 +603,9 @@ bool TDM::BackupFDBGbak(int /*protocol*/, const std::string& host, const std::st
 }
 
 bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::string& databasePath,
-                         const std::string& backupPath, int indexActive)
+                         const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
 {
-    if (host == "127.0.0.1") return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive);
+    if (host == "127.0.0.1") return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive, expected);
     std::error_code ec;
     if (!fs::is_regular_file(backupPath, ec)) return false;
     const std::string log = SystemDef.WinTempFolder + "/gbak.log";
@@ -604,10 +622,11 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
     if (!ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
     if (company) fnAccDatDisconnect("", 0, 0);
     if (ok) {
-        // Before it replaces anything the new file must be the database its target names.
+        // Before it replaces anything the new file must be the database its
+        // target names, with the journals its backup had.
         Database db;
         SetConnectionParams(db, protocol == kProtocolLocal || host.empty() ? restored : host + ":" + restored);
-        ok = RestoredKindMatches(db, databasePath);
+        ok = RestoredFileAccepted(*this, db, databasePath, expected);
     }
     if (ok && company) ok = EmptyOpInfOf(protocol, host, restored);
     if (ok) ok = ReplaceRestoredDatabase(protocol, host, restored, databasePath);

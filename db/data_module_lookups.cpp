@@ -260,9 +260,8 @@ void TDM::fnGetXStrValue(const std::string& xstr, const std::string& item, TVari
     }
 }
 
-int TDM::CountYukou(const std::string& sisetuCode)
+int TDM::CountYukou(Query& q, const std::string& sisetuCode)
 {
-    Query& q = IBQACC1;
     const bool withCode = !Trim(sisetuCode).empty();
     if (RunMode <= 2) {
         Reset(q);
@@ -278,13 +277,14 @@ int TDM::CountYukou(const std::string& sisetuCode)
         q.Close();
         return n;
     }
-    if (RunMode == 3) return CountCashBookSiwake(sisetuCode);
+    if (RunMode == 3) return CountCashBook(q, sisetuCode);
     return -1;
 }
 
-int TDM::CountCashBookSiwake(const std::string& sisetuCode)
+int TDM::CountCashBookSiwake(const std::string& sisetuCode) { return CountCashBook(IBQACC1, sisetuCode); }
+
+int TDM::CountCashBook(Query& q, const std::string& sisetuCode)
 {
-    Query& q = IBQACC1;
     const bool withCode = !Trim(sisetuCode).empty();
     const std::string cash = AccInf.SysKamokuCode[0];
     auto count = [&](bool bothSides) {
@@ -304,9 +304,8 @@ int TDM::CountCashBookSiwake(const std::string& sisetuCode)
     return all - count(true) / 2;
 }
 
-int TDM::CountUpDel(const std::string& sisetuCode)
+int TDM::CountUpDel(Query& q, const std::string& sisetuCode)
 {
-    Query& q = IBQACC1;
     Reset(q);
     q.SQL.Add("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE");
     q.SQL.Add("WHERE (DELFLG IN (1,2) AND TAISHAKU=1)");
@@ -349,19 +348,19 @@ int RunCount(Transaction& t, Query& q, const char* where, F&& f)
 
 int TDM::GetYukouSiwakeCount(const std::string& sisetuCode)
 {
-    return RunCount(IBTransactionDAT, IBQACC1, "TDM.GetYukouSiwakeCount", [&] { return CountYukou(sisetuCode); });
+    return RunCount(IBTransactionDAT, IBQACC1, "TDM.GetYukouSiwakeCount", [&] { return CountYukou(IBQACC1, sisetuCode); });
 }
 
 int TDM::GetUpDelSiwakeCount(const std::string& sisetuCode)
 {
-    return RunCount(IBTransactionDAT, IBQACC1, "TDM.GetUpDelSiwakeCount", [&] { return CountUpDel(sisetuCode); });
+    return RunCount(IBTransactionDAT, IBQACC1, "TDM.GetUpDelSiwakeCount", [&] { return CountUpDel(IBQACC1, sisetuCode); });
 }
 
 int TDM::GetSiwakeCount(const std::string& sisetuCode, int& yukouCount, int& upDelCount)
 {
     return RunCount(IBTransactionDAT, IBQACC1, "TDM.GetSiwakeCount", [&] {
-        yukouCount = CountYukou(sisetuCode);
-        upDelCount = CountUpDel(sisetuCode);
+        yukouCount = CountYukou(IBQACC1, sisetuCode);
+        upDelCount = CountUpDel(IBQACC1, sisetuCode);
         return yukouCount + upDelCount;
     });
 }
@@ -370,6 +369,14 @@ int TDM::GetSiwakeTotal(const std::string& sisetuCode)
 {
     int a = 0, b = 0;
     return GetSiwakeCount(sisetuCode, a, b);
+}
+
+TBackupCounts TDM::JournalCountsOf(Query& q)
+{
+    TBackupCounts c;
+    c.Siwake = CountYukou(q, "");
+    c.TotalSiwake = c.Siwake + CountUpDel(q, "");
+    return c;
 }
 
 bool TDM::fnExistsLinkSiwake(int linkKind, int viewKind)

@@ -23,6 +23,10 @@
 // longest existing part with every link followed, then the names that do not
 // exist yet, which may not climb with ".." (nothing on disk says where they
 // lead). The file-manager functions accept only the work folders.
+// The operation then reaches the file from the permitted folder, opened by
+// handle, one name at a time and never through a link (openat with
+// O_NOFOLLOW): a name swapped for a link after the check makes it fail
+// instead of leading outside.
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -30,8 +34,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iconv.h>
 #include <memory>
 #include <string>
@@ -335,14 +340,88 @@ std::vector<fs::path> PermittedFolders(ThrowStatusWrapper* st, IExternalContext*
     return roots;
 }
 
-// The resolved path when it lies inside a permitted folder; otherwise the call fails.
-fs::path Permitted(const std::string& clientPath, const std::vector<fs::path>& roots)
+// ---- handles ---------------------------------------------------------------------
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept
+    {
+        if (this != &o) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = o.fd_;
+            o.fd_ = -1;
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A permitted path: its resolved form, the permitted folder it lies in
+// (opened) and the names below that folder.
+struct Place {
+    fs::path full;
+    Fd root;
+    std::vector<std::string> names;
+    bool IsFolderItself() const { return names.empty(); }
+    const std::string& Leaf() const { return names.back(); }
+};
+
+// The folder of the first count names below the permitted folder, walked from
+// its handle one name at a time; a name that is not a folder (a link
+// included) ends the walk without a handle.
+Fd OpenFolder(const Place& p, std::size_t count)
+{
+    Fd fd(::fcntl(p.root.get(), F_DUPFD_CLOEXEC, 0));
+    for (std::size_t i = 0; fd.ok() && i < count; ++i) {
+        Fd next(::openat(fd.get(), p.names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st{};
+        if (!next.ok() || ::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fd();
+        fd = std::move(next);
+    }
+    return fd;
+}
+
+// The folder that holds the path's last name (not for a permitted folder itself).
+Fd OpenParent(const Place& p) { return OpenFolder(p, p.names.size() - 1); }
+
+// What the last name is, not following a link; false when it is not there.
+bool LeafStat(const Place& p, const Fd& parent, struct stat& st)
+{
+    return parent.ok() && ::fstatat(parent.get(), p.Leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The resolved path when it lies inside a permitted folder, held by that
+// folder; otherwise the call fails.
+Place Permitted(const std::string& clientPath, const std::vector<fs::path>& roots)
 {
     const std::string utf8 = FromClient(clientPath);
     if (!fs::path(utf8).is_absolute()) Refuse("not an absolute path: " + utf8);
-    const fs::path p = Resolved(utf8);
-    for (const fs::path& r : roots)
-        if (Inside(p, r)) return p;
+    Place place;
+    place.full = Resolved(utf8);
+    for (const fs::path& r : roots) {
+        if (!Inside(place.full, r)) continue;
+        for (const fs::path& part : place.full.lexically_relative(r)) {
+            const std::string name = part.string();
+            if (name.empty() || name == ".") continue;
+            if (name == "..") Refuse("path outside the permitted folders: " + utf8);
+            place.names.push_back(name);
+        }
+        place.root = Fd(::open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!place.root.ok()) Refuse("cannot open the folder " + r.string() + ": " + std::strerror(errno));
+        return place;
+    }
     Refuse("path outside the permitted folders: " + utf8);
 }
 
@@ -351,54 +430,148 @@ bool IsRoot(const fs::path& p, const std::vector<fs::path>& roots)
     return std::any_of(roots.begin(), roots.end(), [&](const fs::path& r) { return r == p; });
 }
 
-// ---- the operations ------------------------------------------------------------
-
-// Copies a file; the target appears whole or not at all (written beside it, then renamed).
-bool CopyFile(const fs::path& from, const fs::path& to)
+// All of a buffer to a file; false on a write error.
+bool WriteAll(int fd, const char* data, std::size_t size)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) return false;
-    if (fs::is_directory(to, ec)) return false;
-    const fs::path tmp = to.string() + ".hxcp-" + std::to_string(::getpid());
-    if (!fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    fs::rename(tmp, to, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-int FileOperation(const std::string& mode, const fs::path& p1, const fs::path* p2)
+// A file written beside its target in the target's folder (never through a
+// link at the temporary name) and renamed over it once it is complete and
+// flushed; removed again when it is given up.
+class FileBeside {
+public:
+    FileBeside(const Place& target, const char* tag, mode_t mode)
+        : parent_(OpenParent(target)), leaf_(target.Leaf()), tmp_(leaf_ + tag + std::to_string(::getpid()))
+    {
+        if (parent_.ok())
+            fd_ = Fd(::openat(parent_.get(), tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+    }
+    ~FileBeside()
+    {
+        if (fd_.ok() || !done_) {
+            fd_ = Fd();
+            if (parent_.ok()) ::unlinkat(parent_.get(), tmp_.c_str(), 0);
+        }
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+    bool ok() const { return fd_.ok(); }
+    int fd() const { return fd_.get(); }
+    bool Commit()
+    {
+        if (!fd_.ok() || ::fsync(fd_.get()) != 0) return false;
+        fd_ = Fd();
+        if (::renameat(parent_.get(), tmp_.c_str(), parent_.get(), leaf_.c_str()) != 0) return false;
+        done_ = true;
+        ::fsync(parent_.get());
+        return true;
+    }
+
+private:
+    Fd parent_;
+    std::string leaf_, tmp_;
+    Fd fd_;
+    bool done_ = false;
+};
+
+// ---- the operations ------------------------------------------------------------
+
+// Copies a file; the target appears whole or not at all (written beside it, then renamed).
+bool CopyFile(const Place& from, const Place& to)
 {
-    std::error_code ec;
-    if (mode == "FEXIST") return fs::is_regular_file(p1, ec) ? 1 : 0;
-    if (mode == "FDEL") return fs::is_regular_file(fs::symlink_status(p1, ec)) && fs::remove(p1, ec) ? 1 : 0;
+    if (from.IsFolderItself() || to.IsFolderItself()) return false;
+    const Fd fromParent = OpenParent(from);
+    if (!fromParent.ok()) return false;
+    const Fd in(::openat(fromParent.get(), from.Leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (!in.ok() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    struct stat target{};
+    if (LeafStat(to, OpenParent(to), target) && S_ISDIR(target.st_mode)) return false;
+    FileBeside out(to, ".hxcp-", st.st_mode & 0777);
+    if (!out.ok() || ::fchmod(out.fd(), st.st_mode & 0777) != 0) return false;
+    std::vector<char> buf(1 << 16);
+    while (true) {
+        const ssize_t n = ::read(in.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!WriteAll(out.fd(), buf.data(), static_cast<std::size_t>(n))) return false;
+    }
+    return out.Commit();
+}
+
+int FileOperation(const std::string& mode, const Place& p1, const Place* p2)
+{
+    if (mode == "FEXIST" || mode == "FDEL") {
+        if (p1.IsFolderItself()) return 0;
+        const Fd parent = OpenParent(p1);
+        struct stat st{};
+        if (!LeafStat(p1, parent, st) || !S_ISREG(st.st_mode)) return 0;
+        if (mode == "FEXIST") return 1;
+        return ::unlinkat(parent.get(), p1.Leaf().c_str(), 0) == 0 ? 1 : 0;
+    }
     if (mode == "FCOPY") return p2 && CopyFile(p1, *p2) ? 1 : 0;
     return 0;
 }
 
-// given: the path as the caller spelt it (its last name is never followed by RMDIR).
-int DirectoryTest(const std::string& mode, const fs::path& p, const std::string& given, const std::vector<fs::path>& roots)
+// Removes name in the folder dirfd with all it holds; a link is removed, never
+// followed. True when nothing is left under the name.
+bool RemoveTree(int dirfd, const std::string& name)
 {
-    std::error_code ec;
-    if (mode == "DEXIST") return fs::is_directory(p, ec) ? 1 : 0;
+    struct stat st{};
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirfd, name.c_str(), 0) == 0;
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") entries.push_back(n);
+    }
+    bool ok = true;
+    for (const std::string& n : entries) ok = RemoveTree(::dirfd(dir), n) && ok;
+    ::closedir(dir);
+    return ok && ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// given: the path as the caller spelt it (its last name is never followed by RMDIR).
+int DirectoryTest(const std::string& mode, const Place& p, const std::string& given, const std::vector<fs::path>& roots)
+{
+    if (mode == "DEXIST") return OpenFolder(p, p.names.size()).ok() ? 1 : 0;
     if (mode == "MKDIR") {
-        fs::create_directories(p, ec);
-        return fs::is_directory(p, ec) ? 1 : 0;
+        Fd fd(::fcntl(p.root.get(), F_DUPFD_CLOEXEC, 0));
+        for (const std::string& name : p.names) {
+            if (!fd.ok()) return 0;
+            if (::mkdirat(fd.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+            Fd next(::openat(fd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st{};
+            if (!next.ok() || ::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+            fd = std::move(next);
+        }
+        return fd.ok() ? 1 : 0;
     }
     if (mode == "RMDIR") {
-        if (IsRoot(p, roots)) Refuse("a permitted folder itself is not removed: " + p.string());
+        if (p.IsFolderItself() || IsRoot(p.full, roots)) Refuse("a permitted folder itself is not removed: " + p.full.string());
         std::string last = given;
         while (last.size() > 1 && last.back() == '/') last.pop_back();
         struct stat st{};
         if (::lstat(last.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return 0;
-        if (!fs::is_directory(fs::symlink_status(p, ec))) return 0;
-        fs::remove_all(p, ec);
-        return ec || fs::exists(fs::symlink_status(p, ec)) ? 0 : 1;
+        const Fd parent = OpenParent(p);
+        if (!LeafStat(p, parent, st) || !S_ISDIR(st.st_mode)) return 0;
+        return RemoveTree(parent.get(), p.Leaf()) ? 1 : 0;
     }
     return 0;
 }
@@ -459,12 +632,12 @@ public:
             int result = 0;
             if (!Trim(path1).empty()) {
                 const auto roots = PermittedFolders(st, ctx, Scope::Control);
-                const fs::path p1 = Permitted(path1, roots);
+                const Place p1 = Permitted(path1, roots);
                 if (kind_ == ProcKind::FileOperation) {
                     const std::string path2 = in.Text(2);
                     if (mode == "FCOPY") {
                         if (!Trim(path2).empty()) {
-                            const fs::path p2 = Permitted(path2, roots);
+                            const Place p2 = Permitted(path2, roots);
                             result = FileOperation(mode, p1, &p2);
                         }
                     } else {
@@ -537,7 +710,8 @@ public:
             Message out(st, out_, outBuf);
             const std::string path = in.Text(0);
             if (Trim(path).empty()) Refuse("no file named");
-            const fs::path p = Permitted(path, PermittedFolders(st, ctx, Scope::WorkOnly));
+            const Place p = Permitted(path, PermittedFolders(st, ctx, Scope::WorkOnly));
+            if (p.IsFolderItself()) Refuse("a folder is not a file: " + p.full.string());
             IAttachment* att = ctx->getAttachment(st);
             ITransaction* tra = ctx->getTransaction(st);
             if (kind_ == FuncKind::FileToBlob)
@@ -550,20 +724,23 @@ public:
     }
 
 private:
-    static ISC_QUAD FileToBlob(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, const fs::path& p)
+    static ISC_QUAD FileToBlob(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, const Place& p)
     {
-        std::ifstream file(p, std::ios::binary);
-        if (!file) Refuse("cannot read " + p.string());
+        const Fd parent = OpenParent(p);
+        const Fd file(parent.ok() ? ::openat(parent.get(), p.Leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
+        struct stat info{};
+        if (!file.ok() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) Refuse("cannot read " + p.full.string());
         ISC_QUAD id{};
         IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
         try {
             std::vector<char> buf(32768);
-            while (file) {
-                file.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-                const auto n = file.gcount();
-                if (n > 0) blob->putSegment(st, static_cast<unsigned>(n), buf.data());
+            while (true) {
+                const ssize_t n = ::read(file.get(), buf.data(), buf.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) Refuse("cannot read " + p.full.string());
+                if (n == 0) break;
+                blob->putSegment(st, static_cast<unsigned>(n), buf.data());
             }
-            if (file.bad()) Refuse("cannot read " + p.string());
             blob->close(st);
         } catch (...) {
             blob->release();
@@ -574,35 +751,28 @@ private:
 
     // Writes beside the target and renames it into place; the bytes written.
     static long long BlobToFile(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, ISC_QUAD id,
-                                const fs::path& p)
+                                const Place& p)
     {
-        const fs::path tmp = p.string() + ".hxbf-" + std::to_string(::getpid());
         long long total = 0;
+        FileBeside file(p, ".hxbf-", 0666);
+        if (!file.ok()) Refuse("cannot write " + p.full.string());
         IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
         try {
-            std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-            if (!file) Refuse("cannot write " + p.string());
             std::vector<char> buf(32768);
             while (true) {
                 unsigned got = 0;
                 const int r = blob->getSegment(st, static_cast<unsigned>(buf.size()), buf.data(), &got);
                 if (r == IStatus::RESULT_NO_DATA) break;
-                file.write(buf.data(), got);
+                if (!WriteAll(file.fd(), buf.data(), got)) Refuse("cannot write " + p.full.string());
                 total += got;
             }
             blob->close(st);
             blob = nullptr;
-            file.close();
-            if (!file) Refuse("cannot write " + p.string());
-            std::error_code ec;
-            fs::rename(tmp, p, ec);
-            if (ec) Refuse("cannot write " + p.string());
         } catch (...) {
             if (blob) blob->release();
-            std::error_code ec;
-            fs::remove(tmp, ec);
             throw;
         }
+        if (!file.Commit()) Refuse("cannot write " + p.full.string());
         return total;
     }
 

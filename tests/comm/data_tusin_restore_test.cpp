@@ -157,6 +157,7 @@ protected:
         info.Shougou = shougou;
         info.Kishu = "2024/04/01";
         info.Kimatu = "2025/03/31";
+        info.Siwake = total;   // the source has no changed or deleted journals
         info.TotalSiwake = total;
         info.Gassan = gassan;
         info.DataVersion = "12.0.0";

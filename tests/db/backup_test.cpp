@@ -256,6 +256,45 @@ TEST_P(Backup, ACutBackupOrOneOfAnotherKindIsRefused)
     EXPECT_EQ(Count(Db(), "SIWAKE"), 3000);
 }
 
+// The journal counts of the backup's trailer, when the caller has them, must
+// be those of the restored data set before it replaces the target.
+TEST_P(Backup, TrailerCountsMustMatchTheRestoredData)
+{
+    Exec(Db(), "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT, DELFLG) "
+               "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R, IIF(R <= 5, 1, 0) FROM "
+               "(SELECT ROW_NUMBER() OVER () AS R FROM RDB$FIELDS ROWS 60)");
+    const int valid = Exec(Db(), "SELECT SUM(SIWAKECOUNT) AS N FROM SISETUMST");
+    const int total = valid + Exec(Db(), "SELECT COUNT(*) AS N FROM SIWAKE WHERE DELFLG IN (1,2) AND TAISHAKU=1");
+    ASSERT_GT(valid, 0);
+    ASSERT_GT(total, valid);
+    ASSERT_TRUE(DM->BackupFDB(protocol_, host_, Db(), BackupFile(), true));
+    const struct {
+        int siwake, total;
+        bool ok;
+    } cases[] = {{valid, total - 1, false}, {valid - 1, total, false}, {valid, total, true}};
+    for (const bool gbak : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.siwake) + "/" + std::to_string(c.total) + (gbak ? " gbak" : " services"));
+            Exec(Db(), "DELETE FROM OPINF");
+            Exec(Db(), "INSERT INTO OPINF (OPCODE, JOBNAME) VALUES (7, 'the old data set')");
+            dialogs_->shown.clear();
+            const TBackupCounts expected{c.siwake, c.total};
+            const bool ok = gbak ? DM->RestoreFDBGbak(0, host_, Db(), BackupFile(), 1, expected)
+                                 : DM->RestoreFDB(protocol_, host_, Db(), BackupFile(), 1, expected);
+            EXPECT_EQ(ok, c.ok) << (dialogs_->shown.empty() ? "" : dialogs_->shown[0].text);
+            EXPECT_EQ(Count(Db(), "OPINF"), c.ok ? 0 : 1) << "the old data set stays when refused";
+            EXPECT_EQ(AnyShown(*dialogs_, "仕訳件数がバックアップ時の件数と一致しません"), !c.ok);
+            EXPECT_FALSE(fs::exists(TDM::RestoreWorkPath(Db())));
+        }
+    }
+    // The control database carries no journal counts: they are not asked of it.
+    const std::string control = sysDir_ + "/hxaccdef.fdb";
+    ASSERT_TRUE(DM->BackupFDB(protocol_, host_, control, sysDir_ + "/bk/def.gbk", true));
+    dialogs_->shown.clear();
+    EXPECT_TRUE(DM->RestoreFDB(protocol_, host_, control, sysDir_ + "/bk/def.gbk", 1, TBackupCounts{3, 4}))
+        << (dialogs_->shown.empty() ? "" : dialogs_->shown[0].text);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Backup, ::testing::Values(Mode::Embedded, Mode::Server),
                          [](const auto& info) { return info.param == Mode::Embedded ? "Embedded" : "Server"; });
 

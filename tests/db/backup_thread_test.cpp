@@ -53,10 +53,18 @@ protected:
         t->Shougou = "テスト商事";
         t->Kishu = "2025/04/01";
         t->Kimatu = "2026/03/31";
-        t->Siwake = 12;
-        t->TotalSiwake = 30;
+        // The journal counts of the data set, as the callers count them.
+        t->Siwake = Exec(CompanyDb(), "SELECT COALESCE(SUM(SIWAKECOUNT), 0) AS N FROM SISETUMST");
+        t->TotalSiwake = t->Siwake + Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM SIWAKE WHERE DELFLG IN (1,2) AND TAISHAKU=1");
         t->DataVersion = "12.0.0";
         return t;
+    }
+    // Journal rows of the company database (debit sides; the running totals follow them).
+    void AddJournals(int rows)
+    {
+        Exec(CompanyDb(), "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT) "
+                          "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R FROM "
+                          "(SELECT ROW_NUMBER() OVER () AS R FROM RDB$FIELDS ROWS " + std::to_string(rows) + ")");
     }
     std::unique_ptr<TBackupRestoreThread> RestoreJob(const std::string& target)
     {
@@ -83,6 +91,8 @@ TEST_F(Worker, TrailerIsWrittenReadAndLeftInTheFile)
     const std::string file = BackupFile();
     hxtest::WriteFileBytes(file, std::string(3000, '\x01'));
     auto t = BackupJob();
+    t->Siwake = 12;
+    t->TotalSiwake = 30;
     t->Gassan = 0;
     t->UseMyNumber = 0;
     ASSERT_TRUE(t->WriteBackupInfo(file));
@@ -178,6 +188,36 @@ TEST_F(Worker, TrailerIsLookedForOnlyAtTheEnd)
         EXPECT_EQ(TBackupRestoreThread::BackupDataLength(file), c.length);
     }
     EXPECT_EQ(TBackupRestoreThread::BackupDataLength(root_ / "none.gbk"), -1);
+}
+
+TEST_F(Worker, TrailerCountsOnlyWhereTheTrailerHasThem)
+{
+    const struct {
+        std::string trailer;
+        bool found;
+        int siwake, total;
+    } cases[] = {
+        {"## SelvaneZone\r\nSHOUGOU=A社\r\nSIWAKE=12\r\nTOTALSIWAKE=30\r\n", true, 12, 30},
+        {"## SelvaneZone\r\nsiwake= 7\r\nTotalSiwake=7\r\n", true, 7, 7},
+        {"## SelvaneZone\r\nSHOUGOU=A社\r\nSIWAKE=12\r\n", false, 0, 0},                  // no total
+        {"## SelvaneZone\r\nSIWAKE=abc\r\nTOTALSIWAKE=30\r\n", false, 0, 0},             // not a number
+        {"## SelvaneZone\r\nSIWAKE=0\r\nTOTALSIWAKE=0\r\n", false, 0, 0},                // written without the data open
+        {"## SelvaneZone\r\nSIWAKE=-1\r\nTOTALSIWAKE=5\r\n", false, 0, 0},
+        {"## SelvaneZone\r\nSIWAKE=9\r\nTOTALSIWAKE=5\r\n", false, 0, 0},                // total below the valid ones
+        {"SIWAKE=12\r\nTOTALSIWAKE=30\r\n", false, 0, 0},                                   // no marker
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trailer);
+        const std::string file = root_ / "c.gbk";
+        hxtest::WriteFileBytes(file, std::string(700, 'b') + platform::Utf8ToSjis(c.trailer));
+        const auto counts = TBackupRestoreThread::TrailerCounts(file);
+        ASSERT_EQ(counts.has_value(), c.found);
+        if (counts) {
+            EXPECT_EQ(counts->Siwake, c.siwake);
+            EXPECT_EQ(counts->TotalSiwake, c.total);
+        }
+    }
+    EXPECT_FALSE(TBackupRestoreThread::TrailerCounts(root_ / "none.gbk"));
 }
 
 // ---- codes -------------------------------------------------------------------------
@@ -284,6 +324,38 @@ TEST_F(Worker, ACutBackupIsRefusedAndTheDataSetStays)
         RunJob(*r);
         EXPECT_FALSE(r->Ok);
         EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM ACCREG WHERE ACODE='後'"), 1);
+        EXPECT_FALSE(fs::exists(CompanyDb() + ".new"));
+        ExpectNoWorkLeft();
+    }
+}
+
+// A backup whose trailer counts other journals than the restored data holds
+// is refused; with the counts the data had it restores.
+TEST_F(Worker, TrailerCountsThatDoNotMatchTheRestoredDataAreRefused)
+{
+    AddJournals(40);
+    for (const int offset : {1, -1, 0}) {
+        SCOPED_TRACE(offset);
+        Exec(CompanyDb(), "DELETE FROM ACCREG WHERE ACODE='後'");
+        auto b = BackupJob();
+        ASSERT_EQ(b->Siwake, 40);
+        b->Siwake += offset;
+        b->TotalSiwake += offset;
+        RunJob(*b);
+        ASSERT_TRUE(b->Ok);
+        Exec(CompanyDb(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '後', '文字', 'x')");
+        dialogs_->shown.clear();
+        auto r = RestoreJob(CompanyDb());
+        RunJob(*r);
+        EXPECT_EQ(r->Ok, offset == 0) << r->ErrMessage;
+        EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM ACCREG WHERE ACODE='後'"), offset == 0 ? 0 : 1);
+        EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM SIWAKE"), 40);
+        if (offset != 0) {
+            EXPECT_EQ(r->ErrCode, "200");
+            ASSERT_FALSE(dialogs_->shown.empty());
+            EXPECT_NE(dialogs_->shown[0].text.find("仕訳件数がバックアップ時の件数と一致しません"), std::string::npos)
+                << dialogs_->shown[0].text;
+        }
         EXPECT_FALSE(fs::exists(CompanyDb() + ".new"));
         ExpectNoWorkLeft();
     }
@@ -654,6 +726,30 @@ TEST_F(ServerWorker, BackupWithoutPersonalNumbersThroughTheServer)
     ASSERT_TRUE(r->Ok);
     EXPECT_EQ(ReadSettingsOf(TargetDb()).use, "0");
     EXPECT_FALSE(ReadSettingsOf(TargetDb()).hasKey);
+}
+
+// Through the file manager too the restored data must have the trailer's journals.
+TEST_F(ServerWorker, TrailerCountsAreComparedThroughTheFileManager)
+{
+    AddJournals(25);
+    auto b = BackupJob();
+    ASSERT_EQ(b->Siwake, 25);
+    b->UseGbak = 1;
+    b->HostName = Server().Host();
+    b->TotalSiwake += 1;
+    RunJob(*b);
+    ASSERT_TRUE(b->Ok) << b->ErrMessage << " " << b->ErrDetail;
+    Exec(CompanyDb(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '残る', '文字', 'x')");
+    auto r = RestoreJob(CompanyDb());
+    r->UseGbak = 1;
+    r->HostName = Server().Host();
+    RunJob(*r);
+    EXPECT_FALSE(r->Ok);
+    EXPECT_EQ(r->ErrCode, "200");
+    EXPECT_EQ(Exec(CompanyDb(), "SELECT COUNT(*) AS N FROM ACCREG WHERE ACODE='残る'"), 1);
+    EXPECT_FALSE(fs::exists(CompanyDb() + ".new"));
+    EXPECT_EQ(FileTransRows(), 0);
+    EXPECT_FALSE(fs::exists(TBackupRestoreThread::ServerWorkFile()));
 }
 
 TEST_F(ServerWorker, TransferFailuresGiveTheirCodes)

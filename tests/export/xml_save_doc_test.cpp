@@ -4,6 +4,8 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sys/wait.h>
 
@@ -215,4 +217,41 @@ TEST(XmlSaveDoc, AFailedSaveKeepsTheEarlierFile)
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// The same on a file system that is really full (a 64 KiB tmpfs): the save
+// fails with ENOSPC, the earlier file stays byte for byte, no temporary file
+// is left, and without an earlier file none appears under the name.
+TEST(XmlSaveDoc, AFullDiskKeepsTheEarlierFile)
+{
+    hxtest::SmallTmpfs disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here (" << disk.Error() << ")";
+    const std::string path = disk / "out.xml";
+    TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+    TXmlSaveDoc::TXmlNode root = doc.CreateRootElement("REPORT");
+    for (int i = 0; i < 600; ++i) doc.AddTextElement(root, "ITEM", "金額" + std::to_string(i));
+    TXmlSaveDoc small("1.0", "", "Shift_JIS");
+    small.CreateRootElement("EARLIER");
+    small.SaveToFile(path);
+    const std::string before = hxtest::ReadFileBytes(path);
+    disk.FillLeaving(8192);
+    for (const std::string& name : {std::string("out.xml"), std::string("fresh.xml")}) {
+        SCOPED_TRACE(name);
+        int err = 0;
+        try {
+            doc.SaveToFile(disk / name);
+        } catch (const EXmlSaveError& e) {
+            err = e.SystemError;
+        }
+        EXPECT_EQ(err, ENOSPC);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(disk.Path())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.xml"}));
+    }
+    EXPECT_EQ(hxtest::ReadFileBytes(path), before);
+    // With room again the same save goes through.
+    disk.RemoveFiller();
+    doc.SaveToFile(path);
+    EXPECT_GT(hxtest::ReadFileBytes(path).size(), 8192u);
 }

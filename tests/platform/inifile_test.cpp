@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 using platform::IniFile;
@@ -75,4 +76,26 @@ TEST(IniFile, DeleteAndEraseAndUnwritableFolder)
     EXPECT_FALSE(ini.SectionExists("T"));
     IniFile nowhere(dir / "no/such/folder/e.ini");
     EXPECT_THROW(nowhere.WriteString("S", "A", "1"), platform::IniFileError);
+}
+
+// A settings file on a file system that is really full (a 64 KiB tmpfs): the
+// write is refused and the file stays as it was, byte for byte.
+TEST(IniFile, AFullDiskKeepsTheFile)
+{
+    hxtest::SmallTmpfs disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here (" << disk.Error() << ")";
+    const std::string path = disk / "hxzaimu.ini";
+    IniFile ini(path);
+    for (int i = 0; i < 40; ++i) ini.WriteString("Data" + std::to_string(i), "Path", "/srv/hx/data/" + std::to_string(i));
+    const std::string before = hxtest::ReadFileBytes(path);
+    disk.FillLeaving(4096);
+    const std::string longValue(9000, 'x');
+    EXPECT_THROW(ini.WriteString("New", "Value", longValue), platform::IniFileError);
+    EXPECT_EQ(hxtest::ReadFileBytes(path), before);
+    EXPECT_EQ(IniFile(path).ReadString("Data7", "Path", ""), "/srv/hx/data/7");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), std::filesystem::directory_iterator()), 2)
+        << "no temporary file is left";
+    disk.RemoveFiller();
+    ini.WriteString("New", "Value", longValue);
+    EXPECT_EQ(IniFile(path).ReadString("New", "Value", ""), longValue);
 }

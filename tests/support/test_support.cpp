@@ -3,17 +3,22 @@
 
 #include "tools/schema_tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +89,54 @@ int RunWithFileLimit(std::size_t limit, bool killed, const std::function<int()>&
         return body();
     });
 }
+
+SmallTmpfs::SmallTmpfs(std::size_t bytes)
+{
+    // Once per thread: a namespace of its own whose mounts do not propagate back.
+    static thread_local std::string unshared = [] {
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+        return std::string();
+    }();
+    if (!unshared.empty()) {
+        error_ = unshared;
+        return;
+    }
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (::mount("tmpfs", dir_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        error_ = std::string("mount tmpfs: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+}
+
+SmallTmpfs::~SmallTmpfs()
+{
+    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
+}
+
+std::size_t SmallTmpfs::Free() const
+{
+    struct statvfs st {};
+    if (::statvfs(dir_.Path().c_str(), &st) != 0) return 0;
+    return static_cast<std::size_t>(st.f_bavail) * st.f_frsize;
+}
+
+void SmallTmpfs::FillLeaving(std::size_t left)
+{
+    const std::string path = dir_ / "filler";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + path);
+    const std::string block(4096, '\0');
+    while (Free() > left) {
+        const std::size_t n = std::min(block.size(), Free() - left);
+        if (::write(fd, block.data(), n) <= 0) break;
+    }
+    ::close(fd);
+}
+
+void SmallTmpfs::RemoveFiller() { ::unlink((dir_ / "filler").c_str()); }
 
 std::string ReadFileBytes(const std::string& path)
 {

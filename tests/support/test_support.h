@@ -44,6 +44,33 @@ int RunInChild(const std::function<int()>& body);
 // wait status.
 int RunWithFileLimit(std::size_t limit, bool killed, const std::function<int()>& body);
 
+// A tmpfs of a given size mounted on a fresh folder, for a disk that is
+// really full. The mount lies in a mount namespace of the calling thread's
+// own (private, so nothing leaks to the machine; it goes with the process at
+// the latest). Mounting needs the rights to: without them Mounted() is false
+// and Error() says why (the test then skips).
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(std::size_t bytes);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+    const std::string& Path() const { return dir_.Path(); }
+    std::string operator/(const std::string& name) const { return dir_ / name; }
+    // Bytes that can still be written.
+    std::size_t Free() const;
+    // Takes the space with the file "filler" until at most left bytes are free.
+    void FillLeaving(std::size_t left);
+    void RemoveFiller();
+
+private:
+    TempDir dir_{"hx-tmpfs"};
+    bool mounted_ = false;
+    std::string error_;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // A file beside the tests (tests/<relative>).

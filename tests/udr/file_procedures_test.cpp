@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::fb::Database;
@@ -254,6 +261,47 @@ TEST_P(FileProcedures, PathsOutsideThePermittedFoldersAreRefused)
     // A data place removed from DATAPLACEMAN permits nothing any more.
     Exec("DELETE FROM DATAPLACEMAN");
     EXPECT_THROW(Dir("DEXIST", place_), FbError);
+}
+
+// A folder of the place swapped for a link to outside while the routines run
+// (a second thread exchanges the two names without pause): whatever passed the
+// check is reached from the place's own handle, never through the link, so
+// nothing outside is deleted or written.
+TEST_P(FileProcedures, ANameSwappedForALinkDuringTheCallLeadsNowhere)
+{
+    const std::string d = place_ + "/d", alt = place_ + "/alt";
+    fs::create_directories(d);
+    fs::create_symlink(outside_, alt);
+    WriteText(outside_ + "/x", "outside");
+    WriteText(place_ + "/src.txt", "src");
+    const int inner = ::open(d.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(inner, 0);
+    if (::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE) != 0) {
+        ::close(inner);
+        GTEST_SKIP() << "this file system cannot exchange two names (" << std::strerror(errno) << ")";
+    }
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE);
+    });
+    int reached = 0;
+    for (int round = 0; round < 300 && fs::exists(outside_ + "/x") && !fs::exists(outside_ + "/planted"); ++round) {
+        const int fd = ::openat(inner, "x", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+        try {
+            reached += round % 2 == 0 ? Call("FDEL", d + "/x") : Call("FCOPY", place_ + "/src.txt", d + "/planted");
+        } catch (const FbError&) {
+            // refused: the name was the link when it was checked
+        }
+    }
+    stop = true;
+    swapper.join();
+    ::close(inner);
+    ASSERT_TRUE(fs::exists(outside_ + "/x")) << "the file outside was deleted through the link";
+    EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/x"), "outside");
+    for (const auto& e : fs::directory_iterator(outside_))
+        EXPECT_EQ(e.path().filename().string().rfind("planted", 0), std::string::npos) << e.path();
+    EXPECT_GT(reached, 0) << "the inside folder was reached too";
 }
 
 TEST_P(FileProcedures, ShortNameIsTheResolvedPath)
