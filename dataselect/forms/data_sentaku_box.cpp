@@ -580,6 +580,7 @@ void TDataSentakuBox::InitDisplay()
 
 int TDataSentakuBox::LoadList()
 {
+    FillAllRows();
     ctl_->ConnectMode = ConnectMode;
     ctl_->SetDataPlace(placeRec_);
     ctl_->Execute(0, SortKeyOfColumn(sortCol_), sortDesc_, "");
@@ -604,12 +605,37 @@ void TDataSentakuBox::DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& ro
 {
     if (!EntryIsListed(entryIndex)) return;
     TDataSentakuRec& entry = const_cast<TDataSentakuRec&>(data_[static_cast<std::size_t>(entryIndex)]);
-    // Each row is filled where it stands: a grid row is twenty strings, and
-    // moving it costs about as much as filling it.
-    FillGridRow(entry, entryIndex, 0, SystemDef.DataRootFolder, rows.emplace_back());
+    // A row holds its entry and child number; its twenty cells are made when
+    // the grid shows it (or a loop reads them), so a long list draws quickly.
+    auto add = [&](const TDataListRec& rec, int child) {
+        TSentakuGridRow& row = rows.emplace_back();
+        row.Cells = TSentakuGridCells(this, entryIndex, child);
+        row.RowHeader = std::to_string(rec.REC);
+    };
+    add(entry, 0);
     ctl_->NumberChildNames(entry);
-    for (std::size_t i = 0; i < entry.Children.size(); ++i)
-        FillGridRow(entry.Children[i], entryIndex, static_cast<int>(i) + 1, SystemDef.DataRootFolder, rows.emplace_back());
+    for (std::size_t i = 0; i < entry.Children.size(); ++i) add(entry.Children[i], static_cast<int>(i) + 1);
+}
+
+void TDataSentakuBox::FillGridCells(int entry, int child, TSentakuCellArray& cells) const
+{
+    if (entry < 0 || entry >= static_cast<int>(data_.size())) return;
+    const TDataSentakuRec& e = data_[static_cast<std::size_t>(entry)];
+    if (child < 0 || child > static_cast<int>(e.Children.size())) return;
+    const TDataListRec& rec = child == 0 ? e : e.Children[static_cast<std::size_t>(child - 1)];
+    ::FillGridCells(rec, entry, child, drawRoot_, cells);
+}
+
+void TDataSentakuBox::FillAllRows() const
+{
+    for (const TSentakuGridRow& r : GridModel->Rows) r.Cells.Filled();
+}
+
+std::string TDataSentakuBox::CellText(int row, int column) const
+{
+    const TSentakuGridRow& r = GridModel->Rows[static_cast<std::size_t>(row)];
+    if (r.Cells.IsFilled()) return r.Cells[static_cast<std::size_t>(column)];
+    return GridCellText(RowRec(row), r.ChildIndex(), column);
 }
 
 void TDataSentakuBox::DrawList(int position)
@@ -628,7 +654,9 @@ void TDataSentakuBox::DrawList(int position)
         if (first == rows.size()) return;
         std::size_t last = first;
         while (last + 1 < rows.size() && rows[last + 1].Entry() == entry && rows[last + 1].IsChild()) ++last;
+        FillAllRows();   // the other rows keep the data root they were drawn with
         std::vector<TSentakuGridRow> fresh;
+        drawRoot_ = SystemDef.DataRootFolder;
         DrawEntry(entry, fresh);
         const int current = GridModel->CurrentRow;
         const int column = std::max(PerfectGrid1->currentIndex().column(), 0);
@@ -636,11 +664,13 @@ void TDataSentakuBox::DrawList(int position)
         all.insert(all.end(), fresh.begin(), fresh.end());
         all.insert(all.end(), rows.begin() + static_cast<long>(last) + 1, rows.end());
         GridModel->Reset(std::move(all));
-        for (int r = static_cast<int>(first); r < static_cast<int>(first + fresh.size()); ++r) NeedsDataUpdate(r, true);
+        for (int r = static_cast<int>(first); r < static_cast<int>(first + fresh.size()); ++r)
+            if (RowRec(r).UPDATE_LOCK == 1) NeedsDataUpdate(r, true);
         if (current >= 0 && current < GridRowCount()) SelectCell(current, column);
         FitColumnsToTexts();
         return;
     }
+    drawRoot_ = SystemDef.DataRootFolder;
     for (int c = 0; c < Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
     GridModel->HeadersChanged();
     std::vector<TSentakuGridRow> rows;
@@ -657,7 +687,10 @@ void TDataSentakuBox::DrawList(int position)
     }
     if (static_cast<int>(rows.size()) > kMaxGridRows) rows.resize(kMaxGridRows);
     GridModel->Reset(std::move(rows));
-    for (int r = 0; r < GridRowCount(); ++r) NeedsDataUpdate(r, true);
+    // Only a row marked "1" can need the update (the check leaves the others
+    // as drawn), so the rest are not filled for it.
+    for (int r = 0; r < GridRowCount(); ++r)
+        if (RowRec(r).UPDATE_LOCK == 1) NeedsDataUpdate(r, true);
     GridModel->RowsChanged(0, GridRowCount() - 1);
     FitColumnsToTexts();
     if (GridRowCount() > 0) SelectGridRow(0);
@@ -674,10 +707,10 @@ void TDataSentakuBox::FitColumnsToTexts()
         if (PerfectGrid1->isColumnHidden(c)) continue;
         int need = headers.horizontalAdvance(Q(GridModel->Headers[static_cast<std::size_t>(c)] + "▲"));
         // Each distinct text once: long lists repeat their years and versions.
-        std::unordered_set<std::string_view> seen;
-        for (const TSentakuGridRow& r : GridModel->Rows) {
-            const std::string& t = r.Cells[static_cast<std::size_t>(c)];
-            if (seen.insert(t).second) need = std::max(need, cells.horizontalAdvance(Q(t)));
+        std::unordered_set<std::string> seen;
+        for (int r = 0; r < GridRowCount(); ++r) {
+            const auto [text, fresh] = seen.insert(CellText(r, c));
+            if (fresh) need = std::max(need, cells.horizontalAdvance(Q(*text)));
         }
         need += margin;
         if (need > PerfectGrid1->columnWidth(c)) PerfectGrid1->setColumnWidth(c, need);
@@ -947,6 +980,7 @@ void TDataSentakuBox::ClearEntryRecord(TDataListRec& rec) const
 
 void TDataSentakuBox::MarkBroken(int row)
 {
+    FillAllRows();
     TSentakuGridRow& r = GridModel->Rows[static_cast<std::size_t>(row)];
     r.Cells[Status] = "1";
     const int entry = r.Entry();
@@ -999,6 +1033,7 @@ void TDataSentakuBox::DataListRefresh(int row)
 
 void TDataSentakuBox::RefreshRowFromFolder(int row)
 {
+    FillAllRows();
     const std::string folder = RowDataPath(row);
     const bool child = GridRow(row).IsChild();
     const int entry = GridRow(row).Entry();
@@ -1378,7 +1413,7 @@ void TDataSentakuBox::IncSerchTimerTimer()
     if (GridActive()) {
         std::vector<std::string> codes;
         codes.reserve(GridModel->Rows.size());
-        for (const TSentakuGridRow& r : GridModel->Rows) codes.push_back(r.Cells[Code]);
+        for (int r = 0; r < GridRowCount(); ++r) codes.push_back(CellText(r, Code));
         const int found = IncSearchFind(codes, CurrentRow(), incText_);
         if (found >= 0) SelectGridRow(found);
     }

@@ -80,7 +80,7 @@ protected:
 
 class TDataSentakuPrintDlg;
 
-class TDataSentakuBox : public TBSDI, public IProcessForm {
+class TDataSentakuBox : public TBSDI, public IProcessForm, private ISentakuGridSource {
     Q_OBJECT
 public:
     explicit TDataSentakuBox(QWidget* owner = nullptr);
@@ -216,7 +216,14 @@ private:
     void FitColumnsToTexts();
     // Whether an entry has rows of its own in the grid (a child entry is drawn under its parent).
     bool EntryIsListed(int entryIndex) const;
+    // Appends the entry's rows, filled when first looked at (FillGridCells).
     void DrawEntry(int entryIndex, std::vector<TSentakuGridRow>& rows) const;
+    void FillGridCells(int entry, int child, TSentakuCellArray& cells) const override;
+    // Fills every row that is not filled yet; called before the list or one
+    // of its records changes, so each row keeps what it showed when drawn.
+    void FillAllRows() const;
+    // A cell's text without filling its row (columns No, Code, Nendo, Kikan, VerText).
+    std::string CellText(int row, int column) const;
     void MarkBroken(int row);
     // True when the close may go on; may change r.
     bool CloseQuery(int& r);
@@ -233,6 +240,7 @@ private:
     int syoriType_ = 0;
     std::vector<std::string> params_;
     TDataSentakuRecArray data_;
+    std::string drawRoot_;   // the data root the rows were drawn with
     TDataListArray children_;
     TDataSentakuRecDispArray disp_;
     TDataKensakuRec cond_, paramCond_;

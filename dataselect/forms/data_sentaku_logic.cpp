@@ -32,7 +32,6 @@ std::string Fmt2(const char* format, int a, int b)
     return buf;
 }
 
-int IntCell(const std::string& s) { return IntDef(s, 0); }
 
 }  // namespace
 
@@ -125,8 +124,26 @@ std::string HeaderText(int column, int sortColumn, bool descending, Byte)
     return t;
 }
 
-int TSentakuGridRow::Entry() const { return IntCell(Cells[sentaku_col::Entry]); }
-int TSentakuGridRow::ChildIndex() const { return IntCell(Cells[sentaku_col::Child]); }
+TSentakuGridCells::TSentakuGridCells(const TSentakuGridCells& o)
+    : source_(o.source_), entry_(o.entry_), child_(o.child_),
+      cells_(o.cells_ ? std::make_unique<TSentakuCellArray>(*o.cells_) : nullptr)
+{
+}
+
+TSentakuGridCells& TSentakuGridCells::operator=(const TSentakuGridCells& o)
+{
+    if (this != &o) *this = TSentakuGridCells(o);
+    return *this;
+}
+
+TSentakuCellArray& TSentakuGridCells::Filled() const
+{
+    if (!cells_) {
+        cells_ = std::make_unique<TSentakuCellArray>();
+        if (source_) source_->FillGridCells(entry_, child_, *cells_);
+    }
+    return *cells_;
+}
 
 std::string ReplaceRootWithTilde(const std::string& path, const std::string& root)
 {
@@ -150,29 +167,48 @@ bool IsEmptyAreaName(const std::string& name, bool topLevel)
     return (topLevel && name == "空き領域") || name == "新しい領域";
 }
 
-void FillGridRow(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuGridRow& row)
+namespace {
+
+bool IsNamed(const TDataListRec& rec)
+{
+    return !rec.ENTTEXT.empty() && rec.ENTTEXT != "空き領域" && rec.ENTTEXT != "新しい領域";
+}
+
+}  // namespace
+
+std::string GridCellText(const TDataListRec& rec, int child, int column)
 {
     using namespace sentaku_col;
-    auto& c = row.Cells;
-    const bool top = rec.GASSAN != gkBunsan;
+    switch (column) {
+    case No: return child == 0 && rec.GASSAN != gkBunsan ? std::to_string(rec.REC) : std::string();
+    case Code: return rec.DATACODE;
+    case Nendo: {
+        if (!IsNamed(rec)) return {};
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%d 期", rec.NENDO);
+        return buf;
+    }
+    case Kikan: return IsNamed(rec) ? rec.KikanText : "～";
+    case VerText: return rec.VER_TEXT;
+    default: return {};
+    }
+}
+
+void FillGridRow(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuGridRow& row)
+{
     row.RowHeader = std::to_string(rec.REC);
-    c[No] = child == 0 && top ? std::to_string(rec.REC) : std::string();
-    c[Code] = rec.DATACODE;
+    row.Cells = TSentakuGridCells(nullptr, entry, child);
+    FillGridCells(rec, entry, child, dataRoot, row.Cells.Filled());
+}
+
+void FillGridCells(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuCellArray& c)
+{
+    using namespace sentaku_col;
+    for (const int column : {No, Code, Nendo, Kikan, VerText}) c[static_cast<std::size_t>(column)] = GridCellText(rec, child, column);
     c[CloudFlag] = std::to_string(rec.CLOUD);
     c[Cloud] = rec.CLOUD == 1 ? "1" : "0";
     c[Name] = rec.DispName;
-    const bool named = !rec.ENTTEXT.empty() && rec.ENTTEXT != "空き領域" && rec.ENTTEXT != "新しい領域";
-    if (named) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%d 期", rec.NENDO);
-        c[Nendo] = buf;
-        c[Kikan] = rec.KikanText;
-    } else {
-        c[Nendo].clear();
-        c[Kikan] = "～";
-    }
     c[Folder] = ReplaceRootWithTilde(rec.PASNAME, dataRoot);
-    c[VerText] = rec.VER_TEXT;
     c[Lock] = std::to_string(rec.DATALOCK);
     c[LockIcon] = rec.DATALOCK != 0 ? "1" : "0";
     char ver[48];

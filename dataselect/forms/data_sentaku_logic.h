@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,20 +59,59 @@ std::string HeaderText(int column, int sortColumn, bool descending, Byte connect
 // The plain header texts of all columns.
 extern const std::array<const char*, sentaku_col::Count> SentakuHeaderTexts;
 
+using TSentakuCellArray = std::array<std::string, sentaku_col::Count>;
+
+// Fills the cells of the grid rows it drew unfilled (the dialog).
+class ISentakuGridSource {
+public:
+    virtual void FillGridCells(int entry, int child, TSentakuCellArray& cells) const = 0;
+
+protected:
+    ~ISentakuGridSource() = default;
+};
+
+// The cells of one grid row. A row drawn with a source is filled the first
+// time one of its cells is asked for: a long list then builds only the rows
+// that are shown or looked at, not twenty strings for each of its rows.
+class TSentakuGridCells {
+public:
+    TSentakuGridCells() = default;
+    TSentakuGridCells(const ISentakuGridSource* source, int entry, int child) : source_(source), entry_(entry), child_(child) {}
+    TSentakuGridCells(const TSentakuGridCells& o);
+    TSentakuGridCells& operator=(const TSentakuGridCells& o);
+    TSentakuGridCells(TSentakuGridCells&&) noexcept = default;
+    TSentakuGridCells& operator=(TSentakuGridCells&&) noexcept = default;
+    ~TSentakuGridCells() = default;
+
+    std::string& operator[](std::size_t column) const { return Filled()[column]; }
+    TSentakuCellArray& Filled() const;
+    bool IsFilled() const { return cells_ != nullptr; }
+    int Entry() const { return entry_; }
+    int Child() const { return child_; }
+
+private:
+    const ISentakuGridSource* source_ = nullptr;
+    int entry_ = 0, child_ = 0;
+    mutable std::unique_ptr<TSentakuCellArray> cells_;
+};
+
 // One grid row as the grid shows it.
 struct TSentakuGridRow {
-    std::array<std::string, sentaku_col::Count> Cells;
+    TSentakuGridCells Cells;
     std::string RowHeader;
     bool NeedsUpdate = false;   // grey text
-    bool IsChild() const { return Cells[sentaku_col::Child] != "0" && !Cells[sentaku_col::Child].empty(); }
+    bool IsChild() const { return Cells.Child() != 0; }
     bool Broken() const { return Cells[sentaku_col::Status] == "1"; }
-    int Entry() const;
-    int ChildIndex() const;
+    int Entry() const { return Cells.Entry(); }
+    int ChildIndex() const { return Cells.Child(); }
 };
 
 // The cells of a data-list row; dataRoot is replaced by "~" in the folder
 // column (case ignored).
 void FillGridRow(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuGridRow& row);
+void FillGridCells(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuCellArray& cells);
+// The text of one of the columns No, Code, Nendo, Kikan and VerText, as FillGridCells writes it.
+std::string GridCellText(const TDataListRec& rec, int child, int column);
 // Every occurrence of root in path replaced by "~", case ignored (ASCII).
 std::string ReplaceRootWithTilde(const std::string& path, const std::string& root);
 // Whether a row's name marks an empty area.

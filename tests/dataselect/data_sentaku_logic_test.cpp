@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,6 +156,53 @@ TEST(SentakuGridRows, CellsOfNamedAndEmptyRows)
     EXPECT_TRUE(r.IsChild());
     EXPECT_EQ(r.ChildIndex(), 2);
     EXPECT_EQ(ReplaceRootWithTilde("/A/b/A/B/x", "/a/B"), "~~/x");
+}
+
+// A row drawn unfilled is filled from its source once, on the first read of a
+// cell; a copy carries its own cells, so a change to one does not reach the other.
+TEST(SentakuGridRows, ARowDrawnUnfilledIsFilledOnceAndCopiedWhole)
+{
+    struct Source : ISentakuGridSource {
+        TDataListRec rec;
+        mutable std::vector<std::pair<int, int>> asked;
+        void FillGridCells(int entry, int child, TSentakuCellArray& cells) const override
+        {
+            asked.emplace_back(entry, child);
+            ::FillGridCells(rec, entry, child, "/root", cells);
+        }
+    } source;
+    source.rec = Row(7, "山田商店", 1, 1, 12, 0, "A1");
+    source.rec.NENDO = 3;
+    source.rec.UPDATE_LOCK = 1;
+    source.rec.PASNAME = "/root/0007";
+
+    TSentakuGridRow r;
+    r.Cells = TSentakuGridCells(&source, 4, 2);
+    EXPECT_EQ(r.Entry(), 4);
+    EXPECT_EQ(r.ChildIndex(), 2);
+    EXPECT_TRUE(r.IsChild());
+    EXPECT_FALSE(r.Cells.IsFilled());
+    EXPECT_TRUE(source.asked.empty());
+
+    TSentakuGridRow unfilledCopy = r;
+    r.Cells[sentaku_col::UpdateLock] = "0";   // as the update check writes it
+    EXPECT_EQ(r.Cells[sentaku_col::Folder], "~/0007");
+    EXPECT_EQ(r.Cells[sentaku_col::UpdateLock], "0");   // not filled again
+    EXPECT_EQ(source.asked, (std::vector<std::pair<int, int>>{{4, 2}}));
+
+    TSentakuGridRow filledCopy = r;
+    filledCopy.Cells[sentaku_col::Name] = "別名";
+    EXPECT_EQ(r.Cells[sentaku_col::Name], "山田商店");
+    EXPECT_EQ(filledCopy.Cells[sentaku_col::UpdateLock], "0");
+    EXPECT_EQ(source.asked.size(), 1u);
+    EXPECT_EQ(unfilledCopy.Cells[sentaku_col::UpdateLock], "1");   // fills from the record
+    EXPECT_EQ(source.asked.size(), 2u);
+
+    // The columns the dialog reads without filling a row say what the row shows.
+    TSentakuGridRow full;
+    FillGridRow(source.rec, 4, 0, "/root", full);
+    for (const int c : {sentaku_col::No, sentaku_col::Code, sentaku_col::Nendo, sentaku_col::Kikan, sentaku_col::VerText})
+        EXPECT_EQ(GridCellText(source.rec, 0, c), full.Cells[static_cast<std::size_t>(c)]) << c;
 }
 
 struct CaptionCase {
