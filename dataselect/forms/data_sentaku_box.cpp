@@ -3,6 +3,7 @@
 #include "comm/data_tusin.h"
 #include "dataselect/forms/data_list_kensaku_box.h"
 #include "dataselect/forms/pr_data_list.h"
+#include "dataselect/forms/server_sentaku_box.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
@@ -1115,9 +1116,15 @@ void TDataSentakuBox::RefreshChildren(int)
     // functions refresh them from their folders.
 }
 
-void TDataSentakuBox::SaveServerDataRec(const TDataListRec&)
+void TDataSentakuBox::SaveServerDataRec(const TDataListRec& rec)
 {
-    // The shared server's list is written with the shared-data functions.
+    ServerBox().SaveServerDataRec(rec);
+}
+
+TServerSentakuBox& TDataSentakuBox::ServerBox()
+{
+    if (!server_) server_ = new TServerSentakuBox(this);
+    return *server_;
 }
 
 void TDataSentakuBox::InfoToListRec(TDataListRec& rec, bool clear)
