@@ -347,38 +347,10 @@ void TServerSentakuBox::PrintList()
         Inform("共有データリストが表示されていません。");
         return;
     }
-    TDefaultPrintRec rec;
-    TPrintDlgBox::InitDefaultPrintRec(rec);
-    rec.StyleName = "DataSentakuList";
-    int pressed = 0, orientation = 0;
-    {
-        TDataSentakuPrintDlg dlg(this);
-        dlg.PrintRec = &rec;
-        dlg.CaptionText = QStringLiteral("共有データリストの印刷");
-        dlg.MessageText = QStringLiteral("共有データリストを印刷します。");
-        const QColor text = palette().color(QPalette::WindowText);
-        dlg.MessageColor = text.red() | (text.green() << 8) | (text.blue() << 16);
-        dlg.setToolTip(QStringLiteral(
-            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。|"
-            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。"));
-        dlg.ShowPreview = true;
-        dlg.ApplySettings(1);
-        if (RunPrintDialog(dlg) != QDialog::Accepted) return;
-        pressed = dlg.PressedButton;
-        orientation = dlg.Orientation;
-    }
-    if (pressed != 1 && pressed != 2) return;
-    try {
-        TPrDataList list;
-        list.PrintRec = rec;
-        list.ListKind = 1;
-        list.Rows = DataRecs;
-        list.DispIndex = DispIndex;
-        list.Orientation = orientation;
-        list.PrintDataList(pressed == 1);
-    } catch (const std::exception& e) {
-        ShowErrorDetail("共有データリストの印刷に失敗しました。", e.what(), platform::MsgType::Error);
-    }
+    PrintDataListWithDialog(this,
+                            {"共有データリストの印刷", "共有データリストを印刷します。",
+                             "共有データリストの印刷に失敗しました。", 1, &DataRecs, &DispIndex},
+                            RunPrintDialog);
 }
 
 // ---- buttons ----
