@@ -451,33 +451,6 @@ bool TfmDataTusin::DeleteCashBookData(int)
     return false;
 }
 
-// ---- cloud-share entry points ----
-
-int TfmDataTusin::CloudShareReceive(const std::string&, int, int)
-{
-    ReportUnavailable("（クラウドシェアデータの取得）");
-    return kNotAvailable;
-}
-
-int TfmDataTusin::CloudShareSend(const std::string&, const std::string&, int)
-{
-    ReportUnavailable("（クラウドシェアデータの送信）");
-    return kNotAvailable;
-}
-
-int TfmDataTusin::RegisterCloudShare(const std::string&)
-{
-    ReportUnavailable("（クラウドシェアの登録）");
-    return kNotAvailable;
-}
-
-int TfmDataTusin::CloudShareReceiveWork(const std::string&, int)
-{
-    ReceiveWorkPath.clear();
-    ReportUnavailable("（クラウドシェアデータの受信）");
-    return kNotAvailable;
-}
-
 // ---- TfrmTusinSettei ----
 
 TfrmTusinSettei::TfrmTusinSettei(QWidget* owner) : TBSDI(owner)

@@ -1,7 +1,7 @@
 // The data communication form and its small dialogs: the checks before a
 // kind starts, the comparison with a server row, the slot grid and its
 // buttons, the server overview started by name, the password and comparison
-// forms, the Esc block, and the cloud-share entry points of this build.
+// forms, the Esc block, and the cloud-share entry points without a data set.
 #include "comm/data_tusin.h"
 #include "comm/escape_key_hook.h"
 #include "comm/tusin_dialogs.h"
@@ -590,32 +590,28 @@ TEST_F(TusinTest, EscapeHookSwallowsEscWhileInstalled)
     EXPECT_EQ(w.escapes, 1);
 }
 
-// ---- the cloud-share entry points of this build ----
+// ---- the cloud-share entry points ----
 
-TEST(CloudShareEntryPoints, EveryOperationReportsAndFails)
+TEST(CloudShareEntryPoints, AnEmptyDataPathFailsWithoutAMessage)
 {
+    ScopedDialogs dialogs;
     auto boxes = std::make_shared<RecordingBoxes>();
     auto previous = SetMessageBoxHost(boxes);
     TfmDataTusin tusin;
-    tusin.ReceiveWorkPath = "stale";
-    TfrmTusinSettei settei;
-    settei.CloudLineNo = 3;
-    const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
-        {"receive", [&] { return tusin.CloudShareReceive("/d", 0, 0) != 0; }},
-        {"send", [&] { return tusin.CloudShareSend("/d", "", 0) != 0; }},
-        {"register", [&] { return tusin.RegisterCloudShare("/d") != 0; }},
-        {"receive work", [&] { return tusin.CloudShareReceiveWork("/d", 0) != 0; }},
-        {"settings", [&] { return !settei.ExecuteCloudShare("/d"); }},
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"send", [&] { return tusin.CloudShareSend("", "", true); }},
+        {"receive", [&] { return tusin.CloudShareReceive("", true); }},
+        {"receive work", [&] { return tusin.CloudShareReceiveWork("", false); }},
+        {"register", [&] { return tusin.RegisterCloudShare(""); }},
+        {"area setting", [&] { return tusin.CloudShareAreaSetting(""); }},
+        {"area select", [&] { return tusin.CloudShareAreaSelect(""); }},
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_TRUE(calls[i].second()) << calls[i].first;
-        ASSERT_EQ(boxes->shown.size(), i + 1) << calls[i].first;
-        EXPECT_EQ(boxes->shown[i].Kind, 1) << calls[i].first;
-        EXPECT_EQ(boxes->shown[i].Lines[0].Text, kCloudShareUnavailableText);
+    for (const auto& [name, call] : calls) {
+        EXPECT_EQ(call(), 1) << name;
+        EXPECT_EQ(tusin.WaitMess2(), nullptr) << name;
     }
-    EXPECT_EQ(tusin.CloudShareReceive("/d", 1, 0), TfmDataTusin::kNotAvailable);
-    EXPECT_EQ(tusin.ReceiveWorkPath, "");
-    EXPECT_EQ(settei.CloudLineNo, 0);
+    EXPECT_TRUE(dialogs.host->shown.empty()) << ::testing::PrintToString(dialogs.host->shown);
+    EXPECT_TRUE(boxes->shown.empty());
     SetMessageBoxHost(previous);
     RegisterTusinForms();
     EXPECT_GE(FormClassRegistry().IndexOf("RvDataTusin"), 0);

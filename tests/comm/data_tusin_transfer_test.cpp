@@ -37,6 +37,8 @@ using hxtest::FtpServer;
 using hxtest::ReadFileBytes;
 using hxtest::WriteFileBytes;
 using tusintest::RelayEnv;
+using tusintest::Scalar;
+using tusintest::WithCode;
 
 // The form with the web hand-over counted instead of run.
 class Form : public TfmDataTusin {
@@ -51,39 +53,12 @@ public:
     }
 };
 
-std::string Scalar(const std::string& file, const std::string& sql)
-{
-    platform::fb::Database db;
-    db.DatabaseName = file;
-    db.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword};
-    db.Open();
-    platform::fb::Transaction tr(&db);
-    platform::fb::TransactionScope scope(tr);
-    platform::fb::Query q(&db, &tr);
-    q.SQL.Add(sql);
-    q.ExecQuery();
-    std::string v = q.FieldCount() == 0 || q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
-    q.Close();
-    scope.Commit();
-    return v;
-}
-
-
-// Requests of the fake relay server by their Scode.
 // 基本設定/合算データ区分 and 合算データ数 of a company database.
 void SetGassan(const std::string& file, const std::string& kind, const std::string& count)
 {
     Scalar(file, "DELETE FROM ACCREG WHERE AGROUP='基本設定' AND ACODE IN ('合算データ区分','合算データ数')");
     Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ区分', '整数', '" + kind + "')");
     Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '" + count + "')");
-}
-
-std::vector<std::string> WithCode(const std::vector<std::string>& requests, int code)
-{
-    std::vector<std::string> out;
-    for (const auto& r : requests)
-        if (r.find("Scode=" + std::to_string(code) + "&") != std::string::npos) out.push_back(r);
-    return out;
 }
 
 std::size_t FilesIn(const std::string& folder)

@@ -1,6 +1,9 @@
 #pragma once
-// Helpers of the communication form's tests: waiting for a modal window and
-// the relay settings pointed at a fake relay server.
+// Helpers of the communication form's tests: waiting for a modal window,
+// the relay settings pointed at a fake relay server, the requests it got by
+// code, and one value read from a company database.
+#include "db/common/accrecord.h"
+#include "platform/firebird/query.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/test_support.h"
 
@@ -13,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tusintest {
 
@@ -49,5 +53,33 @@ struct RelayEnv {
     hxtest::ScopedEnv ca{"HX_RELAY_CA_FILE", server.CaFile()};
     hxtest::ScopedEnv serial{"HX_RELAY_INSTALL_SERIAL", "S1"};
 };
+
+// Requests of the fake relay server with that Scode.
+inline std::vector<std::string> WithCode(const std::vector<std::string>& requests, int code)
+{
+    std::vector<std::string> out;
+    for (const auto& r : requests)
+        if (r.find("Scode=" + std::to_string(code) + "&") != std::string::npos) out.push_back(r);
+    return out;
+}
+
+// The first value of a statement on a database file ("" for none or NULL);
+// statements without a result are run and committed.
+inline std::string Scalar(const std::string& file, const std::string& sql)
+{
+    platform::fb::Database db;
+    db.DatabaseName = file;
+    db.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword};
+    db.Open();
+    platform::fb::Transaction tr(&db);
+    platform::fb::TransactionScope scope(tr);
+    platform::fb::Query q(&db, &tr);
+    q.SQL.Add(sql);
+    q.ExecQuery();
+    std::string v = q.FieldCount() == 0 || q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
+    q.Close();
+    scope.Commit();
+    return v;
+}
 
 }  // namespace tusintest
