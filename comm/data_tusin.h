@@ -21,6 +21,7 @@
 #include "comm/relay/relay_client.h"
 #include "comm/relay/relay_server_info.h"
 #include "comm/relay/tusin_rules.h"
+#include "comm/tusin_settei.h"
 #include "dataselect/data_sentaku.h"
 #include "db/backup_restore_thread.h"
 #include "db/data_infomation.h"
@@ -255,6 +256,8 @@ private:
     // The data set's area 1-10, or 0.
     int CloudArea() const;
     int RunAreaList(int kind, const std::string& dataPath);
+    // The receive of kinds 21 and 22 after their checks: 0 received, 1 not.
+    int ReceiveCloudData();
     // Opens the form's own connection to the kind's data set (reported when it fails).
     void OpenOwnConnection();
     void CloseOwnConnection();
@@ -297,21 +300,6 @@ private:
     bool activated_ = false;
     bool startedByName_ = false;     // SetParams saw FormStyle: the form frees itself
     bool reconnectOnClose_ = false;  // the form disconnected the company data
-};
-
-class TfrmTusinSettei : public TBSDI, public IProcessForm {
-    Q_OBJECT
-public:
-    explicit TfrmTusinSettei(QWidget* owner = nullptr);
-
-    int Execute(bool modal) override;
-    void SetParams(const std::vector<std::string>& params) override;
-
-    // The settings in cloud-share mode for the data set of Path; false when
-    // they were not run (reported here).
-    bool ExecuteCloudShare(const std::string& path);
-    int CloudLineNo = 0;      // chosen cloud-share area, 0 when not used
-    int CloudAreaEmpty = 0;   // 1: the chosen area holds no data set yet
 };
 
 // Registers both forms under "RvDataTusin" and "RvTusinSettei" (again: no effect).

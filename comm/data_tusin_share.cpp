@@ -149,6 +149,11 @@ int TfmDataTusin::CloudShareReceive(const std::string& dataPath, bool externalCa
         Inform(kInUse);
         return 1;
     }
+    return ReceiveCloudData();
+}
+
+int TfmDataTusin::ReceiveCloudData()
+{
     waitMess2_.reset();
     try {
         return ReceiveDataSet() ? 1 : 0;
@@ -181,13 +186,7 @@ int TfmDataTusin::CloudShareReceiveWork(const std::string& dataPath, bool extern
         Inform(kInUse);
         return 1;
     }
-    waitMess2_.reset();
-    try {
-        return ReceiveDataSet() ? 1 : 0;
-    } catch (const std::exception& e) {
-        ShowExceptionError("クラウドシェアデータ受信処理中にエラーになりました。\r\n", e);
-        return 1;
-    }
+    return ReceiveCloudData();
 }
 
 int TfmDataTusin::RegisterCloudShare(const std::string& dataPath)

@@ -2,20 +2,32 @@
 // relay server and a local FTP server: check-out refusals and the shortcut
 // of a current copy, check-in and check-out of a demo company through its
 // area, the receive into the work folder, the release, and exceptions of a
-// transfer reported as failures.
+// transfer reported as failures; the communication settings with their
+// loading, saving, input rules and the area choice through the area list.
 #include "comm/data_tusin.h"
+#include "comm/tusin_settei.h"
 #include "db/common/accrecord.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "tests/comm/demo_company_fixture.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/made_once.h"
-#include "tests/support/recording_dialog_host.h"
 #include "tests/support/test_support.h"
+#include "ui/xplbutton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <stdexcept>
 
@@ -23,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using hxtest::FtpServer;
+using tusintest::OnModal;
 using tusintest::RelayEnv;
 using tusintest::Scalar;
 using tusintest::WithCode;
@@ -51,30 +64,13 @@ std::string AreaAnswer(const std::string& name, const std::string& share, const 
     return hxtest::RelayServerInfoAnswer("000", "127.0.0.1", FtpServer::Password, areas, true);
 }
 
-class CloudShare : public ::testing::Test {
+class CloudShare : public tusintest::DemoCompanyTest {
 protected:
+    CloudShare() : DemoCompanyTest("hx-cloud-share") {}
     void SetUp() override
     {
-        ResetAccRecordGlobals();
-        TfmDataTusin::DefaultStepPause = 0;
-        for (const std::string& d : {dir_ / "log", dir_ / "temp", dir_ / "wintemp"}) fs::create_directories(d);
-        SystemDef.LogFolder = dir_ / "log";
-        SystemDef.TempFolder = dir_ / "temp";
-        SystemDef.WinTempFolder = dir_ / "wintemp";
-        SystemDef.GroupId = 10000;
-        SystemDef.OpCode = 100010001;
-        SystemDef.ComputerName = "PC01";
-        SystemDef.DbUser = "HALVEX";
-        SystemDef.DbPassword = "tarnix";
-        previous_ = platform::SetDialogHost(dialogs_);
-        schematool::DemoOptions options;
-        options.appDataDir = dir_ / "appdata";
-        options.entriesPerCompany = 40;
-        demo_ = hxtest::CreateDemoRoot(options);
-        SystemDef.SysDir = demo_.dataRoot + "/data";
+        DemoCompanyTest::SetUp();
         folder_ = demo_.companies.at(0).folder;
-        CreateDataModule();
-        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
         ftpPort_ = std::make_unique<hxtest::ScopedEnv>("HX_RELAY_FTP_PORT", std::to_string(ftp_.Port()));
         fs::create_directories(ftp_.Path("05"));
         // The company's account and area as the settings store them.
@@ -83,10 +79,7 @@ protected:
     void TearDown() override
     {
         form_.reset();
-        if (DM) FreeDataModule();
-        platform::SetDialogHost(previous_);
-        ResetAccRecordGlobals();
-        TfmDataTusin::DefaultStepPause = 0.48;
+        DemoCompanyTest::TearDown();
     }
     std::string Db() const { return folder_ + "/hxacc.fdb"; }
     void SetCloud(int line, const std::string& time)
@@ -108,13 +101,9 @@ protected:
     }
     bool Downloaded() const { return ftp_.Log().find("RETR") != std::string::npos; }
 
-    hxtest::TempDir dir_{"hx-cloud-share"};
-    schematool::DemoRoot demo_;
     std::string folder_;
     FtpServer ftp_;
     std::unique_ptr<hxtest::ScopedEnv> ftpPort_;
-    std::shared_ptr<RecordingDialogHost> dialogs_ = std::make_shared<RecordingDialogHost>();
-    std::shared_ptr<platform::IDialogHost> previous_;
     std::unique_ptr<Form> form_;
 };
 
@@ -259,6 +248,194 @@ TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)
         EXPECT_EQ(dialogs_->shown.size(), 1u);
     }
     EXPECT_FALSE(Downloaded());
+}
+
+// ---- the communication settings ----
+
+class Settings : public CloudShare {
+protected:
+    void SetUp() override
+    {
+        CloudShare::SetUp();
+        SystemDef.SisetuNoLimit = 1;   // every facility for the operator
+    }
+    // The company connected as the current data set (settings of modes 1 and 2).
+    void Connect()
+    {
+        SystemDef.DataDir = folder_;
+        ASSERT_TRUE(DM->fnAccDatConnected("", folder_, 0));
+        ASSERT_TRUE(DM->fnGetAccInfo());
+    }
+    std::string Column(const std::string& column) { return Scalar(Db(), "SELECT " + column + " FROM ACCDEF1"); }
+};
+
+TEST_F(Settings, TheIdIsShownInGroupsAndStoredWithoutDashes)
+{
+    struct Case {
+        std::string stored, shown;
+    };
+    for (const Case& c : std::vector<Case>{{"abcd1234efgh", "abcd-1234-efgh"}, {"abcd1234efg", ""}, {"", ""}}) {
+        SCOPED_TRACE(c.stored);
+        Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='" + c.stored + "', PASWORD='pw1', CLOUD_LINE=0");
+        Connect();
+        TfrmTusinSettei form;
+        form.ApplySettings(true);
+        EXPECT_EQ(form.txtConID()->text().remove('-').toStdString(), c.shown.empty() ? "" : c.stored);
+        EXPECT_EQ(form.IdText(), c.shown.empty() ? "    -    -    " : c.shown);
+        EXPECT_EQ(LoadedConnectionId, form.IdText());
+        EXPECT_EQ(form.txtConPasswd()->text(), "pw1");
+        DM->fnAccDatDisconnect(folder_, 0, 0);
+    }
+
+    // Mode 1: the new ID and the box of the web analysis service are saved on F12.
+    Connect();
+    TfrmTusinSettei form;
+    dialogs_->shown.clear();
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        EXPECT_TRUE(f->CheckBox1()->isVisible());
+        EXPECT_FALSE(f->RadioButton1()->isVisible());
+        f->txtConID()->setText("wxyz-5678-abcd");
+        f->txtConPasswd()->setText("np2");
+        f->CheckBox1()->setChecked(true);
+        f->F12()->Click();
+    });
+    form.Execute(true);
+    EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_EQ(Column("WEB_HOLDER"), "wxyz5678abcd");
+    EXPECT_EQ(Column("PASWORD"), "np2");
+    EXPECT_EQ(AccInf.WEB_HOLDER, "wxyz5678abcd");
+    EXPECT_EQ(Scalar(Db(), "SELECT ATEXT || '/' || ATYPE FROM ACCREG WHERE AGROUP='通信設定' AND ACODE='クラウド区分'"),
+              "1/整数");
+    EXPECT_EQ(CloudSendFlag, 1);
+}
+
+TEST_F(Settings, InputRulesAndTheLockOfACloudShareDataSet)
+{
+    Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='abcd1234efgh', PASWORD='pw1', CLOUD_LINE=3");
+    Connect();
+    TfrmTusinSettei form;
+    dialogs_->shown.clear();
+    bool locked = false, refocused = false;
+    OnModal<TfrmTusinSettei>([&](TfrmTusinSettei* f) {
+        locked = !f->txtConID()->isEnabled() && !f->txtConPasswd()->isEnabled();
+        // A blank in the password is refused when the edit is left.
+        f->txtConPasswd()->setEnabled(true);
+        f->txtConPasswd()->setText("ab c");
+        EXPECT_FALSE(f->txtConPasswdExit());
+        QApplication::processEvents();
+        refocused = f->txtConPasswd()->hasFocus() || QApplication::focusWidget() == f->txtConPasswd();
+        // Only letters, digits and the editing keys get into the edits.
+        f->txtConPasswd()->clear();
+        for (const char* key : {"a", "-", "9", " ", "Z", "#"}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+            QApplication::sendEvent(f->txtConPasswd(), &press);
+        }
+        EXPECT_EQ(f->txtConPasswd()->text(), "a9Z");
+        f->ESC()->Click();
+    });
+    form.Execute(true);
+    EXPECT_TRUE(locked) << "the ID of a cloud-share data set is not changed here";
+    EXPECT_TRUE(refocused);
+    ASSERT_GE(dialogs_->shown.size(), 2u);
+    EXPECT_EQ(dialogs_->shown[0], "クラウドシェアデータでは、通信ID及びパスワードは変更できません。");
+    EXPECT_EQ(dialogs_->shown[1], "パスワードはスペース（空白）なしの英数６桁以内で入力して下さい。");
+    // Esc put the loaded values back before the save.
+    EXPECT_EQ(Column("PASWORD"), "pw1");
+}
+
+TEST_F(Settings, LeavingCloudShareAndEscape)
+{
+    Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='abcd1234efgh', PASWORD='pw1', CLOUD_LINE=4");
+    TfrmTusinSettei form;
+    // Esc: nothing stored, 9.
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        EXPECT_TRUE(f->RadioButton1()->isChecked());
+        EXPECT_EQ(f->Label5()->text(), "領域選択：　　 No. 4");
+        f->txtConPasswd()->setText("zz9");
+        f->RadioButton2()->setChecked(true);
+        f->ESC()->Click();
+    });
+    EXPECT_EQ(form.ExecuteCloudShare(folder_), 9);
+    EXPECT_EQ(Column("CLOUD_LINE"), "4");
+    EXPECT_EQ(Column("PASWORD"), "pw1");
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+
+    // "利用しない" with F12: asked; No keeps the form, Yes stores no area.
+    dialogs_->shown.clear();
+    dialogs_->answers = {platform::mrNo, platform::mrYes};
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        f->RadioButton2()->setChecked(true);
+        f->F12()->Click();
+        EXPECT_TRUE(f->isVisible()) << "No keeps the form open";
+        f->F12()->Click();
+    });
+    EXPECT_EQ(form.ExecuteCloudShare(folder_), 0);
+    EXPECT_EQ(dialogs_->shown, (std::vector<std::string>{"クラウドシェアを解除します。よろしいですか？",
+                                                         "クラウドシェアを解除します。よろしいですか？"}));
+    EXPECT_EQ(Column("CLOUD_LINE"), "0");
+    EXPECT_EQ(form.FResultArea, 0);
+    EXPECT_EQ(form.ExecuteCloudShare(""), 1);
+}
+
+TEST_F(Settings, ChoosingAnAreaInTheAreaList)
+{
+    Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='', PASWORD='', CLOUD_LINE=0");
+    RelayEnv relay;
+    std::vector<hxtest::RelaySlotLines> areas(3);
+    areas[2] = {"03", hxtest::RelayNameField("山田商店"), "7", "2024/04/01 00:00", "2025/03/31 00:00", kSend, "pw1",
+                "1200", "2026/12/15 09:00:00", "1"};
+    relay.server.SetAnswer(1723, hxtest::RelayServerInfoAnswer("000", "127.0.0.1", FtpServer::Password, areas, true));
+    struct Case {
+        const char* name;
+        int mode;   // 5 any row, 6 a blank row only
+        int row;
+        int area;   // stored; 0: nothing chosen
+        bool uploadLocal;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"blank area", 5, 1, 2, true, {"お手元のデータをアップロードしてクラウドシェアを開始します。"}},
+        {"area with data", 5, 2, 3, false, {}},
+        {"area with data, blank only", 6, 2, 0, false, {"翌年度更新処理中の場合は、空白行を選択してください。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scalar(Db(), "UPDATE ACCDEF1 SET CLOUD_LINE=0");
+        dialogs_->shown.clear();
+        TfrmTusinSettei form;
+        form.FDataPath = folder_;
+        form.FMode = c.mode;
+        Connect();
+        OnModal<TfrmTusinSettei>([&](TfrmTusinSettei* f) {
+            f->txtConID()->setText("hxus-er00-0000");
+            f->txtConPasswd()->setText("pw1");
+            f->RadioButton1()->setChecked(true);
+            OnModal<TfmDataTusin>(
+                [&](TfmDataTusin* list) {
+                    EXPECT_EQ(list->windowTitle(), "クラウドシェア領域を選択");
+                    list->PerfectGrid1()->setCurrentCell(c.row, 0);
+                    list->F12()->Click();
+                    if (list->isVisible()) list->ESC()->Click();
+                },
+                [](TfmDataTusin* list) { return list->PerfectGrid1()->rowCount() == 10; });
+            f->btnKyouyu()->Click();
+            if (f->isVisible()) f->ESC()->Click();
+        });
+        form.Execute(true);
+        EXPECT_EQ(form.FCloudArea, c.area);
+        EXPECT_EQ(form.FUploadLocal, c.uploadLocal);
+        std::vector<std::string> shown = dialogs_->shown;
+        // Leaving mode 6 without an area asks once more.
+        if (c.mode == 6 && !shown.empty() && shown.back().rfind("クラウドシェア領域を選択してください。", 0) == 0)
+            shown.pop_back();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Column("WEB_HOLDER"), "hxuser000000") << "the area list asks with the stored ID";
+        if (c.area != 0) {
+            EXPECT_EQ(Column("CLOUD_LINE"), std::to_string(c.area));
+        }
+        EXPECT_NE(relay.server.Requests().back().find("Scode=1723"), std::string::npos);
+        DM->fnAccDatDisconnect(folder_, 0, 0);
+    }
 }
 
 }  // namespace
