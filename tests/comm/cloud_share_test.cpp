@@ -375,6 +375,39 @@ TEST_F(Settings, LeavingCloudShareAndEscape)
     EXPECT_EQ(Column("CLOUD_LINE"), "0");
     EXPECT_EQ(form.FResultArea, 0);
     EXPECT_EQ(form.ExecuteCloudShare(""), 1);
+
+    // A changed ID drops the area unless the area list stored it.
+    Scalar(Db(), "UPDATE ACCDEF1 SET CLOUD_LINE=4");
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        f->txtConID()->setText("abcd-1234-zzzz");
+        f->F12()->Click();
+    });
+    EXPECT_EQ(form.ExecuteCloudShare(folder_), 0);
+    EXPECT_EQ(Column("CLOUD_LINE"), "0");
+    EXPECT_EQ(Column("WEB_HOLDER"), "abcd1234zzzz");
+    EXPECT_EQ(form.Label5()->text(), "領域選択：　　 No. --");
+}
+
+TEST_F(Settings, TheCashBookIdAndPassword)
+{
+    Scalar(Db(), "UPDATE TUSIN_ID SET HOLDER='cash00000001', PASWORD='cb1' WHERE REC=1");
+    Connect();
+    TfrmTusinSettei form;
+    form.SetParams({"SyoriType=2"});
+    std::string loaded;
+    OnModal<TfrmTusinSettei>([&](TfrmTusinSettei* f) {
+        loaded = f->IdText();
+        EXPECT_FALSE(f->CheckBox1()->isVisible());
+        f->txtConID()->setText("cash-0000-0002");
+        f->txtConPasswd()->setText("cb2");
+        f->F12()->Click();
+    });
+    form.Execute(true);
+    EXPECT_EQ(form.windowTitle(), "現金出納帳通信設定");
+    EXPECT_EQ(loaded, "cash-0000-0001");
+    EXPECT_EQ(Scalar(Db(), "SELECT HOLDER || '/' || PASWORD FROM TUSIN_ID WHERE REC=1"), "cash00000002/cb2");
+    EXPECT_EQ(AccInf.TusinHolder[1], "cash00000002");
+    EXPECT_EQ(Column("WEB_HOLDER"), FtpServer::User) << "the data set's own ID stays";
 }
 
 TEST_F(Settings, ChoosingAnAreaInTheAreaList)
