@@ -70,8 +70,8 @@ public:
 class FailingCloudShare : public ICloudShareLink {
 public:
     explicit FailingCloudShare(int code) : code_(code) {}
-    int CloudShareReceive(const std::string&, int, int) override { return code_; }
-    int CloudShareSend(const std::string&, const std::string&, int) override { return code_; }
+    int CloudShareReceive(const std::string&, bool) override { return code_; }
+    int CloudShareSend(const std::string&, const std::string&, bool) override { return code_; }
 
 private:
     int code_;
