@@ -426,31 +426,6 @@ void TfmDataTusin::ReportNotBuilt(const char* what)
                          platform::mbOK);
 }
 
-bool TfmDataTusin::SendCashBookData()
-{
-    ReportNotBuilt("現金出納帳データの送信");
-    return false;
-}
-
-bool TfmDataTusin::ReceiveCashBookData(int)
-{
-    FLoaderFailed = true;
-    ReportNotBuilt("現金出納帳データの受信");
-    return false;
-}
-
-bool TfmDataTusin::DeleteRelayData()
-{
-    ReportNotBuilt("中継サーバーのデータ削除");
-    return false;
-}
-
-bool TfmDataTusin::DeleteCashBookData(int)
-{
-    ReportNotBuilt("中継サーバーの現金出納帳データ削除");
-    return false;
-}
-
 // ---- cloud-share entry points ----
 
 int TfmDataTusin::CloudShareReceive(const std::string&, int, int)

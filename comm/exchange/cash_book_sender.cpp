@@ -1,5 +1,6 @@
 #include "comm/exchange/cash_book_sender.h"
 
+#include "comm/exchange/syori_log.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 
@@ -29,14 +30,7 @@ TCashBookSender::TCashBookSender()
 
 int TCashBookSender::GetLogResult()
 {
-    Result = 0;
-    if (!Log.empty()) Result = Log.back().Code;
-    for (const auto& e : Log) {
-        if (e.Kind == 3 || e.Code == 1) {
-            Result = e.Code;
-            break;
-        }
-    }
+    Result = SyoriLogResult(Log);
     return Result;
 }
 
