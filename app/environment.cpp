@@ -7,6 +7,7 @@
 #include "db/common/file_ops.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/share_roots.h"
 
 #include <filesystem>
 #include <system_error>
@@ -154,6 +155,8 @@ void SetupEnvironment(const TDisplayMetrics& metrics, const TFontSpec& formFont,
 
     for (const std::string& f : {SystemDef.IniFolder, SystemDef.LogFolder, SystemDef.TempFolder, SystemDef.DocumentsFolder})
         EnsureFolder(f);
+    // The share roots' keys are kept with the program's settings.
+    platform::SetShareRootsFile(SystemDef.IniFolder + "/ShareRoots.ini");
 
     SystemDef.IniFileName = SystemDef.DataRootFolder + "/" + AccAppName + ".ini";
     ReadLocalSettings(writeDefaultSettings);

@@ -33,11 +33,12 @@ class TDataSentakuListCtl;
 
 // The communication form's cloud-share operations for the data set of a
 // folder: 0 done, 1 to 9 a failure (reported by the operation itself).
+// externalCaller is true for the wizard.
 class ICloudShareLink {
 public:
     virtual ~ICloudShareLink() = default;
-    virtual int CloudShareReceive(const std::string& path, int flag, int mode) = 0;
-    virtual int CloudShareSend(const std::string& path, const std::string& text, int flag) = 0;
+    virtual int CloudShareReceive(const std::string& path, bool externalCaller) = 0;
+    virtual int CloudShareSend(const std::string& path, const std::string& waitCaption, bool externalCaller) = 0;
 };
 
 // Takes (take) or releases the client/server data-list row lock (DATALOCK) of
@@ -143,7 +144,8 @@ public:
     using TDataSetChooserFactory = std::function<std::unique_ptr<IDataSetChooser>()>;
     static TDataSetChooserFactory DataSetChooserFactory;
     std::unique_ptr<IDataSetChooser> DataSetChooser;
-    // Makes the communication form of the cloud-share steps (owner the form).
+    // Makes the link of the cloud-share steps; the default is one
+    // communication form for the run, created on first use (owner the form).
     using TCloudShareFactory = std::function<std::unique_ptr<ICloudShareLink>(QWidget* owner)>;
     static TCloudShareFactory CloudShareFactory;
     // The save dialog of page 4: the chosen file, or empty when cancelled.

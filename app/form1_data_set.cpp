@@ -3,6 +3,8 @@
 // version, the release of an earlier choice and the close-down.
 #include "app/form1.h"
 
+#include "comm/data_tusin.h"
+
 #include "dataselect/data_sentaku.h"
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
@@ -15,6 +17,7 @@
 #include "ui/progress_dialog.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <filesystem>
 
@@ -24,20 +27,28 @@ const char* const kChooseAgain = "データ選択画面を開き、別のデー�
 const char* const kServerMissing =
     "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。";
 
-// Until the communication subsystem provides its form: every operation
-// fails with a clear message.
-class TMissingCloudShareLink : public ICloudShareLink {
+// The cloud-share steps through one communication form, created on first
+// use with the wizard as owner and freed with it.
+class TDataTusinLink : public ICloudShareLink {
 public:
-    int CloudShareReceive(const std::string&, int, int) override { return Refuse(); }
-    int CloudShareSend(const std::string&, const std::string&, int) override { return Refuse(); }
+    explicit TDataTusinLink(QWidget* owner) : owner_(owner) {}
+    int CloudShareReceive(const std::string& path, bool externalCaller) override
+    {
+        return Form().CloudShareReceive(path, externalCaller);
+    }
+    int CloudShareSend(const std::string& path, const std::string& waitCaption, bool externalCaller) override
+    {
+        return Form().CloudShareSend(path, waitCaption, externalCaller);
+    }
 
 private:
-    static int Refuse()
+    TfmDataTusin& Form()
     {
-        platform::MessageDlg("クラウド共有の通信機能が利用できないため、クラウド共有データの送受信を行えません。",
-                             platform::MsgType::Error, platform::mbOK);
-        return 9;
+        if (!form_) form_ = new TfmDataTusin(owner_);
+        return *form_;
     }
+    QPointer<QWidget> owner_;
+    QPointer<TfmDataTusin> form_;
 };
 
 bool FileExists(const std::string& path)
@@ -58,8 +69,8 @@ void SettleAfterTransfer(TForm1& form)
 
 }  // namespace
 
-TForm1::TCloudShareFactory TForm1::CloudShareFactory = [](QWidget*) {
-    return std::unique_ptr<ICloudShareLink>(new TMissingCloudShareLink);
+TForm1::TCloudShareFactory TForm1::CloudShareFactory = [](QWidget* owner) {
+    return std::unique_ptr<ICloudShareLink>(new TDataTusinLink(owner));
 };
 
 TDataSentakuListCtl& TForm1::DataListCtl()
@@ -318,7 +329,7 @@ int TForm1::CloudShareStep(bool send)
     if (!cloudShare_) return -1;
     if (!send) {
         if (!UpdateDataListLock(true)) return -1;
-        const int r = cloudShare_->CloudShareReceive(SystemDef.DataDir, 1, 0);
+        const int r = cloudShare_->CloudShareReceive(SystemDef.DataDir, true);
         if (r >= 1 && r <= 9) {
             // The row lock taken for the receive goes with its failure.
             UpdateDataListLock(false);
@@ -326,7 +337,7 @@ int TForm1::CloudShareStep(bool send)
         }
         return 1;
     }
-    const int r = cloudShare_->CloudShareSend(SystemDef.DataDir, "", 1);
+    const int r = cloudShare_->CloudShareSend(SystemDef.DataDir, "", true);
     const bool sent = !(r >= 1 && r <= 9);
     const bool released = UpdateDataListLock(false);
     return sent && released ? 1 : -1;

@@ -10,9 +10,8 @@
 // as a package (backup, LHA archive, encrypted file; data_tusin_package.cpp)
 // through a slot folder of the relay server by FTP; the cash-book exchange
 // and the deletes on the server (data_tusin_cashbook.cpp) use the same
-// package. The hand-over to the web analysis service is a virtual seam
-// (SendToWebAnalysis): until it is built it tells the user that the
-// operation is not available here and reports failure.
+// package. A send marked for the web analysis service hands the dump over
+// through SendToWebAnalysis (data_tusin_web.cpp).
 //
 // The form also backs the data set up for a send and restores a received
 // backup (data_tusin_restore.cpp), and carries the server-information and
@@ -21,6 +20,7 @@
 #include "comm/relay/relay_client.h"
 #include "comm/relay/relay_server_info.h"
 #include "comm/relay/tusin_rules.h"
+#include "comm/tusin_settei.h"
 #include "dataselect/data_sentaku.h"
 #include "db/backup_restore_thread.h"
 #include "db/data_infomation.h"
@@ -40,6 +40,7 @@ class QLabel;
 class QPlainTextEdit;
 class QTableWidget;
 class TfmWaitMess;
+class TfmWaitMess2;
 class TfmHikakuMess2;
 class TxPlButton;
 class TxAnimeProgressDialog;
@@ -51,9 +52,6 @@ struct Package;
 struct PackTexts;
 }
 
-// The text every cloud-share operation of this build shows.
-extern const char* const kCloudShareUnavailableText;
-
 class TfmDataTusin : public TBSDI, public IProcessForm {
     Q_OBJECT
 public:
@@ -64,18 +62,22 @@ public:
     int Execute(bool modal) override;
     void SetParams(const std::vector<std::string>& params) override;
 
-    // Check-out from the cloud-share area into the folder Path; 0 when done,
-    // 1 to 9 on failure (reported here).
-    int CloudShareReceive(const std::string& path, int flag, int mode);
-    // Check-in of the folder Path back to its area.
-    int CloudShareSend(const std::string& path, const std::string& text, int flag);
-    int RegisterCloudShare(const std::string& path);
-    // Receives into the work folder's "receive" subfolder (ReceiveWorkPath).
-    int CloudShareReceiveWork(const std::string& path, int flag);
-    std::string ReceiveWorkPath;
-
-    // The failure code of this build's cloud-share operations.
-    static constexpr int kNotAvailable = 9;
+    // ---- cloud-share entry points: 0 success, 1 failure or refusal (reported) ----
+    // Check-in (kind 20): sends the data set of dataPath to its area.
+    // waitCaption titles the wait form of the send (empty: kept).
+    int CloudShareSend(const std::string& dataPath, const std::string& waitCaption, bool externalCaller);
+    // Check-out (kind 21): makes the local data set current and takes the area.
+    int CloudShareReceive(const std::string& dataPath, bool externalCaller);
+    // Kind 22: the area's data set into FReceiveFolder; the data folder is untouched.
+    int CloudShareReceiveWork(const std::string& dataPath, bool externalCaller);
+    // Kind 23: frees the data set's area (share state "1").
+    int RegisterCloudShare(const std::string& dataPath);
+    // Kinds 25 and 26: the modal area list (26 reads the server first and
+    // takes a blank row only); the choice is in FAreaChosen, FSelectedArea
+    // and FSelectedDataName.
+    int CloudShareAreaSetting(const std::string& dataPath);
+    int CloudShareAreaSelect(const std::string& dataPath);
+    TfmWaitMess2* WaitMess2() const { return waitMess2_.get(); }
 
     // ---- operations ----
     // Kinds 1, 2, 25, 26 before the form shows: -1 when the list was filled
@@ -249,9 +251,22 @@ private:
     void StepPause() const;
     void ReleaseArea();
     void F12Click();
-    void ReportNotBuilt(const char* what);
     // "送信処理中…" / "受信処理中にエラーになりました。" with the exception's class and text.
     static void ShowTransferError(bool send, const std::exception& e);
+    // head + the exception's class + " error , with message : " + its text.
+    static void ShowExceptionError(const std::string& head, const std::exception& e);
+    // Common start of the cloud-share entry points.
+    void BeginCloudKind(int kind);
+    // The check-out's wait form with its one step running.
+    void ShowAuthWait();
+    // The company data of FDataPath connected for an entry point; false
+    // (reported by the connection) when it is not.
+    bool ConnectCloudData(bool externalCaller);
+    // The data set's area 1-10, or 0.
+    int CloudArea() const;
+    int RunAreaList(int kind, const std::string& dataPath);
+    // The receive of kinds 21 and 22 after their checks: 0 received, 1 not.
+    int ReceiveCloudData();
     // Opens the form's own connection to the kind's data set (reported when it fails).
     void OpenOwnConnection();
     void CloseOwnConnection();
@@ -302,6 +317,7 @@ private:
     QPlainTextEdit* hintArea_ = nullptr;
     std::array<TxPlButton*, 10> buttons_{};
     std::unique_ptr<TfmWaitMess> waitMess_;
+    std::unique_ptr<TfmWaitMess2> waitMess2_;
     TxAnimeProgressDialog* progress_ = nullptr;
     platform::fb::Database ownDat_;
     platform::fb::Transaction IBTransaction1;
@@ -309,21 +325,6 @@ private:
     bool activated_ = false;
     bool startedByName_ = false;     // SetParams saw FormStyle: the form frees itself
     bool reconnectOnClose_ = false;  // the form disconnected the company data
-};
-
-class TfrmTusinSettei : public TBSDI, public IProcessForm {
-    Q_OBJECT
-public:
-    explicit TfrmTusinSettei(QWidget* owner = nullptr);
-
-    int Execute(bool modal) override;
-    void SetParams(const std::vector<std::string>& params) override;
-
-    // The settings in cloud-share mode for the data set of Path; false when
-    // they were not run (reported here).
-    bool ExecuteCloudShare(const std::string& path);
-    int CloudLineNo = 0;      // chosen cloud-share area, 0 when not used
-    int CloudAreaEmpty = 0;   // 1: the chosen area holds no data set yet
 };
 
 // Registers both forms under "RvDataTusin" and "RvTusinSettei" (again: no effect).

@@ -71,9 +71,12 @@ const char* const kCloudInfoBox = "クラウドシェア情報確認";
 
 void TfmDataTusin::ShowTransferError(bool send, const std::exception& e)
 {
-    const char* head = send ? "送信処理中にエラーになりました。\r\n" : "受信処理中にエラーになりました。\r\n";
-    platform::MessageDlg(std::string(head) + ClassName(e) + " error , with message : " + e.what(), MsgType::Error,
-                         platform::mbOK);
+    ShowExceptionError(send ? "送信処理中にエラーになりました。\r\n" : "受信処理中にエラーになりました。\r\n", e);
+}
+
+void TfmDataTusin::ShowExceptionError(const std::string& head, const std::exception& e)
+{
+    platform::MessageDlg(head + ClassName(e) + " error , with message : " + e.what(), MsgType::Error, platform::mbOK);
 }
 
 std::string TfmDataTusin::Folder() const { return FSyoriType < 20 ? SystemDef.DataDir : FDataPath; }
@@ -383,7 +386,11 @@ void TfmDataTusin::WaitStep(const char* thirdBox)
     StepPause();
 }
 
-void TfmDataTusin::FreeWaitForms() { waitMess_.reset(); }
+void TfmDataTusin::FreeWaitForms()
+{
+    waitMess_.reset();
+    waitMess2_.reset();
+}
 
 void TfmDataTusin::StepPause() const
 {

@@ -114,12 +114,6 @@ void TfmDataTusin::ReleaseAfterFailure()
     }
 }
 
-bool TfmDataTusin::SendToWebAnalysis()
-{
-    ReportNotBuilt("経営テスボラクラウドへのデータ送信");
-    return false;
-}
-
 // ---- data-set send ----
 
 bool TfmDataTusin::SendDataSet()

@@ -658,7 +658,7 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, boo
                 q.ParamByName("PASNAMEPREFIX").SetString(WithoutTrailingDelim(row.PASNAME) + "/");
             }
             q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
-            q.ParamByName("DRIVELETTER").SetString(FirstCharacter(row.PASNAME));
+            q.ParamByName("DRIVELETTER").SetString(ShareDriveKey(row.PASNAME));
             q.ExecQuery();
             q.Close();
         }

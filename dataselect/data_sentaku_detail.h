@@ -4,6 +4,7 @@
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
 #include "platform/firebird/query.h"
+#include "platform/share_roots.h"
 
 #include <optional>
 #include "db/fb_error_handler.h"
@@ -199,13 +200,12 @@ inline std::string SecondToLastComponent(const std::string& path)
 
 inline bool Blank(const std::string& text) { return TrimFullWidth(text).empty(); }
 
-// The first character of a UTF-8 text.
-inline std::string FirstCharacter(const std::string& text)
+// DRIVELETTER of a shared-drive folder: the key of the share root that holds
+// it, a blank when no root does.
+inline std::string ShareDriveKey(const std::string& path)
 {
-    if (text.empty()) return std::string();
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    return text.substr(0, std::min(n, text.size()));
+    const std::string key = platform::ShareRootKeyOf(path);
+    return key.empty() ? std::string(" ") : key;
 }
 
 inline void SetIfPresent(Query& q, const char* name, const std::string& v)

@@ -32,13 +32,6 @@ const char* const kWhereDrive = "WHERE (DRIVELETTER=:DRIVELETTER) AND (GROUPID=:
 const char* const kWhereGroupDrive = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)";
 const char* const kWherePath = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (PASNAME=:PASNAME)";
 
-// DRIVELETTER of a folder: its first character, a blank when it is empty.
-std::string DriveLetter(const std::string& path)
-{
-    const std::string c = FirstCharacter(path);
-    return c.empty() ? std::string(" ") : c;
-}
-
 bool IsBackupFolder(const std::string& name)
 {
     std::string upper = name;
@@ -71,7 +64,7 @@ std::string LikeLiteral(const std::string& s)
 void BindGroupDrive(Query& q, const std::string& path)
 {
     q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
-    q.ParamByName("DRIVELETTER").SetString(DriveLetter(path));
+    q.ParamByName("DRIVELETTER").SetString(ShareDriveKey(path));
 }
 
 // The INSERT of a row of a shared list (the child list's rows carry ROWNO).

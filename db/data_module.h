@@ -27,6 +27,14 @@ struct TBackupCounts {
     std::int32_t TotalSiwake = 0;
 };
 
+// The values of a STYLECOLOR row: colours (-1 follows the environment's)
+// and the text SSTR.
+struct TStyleColorRow {
+    int LineColor1 = -1, LineColor2 = -1, LineColor3 = -1, LineColor4 = -1, LineColor5 = -1;
+    int NetColor1 = -1, NetColor2 = -1;
+    std::string Text;
+};
+
 // A timer of the data module (the hosting program drives it).
 struct TDMTimer {
     bool Enabled = false;
@@ -211,7 +219,13 @@ public:
     bool DeleteLogonInfo();
     // Per-screen colour strings (STYLECOLOR.SSTR).
     bool fnGetStyleColor(int opCode, const std::string& styleName, std::string& text);
+    // The operator's row of a screen or report, updated in place when it
+    // exists, else inserted; false on failure (rolled back). With errorText
+    // the failure is also reported, under the routine name where. The
+    // first form writes every colour as -1 (the environment's).
     bool fnPutStyleColor(int opCode, const std::string& styleName, const std::string& text);
+    bool fnPutStyleColor(int opCode, const std::string& styleName, const TStyleColorRow& row,
+                         const char* errorText = nullptr, const char* where = nullptr);
 
     // The installed font families as the screen lists them (the user
     // interface sets it); unset: the operator's font is not applied.

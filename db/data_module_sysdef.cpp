@@ -717,6 +717,14 @@ bool TDM::fnGetStyleColor(int opCode, const std::string& styleName, std::string&
 
 bool TDM::fnPutStyleColor(int opCode, const std::string& styleName, const std::string& text)
 {
+    TStyleColorRow row;
+    row.Text = text;
+    return fnPutStyleColor(opCode, styleName, row);
+}
+
+bool TDM::fnPutStyleColor(int opCode, const std::string& styleName, const TStyleColorRow& row, const char* errorText,
+                          const char* where)
+{
     TransactionScope scope(IBTransactionDEF);
     try {
         IBSQLDEF.Close();
@@ -742,17 +750,26 @@ bool TDM::fnPutStyleColor(int opCode, const std::string& styleName, const std::s
         }
         IBSQLDEF.ParamByName("OPCODE").SetInteger(opCode);
         IBSQLDEF.ParamByName("STYLENAME").SetString(styleName);
-        for (const char* c : {"LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5", "NETCOLOR1",
-                              "NETCOLOR2"})
-            IBSQLDEF.ParamByName(c).SetInteger(-1);
-        IBSQLDEF.ParamByName("SSTR").SetString(text);
+        IBSQLDEF.ParamByName("LINECOLOR1").SetInteger(row.LineColor1);
+        IBSQLDEF.ParamByName("LINECOLOR2").SetInteger(row.LineColor2);
+        IBSQLDEF.ParamByName("LINECOLOR3").SetInteger(row.LineColor3);
+        IBSQLDEF.ParamByName("LINECOLOR4").SetInteger(row.LineColor4);
+        IBSQLDEF.ParamByName("LINECOLOR5").SetInteger(row.LineColor5);
+        IBSQLDEF.ParamByName("NETCOLOR1").SetInteger(row.NetColor1);
+        IBSQLDEF.ParamByName("NETCOLOR2").SetInteger(row.NetColor2);
+        IBSQLDEF.ParamByName("SSTR").SetString(row.Text);
         IBSQLDEF.ExecQuery();
         IBSQLDEF.Close();
         scope.Commit();
         return true;
-    } catch (const std::exception&) {
+    } catch (const FbError& e) {
         IBSQLDEF.Close();
         scope.Rollback();
+        if (errorText) HandleFbAccessError(e, where ? where : "TDM.fnPutStyleColor", errorText, false);
+    } catch (const std::exception& e) {
+        IBSQLDEF.Close();
+        scope.Rollback();
+        if (errorText) ShowErrorDetail(errorText, e.what(), platform::MsgType::Error);
     }
     return false;
 }

@@ -38,6 +38,9 @@ void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb
 // SP_SISANHYO_BUMON in the form of a step (22, 102, 103), inside SET TERM ^.
 void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int revision);
 
+// SP_SISANHYO_BUMON_A4 or _A3 (layout "A4" or "A3") of step 1.0.3, inside SET TERM ^.
+void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout);
+
 // SP_KANENDO_ZANDAKA and SP_KANENDO_BUMON_ZANDAKA (revision 22 or 101), and
 // SP_KANENDO_GROUPZANDAKA of a facility group, inside SET TERM ^.
 void AppendKanendoZandaka(std::vector<std::string>& lines, const char* verb, int revision);

@@ -645,6 +645,79 @@ std::string SumOfRow()
     return text;
 }
 
+// The work variables of the department trial balances, and their start:
+// the start month, the department mode and the suspense tax accounts.
+std::string TrialBalanceVariables(const std::vector<std::string>& rates)
+{
+    return "DECLARE VARIABLE VKAISINO INTEGER;\n"
+           "DECLARE VARIABLE VBUMON INTEGER;\n"
+           "DECLARE VARIABLE VKARIUKE VARCHAR(6) CHARACTER SET ASCII;\n"
+           "DECLARE VARIABLE VKARIBARAI VARCHAR(6) CHARACTER SET ASCII;\n"
+           "DECLARE VARIABLE VMNUM INTEGER;\n"
+           "DECLARE VARIABLE VKAR NUMERIC(16,4);\n"
+           "DECLARE VARIABLE VKAS NUMERIC(16,4);\n"
+           "DECLARE VARIABLE VKAR00 NUMERIC(16,4);\n"
+           "DECLARE VARIABLE VKAS00 NUMERIC(16,4);\n"
+           "DECLARE VARIABLE VOWN NUMERIC(16,4);\n"
+           "DECLARE VARIABLE VCOMMON NUMERIC(16,4);\n"
+           "DECLARE VARIABLE VRATE NUMERIC(16,4);\n" +
+           Variables(rates, kA);
+}
+
+std::string TrialBalanceStart()
+{
+    return "BEGIN\n"
+           "  SELECT KAISINO, BUMON FROM ACCDEF1 WHERE REC = 1 INTO :VKAISINO, :VBUMON;\n"
+           "  VKAISINO = COALESCE(VKAISINO, 1);\n"
+           "  VBUMON = COALESCE(VBUMON, 0);\n"
+           "  SELECT CODE FROM SYSKMKCODEINF('仮受消費税') INTO :VKARIUKE;\n"
+           "  SELECT CODE FROM SYSKMKCODEINF('仮払消費税') INTO :VKARIBARAI;\n";
+}
+
+// An account's allocation rates VR01..VR16 (its own row in the department)
+// and its opening balance: the department's own, with PHIBUN 1 plus the
+// common department's share at the rate of midYearSlot for a mid-year start,
+// or of slot 1 when departments are kept by allocation from the year start.
+std::string AccountOpening(const std::vector<std::string>& rates, const std::string& midYearSlot,
+                           const std::string& comment)
+{
+    std::string text = Assign(rates, "0") + "    SELECT ";
+    for (int k = 1; k <= 16; ++k) text += std::string(k > 1 ? ", " : "") + "COALESCE(HAIBUN" + Two(k) + ", 0)";
+    text += "\n      FROM KAMOKU_SZ WHERE SCODE = :PSCODE AND KCODE = :KCODE AND HCODE = ' ' AND BCODE = :PBCODE\n"
+            "      INTO ";
+    for (int k = 1; k <= 16; ++k) text += std::string(k > 1 ? ", " : "") + ":VR" + Two(k);
+    return text + ";\n"
+            "    SELECT COALESCE(SUM(IIF(BCODE = :PBCODE, KAISIZAN, 0)), 0), COALESCE(SUM(IIF(BCODE = '00', KAISIZAN, 0)), 0)\n"
+            "      FROM KAMOKU_SZ WHERE SCODE = :PSCODE AND KCODE = :KCODE AND (BCODE = :PBCODE OR BCODE = '00')\n"
+            "      INTO :VOWN, :VCOMMON;\n"
+            "    KAISIZAN = VOWN;\n"
+            "    IF (PHIBUN = 1 AND VKAISINO > 1) THEN\n"
+            "    BEGIN\n"
+            "      -- " + comment + "\n"
+            "      VRATE = " + RateOfSlot(midYearSlot, rates) + ";\n"
+            "      IF (PBCODE = '00') THEN KAISIZAN = " + Share("VCOMMON", "VRATE") + ";\n"
+            "      ELSE KAISIZAN = VOWN + " + Share("VCOMMON", "VRATE") + ";\n"
+            "    END\n"
+            "    ELSE IF (PHIBUN = 1 AND VBUMON = 2) THEN\n"
+            "    BEGIN\n"
+            "      IF (PBCODE = '00') THEN KAISIZAN = " + Share("VOWN", "VR01") + ";\n"
+            "      ELSE KAISIZAN = VOWN + " + Share("VCOMMON", "VR01") + ";\n"
+            "    END\n";
+}
+
+// Each line of PSQL text two columns further in.
+std::string Indented(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size() - 1;
+        out += "  " + text.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return out;
+}
+
 // The trial balance of one department (group = false) or of a department
 // group without allocation (group = true). revision: 22 the form of step
 // 0.2.2; from 102 a sub-account's opening balance takes the rate of the start
@@ -666,28 +739,10 @@ std::string Sisanhyo(bool group, const std::string& verb = "CREATE", int revisio
             ",\n  KNAME VARCHAR(14),\n  BSPL VARCHAR(1) CHARACTER SET ASCII,\n  HOJCNT INTEGER,\n  HCODE " + kC +
             ",\n  HNAME VARCHAR(14),\n  TAISHAKU INTEGER,\n  KAISIZAN " + kA + ",\n" + Declare(Names("KAR", 1, 16), kA) +
             ",\n" + Declare(Names("KAS", 1, 16), kA) + ")\n";
-    text += "AS\n"
-            "DECLARE VARIABLE VKAISINO INTEGER;\n"
-            "DECLARE VARIABLE VBUMON INTEGER;\n"
-            "DECLARE VARIABLE VKARIUKE VARCHAR(6) CHARACTER SET ASCII;\n"
-            "DECLARE VARIABLE VKARIBARAI VARCHAR(6) CHARACTER SET ASCII;\n"
+    text += "AS\n" + TrialBalanceVariables(rates) +
             "DECLARE VARIABLE VHCODE VARCHAR(6) CHARACTER SET ASCII;\n"
-            "DECLARE VARIABLE VDEPT VARCHAR(6) CHARACTER SET ASCII;\n"
-            "DECLARE VARIABLE VMNUM INTEGER;\n"
-            "DECLARE VARIABLE VKAR NUMERIC(16,4);\n"
-            "DECLARE VARIABLE VKAS NUMERIC(16,4);\n"
-            "DECLARE VARIABLE VKAR00 NUMERIC(16,4);\n"
-            "DECLARE VARIABLE VKAS00 NUMERIC(16,4);\n"
-            "DECLARE VARIABLE VOWN NUMERIC(16,4);\n"
-            "DECLARE VARIABLE VCOMMON NUMERIC(16,4);\n"
-            "DECLARE VARIABLE VRATE NUMERIC(16,4);\n" +
-            Variables(rates, kA) +
-            "BEGIN\n"
-            "  SELECT KAISINO, BUMON FROM ACCDEF1 WHERE REC = 1 INTO :VKAISINO, :VBUMON;\n"
-            "  VKAISINO = COALESCE(VKAISINO, 1);\n"
-            "  VBUMON = COALESCE(VBUMON, 0);\n"
-            "  SELECT CODE FROM SYSKMKCODEINF('仮受消費税') INTO :VKARIUKE;\n"
-            "  SELECT CODE FROM SYSKMKCODEINF('仮払消費税') INTO :VKARIBARAI;\n"
+            "DECLARE VARIABLE VDEPT VARCHAR(6) CHARACTER SET ASCII;\n" +
+            TrialBalanceStart() +
             "  FOR SELECT DISTINCT V.GROUPM1, V.USERCODE FROM KAMOKU_VIEW V\n"
             "      WHERE V.SCODE = :PSCODE AND V." + depts + "\n"
             "      ORDER BY V.GROUPM1, V.USERCODE INTO :GROUPM1, :USERCODE DO\n"
@@ -706,28 +761,8 @@ std::string Sisanhyo(bool group, const std::string& verb = "CREATE", int revisio
     else {
         text += "    SELECT COUNT(*) FROM KAMOKU_SZ\n"
                 "      WHERE SCODE = :PSCODE AND KCODE = :KCODE AND HCODE <> ' ' AND BCODE = :PBCODE INTO :HOJCNT;\n" +
-                Assign(rates, "0") + "    SELECT ";
-        for (int k = 1; k <= 16; ++k) text += std::string(k > 1 ? ", " : "") + "COALESCE(HAIBUN" + Two(k) + ", 0)";
-        text += "\n      FROM KAMOKU_SZ WHERE SCODE = :PSCODE AND KCODE = :KCODE AND HCODE = ' ' AND BCODE = :PBCODE\n"
-                "      INTO ";
-        for (int k = 1; k <= 16; ++k) text += std::string(k > 1 ? ", " : "") + ":VR" + Two(k);
-        text += ";\n"
-                "    SELECT COALESCE(SUM(IIF(BCODE = :PBCODE, KAISIZAN, 0)), 0), COALESCE(SUM(IIF(BCODE = '00', KAISIZAN, 0)), 0)\n"
-                "      FROM KAMOKU_SZ WHERE SCODE = :PSCODE AND KCODE = :KCODE AND (BCODE = :PBCODE OR BCODE = '00')\n"
-                "      INTO :VOWN, :VCOMMON;\n"
-                "    KAISIZAN = VOWN;\n"
-                "    IF (PHIBUN = 1 AND VKAISINO > 1) THEN\n"
-                "    BEGIN\n"
-                "      -- Mid-year start: the common balance at the rate of the start month's slot.\n"
-                "      VRATE = " + RateOfSlot("(VKAISINO + (VKAISINO - 1) / 3)", rates) + ";\n"
-                "      IF (PBCODE = '00') THEN KAISIZAN = " + Share("VCOMMON", "VRATE") + ";\n"
-                "      ELSE KAISIZAN = VOWN + " + Share("VCOMMON", "VRATE") + ";\n"
-                "    END\n"
-                "    ELSE IF (PHIBUN = 1 AND VBUMON = 2) THEN\n"
-                "    BEGIN\n"
-                "      IF (PBCODE = '00') THEN KAISIZAN = " + Share("VOWN", "VR01") + ";\n"
-                "      ELSE KAISIZAN = VOWN + " + Share("VCOMMON", "VR01") + ";\n"
-                "    END\n" +
+                AccountOpening(rates, "(VKAISINO + (VKAISINO - 1) / 3)",
+                               "Mid-year start: the common balance at the rate of the start month's slot.") +
                 (revision >= 103 ? AllocatedWithTax(rates)
                                  : Turnovers("SCODE = :PSCODE AND KCODE = :KCODE AND (BCODE = :PBCODE OR BCODE = '00')",
                                              "BCODE = :PBCODE", "BCODE = '00'", true, "    ") +
@@ -782,6 +817,75 @@ std::string Sisanhyo(bool group, const std::string& verb = "CREATE", int revisio
             "        END\n"
             "        ELSE SUSPEND;\n"
             "      END\n"
+            "  END\n"
+            "END^\n";
+    return text;
+}
+
+// The department trial balance in a print layout (EXTERA4 / EXT1_A4 or
+// EXTERA3 / EXT1_A3, from step 1.0.3): per layout line the accounts assigned
+// to it that have opening-balance rows in the facility, each taken as the
+// account row of SP_SISANHYO_BUMON (own tax, the common department's share),
+// except that a mid-year start allocates the opening balance at the rate of
+// the month before the start, whose balance it is.
+std::string SisanhyoLayout(const std::string& layout, const std::string& verb)
+{
+    const auto rates = Names("VR", 1, 16);
+    const auto kar = Names("KAR", 1, 16), kas = Names("KAS", 1, 16);
+    std::vector<std::string> totals = {"TKAISIZAN"};
+    for (const auto* side : {&kar, &kas})
+        for (const auto& n : *side) totals.push_back("T" + n);
+    std::string text = verb + " PROCEDURE SP_SISANHYO_BUMON_" + layout +
+                       " (\n  PTAX INTEGER,\n  PHIBUN INTEGER,\n  PSCODE " + kC + ",\n  PBCODE " + kC + ")\n";
+    text += "RETURNS (\n  GROUPM1 " + kC + ",\n  GROUPM2 " + kC + ",\n  MSTREC INTEGER,\n  SUBREC INTEGER,\n  USERCODE " +
+            kC + ",\n  KCODE " + kC + ",\n  KNAME VARCHAR(14),\n  BSPL VARCHAR(1) CHARACTER SET ASCII,\n"
+            "  TAISHAKU INTEGER,\n  KAISIZAN " + kA + ",\n" + Declare(kar, kA) + ",\n" + Declare(kas, kA) + ")\n";
+    text += "AS\n" + TrialBalanceVariables(rates) +
+            "DECLARE VARIABLE VLINENAME VARCHAR(40);\n"
+            "DECLARE VARIABLE VCOUNT INTEGER;\n"
+            "DECLARE VARIABLE VREAD INTEGER;\n"
+            "DECLARE VARIABLE VROWS INTEGER;\n"
+            "DECLARE VARIABLE VKCODE VARCHAR(6) CHARACTER SET ASCII;\n"
+            "DECLARE VARIABLE VUSERCODE VARCHAR(6) CHARACTER SET ASCII;\n"
+            "DECLARE VARIABLE VKNAME VARCHAR(14);\n" +
+            Variables(totals, kA) + TrialBalanceStart() +
+            "  FOR SELECT REC, SUBREC, COALESCE(KNAME1, '') FROM EXTER" + layout + "\n"
+            "      ORDER BY KGROUP, SUBREC INTO :MSTREC, :SUBREC, :VLINENAME DO\n"
+            "  BEGIN\n"
+            "    VCOUNT = 0;\n"
+            "    VREAD = 0;\n" +
+            Assign(totals, "0") +
+            "    FOR SELECT K.KCODE, K.USERCODE, K.KNAME, K.GROUPM1, K.GROUPM2, K.BPFLG, K.DAC FROM KAMOKUMST K\n"
+            "        WHERE K.EXT1_" + layout + " = :MSTREC\n"
+            "          AND EXISTS (SELECT 1 FROM KAMOKU_SZ Z WHERE Z.SCODE = :PSCODE AND Z.KCODE = K.KCODE)\n"
+            "        ORDER BY K.KCODE INTO :KCODE, :USERCODE, :KNAME, :GROUPM1, :GROUPM2, :BSPL, :TAISHAKU DO\n"
+            "    BEGIN\n"
+            "      VCOUNT = VCOUNT + 1;\n"
+            "      IF (VCOUNT = 1) THEN\n"
+            "      BEGIN\n"
+            "        VKCODE = KCODE;\n"
+            "        VUSERCODE = USERCODE;\n"
+            "        VKNAME = KNAME;\n"
+            "      END\n" +
+            Indented(AccountOpening(rates, "((VKAISINO - 1) + (VKAISINO - 2) / 3)",
+                                    "The opening balance is the balance of the month before the start.") +
+                         AllocatedWithTax(rates)) +
+            "      SELECT COUNT(*) FROM KAMOKU_MS WHERE SCODE = :PSCODE AND KCODE = :KCODE AND MNUM BETWEEN 1 AND 16\n"
+            "        AND (BCODE = :PBCODE OR (:PHIBUN = 1 AND BCODE = '00')) INTO :VROWS;\n"
+            "      VREAD = VREAD + VROWS;\n";
+    for (const auto& t : totals) text += "      " + t + " = " + t + " + " + t.substr(1) + ";\n";
+    text += "    END\n"
+            "    IF (VREAD > 0) THEN\n"
+            "    BEGIN\n";
+    for (const auto& t : totals) text += "      " + t.substr(1) + " = " + t + ";\n";
+    text += "      IF (VCOUNT > 1) THEN\n"
+            "      BEGIN\n"
+            "        KCODE = '-';\n"
+            "        USERCODE = '-';\n"
+            "        KNAME = IIF(TRIM(VLINENAME) = '', VKNAME, SUBSTRING(VLINENAME FROM 1 FOR 14));\n"
+            "      END\n"
+            "      SUSPEND;\n"
+            "    END\n"
             "  END\n"
             "END^\n";
     return text;
@@ -1260,6 +1364,11 @@ void AppendKanendoFacilityGroupZandaka(std::vector<std::string>& lines, const ch
 void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int revision)
 {
     AppendSqlLines(lines, Sisanhyo(false, verb, revision));
+}
+
+void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout)
+{
+    AppendSqlLines(lines, SisanhyoLayout(layout, verb));
 }
 
 void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb)

@@ -1,12 +1,14 @@
 // Company step 1.0.3: for head-and-branch data the whole-company budgets and
 // past-year balances cleared; the capital carry over every sub-account, the
-// tax amounts by company, facility or department, and the department trial
-// balance with its own and the common department's tax amounts.
+// tax amounts by company, facility or department, the department trial
+// balance with its own and the common department's tax amounts, in the plain
+// form and in the A4 and A3 layouts, and the journal monitor's pages.
 #include "dbupdate/company_step_sql.h"
 
 #include "db/common/accrecord.h"
 
 #include <string>
+#include <vector>
 
 namespace r6UserDbUpdate103 {
 
@@ -63,6 +65,122 @@ std::string ZeigakuAdd()
     return text + "  END\n  SUSPEND;\nEND^";
 }
 
+// The output columns of a journal-monitor page: SIWAKE_VIEW's columns up to
+// OPCODE, names and texts widened.
+struct MonitorColumn {
+    std::string name;
+    const char* type;
+};
+
+std::vector<MonitorColumn> MonitorColumns()
+{
+    const char* kInt = "INTEGER";
+    const char* kCode = "VARCHAR(6) CHARACTER SET ASCII";
+    const char* kMoney = "NUMERIC(16,4)";
+    const char* kName = "VARCHAR(56)";
+    std::vector<MonitorColumn> cols = {
+        {"REC", kInt},      {"SWKREC", kInt},  {"SWKNO", kInt},  {"DELFLG", kInt}, {"TAISHAKU", kInt},
+        {"HIZUKE", "DATE"}, {"MNUM", kInt},    {"KESSAN", kInt}, {"DNUM", kInt},   {"SNUM", kInt},
+        {"MDAYNUM", kInt},  {"SDAYNUM", kInt}, {"SCODE", kCode}, {"SITREC", kInt}};
+    // The entry's own side, then the other side (R_).
+    for (const char* prefix : {"", "R_"})
+        for (const MonitorColumn& c : {MonitorColumn{"KGROUP", kCode}, MonitorColumn{"KCODE", kCode},
+                                       MonitorColumn{"USERCODE", kCode}, MonitorColumn{"HCODE", kCode},
+                                       MonitorColumn{"BCODE", kCode}, MonitorColumn{"KNAME", kName},
+                                       MonitorColumn{"HNAME", kName}, MonitorColumn{"BNAME", kName},
+                                       MonitorColumn{"TAXCODE", kInt}, MonitorColumn{"TAXUH", kInt},
+                                       MonitorColumn{"TAXDC", kInt}, MonitorColumn{"NUK", kMoney},
+                                       MonitorColumn{"ZEI", kMoney}, MonitorColumn{"RIT", kMoney},
+                                       MonitorColumn{"SIKIN", kInt}})
+            cols.push_back({prefix + c.name, c.type});
+    cols.insert(cols.end(), {{"KINGAKU", kMoney},
+                             {"ZEIGAKU", kMoney},
+                             {"ZEIRITUNO", kInt},
+                             {"AUTCALCU", kInt},
+                             {"TAXCALCU", kInt},
+                             {"OLDRATE", kInt},
+                             {"TEKCODE", kInt},
+                             {"TEKTEXT", "VARCHAR(200)"},
+                             {"TORCODE", kInt},
+                             {"TORTEXT", "VARCHAR(80)"},
+                             {"FUSEN1", kInt},
+                             {"FUSEN2", kInt},
+                             {"FUSEN3", kInt},
+                             {"FUSEN4", kInt},
+                             {"FUSEN5", kInt},
+                             {"CTIME", "TIMESTAMP"},
+                             {"COMMENT", "VARCHAR(200)"},
+                             {"AO_COMMENT", "VARCHAR(200)"},
+                             {"LINKKEY", "VARCHAR(80)"},
+                             {"LINKKUB", kInt},
+                             {"LINKREC", kInt},
+                             {"LOCALFLG", kInt},
+                             {"RESERVE1", kInt},
+                             {"RESERVE2", kInt},
+                             {"RTIME", "TIMESTAMP"},
+                             {"OPCODE", kInt}});
+    return cols;
+}
+
+// One page of the journal monitor, upward (newest first) or downward from a
+// position: debit rows of the facility, counted from the position, the rows
+// after POFFSET returned up to PLIMIT (0: 50).
+std::string MonitorList(bool up)
+{
+    const auto cols = MonitorColumns();
+    std::string outputs = "  RECORDCNT INTEGER", select, into;
+    for (const auto& c : cols) {
+        outputs += ",\n  " + c.name + " " + c.type;
+        select += (select.empty() ? "" : ", ") + c.name;
+        into += (into.empty() ? ":" : ", :") + c.name;
+    }
+    std::string text = std::string("CREATE OR ALTER PROCEDURE ") + (up ? "SP_MONITOR_LISTUP" : "SP_MONITOR_LISTDOWN") +
+                       " (\n"
+                       "  PSCODE VARCHAR(6) CHARACTER SET ASCII,\n"
+                       "  PSWKREC INTEGER,\n  PSWKNO INTEGER,\n"
+                       "  PDELFLG1 INTEGER,\n  PDELFLG2 INTEGER,\n  PDELFLG3 INTEGER,\n"
+                       "  POFFSET INTEGER,\n  PLIMIT INTEGER)\n"
+                       "RETURNS (\n" + outputs + ")\n"
+                       "AS\n"
+                       "DECLARE VARIABLE VSWKREC INTEGER;\n"
+                       "DECLARE VARIABLE VSWKNO INTEGER;\n"
+                       "DECLARE VARIABLE VLIMIT INTEGER;\n"
+                       "DECLARE VARIABLE VOFFSET INTEGER;\n"
+                       "DECLARE VARIABLE VOUT INTEGER;\n"
+                       "BEGIN\n"
+                       "  RECORDCNT = 0;\n"
+                       "  VOUT = 0;\n"
+                       "  VLIMIT = IIF(COALESCE(PLIMIT, 0) = 0, 50, PLIMIT);\n"
+                       "  VOFFSET = COALESCE(POFFSET, 0);\n"
+                       "  VSWKREC = COALESCE(PSWKREC, 0);\n"
+                       "  VSWKNO = COALESCE(PSWKNO, 0);\n";
+    if (up)
+        text += "  -- No position: from the newest entry of the facility.\n"
+                "  IF (VSWKREC = 0) THEN\n"
+                "    SELECT MAX(SWKREC), MAX(SWKNO) FROM SIWAKE WHERE SCODE = :PSCODE INTO :VSWKREC, :VSWKNO;\n";
+    text += "  FOR SELECT " + select + "\n"
+            "      FROM SIWAKE_VIEW WHERE SCODE = :PSCODE AND TAISHAKU = 1\n"
+            "        AND SWKNO " + (up ? "<=" : ">=") + " :VSWKNO\n"
+            "        AND (:PDELFLG1 = -1 OR DELFLG IN (:PDELFLG1, :PDELFLG2, :PDELFLG3))\n"
+            "      ORDER BY " + (up ? "SITREC DESC, REC DESC" : "SITREC, REC") + "\n"
+            "      INTO " + into + " DO\n"
+            "  BEGIN\n";
+    text += up ? "    IF (SWKNO < VSWKNO OR (SWKNO = VSWKNO AND SWKREC <= VSWKREC)) THEN\n"
+               : "    IF (SWKNO > VSWKNO OR (SWKNO = VSWKNO AND (VSWKREC = 0 OR SWKREC >= VSWKREC))) THEN\n";
+    text += "    BEGIN\n"
+            "      RECORDCNT = RECORDCNT + 1;\n"
+            "      IF (RECORDCNT > VOFFSET) THEN\n"
+            "      BEGIN\n"
+            "        VOUT = VOUT + 1;\n"
+            "        SUSPEND;\n"
+            "        IF (VOUT >= VLIMIT) THEN EXIT;\n"
+            "      END\n"
+            "    END\n"
+            "  END\n"
+            "END^";
+    return text;
+}
+
 }  // namespace
 
 TDbUpdateStep BuildStep()
@@ -78,6 +196,15 @@ TDbUpdateStep BuildStep()
     AppendSqlLines(sql, r6UserDbUpdate033::MotoireKinProcedure(true));
     AppendSqlLines(sql, ZeigakuAdd());
     AppendSisanhyoBumon(sql, "ALTER", 103);
+    const std::vector<std::string> commit = {"SET TERM ; ^", "COMMIT;", "SET TERM ^ ;"};
+    sql.insert(sql.end(), commit.begin(), commit.end());
+    // Created where the database lacks them.
+    for (const char* layout : {"A4", "A3"}) {
+        AppendSisanhyoBumonLayout(sql, "CREATE OR ALTER", layout);
+        sql.insert(sql.end(), commit.begin(), commit.end());
+    }
+    AppendSqlLines(sql, MonitorList(true));
+    AppendSqlLines(sql, MonitorList(false));
     sql.insert(sql.end(), {"SET TERM ; ^", "COMMIT;"});
     return step;
 }

@@ -282,51 +282,15 @@ void TPrintDlgBox::PutStyleColorRec()
 {
     if (!UseStyleColor || !PrintRec || PrintRec->StyleName.empty() || !DM) return;
     MakeStyleName(PrintRec->StyleName);
-    const char* text = "ユーザー別帳票色情報の更新に失敗しました。";
-    TransactionScope scope(DM->IBTransactionDEF);
-    Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
-    try {
-        q.SQL.Add("SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR");
-        q.SQL.Add("WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
-        q.ParamByName("OPCODE").SetInteger(SystemDef.OpCode);
-        q.ParamByName("STYLENAME").SetString(StyleKey);
-        q.ExecQuery();
-        const int count = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
-        q.Close();
-        q.SQL.Clear();
-        if (count > 0) {
-            q.SQL.Add("UPDATE STYLECOLOR SET OPCODE=:OPCODE,STYLENAME=:STYLENAME,LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,"
-                      "LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,NETCOLOR1=:NETCOLOR1,"
-                      "NETCOLOR2=:NETCOLOR2,SSTR=:SSTR");
-            q.SQL.Add("WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
-        } else {
-            q.SQL.Add("INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,LINECOLOR4,LINECOLOR5,"
-                      "NETCOLOR1,NETCOLOR2,SSTR)");
-            q.SQL.Add("VALUES(:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,:LINECOLOR4,:LINECOLOR5,:NETCOLOR1,"
-                      ":NETCOLOR2,:SSTR)");
-        }
-        q.ParamByName("OPCODE").SetInteger(SystemDef.OpCode);
-        q.ParamByName("STYLENAME").SetString(StyleKey);
-        for (const char* c : {"LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5", "NETCOLOR1", "NETCOLOR2"})
-            q.ParamByName(c).SetInteger(-1);
-        // Colours equal to the environment's stay -1, so that they follow it.
-        if (PrintRec->LineColor1 != SystemDef.PLineColor1) q.ParamByName("LINECOLOR1").SetInteger(PrintRec->LineColor1);
-        if (PrintRec->LineColor2 != SystemDef.PLineColor2) q.ParamByName("LINECOLOR2").SetInteger(PrintRec->LineColor2);
-        if (PrintRec->NetColor1 != SystemDef.NetColor1) q.ParamByName("NETCOLOR1").SetInteger(PrintRec->NetColor1);
-        if (PrintRec->NetColor2 != SystemDef.NetColor2) q.ParamByName("NETCOLOR2").SetInteger(PrintRec->NetColor2);
-        q.ParamByName("SSTR").SetString(PrintRec->OptionText);
-        q.ExecQuery();
-        q.Close();
-        scope.Commit();
-    } catch (const FbError& e) {
-        q.Close();
-        scope.Rollback();
-        HandleFbAccessError(e, "TPrintDlgBox.GetStyleColorRec", text, false);
-    } catch (const std::exception& e) {
-        q.Close();
-        scope.Rollback();
-        ShowErrorDetail(text, e.what(), platform::MsgType::Error);
-    }
+    // Colours equal to the environment's stay -1, so that they follow it.
+    TStyleColorRow row;
+    if (PrintRec->LineColor1 != SystemDef.PLineColor1) row.LineColor1 = PrintRec->LineColor1;
+    if (PrintRec->LineColor2 != SystemDef.PLineColor2) row.LineColor2 = PrintRec->LineColor2;
+    if (PrintRec->NetColor1 != SystemDef.NetColor1) row.NetColor1 = PrintRec->NetColor1;
+    if (PrintRec->NetColor2 != SystemDef.NetColor2) row.NetColor2 = PrintRec->NetColor2;
+    row.Text = PrintRec->OptionText;
+    DM->fnPutStyleColor(SystemDef.OpCode, StyleKey, row, "ユーザー別帳票色情報の更新に失敗しました。",
+                        "TPrintDlgBox.GetStyleColorRec");
 }
 
 void TPrintDlgBox::ButtonClick(int pressed)

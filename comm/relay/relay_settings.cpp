@@ -83,6 +83,12 @@ platform::TlsEndpoint EndpointFromEnvironment()
 
 int FtpPortFromEnvironment() { return PortFromEnv("HX_RELAY_FTP_PORT", kDefaultFtpPort); }
 
+std::string WebLoginUrlFromEnvironment()
+{
+    const std::string url = Env("HX_WEB_LOGIN_URL");
+    return url.empty() ? std::string(kDefaultWebLoginUrl) : url;
+}
+
 std::string PackageKey(const std::string& password)
 {
     const std::string part = Env("HX_PACKAGE_KEY");

@@ -7,6 +7,7 @@
 //                                                                          InstallSerialFile()
 //   HX_RELAY_FTP_PORT        port of the relay server's FTP account        default: 21
 //   HX_PACKAGE_KEY           fixed front part of the package key           default: kDefaultPackageKeyPart
+//   HX_WEB_LOGIN_URL         login page of the web analysis service        default: kDefaultWebLoginUrl
 #include "platform/net/tls_client.h"
 
 #include <stdexcept>
@@ -24,6 +25,11 @@ inline constexpr const char* kDefaultPackageKeyPart = "Hx4Tq7";
 
 // Host, port and CA file from the environment (an unreadable port is the default).
 platform::TlsEndpoint EndpointFromEnvironment();
+
+// No web analysis service is built in either: an installation names its page.
+inline constexpr const char* kDefaultWebLoginUrl = "https://analysis.invalid/login";
+// The login page the communication settings open.
+std::string WebLoginUrlFromEnvironment();
 
 // The FTP port from the environment (an unreadable one is the default).
 int FtpPortFromEnvironment();

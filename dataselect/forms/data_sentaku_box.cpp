@@ -36,7 +36,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 
 namespace fs = std::filesystem;
 using namespace sentaku_col;
@@ -163,6 +162,52 @@ std::function<int(const std::string&, TDataInfomationRec&)> TDataSentakuBox::Rea
     di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
     return di.ReadDataIni(folder, info);
 };
+
+// ---- text widths ----
+
+TGridTextWidths::TGridTextWidths(const QFont& font) : metrics_(font), exact_(font) { advance_.fill(-1); }
+
+double TGridTextWidths::Advance(unsigned char c)
+{
+    double& a = advance_[c];
+    if (a < 0) a = exact_.horizontalAdvance(QString(QChar(c)));
+    return a;
+}
+
+bool TGridTextWidths::PairAdds(unsigned char a, unsigned char b)
+{
+    std::uint8_t& known = pairs_[a * 128u + b];
+    if (known == 0) {
+        const QChar pair[2] = {QChar(a), QChar(b)};
+        // Advances are whole 64ths of a pixel: the sums are exact.
+        known = exact_.horizontalAdvance(QString(pair, 2)) == Advance(a) + Advance(b) ? 1 : 2;
+    }
+    return known == 1;
+}
+
+int TGridTextWidths::Width(std::string_view text)
+{
+    if (text.empty()) return 0;
+    double sum = 0;
+    unsigned char previous = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E) return Shaped(text);
+        if (previous != 0 && !PairAdds(previous, c)) return Shaped(text);
+        sum += Advance(c);
+        previous = c;
+    }
+    return qRound(sum);
+}
+
+int TGridTextWidths::Shaped(std::string_view text)
+{
+    if (text.empty()) return 0;
+    if (const auto it = shaped_.find(text); it != shaped_.end()) return it->second;
+    const int w = metrics_.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    shaped_.emplace(std::string(text), w);
+    return w;
+}
 
 // ---- grid model ----
 
@@ -633,9 +678,15 @@ void TDataSentakuBox::FillAllRows() const
 
 std::string TDataSentakuBox::CellText(int row, int column) const
 {
+    TCellTextBuffer buf;
+    return std::string(CellView(row, column, buf));
+}
+
+std::string_view TDataSentakuBox::CellView(int row, int column, TCellTextBuffer& buf) const
+{
     const TSentakuGridRow& r = GridModel->Rows[static_cast<std::size_t>(row)];
     if (r.Cells.IsFilled()) return r.Cells[static_cast<std::size_t>(column)];
-    return GridCellText(RowRec(row), r.ChildIndex(), column);
+    return GridCellView(RowRec(row), r.ChildIndex(), column, buf);
 }
 
 void TDataSentakuBox::DrawList(int position)
@@ -699,18 +750,19 @@ void TDataSentakuBox::DrawList(int position)
 
 void TDataSentakuBox::FitColumnsToTexts()
 {
-    const QFontMetrics cells(PerfectGrid1->font());
+    TGridTextWidths cells(PerfectGrid1->font());
     const QFontMetrics headers(PerfectGrid1->horizontalHeader()->font());
     // The cell's margins on both sides and the header's sort mark.
     const int margin = 2 * (PerfectGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PerfectGrid1) + 1) + 6;
+    TCellTextBuffer buf;
     for (const int c : {No, Code, Nendo, Kikan, VerText}) {
         if (PerfectGrid1->isColumnHidden(c)) continue;
         int need = headers.horizontalAdvance(Q(GridModel->Headers[static_cast<std::size_t>(c)] + "▲"));
-        // Each distinct text once: long lists repeat their years and versions.
-        std::unordered_set<std::string> seen;
         for (int r = 0; r < GridRowCount(); ++r) {
-            const auto [text, fresh] = seen.insert(CellText(r, c));
-            if (fresh) need = std::max(need, cells.horizontalAdvance(Q(*text)));
+            const std::string_view text = CellView(r, c, buf);
+            // A text that widens the column is shaped whole as well, so each
+            // width the column takes is one the font gave for a whole text.
+            if (cells.Width(text) > need) need = std::max(need, cells.Shaped(text));
         }
         need += margin;
         if (need > PerfectGrid1->columnWidth(c)) PerfectGrid1->setColumnWidth(c, need);

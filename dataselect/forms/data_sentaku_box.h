@@ -13,6 +13,7 @@
 // Qt's headers come first: moc reads the standard library's concepts
 // header wrongly when it meets it before them.
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QTableView>
 
 #include "dataselect/data_sentaku.h"
@@ -24,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -61,6 +64,34 @@ public:
     void Reset(std::vector<TSentakuGridRow> rows);
     void RowsChanged(int first, int last);
     void HeadersChanged();
+};
+
+// Widths of the grid's short texts in one font, each equal to
+// QFontMetrics::horizontalAdvance of the text. A text of printable ASCII is
+// the sum of its characters' advances once each neighbouring pair of it was
+// found to measure the sum of its two (no kerning or ligature between them in
+// this font); any other text is shaped whole, once per distinct text. A long
+// list is then measured without shaping each of its numbers and codes.
+class TGridTextWidths {
+public:
+    explicit TGridTextWidths(const QFont& font);
+    int Width(std::string_view text);
+    // The text shaped whole (as QFontMetrics measures it).
+    int Shaped(std::string_view text);
+
+private:
+    double Advance(unsigned char c);
+    bool PairAdds(unsigned char a, unsigned char b);
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    QFontMetrics metrics_;
+    QFontMetricsF exact_;
+    std::array<double, 128> advance_;
+    std::array<std::uint8_t, 128 * 128> pairs_{};   // 0 not measured, 1 adds up, 2 does not
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> shaped_;
 };
 
 // The list grid: Enter acts as a double-click; other keys go to the dialog's
@@ -224,6 +255,7 @@ private:
     void FillAllRows() const;
     // A cell's text without filling its row (columns No, Code, Nendo, Kikan, VerText).
     std::string CellText(int row, int column) const;
+    std::string_view CellView(int row, int column, TCellTextBuffer& buf) const;
     void MarkBroken(int row);
     // True when the close may go on; may change r.
     bool CloseQuery(int& r);

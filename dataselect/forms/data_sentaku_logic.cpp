@@ -4,6 +4,8 @@
 #include "db/common/utils.h"
 #include "platform/sjis.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -176,22 +178,35 @@ bool IsNamed(const TDataListRec& rec)
 
 }  // namespace
 
-std::string GridCellText(const TDataListRec& rec, int child, int column)
+std::string_view GridCellView(const TDataListRec& rec, int child, int column, TCellTextBuffer& buf)
 {
     using namespace sentaku_col;
+    char* const first = buf.data();
+    char* const last = first + buf.size();
     switch (column) {
-    case No: return child == 0 && rec.GASSAN != gkBunsan ? std::to_string(rec.REC) : std::string();
+    case No: {
+        if (child != 0 || rec.GASSAN == gkBunsan) return {};
+        const auto end = std::to_chars(first, last, rec.REC).ptr;
+        return {first, static_cast<std::size_t>(end - first)};
+    }
     case Code: return rec.DATACODE;
     case Nendo: {
         if (!IsNamed(rec)) return {};
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%d 期", rec.NENDO);
-        return buf;
+        static constexpr std::string_view unit = " 期";
+        char* end = std::to_chars(first, last - unit.size(), rec.NENDO).ptr;
+        end = std::copy(unit.begin(), unit.end(), end);
+        return {first, static_cast<std::size_t>(end - first)};
     }
-    case Kikan: return IsNamed(rec) ? rec.KikanText : "～";
+    case Kikan: return IsNamed(rec) ? std::string_view(rec.KikanText) : std::string_view("～");
     case VerText: return rec.VER_TEXT;
     default: return {};
     }
+}
+
+std::string GridCellText(const TDataListRec& rec, int child, int column)
+{
+    TCellTextBuffer buf;
+    return std::string(GridCellView(rec, child, column, buf));
 }
 
 void FillGridRow(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuGridRow& row)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One set of search conditions of a list (table KENSAKUJYOKEN).
@@ -112,6 +113,11 @@ void FillGridRow(const TDataListRec& rec, int entry, int child, const std::strin
 void FillGridCells(const TDataListRec& rec, int entry, int child, const std::string& dataRoot, TSentakuCellArray& cells);
 // The text of one of the columns No, Code, Nendo, Kikan and VerText, as FillGridCells writes it.
 std::string GridCellText(const TDataListRec& rec, int child, int column);
+// Room for the texts GridCellView makes itself (No and Nendo).
+using TCellTextBuffer = std::array<char, 32>;
+// GridCellText without a copy: a view of the record's own text, or of buf
+// (valid until buf is used again).
+std::string_view GridCellView(const TDataListRec& rec, int child, int column, TCellTextBuffer& buf);
 // Every occurrence of root in path replaced by "~", case ignored (ASCII).
 std::string ReplaceRootWithTilde(const std::string& path, const std::string& root);
 // Whether a row's name marks an empty area.

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/query.h"
+#include "platform/share_roots.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/firebird_server.h"
 #include "ui/xplbutton.h"
@@ -69,8 +70,8 @@ public:
 class FailingCloudShare : public ICloudShareLink {
 public:
     explicit FailingCloudShare(int code) : code_(code) {}
-    int CloudShareReceive(const std::string&, int, int) override { return code_; }
-    int CloudShareSend(const std::string&, const std::string&, int) override { return code_; }
+    int CloudShareReceive(const std::string&, bool) override { return code_; }
+    int CloudShareSend(const std::string&, const std::string&, bool) override { return code_; }
 
 private:
     int code_;
@@ -361,6 +362,46 @@ TEST_F(DataSetChoice, SharedDataNotFetchedWithAutomaticFetchOffReopensTheDialog)
     Click();
     EXPECT_TRUE(form_->DataConnected);
     EXPECT_EQ(form_->DataInfoRows().size(), 4u);
+}
+
+// Two share roots with the same area name: the data set of the second root's
+// area is fetched into its local slot and stored back there, and neither
+// root's list rows are touched.
+TEST_F(DataSetChoice, ASharedDataSetOfTheSecondShareRootIsFetchedAndStoredBack)
+{
+    platform::SetMountTableFile("");
+    std::string key1, key2;
+    for (const char* r : {"/srv1/rideraridir/sv0001", "/srv2/rideraridir/sv0001"})
+        fs::create_directories(env_.Root() + r);
+    ASSERT_TRUE(platform::AddShareRoot(env_.Root() + "/srv1", key1));
+    ASSERT_TRUE(platform::AddShareRoot(env_.Root() + "/srv2", key2));
+    const std::string other = env_.Root() + "/srv1/rideraridir/sv0001";
+    const std::string area = env_.Root() + "/srv2/rideraridir/sv0001";
+    for (const auto& [key, path] : {std::pair{key1, other}, std::pair{key2, area}})
+        Def("INSERT INTO SERVERDATALIST (GROUPID,DRIVELETTER,REC,ENTTEXT,PASNAME) VALUES (10000,'" + key + "',1,'テスト','" +
+            path + "')");
+    MakeCompany(Slot(3));
+    MakeCompany(area, "12.0.1");
+    ListRow(3, area, 1, 0);
+    Def("INSERT INTO LOGONUSERLIST (OPCODE) VALUES (100010001)");
+    choices_ = {Slot(3)};
+    Click();
+    ASSERT_TRUE(form_->DataConnected) << ::testing::PrintToString(boxes_->shown);
+    EXPECT_EQ(DefOne("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "1");
+    EXPECT_EQ(DefOne("SELECT VER_MINOR2 FROM DATALIST WHERE REC=3"), "1");   // the area's copy
+    EXPECT_FALSE(fs::exists(other + "/hxacc.fdb"));
+
+    form_->LoggedOn = true;
+    form_->close();
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    EXPECT_EQ(DefOne("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "0");
+    TDataInfomation info;
+    TDataInfomationRec rec;
+    info.InitDataInfoRec(rec);
+    ASSERT_NE(info.ReadDataIni(area, rec), 0);
+    EXPECT_EQ(rec.ShareStatus, 1);
+    EXPECT_FALSE(fs::exists(other + "/hxacc.fdb"));
+    EXPECT_EQ(DefOne("SELECT COUNT(*) FROM SERVERDATALIST WHERE REC=1"), "2");
 }
 
 TEST_F(DataSetChoice, CloseDownOfACombinedSetWithABrokenChildStoresNothing)

@@ -1,7 +1,7 @@
 // The data communication form and its small dialogs: the checks before a
 // kind starts, the comparison with a server row, the slot grid and its
 // buttons, the server overview started by name, the password and comparison
-// forms, the Esc block, and the cloud-share entry points of this build.
+// forms, the Esc block, and the cloud-share entry points without a data set.
 #include "comm/data_tusin.h"
 #include "comm/escape_key_hook.h"
 #include "comm/tusin_dialogs.h"
@@ -11,6 +11,8 @@
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
+#include "platform/net/connection_state.h"
+#include "platform/shell.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/test_support.h"
@@ -39,6 +41,8 @@ namespace {
 
 using tusintest::OnModal;
 using tusintest::RelayEnv;
+using tusintest::ScopedDialogs;
+using tusintest::ScriptedDialogs;
 
 // ---- helpers ----
 
@@ -51,27 +55,6 @@ public:
         return 1;
     }
     int ShowMessageBox(TMessageInfoRec&) override { return 1; }
-};
-
-// Records every message; answers from a queue, else the default button.
-class ScriptedDialogs : public platform::IDialogHost {
-public:
-    std::vector<std::string> shown;
-    std::deque<int> answers;
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
-    {
-        shown.push_back(text);
-        if (answers.empty()) return platform::DefaultResult(buttons);
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
-
-struct ScopedDialogs {
-    std::shared_ptr<ScriptedDialogs> host = std::make_shared<ScriptedDialogs>();
-    std::shared_ptr<platform::IDialogHost> previous = platform::SetDialogHost(host);
-    ~ScopedDialogs() { platform::SetDialogHost(previous); }
 };
 
 std::vector<std::string> Column(QTableWidget* grid, int col)
@@ -590,36 +573,75 @@ TEST_F(TusinTest, EscapeHookSwallowsEscWhileInstalled)
     EXPECT_EQ(w.escapes, 1);
 }
 
-// ---- the cloud-share entry points of this build ----
+// ---- the cloud-share entry points ----
 
-TEST(CloudShareEntryPoints, EveryOperationReportsAndFails)
+TEST(CloudShareEntryPoints, AnEmptyDataPathFailsWithoutAMessage)
 {
+    ScopedDialogs dialogs;
     auto boxes = std::make_shared<RecordingBoxes>();
     auto previous = SetMessageBoxHost(boxes);
     TfmDataTusin tusin;
-    tusin.ReceiveWorkPath = "stale";
-    TfrmTusinSettei settei;
-    settei.CloudLineNo = 3;
-    const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
-        {"receive", [&] { return tusin.CloudShareReceive("/d", 0, 0) != 0; }},
-        {"send", [&] { return tusin.CloudShareSend("/d", "", 0) != 0; }},
-        {"register", [&] { return tusin.RegisterCloudShare("/d") != 0; }},
-        {"receive work", [&] { return tusin.CloudShareReceiveWork("/d", 0) != 0; }},
-        {"settings", [&] { return !settei.ExecuteCloudShare("/d"); }},
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"send", [&] { return tusin.CloudShareSend("", "", true); }},
+        {"receive", [&] { return tusin.CloudShareReceive("", true); }},
+        {"receive work", [&] { return tusin.CloudShareReceiveWork("", false); }},
+        {"register", [&] { return tusin.RegisterCloudShare(""); }},
+        {"area setting", [&] { return tusin.CloudShareAreaSetting(""); }},
+        {"area select", [&] { return tusin.CloudShareAreaSelect(""); }},
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_TRUE(calls[i].second()) << calls[i].first;
-        ASSERT_EQ(boxes->shown.size(), i + 1) << calls[i].first;
-        EXPECT_EQ(boxes->shown[i].Kind, 1) << calls[i].first;
-        EXPECT_EQ(boxes->shown[i].Lines[0].Text, kCloudShareUnavailableText);
+    for (const auto& [name, call] : calls) {
+        EXPECT_EQ(call(), 1) << name;
+        EXPECT_EQ(tusin.WaitMess2(), nullptr) << name;
     }
-    EXPECT_EQ(tusin.CloudShareReceive("/d", 1, 0), TfmDataTusin::kNotAvailable);
-    EXPECT_EQ(tusin.ReceiveWorkPath, "");
-    EXPECT_EQ(settei.CloudLineNo, 0);
+    EXPECT_TRUE(dialogs.host->shown.empty()) << ::testing::PrintToString(dialogs.host->shown);
+    EXPECT_TRUE(boxes->shown.empty());
     SetMessageBoxHost(previous);
     RegisterTusinForms();
     EXPECT_GE(FormClassRegistry().IndexOf("RvDataTusin"), 0);
     EXPECT_GE(FormClassRegistry().IndexOf("RvTusinSettei"), 0);
+}
+
+// ---- the communication settings without company data ----
+
+class OpenerLog : public platform::IShellOpener {
+public:
+    std::vector<std::string> opened;
+    int Open(const std::string& target) override
+    {
+        opened.push_back(target);
+        return 0;
+    }
+};
+
+TEST(TusinSettei, LoginPageOnlyWithAConnectionAndTheCashBookRefusal)
+{
+    ScopedDialogs dialogs;
+    auto opener = std::make_shared<OpenerLog>();
+    auto previousOpener = platform::SetShellOpener(opener);
+    hxtest::ScopedEnv url("HX_WEB_LOGIN_URL", "https://analysis.example/login");
+    TfrmTusinSettei form;
+    bool connected = false;
+    auto previousProbe = platform::SetInternetProbe([&] { return connected; });
+    form.xURLButtonClick();
+    EXPECT_TRUE(opener->opened.empty());
+    EXPECT_EQ(dialogs.host->shown, std::vector<std::string>{"インターネットに接続されていません。"});
+    connected = true;
+    form.xURLButtonClick();
+    EXPECT_EQ(opener->opened, std::vector<std::string>{"https://analysis.example/login"});
+    platform::SetInternetProbe(previousProbe);
+    platform::SetShellOpener(previousOpener);
+
+    // The cash-book settings refuse data with approved journal entries before showing.
+    struct Approved : TfrmTusinSettei {
+        bool HasApprovedJournals() override { return true; }
+    } cashBook;
+    cashBook.SetParams({"SyoriType=2"});
+    dialogs.host->shown.clear();
+    EXPECT_EQ(cashBook.Execute(true), -1);
+    EXPECT_EQ(dialogs.host->shown, std::vector<std::string>{
+                                       "現在ご利用中のデータは承認済み仕訳が含まれます。\r\n現金出納帳通信処理は行えません。"});
+    EXPECT_EQ(cashBook.windowTitle(), "現金出納帳通信設定");
+    EXPECT_FALSE(cashBook.isVisible());
 }
 
 }  // namespace

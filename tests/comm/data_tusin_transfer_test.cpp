@@ -25,6 +25,8 @@ using namespace transfertest;
 using hxtest::ReadFileBytes;
 using hxtest::WriteFileBytes;
 using tusintest::RelayEnv;
+using tusintest::Scalar;
+using tusintest::WithCode;
 
 const char* const kAntivirus =
     "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";

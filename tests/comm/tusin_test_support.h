@@ -1,6 +1,10 @@
 #pragma once
-// Helpers of the communication form's tests: waiting for a modal window and
-// the relay settings pointed at a fake relay server.
+// Helpers of the communication form's tests: waiting for a modal window,
+// the relay settings pointed at a fake relay server, the requests it got by
+// code, and one value read from a company database.
+#include "db/common/accrecord.h"
+#include "platform/dialogs.h"
+#include "platform/firebird/query.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/test_support.h"
 
@@ -10,11 +14,34 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tusintest {
+
+// Records every message; answers from a queue, else the default button.
+class ScriptedDialogs : public platform::IDialogHost {
+public:
+    std::vector<std::string> shown;
+    std::deque<int> answers;
+    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
+    {
+        shown.push_back(text);
+        if (answers.empty()) return platform::DefaultResult(buttons);
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+struct ScopedDialogs {
+    std::shared_ptr<ScriptedDialogs> host = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<platform::IDialogHost> previous = platform::SetDialogHost(host);
+    ~ScopedDialogs() { platform::SetDialogHost(previous); }
+};
 
 // Runs action once a modal window of type T is up and ready(T) holds; a
 // window that never gets ready is closed after a while so that no test hangs.
@@ -49,5 +76,35 @@ struct RelayEnv {
     hxtest::ScopedEnv ca{"HX_RELAY_CA_FILE", server.CaFile()};
     hxtest::ScopedEnv serial{"HX_RELAY_INSTALL_SERIAL", "S1"};
 };
+
+// Requests of the fake relay server with that Scode.
+inline std::vector<std::string> WithCode(const std::vector<std::string>& requests, int code)
+{
+    std::vector<std::string> out;
+    for (const auto& r : requests)
+        if (r.find("Scode=" + std::to_string(code) + "&") != std::string::npos) out.push_back(r);
+    return out;
+}
+
+// The first value of a statement on a database file ("" for none or NULL);
+// statements without a result are run and committed. Without params the
+// program's database user signs on.
+inline std::string Scalar(const std::string& file, const std::string& sql, std::vector<std::string> params = {})
+{
+    platform::fb::Database db;
+    db.DatabaseName = file;
+    db.Params = params.empty() ? std::vector<std::string>{"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword}
+                               : std::move(params);
+    db.Open();
+    platform::fb::Transaction tr(&db);
+    platform::fb::TransactionScope scope(tr);
+    platform::fb::Query q(&db, &tr);
+    q.SQL.Add(sql);
+    q.ExecQuery();
+    std::string v = q.FieldCount() == 0 || q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
+    q.Close();
+    scope.Commit();
+    return v;
+}
 
 }  // namespace tusintest

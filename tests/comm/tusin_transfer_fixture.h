@@ -1,19 +1,18 @@
 #pragma once
-// The transfer tests' fixture: a demo data root with the data module on its
-// control database, the relay settings and a local FTP server for the form,
-// and helpers that read company databases and the requests of the fake relay
-// server.
+// The transfer tests' fixture: a demo company fixture with the form of the
+// transfer on a local FTP server, and helpers that set and count what the
+// tests check.
 #include "comm/data_tusin.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
+#include "tests/comm/demo_company_fixture.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/made_once.h"
-#include "tests/support/recording_dialog_host.h"
 #include "tests/support/test_support.h"
 
 #include <QTableWidget>
@@ -43,22 +42,8 @@ public:
     }
 };
 
-inline std::string Scalar(const std::string& file, const std::string& sql)
-{
-    platform::fb::Database db;
-    db.DatabaseName = file;
-    db.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword};
-    db.Open();
-    platform::fb::Transaction tr(&db);
-    platform::fb::TransactionScope scope(tr);
-    platform::fb::Query q(&db, &tr);
-    q.SQL.Add(sql);
-    q.ExecQuery();
-    std::string v = q.FieldCount() == 0 || q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
-    q.Close();
-    scope.Commit();
-    return v;
-}
+using tusintest::Scalar;
+using tusintest::WithCode;
 
 // 基本設定/合算データ区分 and 合算データ数 of a company database.
 inline void SetGassan(const std::string& file, const std::string& kind, const std::string& count)
@@ -68,15 +53,6 @@ inline void SetGassan(const std::string& file, const std::string& kind, const st
     Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '" + count + "')");
 }
 
-// Requests of the fake relay server by their Scode.
-inline std::vector<std::string> WithCode(const std::vector<std::string>& requests, int code)
-{
-    std::vector<std::string> out;
-    for (const auto& r : requests)
-        if (r.find("Scode=" + std::to_string(code) + "&") != std::string::npos) out.push_back(r);
-    return out;
-}
-
 inline std::size_t FilesIn(const std::string& folder)
 {
     std::error_code ec;
@@ -84,37 +60,13 @@ inline std::size_t FilesIn(const std::string& folder)
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
-class TusinTransfer : public ::testing::Test {
+class TusinTransfer : public tusintest::DemoCompanyTest {
 protected:
-    void SetUp() override
-    {
-        ResetAccRecordGlobals();
-        TfmDataTusin::DefaultStepPause = 0;
-        for (const std::string& d : {dir_ / "log", dir_ / "temp", dir_ / "wintemp"}) fs::create_directories(d);
-        SystemDef.LogFolder = dir_ / "log";
-        SystemDef.TempFolder = dir_ / "temp";
-        SystemDef.WinTempFolder = dir_ / "wintemp";
-        SystemDef.GroupId = 10000;
-        SystemDef.OpCode = 100010001;
-        SystemDef.ComputerName = "PC01";
-        SystemDef.DbUser = "HALVEX";
-        SystemDef.DbPassword = "tarnix";
-        previous_ = platform::SetDialogHost(dialogs_);
-        schematool::DemoOptions options;
-        options.appDataDir = dir_ / "appdata";
-        options.entriesPerCompany = 40;
-        demo_ = hxtest::CreateDemoRoot(options);
-        SystemDef.SysDir = demo_.dataRoot + "/data";
-        CreateDataModule();
-        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
-    }
+    TusinTransfer() : DemoCompanyTest("hx-tusin-transfer") {}
     void TearDown() override
     {
         form_.reset();
-        if (DM) FreeDataModule();
-        platform::SetDialogHost(previous_);
-        ResetAccRecordGlobals();
-        TfmDataTusin::DefaultStepPause = 0.48;
+        DemoCompanyTest::TearDown();
     }
     // Opens a demo company as the current data set with the test's account.
     void Open(const std::string& folder, const std::string& password = "pw1")
@@ -149,10 +101,6 @@ protected:
         return i ? i->text().toStdString() : "";
     }
 
-    hxtest::TempDir dir_{"hx-tusin-transfer"};
-    schematool::DemoRoot demo_;
-    std::shared_ptr<RecordingDialogHost> dialogs_ = std::make_shared<RecordingDialogHost>();
-    std::shared_ptr<platform::IDialogHost> previous_;
     std::unique_ptr<Form> form_;
     std::unique_ptr<hxtest::ScopedEnv> ftpPort_;
 };

@@ -13,8 +13,10 @@
 #include <QToolButton>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -725,3 +727,70 @@ TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)
 }
 
 }  // namespace
+
+// The widths of the short columns are taken from the characters' advances
+// where no two neighbours kern or join; they must equal the font's own measure
+// of the whole text, also in a font that kerns ("AV", "To") and joins ("ff").
+TEST(GridTextWidths, EachTextMeasuresAsTheFontShapesItWhole)
+{
+    const std::vector<std::string> texts = {
+        "", "0", "7", "20000", "000123", "AV", "AVAVAVAVAV", "To.", "office", "ffi", "r.7,", "WAVE-LT", "12.0", "12.0.3",
+        "A B", "  ", "2 期", "2019/04/01 ～ 2020/03/31", "～", "ＡＢ１", "A期V", "a\tb", "x\x7fy", "AV",
+    };
+    bool kerned = false;
+    for (const QFont& font : {QFont("DejaVu Sans", 9), QFont("DejaVu Sans", 13, QFont::Bold), QFont("IPAPGothic", 10),
+                              QApplication::font()}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        const QFontMetrics shaped(font);
+        const QFontMetricsF exact(font);
+        kerned = kerned || exact.horizontalAdvance("AV") != exact.horizontalAdvance("A") + exact.horizontalAdvance("V");
+        TGridTextWidths widths(font);
+        for (int pass = 0; pass < 2; ++pass)   // measured first, then from what was learnt
+            for (const std::string& t : texts) {
+                const int want = shaped.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+                EXPECT_EQ(widths.Width(t), want) << "'" << t << "' pass " << pass;
+                EXPECT_EQ(widths.Shaped(t), want) << "'" << t << "' pass " << pass;
+            }
+    }
+    EXPECT_TRUE(kerned) << "no kerning font among the fonts measured: the case above does not bite";
+}
+
+TEST_F(SentakuBox, TheShortColumnsFitTheirWidestTextAsTheFontShapesIt)
+{
+    TDataSentakuBox* empty = Open("SyoriType=0");
+    ASSERT_EQ(empty->GridRowCount(), 0);
+    std::array<int, sentaku_col::Count> least{};
+    for (int c = 0; c < sentaku_col::Count; ++c) least[static_cast<std::size_t>(c)] = empty->PerfectGrid1->columnWidth(c);
+    // Codes that kern in a font that kerns, so that adding up their letters
+    // would give another width than the font gives the whole code.
+    const std::vector<std::string> codes = {"AVAVAVAVAV", "To.To.To.", "0123456789", "ffiffiffi", "A1"};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::string n = std::to_string(1000 + i);
+        Add({static_cast<int>(1000 + i), n, "名" + n, 12, 0, 0, codes[i]});
+    }
+    auto* box = new TDataSentakuBox;
+    forms_.emplace_back(box);
+    box->PerfectGrid1->setFont(QFont("DejaVu Sans", 9));
+    box->SetParams({"SyoriType=0", "FormStyle=2"});
+    box->FKeepOnClose = true;
+    box->PrepareRun();
+    box->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(box->GridRowCount(), static_cast<int>(codes.size()));
+    QTableView& grid = *box->PerfectGrid1;
+    const QFontMetrics cells(grid.font());
+    const QFontMetricsF exact(grid.font());
+    double letters = 0;
+    for (const char ch : std::string("AVAVAVAVAV")) letters += exact.horizontalAdvance(QString(QChar(ch)));
+    ASSERT_NE(qRound(letters), cells.horizontalAdvance("AVAVAVAVAV")) << "the font does not kern: the case does not bite";
+    const QFontMetrics headers(grid.horizontalHeader()->font());
+    const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 6;
+    for (const int c : {sentaku_col::No, sentaku_col::Code, sentaku_col::Nendo, sentaku_col::Kikan, sentaku_col::VerText}) {
+        SCOPED_TRACE(c);
+        int need = headers.horizontalAdvance(QString::fromStdString(box->GridModel->Headers[static_cast<std::size_t>(c)] + "▲"));
+        for (int r = 0; r < box->GridRowCount(); ++r)
+            need = std::max(need, cells.horizontalAdvance(QString::fromStdString(box->GridRow(r).Cells[static_cast<std::size_t>(c)])));
+        EXPECT_EQ(grid.columnWidth(c), std::max(least[static_cast<std::size_t>(c)], need + margin));
+    }
+    EXPECT_GT(grid.columnWidth(sentaku_col::Code), least[sentaku_col::Code]) << "the codes widen their column";
+}

@@ -28,7 +28,9 @@ protected:
         SystemDef.SysDbVerMajor = 12;
         MakeControlDb();
         ASSERT_TRUE(DM->fnAccDefConnected("", 1));
-        share_ = root_.Path() + "/share";
+        std::filesystem::create_directories(root_.Path() + "/srv1");
+        ASSERT_TRUE(platform::AddShareRoot(root_.Path() + "/srv1", key_));
+        share_ = root_.Path() + "/srv1/rideraridir";
         std::filesystem::create_directories(share_);
         ::ConnectMode = 0;
     }
@@ -40,13 +42,15 @@ protected:
         q.ExecQuery();
         scope.Commit();
     }
-    void AddArea(int rec, const std::string& pasname, const std::string& enttext, int nendo = 1, int group = 10000)
+    void AddArea(int rec, const std::string& pasname, const std::string& enttext, int nendo = 1, int group = 10000,
+                 const std::string& key = "")
     {
         TransactionScope scope(DM->IBTransactionDEF);
         Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
         q.SQL.Add("INSERT INTO SERVERDATALIST (GROUPID,DRIVELETTER,REC,ENTTEXT,SHOUGOU,PASNAME,NENDO,KISHU,KIMATU)");
-        q.SQL.Add("VALUES (:G,'/',:REC,:E,:E,:P,:N,:K1,:K2)");
+        q.SQL.Add("VALUES (:G,:D,:REC,:E,:E,:P,:N,:K1,:K2)");
         q.ParamByName("G").SetInteger(group);
+        q.ParamByName("D").SetString(key.empty() ? key_ : key);
         q.ParamByName("REC").SetInteger(rec);
         q.ParamByName("E").SetString(enttext);
         q.ParamByName("P").SetString(pasname);
@@ -56,12 +60,13 @@ protected:
         q.ExecQuery();
         scope.Commit();
     }
-    void AddAreaChild(int rec, int rowno, const std::string& pasname)
+    void AddAreaChild(int rec, int rowno, const std::string& pasname, const std::string& key = "")
     {
         TransactionScope scope(DM->IBTransactionDEF);
         Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
         q.SQL.Add("INSERT INTO CHILD_SERVERDATALIST (GROUPID,DRIVELETTER,REC,ROWNO,ENTTEXT,PASNAME,GASSAN)");
-        q.SQL.Add("VALUES (10000,'/',:REC,:ROWNO,'子',:P,10)");
+        q.SQL.Add("VALUES (10000,:D,:REC,:ROWNO,'子',:P,10)");
+        q.ParamByName("D").SetString(key.empty() ? key_ : key);
         q.ParamByName("REC").SetInteger(rec);
         q.ParamByName("ROWNO").SetInteger(rowno);
         q.ParamByName("P").SetString(pasname);
@@ -93,6 +98,7 @@ protected:
         return v;
     }
     std::string share_;
+    std::string key_;   // the share root's DRIVELETTER
 };
 
 TEST_F(ServerList, TheNextAreaNameFollowsTheHighestNumberedArea)
@@ -121,11 +127,11 @@ TEST_F(ServerList, TheNextAreaNameFollowsTheHighestNumberedArea)
     // Another drive folder whose name differs only where this one has "_"
     // does not count for it.
     Def("DELETE FROM SERVERDATALIST");
-    AddArea(1, root_.Path() + "/aXb/sv0042", "other");
+    AddArea(1, root_.Path() + "/srv1/aXb/sv0042", "other");
     std::string name;
-    Ctl()->GetServerDataFolderName(root_.Path() + "/a_b", 1, name);
+    Ctl()->GetServerDataFolderName(root_.Path() + "/srv1/a_b", 1, name);
     EXPECT_EQ(name, "sv0001");
-    Ctl()->GetServerDataFolderName(root_.Path() + "/aXb", 1, name);
+    Ctl()->GetServerDataFolderName(root_.Path() + "/srv1/aXb", 1, name);
     EXPECT_EQ(name, "sv0043");
 }
 
@@ -314,6 +320,77 @@ TEST_F(ServerList, AChildRowNeedsItsAreaInTheList)
     EXPECT_TRUE(Column("SELECT ROWNO FROM CHILD_SERVERDATALIST").empty());
     area.PASNAME = "　";
     EXPECT_FALSE(c->DeleteServerDataListChildRecord(area, true));
+}
+
+// Two share roots with the same area names: each has its own DRIVELETTER, so
+// a rebuild of one leaves the other's rows, each lists only its own areas and
+// both number their areas from REC 1.
+TEST_F(ServerList, TwoShareRootsKeepTheirListsApart)
+{
+    const std::string root2 = root_.Path() + "/srv2";
+    std::filesystem::create_directories(root2 + "/rideraridir");
+    std::string key2;
+    ASSERT_TRUE(platform::AddShareRoot(root2, key2));
+    ASSERT_NE(key2, key_);
+    const std::string share2 = root2 + "/rideraridir";
+    for (const std::string& s : {share_, share2}) {
+        std::filesystem::create_directories(s + "/sv0001/b01");
+        std::filesystem::create_directories(s + "/sv0002");
+    }
+    auto c = Ctl();
+    c->ServerExecute(1, share_, 5, false, "");
+    ASSERT_EQ(c->RowCount, 2);
+    c->ServerExecute(1, share2, 5, false, "");
+    ASSERT_EQ(c->RowCount, 2);
+    for (const std::string& s : {share_, share2}) {
+        for (const char* area : {"/sv0001", "/sv0002"}) {
+            TDataListRec row;
+            row.NETDRIVE = 1;
+            row.PASNAME = s + area;
+            row.ENTTEXT = "空き領域";
+            ASSERT_TRUE(c->UpdateServerDataListRecord(row, 1, true));
+            EXPECT_EQ(row.REC, area == std::string("/sv0001") ? 1 : 2) << row.PASNAME;
+        }
+        TDataListRec child;
+        child.NETDRIVE = 1;
+        child.GASSAN = gkBunsan;
+        child.ROWNO = 1;
+        child.ENTTEXT = "空き領域";
+        child.PASNAME = s + "/sv0001/b01";
+        ASSERT_TRUE(c->UpdateServerDataListRecord(child, 1, true));
+    }
+    const std::string byKey = "SELECT DRIVELETTER||':'||REC||':'||PASNAME FROM SERVERDATALIST ORDER BY DRIVELETTER,REC";
+    const std::vector<std::string> both = {key_ + ":1:" + share_ + "/sv0001", key_ + ":2:" + share_ + "/sv0002",
+                                           key2 + ":1:" + share2 + "/sv0001", key2 + ":2:" + share2 + "/sv0002"};
+    EXPECT_EQ(Column(byKey), both);
+
+    // Mode 0 lists only the drive's own areas and children.
+    for (const std::string& s : {share_, share2}) {
+        c->ServerExecute(0, s, 5, false, "");
+        ASSERT_EQ(c->RowCount, 2) << s;
+        EXPECT_EQ(c->Rows[0].PASNAME, s + "/sv0001");
+        EXPECT_EQ(c->Rows[1].PASNAME, s + "/sv0002");
+        ASSERT_EQ(c->ChildCount, 1);
+        EXPECT_EQ(c->Children[0].PASNAME, s + "/sv0001/b01");
+    }
+
+    // A rebuild of the first root replaces only its rows.
+    std::filesystem::create_directories(share_ + "/sv0003");
+    c->ServerExecute(1, share_, 5, false, "");
+    EXPECT_EQ(c->RowCount, 3);
+    EXPECT_EQ(Column(byKey), (std::vector<std::string>{both[2], both[3]}));
+    EXPECT_EQ(Column("SELECT DRIVELETTER||':'||PASNAME FROM CHILD_SERVERDATALIST"),
+              (std::vector<std::string>{key2 + ":" + share2 + "/sv0001/b01"}));
+
+    // The data list's delete of an area's children stays on its own root.
+    TDataListRec own;
+    own.NETDRIVE = 1;
+    own.REC = 1;
+    own.GASSAN = gkGassan;
+    own.PASNAME = share2 + "/sv0001";
+    c->ServerList = 0;
+    ASSERT_TRUE(c->DeleteDataListChildRecord(own, true));
+    EXPECT_TRUE(Column("SELECT PASNAME FROM CHILD_SERVERDATALIST").empty());
 }
 
 TEST_F(ServerList, TheWorkingFolderOfAnAreaIsItsLocalSlot)

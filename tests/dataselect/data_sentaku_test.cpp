@@ -473,7 +473,7 @@ TEST_F(DataList, SharedChildDeleteIsExact)
         {"/s/area_1", 1}, {"/s/areaX1", 2}, {"/s/area_10", 3}, {"/s/o'k", 4}, {"/s/o'kk", 5}, {"/s/p%", 6}, {"/s/pq", 7},
     };
     for (const auto& [p, rec] : parents) {
-        Def("INSERT INTO SERVERDATALIST (GROUPID, DRIVELETTER, REC, PASNAME) VALUES (10000, '/', " + std::to_string(rec) +
+        Def("INSERT INTO SERVERDATALIST (GROUPID, DRIVELETTER, REC, PASNAME) VALUES (10000, ' ', " + std::to_string(rec) +
             ", '" + [&] {
                 std::string s;
                 for (char ch : p) s += ch == '\'' ? std::string("''") : std::string(1, ch);
@@ -482,7 +482,7 @@ TEST_F(DataList, SharedChildDeleteIsExact)
         TransactionScope scope(DM->IBTransactionDEF);
         Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
         q.SQL.Add("INSERT INTO CHILD_SERVERDATALIST (GROUPID, DRIVELETTER, REC, ROWNO, PASNAME)");
-        q.SQL.Add("VALUES (10000, '/', :REC, 1, :PAS)");
+        q.SQL.Add("VALUES (10000, ' ', :REC, 1, :PAS)");   // no share root holds /s
         q.ParamByName("REC").SetInteger(rec);
         q.ParamByName("PAS").SetString(p + "/child");
         q.ExecQuery();

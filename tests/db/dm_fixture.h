@@ -8,6 +8,7 @@
 #include "db/input_dialog.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/share_roots.h"
 #include "tests/support/test_support.h"
 #include "tools/schema_tool.h"
 
@@ -90,6 +91,10 @@ protected:
         SystemDef.DbPassword = "tarnix";
         previousDialogs_ = platform::SetDialogHost(dialogs_);
         previousInput_ = SetInputDlgHost(input_);
+        // Share roots only as a test adds them, whatever the machine mounts.
+        platform::SetShareRootsFile("");
+        platform::SetMountTableFile("");
+        platform::ResetShareRoots();
         CreateDataModule();
     }
     void TearDown() override

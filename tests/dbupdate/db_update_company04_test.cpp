@@ -313,6 +313,148 @@ TEST_F(Company04, Step103ClearsHeadAndBranchDataAndAddsTax)
     EXPECT_EQ(Amount("KAR02", "SP_SISANHYO_BUMON(1, 0, ' ', '01')" + tb), "120");
 }
 
+// The trial balance in the print layouts: lines of accounts, the common
+// department's share, the suspense tax account's tax and the opening balance
+// of a mid-year start at the rate of the month before the start.
+TEST_F(Company04, Step103LayoutTrialBalances)
+{
+    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep,
+                        &r6UserDbUpdate102::ExecDbUpdateStep, &r6UserDbUpdate103::ExecDbUpdateStep})
+        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    ExecCompany("INSERT INTO ACCDEF2 (KCODE, KNAME) VALUES ('1141', '仮払消費税')");
+    ExecCompany("UPDATE ACCDEF1 SET KAISINO = 1, BUMON = 2");
+    for (const char* b : {"00", "01"})
+        ExecCompany(std::string("UPDATE OR INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('") + b + "', '部門')");
+    // Department '01' takes 30 % of '00', which keeps 70 %.
+    auto sz = [&](const char* k, const char* b, int kaisizan) {
+        std::string set = "KAISIZAN = " + std::to_string(kaisizan);
+        for (int m = 1; m <= 16; ++m)
+            set += ", HAIBUN" + std::string(m < 10 ? "0" : "") + std::to_string(m) + " = " +
+                   (std::string(b) == "00" ? "70" : "30");
+        ExecCompany(std::string("INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (' ', '") + k + "', ' ', '" +
+                    b + "')");
+        ExecCompany("UPDATE KAMOKU_SZ SET " + set + " WHERE SCODE = ' ' AND KCODE = '" + k + "' AND BCODE = '" + b + "'");
+    };
+    auto ms = [&](const char* k, const char* b, int mnum, const std::string& cols, const std::string& values) {
+        ExecCompany(std::string("INSERT INTO KAMOKU_MS (SCODE, KCODE, HCODE, BCODE, MNUM, ") + cols + ") VALUES (' ', '" +
+                    k + "', ' ', '" + b + "', " + std::to_string(mnum) + ", " + values + ")");
+    };
+    sz("1101", "00", 1000);
+    sz("1101", "01", 100);
+    sz("1102", "00", 0);
+    sz("1102", "01", 50);
+    sz("6107", "01", 0);
+    sz("1141", "00", 0);
+    sz("1141", "01", 0);
+    sz("1142", "01", 90);   // no turnover rows: its line is left out
+    ms("1101", "00", 2, "KAR_NUK, KAR_TAX", "200, 20");
+    ms("1101", "01", 2, "KAR_NUK, KAR_TAX", "10, 1");
+    ms("1102", "01", 5, "KAS_NUK", "7");
+    ms("6107", "01", 3, "KAR_NUK", "40");
+    ms("1141", "00", 2, "KAR_NUK", "1000");
+    ms("1141", "01", 2, "KAR_NUK", "100");
+    ExecCompany("EXECUTE PROCEDURE SP_KAMOKU_TAX_INSERT(' ', '00')");
+    ExecCompany("EXECUTE PROCEDURE SP_KAMOKU_TAX_INSERT(' ', '01')");
+    ExecCompany("UPDATE KAMOKU_TAX SET KAR = 80 WHERE KKUBUN = 2 AND MNUM = 2 AND BCODE = '00'");
+    ExecCompany("UPDATE KAMOKU_TAX SET KAR = 20 WHERE KKUBUN = 2 AND MNUM = 2 AND BCODE = '01'");
+    // A4: cash and deposits on line 1, 6107 alone on the named line 2, the tax
+    // account on line 3 (moved to the front), 1142 on line 4.
+    ExecCompany("UPDATE EXTERA4 SET KNAME1 = '現金預金' WHERE REC = 1");
+    ExecCompany("UPDATE EXTERA4 SET KNAME1 = 'その他' WHERE REC = 2");
+    ExecCompany("UPDATE EXTERA4 SET KGROUP = '1000' WHERE REC = 3");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 1 WHERE KCODE IN ('1101', '1102')");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 2, EXT1_A3 = 2 WHERE KCODE = '6107'");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 3 WHERE KCODE = '1141'");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 4 WHERE KCODE = '1142'");
+    // A3: both cash accounts on line 5, which has no name of its own.
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A3 = 5 WHERE KCODE IN ('1101', '1102')");
+    ExecCompany("UPDATE EXTERA3 SET KNAME1 = '' WHERE REC = 5");
+
+    const std::string row = "MSTREC || ':' || USERCODE || ':' || KCODE || ':' || KNAME || ':' || "
+                            "CAST(KAISIZAN AS INTEGER) || ':' || CAST(KAR02 AS INTEGER) || ':' || "
+                            "CAST(KAR03 AS INTEGER) || ':' || CAST(KAS05 AS INTEGER)";
+    struct Case {
+        const char* call;
+        const char* rows;
+    };
+    for (const Case& c : {
+             // Opening balance 100 + 30 % of 1000 and 50; turnovers 11 + 30 % of 220.
+             Case{"SP_SISANHYO_BUMON_A4(0, 1, ' ', '01')",
+                  "3:1141:1141:K1141:0:400:0:0|1:-:-:現金預金:450:77:0:7|2:6107:6107:K6107:0:0:40:0"},
+             // Tax excluded: the tax account adds 20 of its own and 30 % of 80.
+             Case{"SP_SISANHYO_BUMON_A4(1, 1, ' ', '01')",
+                  "3:1141:1141:K1141:0:444:0:0|1:-:-:現金預金:450:70:0:7|2:6107:6107:K6107:0:0:40:0"},
+             // The common department keeps 70 % of its own, tax included.
+             Case{"SP_SISANHYO_BUMON_A4(1, 1, ' ', '00')", "3:1141:1141:K1141:0:756:0:0|1:-:-:現金預金:700:140:0:0"},
+             Case{"SP_SISANHYO_BUMON_A4(0, 0, ' ', '01')",
+                  "3:1141:1141:K1141:0:100:0:0|1:-:-:現金預金:150:11:0:7|2:6107:6107:K6107:0:0:40:0"},
+             Case{"SP_SISANHYO_BUMON_A3(0, 1, ' ', '01')", "2:6107:6107:K6107:0:0:40:0|5:-:-:K1101:450:77:0:7"},
+         })
+        EXPECT_EQ(Rows(row, c.call), c.rows) << c.call;
+
+    // A start in month 7: the opening balance is June's, at slot 7's rate,
+    // where the plain trial balance takes the start month's slot 9.
+    ExecCompany("UPDATE ACCDEF1 SET KAISINO = 7");
+    ExecCompany("UPDATE KAMOKU_SZ SET HAIBUN07 = 50 WHERE BCODE = '01'");
+    EXPECT_EQ(Amount("KAISIZAN", "SP_SISANHYO_BUMON_A4(0, 1, ' ', '01') WHERE MSTREC = 1"), "650");
+    EXPECT_EQ(Amount("KAISIZAN", "SP_SISANHYO_BUMON(0, 1, ' ', '01') WHERE KCODE = '1101' AND HCODE = ''"), "400");
+    EXPECT_EQ(Amount("KAISIZAN", "SP_SISANHYO_BUMON_A4(0, 0, ' ', '01') WHERE MSTREC = 1"), "150");
+}
+
+// The journal monitor's pages: debit rows of one facility, upward from the
+// newest entry or a position, downward from a position, by deletion state,
+// with the offset and the page size.
+TEST_F(Company04, Step103JournalMonitorPages)
+{
+    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep,
+                        &r6UserDbUpdate102::ExecDbUpdateStep, &r6UserDbUpdate103::ExecDbUpdateStep})
+        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    auto entry = [&](int swkrec, int swkno, int sitrec, int delflg, const char* scode) {
+        for (int side : {1, 2})
+            ExecCompany("INSERT INTO SIWAKE (REC, SWKREC, SWKNO, SITREC, DELFLG, TAISHAKU, HIZUKE, MNUM, SCODE, KCODE, "
+                        "R_KCODE, NUK, TEKTEXT) VALUES (" + std::to_string(swkrec * 2 - 2 + side) + ", " +
+                        std::to_string(swkrec) + ", " + std::to_string(swkno) + ", " + std::to_string(sitrec) + ", " +
+                        std::to_string(delflg) + ", " + std::to_string(side) + ", '2009-04-10', 5, '" + scode + "', '" +
+                        (side == 1 ? "6107" : "1101") + "', '" + (side == 1 ? "1101" : "6107") + "', 100, '摘要" +
+                        std::to_string(swkrec) + "')");
+    };
+    entry(1, 1, 1, 0, " ");
+    entry(2, 2, 2, 0, " ");
+    entry(3, 2, 3, 1, " ");   // deleted, the same number as entry 2
+    entry(4, 3, 5, 0, " ");
+    entry(5, 4, 4, 0, " ");   // entered before entry 4's position
+    entry(6, 9, 9, 0, "02");  // another facility
+    const std::string row = "RECORDCNT || ':' || SWKREC";
+    struct Case {
+        const char* call;
+        const char* rows;
+    };
+    for (const Case& c : {
+             Case{"SP_MONITOR_LISTUP(' ', 0, 0, -1, 0, 0, 0, 0)", "1:4|2:5|3:3|4:2|5:1"},
+             Case{"SP_MONITOR_LISTUP(' ', 0, 0, 0, 0, 0, 0, 0)", "1:4|2:5|3:2|4:1"},
+             Case{"SP_MONITOR_LISTUP(' ', 0, 0, 1, 1, 1, 0, 0)", "1:3"},
+             Case{"SP_MONITOR_LISTUP(' ', 2, 2, -1, 0, 0, 0, 0)", "1:2|2:1"},
+             Case{"SP_MONITOR_LISTUP(' ', 3, 2, -1, 0, 0, 0, 0)", "1:3|2:2|3:1"},
+             Case{"SP_MONITOR_LISTUP(' ', 0, 0, -1, 0, 0, 1, 2)", "2:5|3:3"},
+             Case{"SP_MONITOR_LISTDOWN(' ', 2, 2, -1, 0, 0, 0, 0)", "1:2|2:3|3:5|4:4"},
+             Case{"SP_MONITOR_LISTDOWN(' ', 3, 2, -1, 0, 0, 0, 0)", "1:3|2:5|3:4"},
+             Case{"SP_MONITOR_LISTDOWN(' ', 0, 0, 0, 0, 0, 0, 0)", "1:1|2:2|3:5|4:4"},
+             Case{"SP_MONITOR_LISTDOWN(' ', 0, 0, -1, 0, 0, 2, 1)", "3:3"},
+             Case{"SP_MONITOR_LISTUP('02', 0, 0, -1, 0, 0, 0, 0)", "1:6"},
+             Case{"SP_MONITOR_LISTUP('03', 0, 0, -1, 0, 0, 0, 0)", ""},
+         })
+        EXPECT_EQ(Rows(row, c.call), c.rows) << c.call;
+    EXPECT_EQ(Rows("KCODE || '/' || R_KCODE || '/' || R_USERCODE || '/' || TEKTEXT",
+                   "SP_MONITOR_LISTUP(' ', 0, 0, -1, 0, 0, 0, 1)"),
+              "6107/1101/1101/摘要4");
+    // A page holds 50 rows unless told otherwise.
+    ExecCompany("INSERT INTO SIWAKE (REC, SWKREC, SWKNO, SITREC, TAISHAKU, HIZUKE, SCODE, KCODE) "
+                "WITH RECURSIVE N (I) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 55) "
+                "SELECT 100 + I, 100 + I, I, I, 1, '2009-05-01', '03', '6107' FROM N");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM SP_MONITOR_LISTUP('03', 0, 0, -1, 0, 0, 0, 0)"), "50");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM SP_MONITOR_LISTDOWN('03', 0, 0, -1, 0, 0, 0, 60)"), "55");
+}
+
 TEST_F(Company04, Step105TotalNamesByKindOfData)
 {
     struct Case {

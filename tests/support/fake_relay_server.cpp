@@ -154,6 +154,17 @@ void FakeRelayServer::SetDefaultAnswer(const std::string& answer)
     defaultAnswer_ = answer;
 }
 
+void FakeRelayServer::SetAnswerFor(const std::string& needle, const std::string& answer)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& [n, a] : answersFor_)
+        if (n == needle) {
+            a = answer;
+            return;
+        }
+    answersFor_.emplace_back(needle, answer);
+}
+
 std::vector<std::string> FakeRelayServer::Requests()
 {
     std::unique_lock lock(mutex_);
@@ -207,6 +218,11 @@ void FakeRelayServer::Handle(int fd)
             std::lock_guard lock(mutex_);
             const auto it = answers_.find(ScodeOf(received));
             answer = it != answers_.end() ? it->second : defaultAnswer_;
+            for (const auto& [needle, a] : answersFor_)
+                if (received.find(needle) != std::string::npos) {
+                    answer = a;
+                    break;
+                }
         }
         size_t written = 0;
         SSL_write_ex(ssl, answer.data(), answer.size(), &written);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hxtest {
@@ -35,6 +36,9 @@ public:
     // The answer bytes for requests of that Scode; others get DefaultAnswer.
     void SetAnswer(int scode, const std::string& answer);
     void SetDefaultAnswer(const std::string& answer);
+    // The answer for requests whose bytes hold needle (before the Scode's;
+    // the needle set first wins, a needle set again gets the new answer).
+    void SetAnswerFor(const std::string& needle, const std::string& answer);
 
     // Waits until every connection accepted so far is finished and gives the
     // bytes each one sent, oldest first ("" for one that sent nothing, as
@@ -55,6 +59,7 @@ private:
     std::condition_variable idle_;
     int busy_ = 0;
     std::map<int, std::string> answers_;
+    std::vector<std::pair<std::string, std::string>> answersFor_;
     std::string defaultAnswer_;
     std::vector<std::string> requests_;
     std::thread thread_;

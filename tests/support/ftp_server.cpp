@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 }
 
-FtpServer::FtpServer(bool shortStore)
+FtpServer::FtpServer(bool shortStore, const std::string& user)
 {
     char tmpl[] = "/tmp/hxftp-XXXXXX";
     if (!::mkdtemp(tmpl)) throw std::runtime_error("FtpServer: mkdtemp failed");
@@ -31,7 +31,7 @@ FtpServer::FtpServer(bool shortStore)
     std::filesystem::create_directories(root_);
     const std::string portFile = folder_ + "/port";
     std::vector<std::string> args = {kPython, std::string(HX_SOURCE_DIR) + "/tests/support/ftp_server.py", root_,
-                                     portFile, User, Password};
+                                     portFile, user, Password};
     if (shortStore) args.push_back("--short-store");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

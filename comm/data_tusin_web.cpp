@@ -1,0 +1,29 @@
+// The hand-over of the data set to the web analysis service at the end of a
+// data-set send (cloud kind 1).
+#include "comm/data_tusin.h"
+
+#include "comm/dump/ftp_web_db_sql_dump.h"
+#include "db/common/accrecord.h"
+#include "platform/dialogs.h"
+
+#include <QTableWidget>
+
+bool TfmDataTusin::SendToWebAnalysis()
+{
+    std::string status;
+    try {
+        TFtpWebDbSqlDump upload;
+        status = upload.Upload(AccInf.WEB_HOLDER, grid_->currentRow() + 1);
+    } catch (const std::exception& e) {
+        // The dump file could not be opened: the writer's message says which.
+        platform::MessageDlg(std::string("経営テスボラクラウドデータを送信できません。\r\n") + e.what(),
+                             platform::MsgType::Error, platform::mbYes);
+        return false;
+    }
+    if (status == "000") return true;
+    platform::MessageDlg("経営テスボラクラウドデータを送信できません。 エラー : " + status + " " +
+                             TFtpWebDbSqlDump::StatusText(status) + "\r\n" +
+                             "経営テスボラクラウドサーバーメンテナンス中の可能性もあります。",
+                         platform::MsgType::Error, platform::mbYes);
+    return false;
+}

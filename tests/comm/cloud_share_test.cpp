@@ -1,0 +1,474 @@
+// The cloud-share entry points of the communication form against the fake
+// relay server and a local FTP server: check-out refusals and the shortcut
+// of a current copy, check-in and check-out of a demo company through its
+// area, the receive into the work folder, the release, and exceptions of a
+// transfer reported as failures; the communication settings with their
+// loading, saving, input rules and the area choice through the area list.
+#include "comm/data_tusin.h"
+#include "comm/tusin_settei.h"
+#include "db/common/accrecord.h"
+#include "db/data_module.h"
+#include "platform/dialogs.h"
+#include "tests/comm/demo_company_fixture.h"
+#include "tests/comm/tusin_test_support.h"
+#include "tests/support/fake_relay_server.h"
+#include "tests/support/ftp_server.h"
+#include "tests/support/made_once.h"
+#include "tests/support/test_support.h"
+#include "ui/xplbutton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hxtest::FtpServer;
+using tusintest::OnModal;
+using tusintest::RelayEnv;
+using tusintest::Scalar;
+using tusintest::WithCode;
+
+// The form with a transfer that can be made to throw.
+class Form : public TfmDataTusin {
+public:
+    bool throwOnReceive = false;
+
+protected:
+    bool ReceiveDataSet() override
+    {
+        if (throwOnReceive) throw std::runtime_error("回線が切れました");
+        return TfmDataTusin::ReceiveDataSet();
+    }
+};
+
+const char* const kSend = "2026/12/16 03:12:00";   // the area's last send
+
+// Area 5 of the server-information answer.
+std::string AreaAnswer(const std::string& name, const std::string& share, const std::string& send = kSend)
+{
+    std::vector<hxtest::RelaySlotLines> areas(5);
+    areas[4] = {"05", hxtest::RelayNameField(name), "7", "2024/04/01 00:00", "2025/03/31 00:00", send, "pw1", "1200",
+                "2026/12/15 09:00:00", share};
+    return hxtest::RelayServerInfoAnswer("000", "127.0.0.1", FtpServer::Password, areas, true);
+}
+
+class CloudShare : public tusintest::DemoCompanyTest {
+protected:
+    CloudShare() : DemoCompanyTest("hx-cloud-share") {}
+    void SetUp() override
+    {
+        DemoCompanyTest::SetUp();
+        folder_ = demo_.companies.at(0).folder;
+        ftpPort_ = std::make_unique<hxtest::ScopedEnv>("HX_RELAY_FTP_PORT", std::to_string(ftp_.Port()));
+        fs::create_directories(ftp_.Path("05"));
+        // The company's account and area as the settings store them.
+        SetCloud(5, "2026-12-10 08:00:00");
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        DemoCompanyTest::TearDown();
+    }
+    std::string Db() const { return folder_ + "/hxacc.fdb"; }
+    void SetCloud(int line, const std::string& time)
+    {
+        Scalar(Db(), "UPDATE ACCDEF1 SET PASWORD='pw1', WEB_HOLDER='" + std::string(FtpServer::User) +
+                         "', CLOUD_LINE=" + std::to_string(line) + ", CLOUD_TIME='" + time + "'");
+    }
+    std::string CloudTime() { return Scalar(Db(), "SELECT CAST(CLOUD_TIME AS VARCHAR(24)) FROM ACCDEF1").substr(0, 19); }
+    Form& NewForm()
+    {
+        form_ = std::make_unique<Form>();
+        return *form_;
+    }
+    void Answer(RelayEnv& relay, const std::string& info)
+    {
+        relay.server.SetAnswer(1723, info);
+        relay.server.SetAnswer(1724, info);
+        relay.server.SetAnswer(1730, hxtest::RelayStatusAnswer("000"));
+    }
+    bool Downloaded() const { return ftp_.Log().find("RETR") != std::string::npos; }
+
+    std::string folder_;
+    FtpServer ftp_;
+    std::unique_ptr<hxtest::ScopedEnv> ftpPort_;
+    std::unique_ptr<Form> form_;
+};
+
+TEST_F(CloudShare, CheckOutRefusalsAndTheShortcutOfACurrentCopy)
+{
+    struct Case {
+        const char* name;
+        std::string cloudTime;   // the local copy's CLOUD_TIME
+        std::string dataName, share;
+        int result;
+        std::vector<std::string> shown;
+        bool completion;         // 1833 went out
+    };
+    const std::vector<Case> cases = {
+        {"current copy, area in use", "2026-12-16 03:12:00", "山田商店", "2", 0, {}, true},
+        {"older copy, area in use", "2026-12-10 08:00:00", "山田商店", "2", 1, {"現在使用中のため選択できません。 "}, false},
+        {"area without data", "2026-12-16 03:12:00", "", "1", 1, {"設定された領域にはデータがありません。 "}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayEnv relay;
+        Answer(relay, AreaAnswer(c.dataName, c.share));
+        relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+        SetCloud(5, c.cloudTime);
+        dialogs_->shown.clear();
+        Form& form = NewForm();
+        EXPECT_EQ(form.CloudShareReceive(folder_, false), c.result);
+        EXPECT_EQ(dialogs_->shown, c.shown);
+        const auto requests = relay.server.Requests();
+        EXPECT_EQ(WithCode(requests, 1723).size(), 1u) << ::testing::PrintToString(requests);
+        EXPECT_EQ(WithCode(requests, 1833).size(), c.completion ? 1u : 0u);
+        EXPECT_TRUE(WithCode(requests, 1730).empty());
+        EXPECT_FALSE(Downloaded()) << ftp_.Log();
+        EXPECT_EQ(CloudTime(), c.completion ? "2026-12-16 05:40:00" : c.cloudTime);
+        EXPECT_FALSE(DM->IBDatabaseDAT.Connected()) << "the entry point disconnects the data";
+        EXPECT_EQ(form.WaitMess2(), nullptr);
+    }
+}
+
+TEST_F(CloudShare, CheckInWithoutAnAreaAndTheRelease)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "2"));
+    SetCloud(0, "2026-12-10 08:00:00");
+    Form& form = NewForm();
+    EXPECT_EQ(form.CloudShareSend(folder_, "", true), 1);
+    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"クラウドシェア領域が選択されていません。"});
+    EXPECT_TRUE(relay.server.Requests().empty());
+    // The release takes the area the last receive loaded.
+    dialogs_->shown.clear();
+    EXPECT_EQ(form.RegisterCloudShare(folder_), 1);
+    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"クラウドシェア領域が設定されていません。"});
+    EXPECT_TRUE(relay.server.Requests().empty());
+
+    AccInf.CLOUD_LINE = 5;
+    dialogs_->shown.clear();
+    EXPECT_EQ(form.RegisterCloudShare(folder_), 0);
+    EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
+    const auto release = WithCode(relay.server.Requests(), 1730);
+    ASSERT_EQ(release.size(), 1u);
+    EXPECT_NE(release[0].find("fSname=05"), std::string::npos) << release[0];
+    EXPECT_NE(release[0].find("fShare=1"), std::string::npos) << release[0];
+
+    // A refused release and one without a server fail, reported.
+    relay.server.SetAnswer(1730, hxtest::RelayStatusAnswer("920"));
+    dialogs_->shown.clear();
+    EXPECT_EQ(form.RegisterCloudShare(folder_), 1);
+    EXPECT_EQ(dialogs_->shown.size(), 1u);
+    {
+        hxtest::ScopedEnv noServer("HX_RELAY_PORT", "1");
+        dialogs_->shown.clear();
+        EXPECT_EQ(form.RegisterCloudShare(folder_), 1);
+        EXPECT_EQ(dialogs_->shown.size(), 1u) << ::testing::PrintToString(dialogs_->shown);
+    }
+}
+
+TEST_F(CloudShare, CheckInThenCheckOutRestoresTheAreasCopy)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    Form& form = NewForm();
+    ASSERT_EQ(form.CloudShareSend(folder_, "", true), 0) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_TRUE(fs::exists(ftp_.Path("05/jxacc.wen")));
+    EXPECT_EQ(CloudTime(), "2026-12-16 04:15:00");
+    EXPECT_EQ(WithCode(relay.server.Requests(), 1823).size(), 1u);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+
+    // Local work after the check-in that another computer's newer copy replaces.
+    Scalar(Db(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '目印', '文字', 'x')");
+    SetCloud(5, "2026-12-01 00:00:00");
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+    dialogs_->shown.clear();
+    EXPECT_EQ(form.CloudShareReceive(folder_, true), 0) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_TRUE(Downloaded()) << ftp_.Log();
+    EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0") << "the area's copy was restored";
+    EXPECT_EQ(CloudTime(), "2026-12-16 05:40:00");
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    EXPECT_TRUE(WithCode(relay.server.Requests(), 1730).empty()) << "a finished check-out keeps the area";
+
+    // The same copy into the work folder; the data folder stays as it is.
+    Scalar(Db(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '目印', '文字', 'x')");
+    dialogs_->shown.clear();
+    EXPECT_EQ(form.CloudShareReceiveWork(folder_, false), 0) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_EQ(form.FReceiveFolder, SystemDef.TempFolder + "/receive");
+    EXPECT_EQ(Scalar(form.FReceiveFolder + "/hxacc.fdb", "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0");
+    EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "1");
+}
+
+TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)
+{
+    RelayEnv relay;
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+    // The work-folder receive refuses an area in use whatever the local copy.
+    Answer(relay, AreaAnswer("山田商店", "2"));
+    SetCloud(5, "2026-12-16 03:12:00");
+    Form& form = NewForm();
+    EXPECT_EQ(form.CloudShareReceiveWork(folder_, false), 1);
+    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"現在使用中のため選択できません。 "});
+    EXPECT_TRUE(WithCode(relay.server.Requests(), 1833).empty());
+
+    // An exception of the transfer is shown and is a failure.
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    SetCloud(5, "2026-12-01 00:00:00");
+    form.throwOnReceive = true;
+    for (const bool work : {false, true}) {
+        SCOPED_TRACE(work ? "work folder" : "check-out");
+        dialogs_->shown.clear();
+        EXPECT_EQ(work ? form.CloudShareReceiveWork(folder_, false) : form.CloudShareReceive(folder_, false), 1);
+        ASSERT_EQ(dialogs_->shown.size(), 1u) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(dialogs_->shown[0].rfind("クラウドシェアデータ受信処理中にエラーになりました。\r\n", 0), 0u);
+        EXPECT_NE(dialogs_->shown[0].find(" error , with message : 回線が切れました"), std::string::npos);
+        EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    }
+    // Without the relay server nothing is received.
+    {
+        hxtest::ScopedEnv noServer("HX_RELAY_PORT", "1");
+        form.throwOnReceive = false;
+        dialogs_->shown.clear();
+        EXPECT_EQ(form.CloudShareReceive(folder_, false), 1);
+        EXPECT_EQ(dialogs_->shown.size(), 1u);
+    }
+    EXPECT_FALSE(Downloaded());
+}
+
+// ---- the communication settings ----
+
+class Settings : public CloudShare {
+protected:
+    void SetUp() override
+    {
+        CloudShare::SetUp();
+        SystemDef.SisetuNoLimit = 1;   // every facility for the operator
+    }
+    // The company connected as the current data set (settings of modes 1 and 2).
+    void Connect()
+    {
+        SystemDef.DataDir = folder_;
+        ASSERT_TRUE(DM->fnAccDatConnected("", folder_, 0));
+        ASSERT_TRUE(DM->fnGetAccInfo());
+    }
+    std::string Column(const std::string& column) { return Scalar(Db(), "SELECT " + column + " FROM ACCDEF1"); }
+};
+
+TEST_F(Settings, TheIdIsShownInGroupsAndStoredWithoutDashes)
+{
+    struct Case {
+        std::string stored, shown;
+    };
+    for (const Case& c : std::vector<Case>{{"abcd1234efgh", "abcd-1234-efgh"}, {"abcd1234efg", ""}, {"", ""}}) {
+        SCOPED_TRACE(c.stored);
+        Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='" + c.stored + "', PASWORD='pw1', CLOUD_LINE=0");
+        Connect();
+        TfrmTusinSettei form;
+        form.ApplySettings(true);
+        EXPECT_EQ(form.txtConID()->text().remove('-').toStdString(), c.shown.empty() ? "" : c.stored);
+        EXPECT_EQ(form.IdText(), c.shown.empty() ? "    -    -    " : c.shown);
+        EXPECT_EQ(LoadedConnectionId, form.IdText());
+        EXPECT_EQ(form.txtConPasswd()->text(), "pw1");
+        DM->fnAccDatDisconnect(folder_, 0, 0);
+    }
+
+    // Mode 1: the new ID and the box of the web analysis service are saved on F12.
+    Connect();
+    TfrmTusinSettei form;
+    dialogs_->shown.clear();
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        EXPECT_TRUE(f->CheckBox1()->isVisible());
+        EXPECT_FALSE(f->RadioButton1()->isVisible());
+        f->txtConID()->setText("wxyz-5678-abcd");
+        f->txtConPasswd()->setText("np2");
+        f->CheckBox1()->setChecked(true);
+        f->F12()->Click();
+    });
+    form.Execute(true);
+    EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_EQ(Column("WEB_HOLDER"), "wxyz5678abcd");
+    EXPECT_EQ(Column("PASWORD"), "np2");
+    EXPECT_EQ(AccInf.WEB_HOLDER, "wxyz5678abcd");
+    EXPECT_EQ(Scalar(Db(), "SELECT ATEXT || '/' || ATYPE FROM ACCREG WHERE AGROUP='通信設定' AND ACODE='クラウド区分'"),
+              "1/整数");
+    EXPECT_EQ(CloudSendFlag, 1);
+}
+
+TEST_F(Settings, InputRulesAndTheLockOfACloudShareDataSet)
+{
+    Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='abcd1234efgh', PASWORD='pw1', CLOUD_LINE=3");
+    Connect();
+    TfrmTusinSettei form;
+    dialogs_->shown.clear();
+    bool locked = false, refocused = false;
+    OnModal<TfrmTusinSettei>([&](TfrmTusinSettei* f) {
+        locked = !f->txtConID()->isEnabled() && !f->txtConPasswd()->isEnabled();
+        // A blank in the password is refused when the edit is left.
+        f->txtConPasswd()->setEnabled(true);
+        f->txtConPasswd()->setText("ab c");
+        EXPECT_FALSE(f->txtConPasswdExit());
+        QApplication::processEvents();
+        refocused = f->txtConPasswd()->hasFocus() || QApplication::focusWidget() == f->txtConPasswd();
+        // Only letters, digits and the editing keys get into the edits.
+        f->txtConPasswd()->clear();
+        for (const char* key : {"a", "-", "9", " ", "Z", "#"}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+            QApplication::sendEvent(f->txtConPasswd(), &press);
+        }
+        EXPECT_EQ(f->txtConPasswd()->text(), "a9Z");
+        f->ESC()->Click();
+    });
+    form.Execute(true);
+    EXPECT_TRUE(locked) << "the ID of a cloud-share data set is not changed here";
+    EXPECT_TRUE(refocused);
+    ASSERT_GE(dialogs_->shown.size(), 2u);
+    EXPECT_EQ(dialogs_->shown[0], "クラウドシェアデータでは、通信ID及びパスワードは変更できません。");
+    EXPECT_EQ(dialogs_->shown[1], "パスワードはスペース（空白）なしの英数６桁以内で入力して下さい。");
+    // Esc put the loaded values back before the save.
+    EXPECT_EQ(Column("PASWORD"), "pw1");
+}
+
+TEST_F(Settings, LeavingCloudShareAndEscape)
+{
+    Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='abcd1234efgh', PASWORD='pw1', CLOUD_LINE=4");
+    TfrmTusinSettei form;
+    // Esc: nothing stored, 9.
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        EXPECT_TRUE(f->RadioButton1()->isChecked());
+        EXPECT_EQ(f->Label5()->text(), "領域選択：　　 No. 4");
+        f->txtConPasswd()->setText("zz9");
+        f->RadioButton2()->setChecked(true);
+        f->ESC()->Click();
+    });
+    EXPECT_EQ(form.ExecuteCloudShare(folder_), 9);
+    EXPECT_EQ(Column("CLOUD_LINE"), "4");
+    EXPECT_EQ(Column("PASWORD"), "pw1");
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+
+    // "利用しない" with F12: asked; No keeps the form, Yes stores no area.
+    dialogs_->shown.clear();
+    dialogs_->answers = {platform::mrNo, platform::mrYes};
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        f->RadioButton2()->setChecked(true);
+        f->F12()->Click();
+        EXPECT_TRUE(f->isVisible()) << "No keeps the form open";
+        f->F12()->Click();
+    });
+    EXPECT_EQ(form.ExecuteCloudShare(folder_), 0);
+    EXPECT_EQ(dialogs_->shown, (std::vector<std::string>{"クラウドシェアを解除します。よろしいですか？",
+                                                         "クラウドシェアを解除します。よろしいですか？"}));
+    EXPECT_EQ(Column("CLOUD_LINE"), "0");
+    EXPECT_EQ(form.FResultArea, 0);
+    EXPECT_EQ(form.ExecuteCloudShare(""), 1);
+
+    // A changed ID drops the area unless the area list stored it.
+    Scalar(Db(), "UPDATE ACCDEF1 SET CLOUD_LINE=4");
+    OnModal<TfrmTusinSettei>([](TfrmTusinSettei* f) {
+        f->txtConID()->setText("abcd-1234-zzzz");
+        f->F12()->Click();
+    });
+    EXPECT_EQ(form.ExecuteCloudShare(folder_), 0);
+    EXPECT_EQ(Column("CLOUD_LINE"), "0");
+    EXPECT_EQ(Column("WEB_HOLDER"), "abcd1234zzzz");
+    EXPECT_EQ(form.Label5()->text(), "領域選択：　　 No. --");
+}
+
+TEST_F(Settings, TheCashBookIdAndPassword)
+{
+    Scalar(Db(), "UPDATE TUSIN_ID SET HOLDER='cash00000001', PASWORD='cb1' WHERE REC=1");
+    Connect();
+    TfrmTusinSettei form;
+    form.SetParams({"SyoriType=2"});
+    std::string loaded;
+    OnModal<TfrmTusinSettei>([&](TfrmTusinSettei* f) {
+        loaded = f->IdText();
+        EXPECT_FALSE(f->CheckBox1()->isVisible());
+        f->txtConID()->setText("cash-0000-0002");
+        f->txtConPasswd()->setText("cb2");
+        f->F12()->Click();
+    });
+    form.Execute(true);
+    EXPECT_EQ(form.windowTitle(), "現金出納帳通信設定");
+    EXPECT_EQ(loaded, "cash-0000-0001");
+    EXPECT_EQ(Scalar(Db(), "SELECT HOLDER || '/' || PASWORD FROM TUSIN_ID WHERE REC=1"), "cash00000002/cb2");
+    EXPECT_EQ(AccInf.TusinHolder[1], "cash00000002");
+    EXPECT_EQ(Column("WEB_HOLDER"), FtpServer::User) << "the data set's own ID stays";
+}
+
+TEST_F(Settings, ChoosingAnAreaInTheAreaList)
+{
+    Scalar(Db(), "UPDATE ACCDEF1 SET WEB_HOLDER='', PASWORD='', CLOUD_LINE=0");
+    RelayEnv relay;
+    std::vector<hxtest::RelaySlotLines> areas(3);
+    areas[2] = {"03", hxtest::RelayNameField("山田商店"), "7", "2024/04/01 00:00", "2025/03/31 00:00", kSend, "pw1",
+                "1200", "2026/12/15 09:00:00", "1"};
+    relay.server.SetAnswer(1723, hxtest::RelayServerInfoAnswer("000", "127.0.0.1", FtpServer::Password, areas, true));
+    struct Case {
+        const char* name;
+        int mode;   // 5 any row, 6 a blank row only
+        int row;
+        int area;   // stored; 0: nothing chosen
+        bool uploadLocal;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"blank area", 5, 1, 2, true, {"お手元のデータをアップロードしてクラウドシェアを開始します。"}},
+        {"area with data", 5, 2, 3, false, {}},
+        {"area with data, blank only", 6, 2, 0, false, {"翌年度更新処理中の場合は、空白行を選択してください。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scalar(Db(), "UPDATE ACCDEF1 SET CLOUD_LINE=0");
+        dialogs_->shown.clear();
+        TfrmTusinSettei form;
+        form.FDataPath = folder_;
+        form.FMode = c.mode;
+        Connect();
+        OnModal<TfrmTusinSettei>([&](TfrmTusinSettei* f) {
+            f->txtConID()->setText("hxus-er00-0000");
+            f->txtConPasswd()->setText("pw1");
+            f->RadioButton1()->setChecked(true);
+            OnModal<TfmDataTusin>(
+                [&](TfmDataTusin* list) {
+                    EXPECT_EQ(list->windowTitle(), "クラウドシェア領域を選択");
+                    list->PerfectGrid1()->setCurrentCell(c.row, 0);
+                    list->F12()->Click();
+                    if (list->isVisible()) list->ESC()->Click();
+                },
+                [](TfmDataTusin* list) { return list->PerfectGrid1()->rowCount() == 10; });
+            f->btnKyouyu()->Click();
+            if (f->isVisible()) f->ESC()->Click();
+        });
+        form.Execute(true);
+        EXPECT_EQ(form.FCloudArea, c.area);
+        EXPECT_EQ(form.FUploadLocal, c.uploadLocal);
+        std::vector<std::string> shown = dialogs_->shown;
+        // Leaving mode 6 without an area asks once more.
+        if (c.mode == 6 && !shown.empty() && shown.back().rfind("クラウドシェア領域を選択してください。", 0) == 0)
+            shown.pop_back();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Column("WEB_HOLDER"), "hxuser000000") << "the area list asks with the stored ID";
+        if (c.area != 0) {
+            EXPECT_EQ(Column("CLOUD_LINE"), std::to_string(c.area));
+        }
+        EXPECT_NE(relay.server.Requests().back().find("Scode=1723"), std::string::npos);
+        DM->fnAccDatDisconnect(folder_, 0, 0);
+    }
+}
+
+}  // namespace
