@@ -294,6 +294,32 @@ void TSentakuGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal
 
 TSentakuGrid::TSentakuGrid(QWidget* parent) : QTableView(parent) {}
 
+void TSentakuGrid::UseModel(QAbstractItemModel* model)
+{
+    setModel(model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+TxEdit* MakeIncSearchBox(QWidget* parent)
+{
+    auto* box = new TxEdit(parent);
+    box->setReadOnly(true);
+    box->setMaxLength(static_cast<int>(kIncSearchShown));
+    QFont bold = box->font();
+    bold.setBold(true);
+    box->setFont(bold);
+    box->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: palette(highlight); }"));
+    box->setGeometry(0, 0, 90, 22);
+    box->hide();
+    return box;
+}
+
 void TSentakuGrid::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -436,14 +462,7 @@ void TDataSentakuBox::BuildControls()
     PerfectGrid1->setObjectName(QStringLiteral("PerfectGrid1"));
     PerfectGrid1->setGeometry(8, 40, 976, 400);
     GridModel = new TSentakuGridModel(PerfectGrid1);
-    PerfectGrid1->setModel(GridModel);
-    PerfectGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    PerfectGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    PerfectGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    PerfectGrid1->verticalHeader()->setVisible(false);
-    PerfectGrid1->verticalHeader()->setDefaultSectionSize(20);
-    PerfectGrid1->horizontalHeader()->setSectionsClickable(true);
-    PerfectGrid1->horizontalHeader()->setHighlightSections(false);
+    PerfectGrid1->UseModel(GridModel);
     PerfectGrid1->KeyDownHook = [this](QKeyEvent* e) { return PerfectGrid1KeyDown(VirtualKeyOf(e)); };
     connect(PerfectGrid1, &TSentakuGrid::enterPressed, this, [this] { PerfectGrid1DblClick(); });
     connect(PerfectGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { PerfectGrid1DblClick(); });
@@ -452,15 +471,7 @@ void TDataSentakuBox::BuildControls()
     connect(PerfectGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex&) { CellChanged(now.isValid() ? now.row() : -1); });
 
-    txtIncSerch = new TxEdit(this);
-    txtIncSerch->setReadOnly(true);
-    txtIncSerch->setMaxLength(static_cast<int>(kIncSearchShown));
-    QFont bold = txtIncSerch->font();
-    bold.setBold(true);
-    txtIncSerch->setFont(bold);
-    txtIncSerch->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: palette(highlight); }"));
-    txtIncSerch->setGeometry(0, 0, 90, 22);
-    txtIncSerch->hide();
+    txtIncSerch = MakeIncSearchBox(this);
     IncSerchTimer = new QTimer(this);
     IncSerchTimer->setSingleShot(false);
     IncSerchTimer->setInterval(0);

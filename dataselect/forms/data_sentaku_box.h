@@ -100,6 +100,9 @@ class TSentakuGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TSentakuGrid(QWidget* parent = nullptr);
+    // Shows model: whole rows, one at a time, read-only, no row headers,
+    // clickable column headers.
+    void UseModel(QAbstractItemModel* model);
     std::function<bool(QKeyEvent*)> KeyDownHook;   // true: the key is consumed
 
 signals:
@@ -108,6 +111,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+// The hidden box over a list grid that shows the text of the incremental search.
+TxEdit* MakeIncSearchBox(QWidget* parent);
 
 class TDataSentakuPrintDlg;
 class TServerSentakuBox;

@@ -79,20 +79,29 @@ bool PassesFilter(const TDataListRec& row, const TDataKensakuRec& c)
             return false;
         }
     }
-    const std::string code = TrimFullWidth(c.DATACODE);
-    if (!code.empty()) {
-        const int len = static_cast<int>(platform::SjisByteLength(code));
-        if (AsciiUpper(FitLeft(row.DATACODE, len)) != AsciiUpper(code)) return false;
-    }
-    return true;
+    return DataCodeMatches(row.DATACODE, c.DATACODE);
+}
+
+bool DataCodeMatches(const std::string& rowCode, const std::string& condCode)
+{
+    const std::string code = TrimFullWidth(condCode);
+    if (code.empty()) return true;
+    const int len = static_cast<int>(platform::SjisByteLength(code));
+    return AsciiUpper(FitLeft(rowCode, len)) == AsciiUpper(code);
+}
+
+TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& list, const TDataKensakuRec& cond,
+                                    bool (*passes)(const TDataListRec&, const TDataKensakuRec&))
+{
+    TDataSentakuRecDispArray shown;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (passes(list[i], cond)) shown.push_back(static_cast<int>(i));
+    return shown;
 }
 
 TDataSentakuRecDispArray FilterDataList(const TDataSentakuRecArray& list, const TDataKensakuRec& cond)
 {
-    TDataSentakuRecDispArray shown;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (PassesFilter(list[i], cond)) shown.push_back(static_cast<int>(i));
-    return shown;
+    return FilterRows(list, cond, PassesFilter);
 }
 
 bool HeaderClickSort(int column, int& sortColumn, bool& descending)

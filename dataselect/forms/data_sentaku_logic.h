@@ -50,6 +50,12 @@ Byte SortKeyOfColumn(int column);
 // The entries of the data list that pass every condition, in list order.
 TDataSentakuRecDispArray FilterDataList(const TDataSentakuRecArray& list, const TDataKensakuRec& cond);
 bool PassesFilter(const TDataListRec& row, const TDataKensakuRec& cond);
+// The indexes of the entries that pass, in list order.
+TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& list, const TDataKensakuRec& cond,
+                                    bool (*passes)(const TDataListRec&, const TDataKensakuRec&));
+// The data-code condition: the code's first characters (as many Shift-JIS
+// bytes as the condition has, ASCII case ignored); an empty condition passes.
+bool DataCodeMatches(const std::string& rowCode, const std::string& condCode);
 
 // A header click: true when the column sorts (0, 1, 3 to 7); the sort column
 // and order are changed as the list does it.

@@ -230,14 +230,7 @@ void TServerSentakuBox::BuildControls()
     PerfectGrid1->setObjectName(QStringLiteral("PerfectGrid1"));
     PerfectGrid1->setGeometry(8, 4, 976, 400);
     GridModel = new TServerGridModel(PerfectGrid1);
-    PerfectGrid1->setModel(GridModel);
-    PerfectGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    PerfectGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    PerfectGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    PerfectGrid1->verticalHeader()->setVisible(false);
-    PerfectGrid1->verticalHeader()->setDefaultSectionSize(20);
-    PerfectGrid1->horizontalHeader()->setSectionsClickable(true);
-    PerfectGrid1->horizontalHeader()->setHighlightSections(false);
+    PerfectGrid1->UseModel(GridModel);
     PerfectGrid1->KeyDownHook = [this](QKeyEvent* e) { return PerfectGrid1KeyDown(TypedChar(e)); };
     connect(PerfectGrid1, &TSentakuGrid::enterPressed, this, [this] { PerfectGrid1DblClick(); });
     connect(PerfectGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { PerfectGrid1DblClick(); });
@@ -246,15 +239,7 @@ void TServerSentakuBox::BuildControls()
     connect(PerfectGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex&) { CellChanged(now.isValid() ? now.row() : -1); });
 
-    txtIncSerch = new TxEdit(this);
-    txtIncSerch->setReadOnly(true);
-    txtIncSerch->setMaxLength(static_cast<int>(kIncSearchShown));
-    QFont bold = txtIncSerch->font();
-    bold.setBold(true);
-    txtIncSerch->setFont(bold);
-    txtIncSerch->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: palette(highlight); }"));
-    txtIncSerch->setGeometry(0, 0, 90, 22);
-    txtIncSerch->hide();
+    txtIncSerch = MakeIncSearchBox(this);
     IncSerchTimer = new QTimer(this);
     IncSerchTimer->setInterval(0);
     connect(IncSerchTimer, &QTimer::timeout, this, [this] { IncSerchTimerTimer(); });

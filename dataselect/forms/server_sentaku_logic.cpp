@@ -4,7 +4,6 @@
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils.h"
-#include "platform/sjis.h"
 
 #include <cstdio>
 
@@ -14,13 +13,6 @@ const char* const kFreeAreaName = "空き領域";
 const char* const kNewAreaName = "新しい領域";
 
 namespace {
-
-std::string AsciiUpper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
 
 std::string Fmt2(const char* format, int a, int b)
 {
@@ -75,20 +67,12 @@ bool PassesServerFilter(const TDataListRec& row, const TDataKensakuRec& c)
     }
     if (c.TANTO != 0 && c.TANTO != row.TANTOU) return false;
     if (!c.DATAVER.empty() && c.DATAVER != Fmt2("%d.%d", row.VER_MAJOR, row.VER_MINOR1)) return false;
-    const std::string code = TrimFullWidth(c.DATACODE);
-    if (!code.empty()) {
-        const int len = static_cast<int>(platform::SjisByteLength(code));
-        if (AsciiUpper(FitLeft(row.DATACODE, len)) != AsciiUpper(code)) return false;
-    }
-    return true;
+    return DataCodeMatches(row.DATACODE, c.DATACODE);
 }
 
 TDataSentakuRecDispArray FilterServerList(const TDataSentakuRecArray& list, const TDataKensakuRec& cond)
 {
-    TDataSentakuRecDispArray shown;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (PassesServerFilter(list[i], cond)) shown.push_back(static_cast<int>(i));
-    return shown;
+    return FilterRows(list, cond, PassesServerFilter);
 }
 
 void ClearServerConditions(TDataKensakuRec& c)

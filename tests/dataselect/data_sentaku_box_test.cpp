@@ -4,6 +4,7 @@
 #include "dataselect/forms/data_sentaku_box.h"
 #include "db/data_infomation.h"
 #include "platform/inifile.h"
+#include "platform/share_roots.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/ui/widget_test_util.h"
 #include "platform/sjis.h"
@@ -625,6 +626,57 @@ TEST_F(SentakuBox, FillingARowKeepsItsNameAndFetchedMarkAndRefusesAnEmptyFolder)
         EXPECT_STREQ(e.what(), "データフォルダパスが不正です。\r処理を中止します。");
     }
     EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "商号");
+}
+
+TEST_F(SentakuBox, RefreshingAFetchedSharedRowWritesTheSharedListAndItsInformationFile)
+{
+    // Two rows whose data sets were fetched from areas of one share root (the
+    // copies are in the rows' local folders); only the first is marked as
+    // held by this computer (KYOYULOCK 1).
+    AccShareDir = "rideraridir";
+    const std::string share = root_.Path() + "/share/rideraridir";
+    std::filesystem::create_directories(share + "/sv0001");
+    std::filesystem::create_directories(share + "/sv0002");
+    std::string key;
+    ASSERT_TRUE(platform::AddShareRoot(root_.Path() + "/share", key));
+    Add({1, "0001", "一覧名", 12, 0, 0, "A1"});
+    Company("0001", "共有商事", 1, 12);
+    Add({2, "0002", "二番", 12, 0, 0, "A2"});
+    Company("0002", "別の商号", 1, 12);
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("UPDATE DATALIST SET NETDRIVE=1, KYOYULOCK=IIF(REC=1,1,0), PASNAME=:S||'/sv000'||REC");
+        q.ParamByName("S").SetString(share);
+        q.ExecQuery();
+        for (int rec : {1, 2}) {
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add("INSERT INTO SERVERDATALIST (GROUPID,DRIVELETTER,REC,ENTTEXT,SHOUGOU,PASNAME,UPDATE_LOCK,GASSAN)");
+            q.SQL.Add("VALUES (10000,:K,:R,'古い名前','古い商号',:P,0,0)");
+            q.ParamByName("K").SetString(key);
+            q.ParamByName("R").SetInteger(rec);
+            q.ParamByName("P").SetString(share + "/sv000" + std::to_string(rec));
+            q.ExecQuery();
+        }
+        scope.Commit();
+    }
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(box->GridRowCount(), 2);
+    box->DataListRefresh(0);
+    box->DataListRefresh(1);
+
+    // Both local rows and, through the list, both shared rows are refreshed.
+    EXPECT_EQ(One("SELECT LIST(SHOUGOU) FROM (SELECT SHOUGOU FROM DATALIST ORDER BY REC)"), "共有商事,別の商号");
+    EXPECT_EQ(One("SELECT LIST(REC||'='||ENTTEXT||'/'||SHOUGOU||'/'||UPDATE_LOCK) FROM "
+                  "(SELECT REC,ENTTEXT,SHOUGOU,UPDATE_LOCK FROM SERVERDATALIST ORDER BY REC)"),
+              "1=一覧名/共有商事/1,2=二番/別の商号/1");
+    // The held area's information file carries the list name and the lock;
+    // the other area's is not written.
+    const platform::IniFile ini(TDataInfomation::IniFileName(share + "/sv0001"));
+    EXPECT_EQ(ini.ReadString("DATAINFO", "DATALISTNAME", ""), "一覧名");
+    EXPECT_EQ(ini.ReadString("DATASTS", "UPDATE_LOCK", ""), "1");
+    EXPECT_FALSE(std::filesystem::exists(TDataInfomation::IniFileName(share + "/sv0002")));
 }
 
 TEST_F(SentakuBox, TheServerRefreshRenumbersTheListAndKeepsTheCurrentEntry)
