@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 
 namespace {
@@ -39,6 +40,23 @@ public:
     }
     StartScope(const StartScope&) = delete;
     StartScope& operator=(const StartScope&) = delete;
+};
+
+// Ends the start when the started form is first shown: from then on the form
+// runs on its own (a modal dialog may start further processes from inside
+// its run), and only the creation and the parameters stay guarded.
+class TFirstShowWatch : public QObject {
+public:
+    explicit TFirstShowWatch(QObject* form) : QObject(form) { form->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            startInProgress = false;
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
 };
 
 }  // namespace
@@ -108,6 +126,7 @@ int RunRegisteredProcess(const std::string& procName, int modal, const std::stri
     std::vector<std::string> lines = SplitProcessParams(params);
     lines.push_back("FormStyle=" + std::to_string(modal == 1 ? 2 : 0));
     process->SetParams(lines);
+    new TFirstShowWatch(form);
     // The form frees itself when it closes.
     return process->Execute(modal == 1);
 }

@@ -62,11 +62,13 @@ std::vector<std::string> SplitProcessParams(const std::string& params);
 // The run-process hook of the wizard: constructs the registered form of
 // procName, gives it the parameter lines and "FormStyle=2" (modal 1) or
 // "FormStyle=0" (any other value), and returns IProcessForm::Execute's
-// result. -1 without a start: an empty name, a start already in progress
-// (no message), or a form without the interface (an error box; the form is
-// freed). Shows the wait cursor while it runs.
+// result. -1 without a start: an empty name, another start still creating
+// its form (before that form is first shown; no message), or a form without
+// the interface (an error box; the form is freed). Shows the wait cursor
+// while it runs.
 int RunRegisteredProcess(const std::string& procName, int modal, const std::string& params);
-// True while RunRegisteredProcess is starting or running a form.
+// True while RunRegisteredProcess is creating a form, until the form is first
+// shown (or the start ends).
 bool ProcessStartInProgress();
 
 // The wizard's menu-host hook: this program hosts no menu, so there are

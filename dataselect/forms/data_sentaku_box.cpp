@@ -12,6 +12,7 @@
 #include "db/common/date_styles.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
+#include "dataselect/gassan_data.h"
 #include "dbupdate/db_update_box.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -500,6 +501,8 @@ void TDataSentakuBox::BuildControls()
     connect(FKeys[skF1], &TxPlButton::clicked, this, [this] { F1Click(); });
     connect(FKeys[skF12], &TxPlButton::clicked, this, [this] { F12Click(); });
     connect(FKeys[skF8], &TxPlButton::clicked, this, [this] { PrintList(); });
+    for (const auto& [k, key] : {std::pair{skF2, Qt::Key_F2}, {skF3, Qt::Key_F3}, {skF4, Qt::Key_F4}, {skF5, Qt::Key_F5}})
+        connect(FKeys[k], &TxPlButton::clicked, this, [this, key = key] { PressKey(key); });
 }
 
 void TDataSentakuBox::SetupGridColumns()
@@ -909,10 +912,12 @@ void TDataSentakuBox::UpdateKeyCaptions()
     in.AutoBoxChecked = cboxKyoyuDataAuto->isChecked();
     in.KyoyuDataAuto = SystemDef.KyoyuDataAuto;
     in.GridOrPanelDisabled = !PerfectGrid1->isEnabled() || !PanelBottom->isEnabled();
-    // The management functions (copy, new data, data areas, delete, save,
-    // restore) are not part of this build: their keys stay bare.
-    in.Available = {true, true, false, false, false, false, false, false, true, true};
-    const TKeyCaptionResult r = ComputeKeyCaptions(in);
+    // Save, restore, the carry-out and the release of a shared row are not
+    // part of this build: their keys stay bare.
+    const bool serverMode = ConnectMode == 1 || ConnectMode == 2;
+    in.Available = {true, true, true, true, serverMode, true, false, false, true, true};
+    TKeyCaptionResult r = ComputeKeyCaptions(in);
+    if (r.Captions[skF3] == "F3:持ち出し") r.Captions[skF3] = BareKeyCaptions[skF3];
     keyMode_ = r.KeyMode;
     if (in.GridActive && in.HasRow) SetHints();
     if (r.PasteHint)
@@ -1173,12 +1178,6 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
     }
 }
 
-void TDataSentakuBox::RefreshChildren(int)
-{
-    // The distributed children keep what they show until the distributed-data
-    // functions refresh them from their folders.
-}
-
 void TDataSentakuBox::SaveServerDataRec(const TDataListRec& rec)
 {
     ServerBox().SaveServerDataRec(rec);
@@ -1280,6 +1279,25 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
     case Qt::Key_F1:
         F1Click();
         break;
+    case Qt::Key_F2:
+        CopyPaste();
+        key = 0;
+        break;
+    case Qt::Key_F3: {
+        const std::string caption = KeyCaption(skF3);
+        if (caption == "F3:新規作成") NewData();
+        else if (caption == "F3:分散追加") AddDistributedData();
+        key = 0;
+        break;
+    }
+    case Qt::Key_F4:
+        if (KeyCaption(skF4) == "F4:領域追加") AddArea();
+        key = 0;
+        break;
+    case Qt::Key_F5:
+        if (!KeyIsOff(KeyCaption(skF5))) DeleteData(true);
+        key = 0;
+        break;
     case Qt::Key_F8:
         PrintList();
         key = 0;
@@ -1289,7 +1307,7 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
         key = 0;
         break;
     default:
-        break;   // F2 to F7: their functions are not part of this build (bare captions)
+        break;   // F6, F7: their functions are not part of this build (bare captions)
     }
     TBSDI::FormKeyUp(key, shift);
 }
@@ -1304,8 +1322,7 @@ void TDataSentakuBox::ESCClick()
 {
     if (!PanelBottom->isEnabled()) return;
     if (copyPending_) {
-        copyPending_ = false;
-        UpdateKeyCaptions();
+        CancelCopy();
         return;
     }
     escFlag_ = true;
@@ -1596,7 +1613,7 @@ void TDataSentakuBox::done(int r)
 void TDataSentakuBox::FormClose(TCloseAction& action)
 {
     TBSDI::FormClose(action);
-    copyPending_ = false;
+    CancelCopy();
     if (listShown_) {
         TDataKensakuRec sortRec = cond_;
         sortRec.OPCODE = SystemDef.OpCode;

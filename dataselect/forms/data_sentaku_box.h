@@ -31,6 +31,8 @@
 
 class QLabel;
 class QPlainTextEdit;
+class TBackupRestoreThread;
+class TGassanDataCtl;
 class QTimer;
 class QToolButton;
 class TDataListKensakuBox;
@@ -203,6 +205,34 @@ public:
     void PrintList();
     // The shared-data dialog, created on first use and freed with this one.
     TServerSentakuBox& ServerBox();
+
+    // ---- data-set management (data_sentaku_manage.cpp) ----
+    // F2: starts a copy of the current row, or pastes the pending copy onto it.
+    void CopyPaste();
+    // F3 on an empty row: the basic-settings wizard makes the data set; 1.
+    int NewData();
+    // F3 on a combined row: one more distributed child.
+    void AddDistributedData();
+    // F4 in the server modes: a new empty data area; true.
+    bool AddArea();
+    // F5: 1 when nothing was deleted because of a refusal or the delete held, 0 when it failed.
+    int DeleteData(bool reportFailure);
+    // The check of a paste or restore (word "貼り付け" or "復元"): 1 go on, 0 refused.
+    int CheckPattern(const std::string& word, const TDataInfomationRec& source, const std::string& targetFolder);
+    int CompareData(const std::string& word, const TDataInfomationRec& source, const TDataInfomationRec& target);
+    // Writes the combined-kind settings into the row's company data after a
+    // paste or restore; targetKind is the row's kind before it.
+    void WriteGassanKind(int row, int targetKind);
+    void CopyChildren(int row);
+    // all: the entry's children with their rows and folders; else the row's child only.
+    void ResetChildren(int row, bool all);
+    bool CopyPending() const { return copyPending_; }
+    const std::string& CopyName() const { return copy_.Name; }
+    const std::string& CopySourceFolder() const { return copy_.Folder; }
+    // The server copy's run (job 2) and its Ok; tests replace it.
+    static std::function<bool(TBackupRestoreThread&)> RunCopyJobProc;
+    // Starts "RvKihonWiz" with the parameter text through the run-process hook.
+    static std::function<int(const std::string& params)> RunKihonWizProc;
     // Shows the list's print dialog modally (tests replace it).
     static std::function<int(TDataSentakuPrintDlg&)> RunPrintDialog;
 
@@ -273,8 +303,18 @@ private:
     void ClearEntryRecord(TDataListRec& rec) const;
     void RefreshRowFromFolder(int row);
     void SelectCell(int row, int column);
-    // The distributed children of a refreshed stand-alone entry.
+    // The distributed children of a refreshed local entry, from its folders.
     void RefreshChildren(int row);
+    TDataListRec& RowRecRef(int row);
+    TDataSentakuRec& EntryOf(int row);
+    bool EntryHasBrokenChild(int row) const;
+    void SetRowLockOf(int row, bool take);
+    void StartCopy(int row);
+    void Paste(int row);
+    // The steps after a complete paste that belong to the shared data.
+    void AfterPaste(int row);
+    // Frees a pending copy's source (state 1).
+    void CancelCopy();
     // The server list's row of a fetched shared data set after a refresh.
     void SaveServerDataRec(const TDataListRec& rec);
 
@@ -290,6 +330,13 @@ private:
     bool sortDesc_ = false;
     int keyMode_ = 0;
     bool copyPending_ = false;
+    struct TCopySource {
+        std::string Folder;
+        TDataListRec Rec;
+        int Entry = -1;
+        std::string Name;
+    } copy_;
+    std::unique_ptr<TGassanDataCtl> gassan_;
     std::string chosenPath_, chosenListPath_, previousPath_;
     int placeRec_ = 0;
     std::string placePath_;

@@ -2,6 +2,9 @@
 // and data folders (a folder "holds data" when it has the company database file).
 #include "dataselect/forms/data_list_kensaku_box.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "dataselect/data_folder_copy.h"
+#include "db/accreg.h"
+#include "db/backup_restore_thread.h"
 #include "db/data_infomation.h"
 #include "platform/inifile.h"
 #include "platform/share_roots.h"
@@ -755,6 +758,378 @@ TEST_F(SentakuBox, ACombinedEntryListsItsChildrenNumberedUnderIt)
         EXPECT_EQ(box->RowDataPath(r), w.path);
         EXPECT_EQ(box->ParentRow(r), w.child ? 1 : r);
     }
+}
+
+// ---- copy, paste, new data, distributed data, areas and delete ----
+
+std::string IniValue(const std::string& folder, const char* section, const char* key)
+{
+    return platform::IniFile(folder + "/hxacc.ini").ReadString(section, key, "<none>");
+}
+
+// Writes the combined kind into a company database's settings.
+void SetCompanyGassan(const std::string& folder, int kind)
+{
+    ASSERT_TRUE(DM->fnAccDatConnected("", folder, 0));
+    PutAccReg("基本設定", "合算データ区分", "整数", TVariant(kind));
+    DM->fnAccDatDisconnect(folder, 0, 0);
+}
+
+void AddChildRows(int rec, const std::string& parent, int count)
+{
+    TransactionScope scope(DM->IBTransactionDEF);
+    Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+    q.SQL.Add("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,PASNAME,NETDRIVE,GASSAN) VALUES (:REC,:R,10000,:E,:P,0,10)");
+    for (int i = 1; i <= count; ++i) {
+        q.ParamByName("REC").SetInteger(rec);
+        q.ParamByName("R").SetInteger(i);
+        q.ParamByName("E").SetString("分散" + std::to_string(i));
+        q.ParamByName("P").SetString(parent + "/" + std::to_string(100 + i));
+        q.ExecQuery();
+        q.Close();
+    }
+    scope.Commit();
+}
+
+void SetListGassan(int rec, int kind)
+{
+    TransactionScope scope(DM->IBTransactionDEF);
+    Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+    q.SQL.Add("UPDATE DATALIST SET GASSAN=:G WHERE REC=:R");
+    q.ParamByName("G").SetInteger(kind);
+    q.ParamByName("R").SetInteger(rec);
+    q.ExecQuery();
+    scope.Commit();
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class SentakuManage : public SentakuBox {
+protected:
+    void SetUp() override
+    {
+        SentakuBox::SetUp();
+        SystemDef.JobLevel = 9;   // no facility limits: every operator may use every data set
+        SystemDef.OpCode = 100010001;
+    }
+    void TearDown() override
+    {
+        FolderCopyFileProc = savedCopy_;
+        SentakuBox::TearDown();
+    }
+    // The two data sets of a paste: "ABC" in 0001 and an empty slot 0002.
+    TDataSentakuBox* OpenSourceAndSlot()
+    {
+        Add({1, "0001", "ABC", 12, 0, 0, "A1"});
+        Company("0001", "ABC商事", 0, 12);
+        Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
+        return Open("SyoriType=0");
+    }
+    std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> savedCopy_ = FolderCopyFileProc;
+};
+
+TEST_F(SentakuManage, ACopyPastedIntoAnEmptyRowOpensWithTheSourcesDataAndTheCopyName)
+{
+    TDataSentakuBox* box = OpenSourceAndSlot();
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    EXPECT_EQ(box->KeyCaption(skF2), "F2:コピー");
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->CopyPending());
+    EXPECT_EQ(box->CopyName(), "ABC～コピー");
+    EXPECT_EQ(IniValue(Folder("0001"), "DATASTS", "STATUS"), "6");
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    EXPECT_EQ(box->KeyCaption(skF2), "F2:貼り付け");
+    box->PressKey(Qt::Key_F2);
+
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_FALSE(box->CopyPending());
+    EXPECT_TRUE(FileText(Folder("0002") + "/hxacc.fdb").size() == FileText(Folder("0001") + "/hxacc.fdb").size());
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "ABC～コピー");
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "ABC商事");
+    EXPECT_EQ(One("SELECT DATACODE FROM DATALIST WHERE REC=2"), "K9");
+    EXPECT_EQ(IniValue(Folder("0002"), "DATAINFO", "DATALISTNAME"), "ABC～コピー");
+    TDataInfomation di;
+    TDataInfomationRec source;
+    ASSERT_EQ(di.ReadDataInfo(Folder("0001"), source), 1);
+    EXPECT_EQ(IniValue(Folder("0002"), "DATAINFO", "TOTALSIWAKE"), std::to_string(source.TotalSiwake));
+    EXPECT_EQ(IniValue(Folder("0002"), "DATAINFO", "SHOUGOU"), "ABC商事");
+    EXPECT_EQ(IniValue(Folder("0001"), "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(IniValue(Folder("0002"), "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(box->GridRow(1).Cells[sentaku_col::Name], "ABC～コピー");
+    EXPECT_EQ(box->CurrentRow(), 1);
+    // The target opens with the source's company data.
+    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0002"), 0));
+    DM->fnAccDatDisconnect(Folder("0002"), 0, 0);
+    EXPECT_FALSE(std::filesystem::exists(sysDir_ + "/.0002.copy"));
+}
+
+TEST_F(SentakuManage, AFailedCopyIsReportedAndLeavesTheTargetAsItWas)
+{
+    Add({1, "0001", "ABC", 12, 0, 0, "A1"});
+    Company("0001", "ABC商事", 0, 12);
+    Add({2, "0002", "旧データ", 12, 0, 0, "B2"});
+    Company("0002", "旧商事", 0, 12);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    box->DataListRefresh(1);
+    const std::string info = IniValue(Folder("0002"), "DATAINFO", "DATALISTNAME");
+    int copies = 0;
+    FolderCopyFileProc = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        // The second file fails: the first is already in the work folder.
+        return ++copies < 2 && savedCopy_(from, to);
+    };
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    box->PressKey(Qt::Key_F2);
+
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0].rfind("データのコピーに失敗しました。", 0), 0u) << Warnings()[0];
+    EXPECT_EQ(dialogs_->shown[0].type, platform::MsgType::Error);
+    // The comparison asked first (the names differ), then the copy failed.
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].Lines.at(0), "会社名に違いがありました。");
+    TDataInfomation di;
+    TDataInfomationRec target;
+    ASSERT_EQ(di.ReadDataInfo(Folder("0002"), target), 1);
+    EXPECT_EQ(target.Shougou, "旧商事");
+    EXPECT_EQ(IniValue(Folder("0002"), "DATAINFO", "DATALISTNAME"), info);
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "旧データ");
+    EXPECT_EQ(IniValue(Folder("0001"), "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(IniValue(Folder("0002"), "DATASTS", "STATUS"), "1");
+    EXPECT_FALSE(std::filesystem::exists(sysDir_ + "/.0002.copy"));
+}
+
+TEST_F(SentakuManage, AFailedServerCopyChangesNothingAndStoresNothing)
+{
+    TDataSentakuBox* box = OpenSourceAndSlot();
+    ConnectMode = 1;
+    SystemDef.HostName = "127.0.0.1";
+    int runs = 0;
+    std::string target;
+    const auto saved = TDataSentakuBox::RunCopyJobProc;
+    TDataSentakuBox::RunCopyJobProc = [&](TBackupRestoreThread& worker) {
+        ++runs;
+        target = worker.TargetPath;
+        EXPECT_EQ(worker.Job, 2);
+        EXPECT_EQ(worker.BackupPath.substr(worker.BackupPath.size() - 10), ".100010001");
+        worker.ErrMessage = "gbak failed";
+        return false;
+    };
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    box->PressKey(Qt::Key_F2);
+    TDataSentakuBox::RunCopyJobProc = saved;
+    ConnectMode = 0;
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(target, Folder("0002") + "/hxacc.fdb");
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("gbak failed"), std::string::npos);
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "");
+    EXPECT_EQ(One("SELECT DATALOCK FROM DATALIST WHERE REC=2"), "0");
+    EXPECT_FALSE(std::filesystem::exists(Folder("0002") + "/hxacc.fdb"));
+}
+
+TEST_F(SentakuManage, PastesThatTheKindsOrTheFoldersForbidAreRefusedAndFreeTheSource)
+{
+    Add({1, "0001", "通常", 12, 0, 0, "A1"});
+    Company("0001", "通常商事", 0, 12);
+    Add({2, "0002", "合算", 12, 0, 0, "A2"});
+    Company("0002", "合算商事", 0, 12);
+    SetCompanyGassan(Folder("0002"), 1);
+    SetListGassan(2, 1);
+    AddChildRows(2, Folder("0002"), 2);
+    Add({3, "0001/sub", "", 12, 0, 0, "", 0, 0, false});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    auto paste = [&](const std::string& from, const std::string& to) {
+        ASSERT_TRUE(box->SelectDataFolder(from));
+        box->PressKey(Qt::Key_F2);
+        ASSERT_TRUE(box->CopyPending());
+        ASSERT_TRUE(box->SelectDataFolder(to));
+        box->PressKey(Qt::Key_F2);
+        EXPECT_FALSE(box->CopyPending());
+        EXPECT_EQ(IniValue(from, "DATASTS", "STATUS"), "1");
+    };
+    // A normal data set onto a combined one.
+    paste(Folder("0001"), Folder("0002"));
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].MainText, "貼り付け先の合算データ区分が妥当ではありません。\rデータリストの空行を選んで処理を行って下さい。");
+    EXPECT_EQ(boxes_->box1[0].Caption, "警告");
+    EXPECT_EQ(boxes_->box1[0].Lines.size(), 5u);
+    EXPECT_EQ(boxes_->box1[0].Lines[4], " ④合算本支店データ を 合算データ へ");
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "合算");
+    EXPECT_EQ(IniValue(Folder("0002"), "DATASTS", "STATUS"), "1");
+
+    // A target inside its own source.
+    paste(Folder("0001"), Folder("0001/sub"));
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0], "貼付先にコピー元のパスが含まれています。処理を中断します。");
+    // The target had no information file: the one of the paste is gone again.
+    EXPECT_FALSE(std::filesystem::exists(Folder("0001/sub/hxacc.ini")));
+
+    // A distributed child into a row of its own entry.
+    ASSERT_EQ(box->GridRowCount(), 5);
+    for (const char* child : {"101", "102"}) {
+        std::filesystem::create_directories(Folder("0002/") + child);
+        std::filesystem::copy_file(Folder("0001/hxacc.fdb"), Folder("0002/") + child + "/hxacc.fdb");
+        hxtest::WriteFileBytes(Folder("0002/") + child + "/hxacc.ini", "[DATASTS]\r\nSTATUS=1\r\n");
+    }
+    paste(Folder("0002/101"), Folder("0002/102"));
+    ASSERT_EQ(dialogs_->shown.size(), 2u);
+    EXPECT_EQ(Warnings()[1], "同ブロックの分散入力データからの貼り付けは行えません。");
+}
+
+TEST_F(SentakuManage, ACombinedDataSetMayBePastedOntoANormalOne)
+{
+    Add({1, "0001", "合算", 12, 0, 0, "A1"});
+    Company("0001", "合算商事", 0, 12);
+    SetCompanyGassan(Folder("0001"), 1);
+    SetListGassan(1, 1);
+    Add({2, "0002", "通常", 12, 0, 0, "A2"});
+    Company("0002", "合算商事", 0, 12);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    box->PressKey(Qt::Key_F2);
+    EXPECT_TRUE(boxes_->box1.empty());
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "合算～コピー");
+    EXPECT_EQ(One("SELECT GASSAN FROM DATALIST WHERE REC=2"), "1");
+}
+
+TEST_F(SentakuManage, ARefreshFindsTheChildrenInTheFoldersOfACombinedEntry)
+{
+    Add({1, "0001", "合算", 12, 0, 0, "A1"});
+    Company("0001", "合算商事", 0, 12);
+    SetCompanyGassan(Folder("0001"), 1);
+    std::filesystem::create_directories(Folder("0001/001"));   // no database: no child
+    for (const char* child : {"002", "003"}) {
+        std::filesystem::create_directories(Folder("0001/") + child);
+        std::filesystem::copy_file(Folder("0001/hxacc.fdb"), Folder("0001/") + child + "/hxacc.fdb");
+    }
+    TDataSentakuBox* box = Open("SyoriType=0");
+    box->DataListRefresh(0);
+    ASSERT_EQ(box->GridRowCount(), 3);
+    EXPECT_EQ(box->RowRec(1).ROWNO, 2);
+    EXPECT_EQ(box->RowRec(2).ROWNO, 3);
+    EXPECT_EQ(box->RowDataPath(2), Folder("0001/003"));
+    EXPECT_EQ(box->RowRec(1).GASSAN, gkBunsan);
+    EXPECT_EQ(One("SELECT LIST(ROWNO) FROM (SELECT ROWNO FROM CHILD_DATALIST WHERE REC=1 ORDER BY ROWNO)"), "2,3");
+    EXPECT_EQ(IniValue(Folder("0001/002"), "DATAINFO", "SHOUGOU"), "合算商事");
+}
+
+TEST_F(SentakuManage, TheHundredthDistributedChildIsRefused)
+{
+    Add({1, "0001", "合算", 12, 0, 0, "A1"});
+    SetListGassan(1, 1);
+    AddChildRows(1, Folder("0001"), 99);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    EXPECT_EQ(box->KeyCaption(skF3), "F3:分散追加");
+    box->PressKey(Qt::Key_F3);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"これ以上の分散データの追加は行えません。(最大99件)\r"});
+}
+
+TEST_F(SentakuManage, F3OnAnEmptyRowReportsTheMissingWizardAndLeavesAnEmptyFolder)
+{
+    Add({1, "0001", "一", 12, 0, 0, "A1"});
+    Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
+    std::filesystem::remove_all(Folder("0002"));
+    RegisterDataSentakuBox();
+    std::string statusWhileStarting;
+    RunProcessProc = [&](const std::string& name, int modal, const std::string& params) {
+        if (name == "RvKihonWiz") {
+            statusWhileStarting = IniValue(Folder("0002"), "DATASTS", "STATUS");
+            EXPECT_EQ(params.rfind("DataPath=" + Folder("0002") + "\rDataListRec=2\rPHandle=", 0), 0u);
+        }
+        return RunRegisteredProcess(name, modal, params);
+    };
+    bool pressed = false;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<TDataSentakuBox*>(w);
+        if (box && box->SelectDataFolder(Folder("0002"))) {
+            pressed = box->KeyCaption(skF3) == "F3:新規作成";
+            box->PressKey(Qt::Key_F3);
+        }
+        w->close();
+    });
+    RunRegisteredProcess("RvDataSenkaku", 1, "SyoriType=1");
+    RunProcessProc = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(statusWhileStarting, "9");
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"処理を起動するためのインターフェースが実装されていません。\r"
+                                                   "ライブラリのロードに失敗した可能性があります。"});
+    EXPECT_TRUE(std::filesystem::is_directory(Folder("0002")));
+    EXPECT_TRUE(std::filesystem::is_empty(Folder("0002")));
+}
+
+TEST_F(SentakuManage, F5RemovesTheDataSetWithConsentButNotTheOneChosenLast)
+{
+    Add({1, "0001", "消す会社", 12, 0, 0, "A1"});
+    Company("0001", "消す会社", 0, 12);
+    Add({2, "0002", "前回の会社", 12, 0, 0, "A2"});
+    Company("0002", "前回の会社", 0, 12);
+    SystemDef.DataDir = Folder("0002");
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    box->PressKey(Qt::Key_F5);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"このデータは前回起動データのため削除は行えません。"});
+    EXPECT_TRUE(boxes_->box1.empty());
+    EXPECT_TRUE(std::filesystem::exists(Folder("0002/hxacc.fdb")));
+
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    EXPECT_EQ(box->KeyCaption(skF5), "F5:ﾃﾞｰﾀ削除");
+    box->PressKey(Qt::Key_F5);
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].AgreeCaption, "データの削除に同意します");
+    EXPECT_EQ(boxes_->box1[0].Lines.at(1), "　消す会社");
+    EXPECT_FALSE(std::filesystem::exists(Folder("0001")));
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "");
+    EXPECT_EQ(box->GridRow(0).Cells[sentaku_col::Name], "");
+}
+
+TEST_F(SentakuManage, AreasAreAddedInTheServerModesUpToTwoThousand)
+{
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,PASNAME,NETDRIVE,NENDO) VALUES (:R,10000,'',:P,0,1)");
+        for (int r = 121; r < 121 + 1999; ++r) {
+            q.ParamByName("R").SetInteger(r);
+            q.ParamByName("P").SetString(Folder("x" + std::to_string(r)));
+            q.ExecQuery();
+            q.Close();
+        }
+        scope.Commit();
+    }
+    ConnectMode = 1;
+    SystemDef.HostName = "127.0.0.1";
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(box->DataList().size(), 1999u);
+    ASSERT_TRUE(box->SelectGridRow(0));
+    EXPECT_EQ(box->KeyCaption(skF4), "F4:領域追加");
+    std::string offered;
+    input_->script = {[&](TInputDlgBox& dlg) {
+        offered = dlg.InputText;
+        EXPECT_EQ(dlg.DlgCaption, "データの領域追加");
+        EXPECT_EQ(dlg.MaxInputLength, 8);
+        return TypeAndOk(dlg, U"\b\b\b\bnew1");
+    }};
+    box->PressKey(Qt::Key_F4);
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_EQ(box->DataList().size(), 2000u);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM DATALIST WHERE PASNAME='" + SystemDef.SysDir + "/new1'"), "1");
+    EXPECT_EQ(box->RowDataPath(box->CurrentRow()), SystemDef.SysDir + "/new1");
+    box->PressKey(Qt::Key_F4);
+    ConnectMode = 0;
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"これ以上の領域追加は行えません。(最大2000件)"});
+    EXPECT_EQ(input_->seen.size(), 1u);
 }
 
 TEST_F(SentakuBox, TheRegisteredFormRunsModallyAndFreesItself)

@@ -108,7 +108,7 @@ TEST_F(FormRegistry, MissingInterfaceOrIdentifierShowsTheMessageAndReturnsMinusO
     EXPECT_FALSE(ProcessStartInProgress());
 }
 
-TEST_F(FormRegistry, AStartDuringAStartDoesNothing)
+TEST_F(FormRegistry, AStartBeforeTheStartedFormIsShownDoesNothing)
 {
     int nested = 0;
     rec.duringExecute = [&] {
@@ -127,6 +127,31 @@ TEST_F(FormRegistry, AStartDuringAStartDoesNothing)
     EXPECT_FALSE(ProcessStartInProgress());
     EXPECT_EQ(RunRegisteredProcess("PlainForm", 1, ""), -1);
     EXPECT_EQ(host->texts.size(), 1u);
+}
+
+TEST_F(FormRegistry, AShownStartedFormMayStartFurtherProcesses)
+{
+    // The started form's own run (as a modal dialog starting an inner
+    // dialog or reporting a missing one) is no longer guarded once shown.
+    std::vector<int> nested;
+    int depth = 0;
+    rec.duringExecute = [&] {
+        if (++depth > 1) return 7;
+        // The outer form shows itself, as a modal run does.
+        for (QWidget* w : QApplication::allWidgets())
+            if (dynamic_cast<IProcessForm*>(w) && !w->isVisible()) w->show();
+        EXPECT_FALSE(ProcessStartInProgress());
+        nested.push_back(RunRegisteredProcess("RvDataSenkaku", 1, ""));
+        nested.push_back(RunRegisteredProcess("RvKihonWiz", 1, ""));
+        return 1;
+    };
+    EXPECT_EQ(RunRegisteredProcess("RvDataSenkaku", 1, ""), 1);
+    EXPECT_EQ(nested, (std::vector<int>{7, -1}));
+    EXPECT_EQ(rec.created, 2);
+    ASSERT_EQ(host->texts.size(), 1u);
+    EXPECT_EQ(host->texts[0], "処理を起動するためのインターフェースが実装されていません。\r"
+                              "ライブラリのロードに失敗した可能性があります。");
+    EXPECT_FALSE(ProcessStartInProgress());
 }
 
 TEST_F(FormRegistry, AClassRegisteredTwiceKeepsItsFirstIdentifier)
