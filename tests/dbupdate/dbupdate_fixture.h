@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,22 @@ inline std::string SchemaText(const std::string& path)
             "AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1");
     tr.Commit();
     db.Close();
+    return out;
+}
+
+// Lines of the reference's schema that the database lacks. The keys of the two
+// dictionaries are the 0.1.0 fixture's own (the facility is part of them), so
+// their SCODE lines are left out.
+inline std::string MissingFromReference(const std::string& path, const std::string& reference)
+{
+    std::set<std::string> have;
+    std::istringstream actual(SchemaText(path));
+    for (std::string line; std::getline(actual, line);) have.insert(line);
+    std::string out;
+    std::istringstream expected(SchemaText(reference));
+    for (std::string line; std::getline(expected, line);)
+        if (!have.count(line) && line.rfind("SWKDICTI|SCODE|", 0) != 0 && line.rfind("TORDICTI|SCODE|", 0) != 0)
+            out += line + "\n";
     return out;
 }
 

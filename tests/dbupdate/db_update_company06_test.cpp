@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -39,7 +38,7 @@ std::vector<std::string> Lines(const std::string& utf8)
     return lines;
 }
 
-class Company05 : public dutest::UpdateRoot {
+class Company06 : public dutest::UpdateRoot {
 protected:
     void SetUp() override
     {
@@ -175,7 +174,7 @@ const FileChoice kChoices[] = {
     {8, 0, 3, 2, 1, 0, {"01"}},
 };
 
-TEST_F(Company05, EachStepRunsTheFilesOfItsKindOfData)
+TEST_F(Company06, EachStepRunsTheFilesOfItsKindOfData)
 {
     MakeCompanyDb();   // the schema tool's 12.0.0 database: the steps' questions find nothing
     RecordingIsql();
@@ -211,7 +210,7 @@ TEST_F(Company05, EachStepRunsTheFilesOfItsKindOfData)
     }
 }
 
-TEST_F(Company05, StepQuestionsChooseTheFiles)
+TEST_F(Company06, StepQuestionsChooseTheFiles)
 {
     MakeCompanyDb();
     RecordingIsql();
@@ -252,7 +251,7 @@ std::vector<std::string> Body(const std::vector<std::string>& script)
     return {begin, script.end() - 1};
 }
 
-TEST_F(Company05, InlineSqlThatDependsOnTheData)
+TEST_F(Company06, InlineSqlThatDependsOnTheData)
 {
     // 3.0.3: corporate data gets the version row only; real-estate data the name lock released first.
     auto body = Body(Script(r6UserDbUpdate303::BuildStep()));
@@ -297,7 +296,7 @@ TEST_F(Company05, InlineSqlThatDependsOnTheData)
     EXPECT_EQ(Count(body, "UPDATE ACCDEF5 SET NUM1=0 WHERE (BCODE='');"), 1);
 }
 
-TEST_F(Company05, MissingFiles)
+TEST_F(Company06, MissingFiles)
 {
     const std::string sql = root_.Path() + "/sql";
     fs::copy(SystemDef.SqlFolder, sql, fs::copy_options::recursive);
@@ -327,7 +326,7 @@ TEST_F(Company05, MissingFiles)
     EXPECT_EQ(Version(), "12.0.0");
 }
 
-TEST_F(Company05, Step306MarksAndOpeningBalances)
+TEST_F(Company06, Step306MarksAndOpeningBalances)
 {
     MakeCompanyDb();
     RecordingIsql();
@@ -377,7 +376,7 @@ TEST_F(Company05, Step306MarksAndOpeningBalances)
     EXPECT_EQ(ReadCompany("SELECT CAST(KOMIZAN AS INTEGER) FROM KAMOKU_PZ WHERE KCODE='1101' AND MNUM=8"), "0");
 }
 
-TEST_F(Company05, Step307MakesTheEmptyTriggerOnce)
+TEST_F(Company06, Step307MakesTheEmptyTriggerOnce)
 {
     MakeCompanyDb();
     RecordingIsql();
@@ -397,7 +396,7 @@ TEST_F(Company05, Step307MakesTheEmptyTriggerOnce)
 
 namespace {
 
-class Company05Password : public Company05 {
+class Company06Password : public Company06 {
 protected:
     std::string Reg(const std::string& code) const
     {
@@ -410,7 +409,7 @@ protected:
     }
 };
 
-TEST_F(Company05Password, Step700MovesThePasswordIntoTheScrambledSetting)
+TEST_F(Company06Password, Step700MovesThePasswordIntoTheScrambledSetting)
 {
     MakeCompanyDb();
     RecordingIsql();
@@ -441,7 +440,7 @@ TEST_F(Company05Password, Step700MovesThePasswordIntoTheScrambledSetting)
     EXPECT_TRUE(dialogs_->shown.empty());
 }
 
-TEST_F(Company05Password, Step700KeepsAPasswordItCannotScramble)
+TEST_F(Company06Password, Step700KeepsAPasswordItCannotScramble)
 {
     MakeCompanyDb();
     RecordingIsql();
@@ -460,11 +459,11 @@ TEST_F(Company05Password, Step700KeepsAPasswordItCannotScramble)
     EXPECT_EQ(Version(), "12.0.0");
 }
 
-class Company05Budget : public Company05 {
+class Company06Budget : public Company06 {
 protected:
     void SetUp() override
     {
-        Company05::SetUp();
+        Company06::SetUp();
         MakeCompanyDb();
         RecordingIsql();
         for (const char* row : {"('1','7100')", "('2','8100')", "('3','7200')", "('4','8200')", "('5','5100')"})
@@ -505,7 +504,7 @@ protected:
     }
 };
 
-TEST_F(Company05Budget, Step802ForCorporateMedicalAndIndividualData)
+TEST_F(Company06Budget, Step802ForCorporateMedicalAndIndividualData)
 {
     // A corporation of the standard edition.
     ASSERT_EQ(Routine(8, 0, 2)(), kDbUpdateDone) << LogText("ErrDataup.txt");
@@ -564,7 +563,7 @@ TEST_F(Company05Budget, Step802ForCorporateMedicalAndIndividualData)
     EXPECT_EQ(Int("SELECT COUNT(*) FROM JOBCONTROL2"), "0");
 }
 
-TEST_F(Company05Budget, Step803ForIndividualDataOnly)
+TEST_F(Company06Budget, Step803ForIndividualDataOnly)
 {
     struct Case {
         int edition, codeType;
@@ -613,28 +612,7 @@ const std::vector<StepFn> kTo105 = {
     &r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep, &r6UserDbUpdate102::ExecDbUpdateStep,
     &r6UserDbUpdate103::ExecDbUpdateStep, &r6UserDbUpdate105::ExecDbUpdateStep};
 
-// Lines of a that b lacks.
-std::string Missing(const std::string& a, const std::string& b)
-{
-    std::set<std::string> have;
-    for (const auto& l : Lines(b)) have.insert(l);
-    std::string out;
-    for (const auto& l : Lines(a))
-        if (!have.count(l)) out += l + "\n";
-    return out;
-}
-
-// Schema lines of the reference that the database lacks. The keys of the
-// two dictionaries are the 0.1.0 fixture's own (the facility is part of them).
-std::string MissingFromReference(const std::string& path, const std::string& reference)
-{
-    std::string out;
-    for (const auto& line : Lines(Missing(dutest::SchemaText(reference), dutest::SchemaText(path))))
-        if (line.rfind("SWKDICTI|SCODE|", 0) != 0 && line.rfind("TORDICTI|SCODE|", 0) != 0) out += line + "\n";
-    return out;
-}
-
-TEST_F(Company05, ChainFrom105ReachesTheSchemaOf1200)
+TEST_F(Company06, ChainFrom105ReachesTheSchemaOf1200)
 {
     hxtest::CreateCompanyDb010(CompanyDb());
     std::vector<std::string> files = {std::string(HX_SOURCE_DIR) + "/schema/fixtures/company-0.1.0/company.sql"};
@@ -658,12 +636,12 @@ TEST_F(Company05, ChainFrom105ReachesTheSchemaOf1200)
     EXPECT_EQ(Version(), "12.0.0");
     const std::string reference = root_.Path() + "/reference.fdb";
     hxtest::CreateCompanyDb(reference);
-    EXPECT_EQ(MissingFromReference(CompanyDb(), reference), "");
+    EXPECT_EQ(dutest::MissingFromReference(CompanyDb(), reference), "");
 }
 
 // Every step's files through isql-fb on the schema tool's 12.0.0 database,
 // medical and not: nothing fails and nothing of the schema goes.
-TEST_F(Company05, StepFilesRunOnADatabaseThatHasTheirObjects)
+TEST_F(Company06, StepFilesRunOnADatabaseThatHasTheirObjects)
 {
     const std::string reference = root_.Path() + "/reference.fdb";
     hxtest::CreateCompanyDb(reference);
@@ -683,7 +661,7 @@ TEST_F(Company05, StepFilesRunOnADatabaseThatHasTheirObjects)
         EXPECT_EQ(Version(), "8.0.3");
         EXPECT_EQ(ReadCompany("SELECT HOJOSW FROM KAMOKUMST WHERE KCODE='9999'"), "○");   // 4.0.0
         EXPECT_EQ(Int("SELECT COUNT(*) FROM TAXMST WHERE TAX_CODE IN (116,117)"), "2");     // 7.0.4
-        EXPECT_EQ(MissingFromReference(CompanyDb(), reference), "");
+        EXPECT_EQ(dutest::MissingFromReference(CompanyDb(), reference), "");
     }
 }
 
