@@ -103,7 +103,7 @@ bool Passed(const TDbUpdateStepFile& file)
 {
     if (file.Use == TStepFileUse::NotMedical) return AccInf.IryouKubun == 1;
     if (file.Use == TStepFileUse::MedicalOnly) return AccInf.IryouKubun != 1;
-    return false;
+    return file.Use == TStepFileUse::Never;
 }
 
 std::string WorkPath(const char* name) { return SystemDef.WinTempFolder + "/" + name; }
@@ -225,6 +225,7 @@ std::vector<std::string> BuildDbUpdateScript(const TDbUpdateStep& step, TDateTim
     case TDbUpdateTemplate::Inline: addVersion(); break;
     case TDbUpdateTemplate::LateFiles:
         if (!addFiles()) return {};
+        lines.insert(lines.end(), step.AfterFilesSql.begin(), step.AfterFilesSql.end());
         addVersion();
         break;
     case TDbUpdateTemplate::EarlyFiles:

@@ -45,8 +45,9 @@ enum class TDbUpdateTemplate {
     StrictFiles,  // as EarlyFiles; every listed file must exist, also one passed over
 };
 
-// Which kind of data a step file is for (AccInf.IryouKubun 1: medical layout).
-enum class TStepFileUse { Always, NotMedical, MedicalOnly };
+// Which kind of data a step file is for (AccInf.IryouKubun 1: medical layout);
+// Never: passed over by the step's own choice (in StrictFiles it must still exist).
+enum class TStepFileUse { Always, NotMedical, MedicalOnly, Never };
 
 struct TDbUpdateStepFile {
     std::string Name;
@@ -61,6 +62,8 @@ struct TDbUpdateStep {
     // One statement or block per entry; a multi-line entry keeps its "\r\n".
     std::vector<std::string> InlineSql;
     std::vector<TDbUpdateStepFile> Files;
+    // LateFiles: statements after the step files, before the version row.
+    std::vector<std::string> AfterFilesSql;
     // Lines after the step files (and after the version row), before "EXIT;".
     std::vector<std::string> TrailingSql;
     // Control database: the version row as two lines (INSERT ... / VALUES(...)).

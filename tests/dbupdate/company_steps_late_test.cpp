@@ -340,48 +340,11 @@ TEST_F(LateStepsOnDb, StepFilesRunOnADatabaseThatHasTheirObjects)
     EXPECT_EQ(Version(), "12.0.0");
 }
 
-// The schema as the system tables hold it: one line per column (type, length,
-// scale, nullability, default, in column order), procedure, function, trigger
-// and index.
-std::string SchemaText(const std::string& path)
-{
-    platform::fb::Database db;
-    db.DatabaseName = path;
-    db.Open();
-    platform::fb::Transaction tr(&db);
-    tr.StartTransaction();
-    std::string out;
-    auto collect = [&](const std::string& sql) {
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        while (!q.Eof()) {
-            for (unsigned i = 0; i < q.FieldCount(); ++i) out += q.Fields(i).AsString() + "|";
-            out += "\n";
-            q.Next();
-        }
-        q.Close();
-    };
-    collect("SELECT TRIM(RF.RDB$RELATION_NAME),TRIM(RF.RDB$FIELD_NAME),F.RDB$FIELD_TYPE,F.RDB$FIELD_LENGTH,"
-            "F.RDB$FIELD_SCALE,F.RDB$FIELD_PRECISION,F.RDB$CHARACTER_SET_ID,COALESCE(RF.RDB$NULL_FLAG,F.RDB$NULL_FLAG,0),"
-            "CAST(COALESCE(RF.RDB$DEFAULT_SOURCE,F.RDB$DEFAULT_SOURCE,'') AS VARCHAR(200)) "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE "
-            "WHERE COALESCE(RF.RDB$SYSTEM_FLAG,0)=0 ORDER BY RF.RDB$RELATION_NAME,RF.RDB$FIELD_POSITION");
-    collect("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 ORDER BY 1");
-    collect("SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 ORDER BY 1");
-    collect("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 ORDER BY 1");
-    collect("SELECT TRIM(RDB$INDEX_NAME),TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 "
-            "AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1");
-    tr.Commit();
-    db.Close();
-    return out;
-}
-
 TEST_F(LateStepsOnDb, An11xDatabaseReachesTheSchemaOf1200)
 {
     const std::string reference = root_.Path() + "/reference.fdb";
     hxtest::CreateCompanyDb(reference);
-    const std::string expected = SchemaText(reference);
+    const std::string expected = dutest::SchemaText(reference);
     // What each step's files add, taken away again to make the older database.
     struct Case {
         const char* from;
@@ -406,13 +369,13 @@ TEST_F(LateStepsOnDb, An11xDatabaseReachesTheSchemaOf1200)
             const std::string v = c.from;
             ExecCompany("UPDATE ACCVERSION SET MAJOR=" + v.substr(0, 2) + ",MINOR1=" + v.substr(3, 1) +
                         ",MINOR2=" + v.substr(5, 1));
-            ASSERT_NE(SchemaText(CompanyDb()), expected);
+            ASSERT_NE(dutest::SchemaText(CompanyDb()), expected);
             TDbUpdateBox box;
             box.Setup(1, v);
             ASSERT_EQ(box.Items.size(), c.steps.size());
             for (const auto& s : c.steps) ASSERT_EQ(Routine(s[0], s[1], s[2])(), kDbUpdateDone) << LogText("ErrDataup.txt");
             EXPECT_EQ(Version(), "12.0.0");
-            EXPECT_EQ(SchemaText(CompanyDb()), expected);
+            EXPECT_EQ(dutest::SchemaText(CompanyDb()), expected);
             EXPECT_EQ(ReadCompany("SELECT READ_ONLY||','||CLOUD_LINE||','||(SELECT COUNT(*) FROM KAMOKUMST WHERE ZEIRITUKBN IS NULL) FROM ACCDEF1"),
                       "0,0,0");
         }

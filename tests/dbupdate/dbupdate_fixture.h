@@ -12,10 +12,65 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace dutest {
+
+// The schema as the system tables hold it: one line per column (type, length,
+// scale, nullability, default, in column order), procedure, function, trigger
+// and index.
+inline std::string SchemaText(const std::string& path)
+{
+    platform::fb::Database db;
+    db.DatabaseName = path;
+    db.Open();
+    platform::fb::Transaction tr(&db);
+    tr.StartTransaction();
+    std::string out;
+    auto collect = [&](const std::string& sql) {
+        platform::fb::Query q(&db, &tr);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        while (!q.Eof()) {
+            for (unsigned i = 0; i < q.FieldCount(); ++i) out += q.Fields(i).AsString() + "|";
+            out += "\n";
+            q.Next();
+        }
+        q.Close();
+    };
+    collect("SELECT TRIM(RF.RDB$RELATION_NAME),TRIM(RF.RDB$FIELD_NAME),F.RDB$FIELD_TYPE,F.RDB$FIELD_LENGTH,"
+            "F.RDB$FIELD_SCALE,F.RDB$FIELD_PRECISION,F.RDB$CHARACTER_SET_ID,COALESCE(RF.RDB$NULL_FLAG,F.RDB$NULL_FLAG,0),"
+            "CAST(COALESCE(RF.RDB$DEFAULT_SOURCE,F.RDB$DEFAULT_SOURCE,'') AS VARCHAR(200)) "
+            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE "
+            "WHERE COALESCE(RF.RDB$SYSTEM_FLAG,0)=0 ORDER BY RF.RDB$RELATION_NAME,RF.RDB$FIELD_POSITION");
+    collect("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 ORDER BY 1");
+    collect("SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 ORDER BY 1");
+    collect("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 ORDER BY 1");
+    collect("SELECT TRIM(RDB$INDEX_NAME),TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 "
+            "AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1");
+    tr.Commit();
+    db.Close();
+    return out;
+}
+
+// Lines of the reference's schema that the database lacks. The keys of the two
+// dictionaries are the 0.1.0 fixture's own (the facility is part of them), so
+// their SCODE lines are left out.
+inline std::string MissingFromReference(const std::string& path, const std::string& reference)
+{
+    std::set<std::string> have;
+    std::istringstream actual(SchemaText(path));
+    for (std::string line; std::getline(actual, line);) have.insert(line);
+    std::string out;
+    std::istringstream expected(SchemaText(reference));
+    for (std::string line; std::getline(expected, line);)
+        if (!have.count(line) && line.rfind("SWKDICTI|SCODE|", 0) != 0 && line.rfind("TORDICTI|SCODE|", 0) != 0)
+            out += line + "\n";
+    return out;
+}
 
 class RecordingBoxes : public IMessageBoxHost {
 public:
