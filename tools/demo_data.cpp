@@ -328,6 +328,8 @@ void FillCompany(const std::string& database, const CompanySpec& spec, const std
             << Q(a.name) << "," << a.dac << "," << a.dac << "," << Q(a.bpflg) << ",'×');\n";
         sql << "INSERT INTO HOJOMST (KCODE,HCODE,HNAME,BPFLG) VALUES (" << Q(a.code) << ",' ',''," << Q(a.bpflg)
             << ");\n";
+        // The whole-company balance row, through which the journal writer finds the account.
+        sql << "INSERT INTO KAMOKU_SZ (SCODE,KCODE,HCODE,BCODE) VALUES (' '," << Q(a.code) << ",' ',' ');\n";
     }
     for (const char* sys : {"現金", "仮払消費税", "仮受消費税", "繰越利益剰余金", "諸口"}) {
         for (const Account& a : kAccounts)

@@ -37,12 +37,6 @@ protected:
         file_ = folder_ + "/hxacc.fdb";
         Scalar(file_, std::string("UPDATE OR INSERT INTO TUSIN_ID (REC, HOLDER, PASWORD) VALUES (1, '") + FtpServer::User +
                           "', '" + kPassword + "') MATCHING (REC)");
-        // The journal writer of the merge finds accounts through their whole-company rows.
-        Scalar(file_, "INSERT INTO HOJOMST (KCODE, HCODE, HNAME) SELECT KCODE, ' ', '' FROM KAMOKUMST K WHERE NOT EXISTS "
-                      "(SELECT 1 FROM HOJOMST H WHERE H.KCODE=K.KCODE AND H.HCODE=' ')");
-        Scalar(file_, "INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) SELECT ' ', KCODE, ' ', ' ' FROM KAMOKUMST K "
-                      "WHERE NOT EXISTS (SELECT 1 FROM KAMOKU_SZ Z WHERE Z.KCODE=K.KCODE AND Z.SCODE=' ' AND Z.HCODE=' ' "
-                      "AND Z.BCODE=' ')");
         for (const char* slot : {"01", "02", "03"}) fs::create_directories(ftp_.Path(slot));
         relay_.server.SetAnswer(1810, hxtest::RelayStampedAnswer("202612160312", "000"));
         relay_.server.SetAnswer(1750, hxtest::RelayStatusAnswer("000"));
