@@ -184,29 +184,7 @@ public:
     // The information record of the last state check or row refresh.
     const TDataInfomationRec& InfoRec() const { return info_; }
 
-    // ---- keys and buttons ----
-    void ESCClick();
-    void F1Click();
-    void F12Click();
-    // The key caption on the button (ESC, F1 .. F8, F12).
-    std::string KeyCaption(TSentakuKey key) const;
-    // Runs the form's key handling for a released key.
-    void PressKey(int key);
-    void PerfectGrid1HeaderClick(int column);
-    void PerfectGrid1DblClick();
-    // Incremental search: a key of the grid (Windows virtual key); true when taken.
-    bool PerfectGrid1KeyDown(int virtualKey);
-    void IncSerchTimerTimer();
-    // "検索": the search-condition dialog; on OK its conditions are stored and made current.
-    void btnSearchClick();
-    void btnSearchCancelClick();
-    void btnListUpdateClick();
-    // F8: the print dialog of the list, then its print or preview.
-    void PrintList();
-    // The shared-data dialog, created on first use and freed with this one.
-    TServerSentakuBox& ServerBox();
-
-    // ---- data-set management (data_sentaku_manage.cpp) ----
+    // ---- data-set management (data_sentaku_copy.cpp) ----
     // F2: starts a copy of the current row, or pastes the pending copy onto it.
     void CopyPaste();
     // F3 on an empty row: the basic-settings wizard makes the data set; 1.
@@ -233,6 +211,28 @@ public:
     static std::function<bool(TBackupRestoreThread&)> RunCopyJobProc;
     // Starts "RvKihonWiz" with the parameter text through the run-process hook.
     static std::function<int(const std::string& params)> RunKihonWizProc;
+
+    // ---- keys and buttons ----
+    void ESCClick();
+    void F1Click();
+    void F12Click();
+    // The key caption on the button (ESC, F1 .. F8, F12).
+    std::string KeyCaption(TSentakuKey key) const;
+    // Runs the form's key handling for a released key.
+    void PressKey(int key);
+    void PerfectGrid1HeaderClick(int column);
+    void PerfectGrid1DblClick();
+    // Incremental search: a key of the grid (Windows virtual key); true when taken.
+    bool PerfectGrid1KeyDown(int virtualKey);
+    void IncSerchTimerTimer();
+    // "検索": the search-condition dialog; on OK its conditions are stored and made current.
+    void btnSearchClick();
+    void btnSearchCancelClick();
+    void btnListUpdateClick();
+    // F8: the print dialog of the list, then its print or preview.
+    void PrintList();
+    // The shared-data dialog, created on first use and freed with this one.
+    TServerSentakuBox& ServerBox();
     // Shows the list's print dialog modally (tests replace it).
     static std::function<int(TDataSentakuPrintDlg&)> RunPrintDialog;
 
@@ -298,13 +298,7 @@ private:
     void MarkBroken(int row);
     // True when the close may go on; may change r.
     bool CloseQuery(int& r);
-    bool GridActive() const;
-    void CellChanged(int row);
-    void ClearEntryRecord(TDataListRec& rec) const;
-    void RefreshRowFromFolder(int row);
-    void SelectCell(int row, int column);
-    // The distributed children of a refreshed local entry, from its folders.
-    void RefreshChildren(int row);
+    // Copy and paste helpers (data_sentaku_copy.cpp).
     TDataListRec& RowRecRef(int row);
     TDataSentakuRec& EntryOf(int row);
     bool EntryHasBrokenChild(int row) const;
@@ -315,6 +309,13 @@ private:
     void AfterPaste(int row);
     // Frees a pending copy's source (state 1).
     void CancelCopy();
+    bool GridActive() const;
+    void CellChanged(int row);
+    void ClearEntryRecord(TDataListRec& rec) const;
+    void RefreshRowFromFolder(int row);
+    void SelectCell(int row, int column);
+    // The distributed children of a refreshed stand-alone entry.
+    void RefreshChildren(int row);
     // The server list's row of a fetched shared data set after a refresh.
     void SaveServerDataRec(const TDataListRec& rec);
 

@@ -934,6 +934,30 @@ TEST_F(SentakuManage, AFailedServerCopyChangesNothingAndStoresNothing)
     EXPECT_FALSE(std::filesystem::exists(Folder("0002") + "/hxacc.fdb"));
 }
 
+TEST_F(SentakuManage, AServerPasteCopiesTheDatabaseThroughABackupAndRestore)
+{
+    TDataSentakuBox* box = OpenSourceAndSlot();
+    ConnectMode = 1;
+    SystemDef.HostName = "127.0.0.1";
+    SystemDef.ServerTempDir = sysDir_ + "/stemp";
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->CopyPending());
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    box->PressKey(Qt::Key_F2);
+    ConnectMode = 0;
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_TRUE(std::filesystem::is_directory(sysDir_ + "/stemp"));
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "ABC～コピー");
+    EXPECT_EQ(One("SELECT DATALOCK FROM DATALIST WHERE REC=2"), "0");
+    // The target opens with the source's company data.
+    TDataInfomation di;
+    TDataInfomationRec target;
+    ASSERT_EQ(di.ReadDataInfo(Folder("0002"), target), 1);
+    EXPECT_EQ(target.Shougou, "ABC商事");
+    EXPECT_EQ(target.Code, "K9");
+}
+
 TEST_F(SentakuManage, PastesThatTheKindsOrTheFoldersForbidAreRefusedAndFreeTheSource)
 {
     Add({1, "0001", "通常", 12, 0, 0, "A1"});

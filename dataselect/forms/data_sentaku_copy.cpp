@@ -6,7 +6,7 @@
 #include "comm/data_tusin.h"
 #include "dataselect/cloud_share_io.h"
 #include "dataselect/data_folder_copy.h"
-#include "dataselect/forms/data_sentaku_manage_logic.h"
+#include "dataselect/forms/data_sentaku_copy_logic.h"
 #include "dataselect/forms/server_sentaku_logic.h"
 #include "dataselect/gassan_data.h"
 #include "db/accreg.h"

@@ -1,6 +1,6 @@
 // The copy and paste rules of the data-selection dialog that need no window.
 #include "dataselect/data_sentaku.h"
-#include "dataselect/forms/data_sentaku_manage_logic.h"
+#include "dataselect/forms/data_sentaku_copy_logic.h"
 #include "dataselect/forms/server_sentaku_logic.h"
 #include "platform/sjis.h"
 

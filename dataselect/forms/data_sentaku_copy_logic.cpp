@@ -1,4 +1,4 @@
-#include "dataselect/forms/data_sentaku_manage_logic.h"
+#include "dataselect/forms/data_sentaku_copy_logic.h"
 
 #include "dataselect/data_sentaku.h"
 #include "db/common/date_styles.h"
