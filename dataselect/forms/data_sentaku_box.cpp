@@ -420,7 +420,6 @@ void TDataSentakuBox::BuildControls()
     btnDataMan->setEnabled(false);
     cboxKyoyuDataAuto = new TxCheckBox(QStringLiteral("共有データの取得と保管を自動化する"), this);
     cboxKyoyuDataAuto->setGeometry(8, 8, 300, 24);
-    cboxKyoyuDataAuto->setEnabled(false);   // the shared-data transfers are not part of this build
     btnCloudShare = tool("ｸﾗｳﾄﾞ", 420, false);
     btnKyoyuDataUp = tool("共有保管", 494, false);
     btnKyoyuDataDown = tool("共有取得", 568, false);
@@ -431,6 +430,9 @@ void TDataSentakuBox::BuildControls()
     connect(btnSearchCancel, &QToolButton::clicked, this, [this] { btnSearchCancelClick(); });
     connect(btnSearch, &QToolButton::clicked, this, [this] { btnSearchClick(); });
     connect(btnListUpdate, &QToolButton::clicked, this, [this] { btnListUpdateClick(); });
+    connect(btnKyoyuDataDown, &QToolButton::clicked, this, [this] { btnKyoyuDataDownClick(); });
+    connect(btnKyoyuDataUp, &QToolButton::clicked, this, [this] { btnKyoyuDataUpClick(); });
+    connect(cboxKyoyuDataAuto, &QAbstractButton::clicked, this, [this] { cboxKyoyuDataAutoClick(); });
 
     PerfectGrid1 = new TSentakuGrid(this);
     PerfectGrid1->setObjectName(QStringLiteral("PerfectGrid1"));
@@ -901,15 +903,15 @@ void TDataSentakuBox::UpdateKeyCaptions()
     // The management functions (copy, new data, data areas, delete, save,
     // restore) are not part of this build: their keys stay bare.
     in.Available = {true, true, false, false, false, false, false, false, true, true};
+    if (ConnectMode == 0) in.Available[skF4] = true;   // unassigning shared data
     const TKeyCaptionResult r = ComputeKeyCaptions(in);
     keyMode_ = r.KeyMode;
     if (in.GridActive && in.HasRow) SetHints();
     if (r.PasteHint)
         PerfectGrid1->setToolTip(QStringLiteral("貼り付け先を選択して［F2］を押します。|貼り付け先を選択して［F2］を押します。\r\nｺﾋﾟｰ処理を中断する場合は［ESC］を押します。"));
     if (in.GridActive && in.HasRow) ShowControlHint(PerfectGrid1, HintArea);
-    // The shared-data and details functions are not part of this build.
-    btnKyoyuDataDown->setEnabled(false);
-    btnKyoyuDataUp->setEnabled(false);
+    btnKyoyuDataDown->setEnabled(r.KyoyuDownEnabled);
+    btnKyoyuDataUp->setEnabled(r.KyoyuUpEnabled);
     btnCloudShare->setEnabled(false);
     if (!r.SearchEnabled) {
         btnSearch->setEnabled(false);
@@ -1269,6 +1271,10 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
     case Qt::Key_F1:
         F1Click();
         break;
+    case Qt::Key_F4:
+        if (ConnectMode == 0 && !KeyIsOff(KeyCaption(skF4))) UnassignShared();
+        UpdateKeyCaptions();
+        break;
     case Qt::Key_F8:
         PrintList();
         key = 0;
@@ -1365,7 +1371,7 @@ void TDataSentakuBox::F12Click()
                 ShowMessageBox2(m);
             } else if (syoriType_ == 5) {
                 if (cloudOffered_ && rec.CLOUD == 1) info("クラウドシェアデータのため選択できません。他の場所を選んで下さい。");
-                else info("持ち出し・持ち帰りはこのプログラムでは利用できません。");
+                else if (AutoFetchShared(row)) info("持ち出し・持ち帰りはこのプログラムでは利用できません。");
             } else {
                 SystemDef.DataDir = chosenPath_;
                 SystemDef.DataListPath = chosenListPath_;
@@ -1526,7 +1532,8 @@ void TDataSentakuBox::btnListUpdateClick()
 void TDataSentakuBox::FormShowing()
 {
     UpdateKeyCaptions();
-    FocusCurrentData();
+    if (skipFocusCurrent_) skipFocusCurrent_ = false;
+    else FocusCurrentData();
     PerfectGrid1->setFocus();
     UpdateKeyCaptions();
 }

@@ -200,6 +200,28 @@ public:
     // Shows the list's print dialog modally (tests replace it).
     static std::function<int(TDataSentakuPrintDlg&)> RunPrintDialog;
 
+    // ---- shared data (data_sentaku_shared.cpp) ----
+    // 0 local data, 1 stored on the shared server, 2 fetched to this computer.
+    static int SharedState(const TDataListRec& rec);
+    int SharedState(int row) const;
+    // Fetch and store of the current row's entry: the back end's result (1 done).
+    int FetchShared(bool quiet);
+    int StoreShared(bool quiet);
+    // True when nothing is to be done or a quiet fetch and store both worked.
+    bool SyncSharedCopy();
+    // KYOYULOCK := lock for the entry and its children, with their shared states.
+    void SetSharedMark(int lock, TDataSentakuRec& entry);
+    // F4 (stand-alone): the row becomes an empty local row; true when its local copy was removed.
+    bool UnassignShared();
+    // The choice's automatic fetch and store (true: the choice goes on).
+    bool AutoFetchShared(int row);
+    bool AutoStoreShared(int row);
+    void btnKyoyuDataDownClick();
+    void btnKyoyuDataUpClick();
+    void cboxKyoyuDataAutoClick();
+    // The shared-data dialog's modal run (tests replace it).
+    static std::function<int(TServerSentakuBox&)> RunServerDialog;
+
     // ---- state a caller or test reads ----
     int SortColumn() const { return sortCol_; }
     bool SortDescending() const { return sortDesc_; }
@@ -271,6 +293,12 @@ private:
     void RefreshChildren(int row);
     // The server list's row of a fetched shared data set after a refresh.
     void SaveServerDataRec(const TDataListRec& rec);
+    // The record of a grid row, to change it in place.
+    TDataListRec& RowRecord(int row);
+    void SaveRowRecord(int row);
+    // Runs job under the progress dialog (no cancel button).
+    void WithProgress(const char* caption, const char* text, const std::function<void()>& job);
+    bool skipFocusCurrent_ = false;   // the next showing keeps the cursor where it is
 
     int syoriType_ = 0;
     std::vector<std::string> params_;
