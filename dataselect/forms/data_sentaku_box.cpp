@@ -386,6 +386,8 @@ TDataSentakuBox::TDataSentakuBox(QWidget* owner) : TBSDI(owner)
         btnKyoyuDataDown->hide();
         cboxKyoyuDataAuto->hide();
         pnlDataMan->show();
+        btnDataMan->setEnabled(true);
+        cmbDataMan->installEventFilter(this);
     }
     cloudOffered_ = DM && DM->fnCloudShareEnabled(0);
     SetupGridColumns();
@@ -425,7 +427,7 @@ void TDataSentakuBox::BuildControls()
     btnKyoyuDataDown = tool("共有取得", 568, false);
     btnSearchCancel = tool("検索解除", 642, false);
     btnSearch = tool("検索", 716, true);
-    btnDataInfo = tool("情報", 790, false);
+    btnDataInfo = tool("情報", 790, true);
     btnListUpdate = tool("更新", 864, true);
     connect(btnSearchCancel, &QToolButton::clicked, this, [this] { btnSearchCancelClick(); });
     connect(btnSearch, &QToolButton::clicked, this, [this] { btnSearchClick(); });
@@ -433,6 +435,10 @@ void TDataSentakuBox::BuildControls()
     connect(btnKyoyuDataDown, &QToolButton::clicked, this, [this] { btnKyoyuDataDownClick(); });
     connect(btnKyoyuDataUp, &QToolButton::clicked, this, [this] { btnKyoyuDataUpClick(); });
     connect(cboxKyoyuDataAuto, &QAbstractButton::clicked, this, [this] { cboxKyoyuDataAutoClick(); });
+    connect(btnCloudShare, &QToolButton::clicked, this, [this] { btnCloudShareClick(); });
+    connect(btnDataInfo, &QToolButton::clicked, this, [this] { btnDataInfoClick(); });
+    connect(cmbDataMan, &QComboBox::activated, this, [this] { cmbDataManChange(); });
+    connect(btnDataMan, &TxPlButton::clicked, this, [this] { btnDataManClick(); });
 
     PerfectGrid1 = new TSentakuGrid(this);
     PerfectGrid1->setObjectName(QStringLiteral("PerfectGrid1"));
@@ -599,6 +605,7 @@ void TDataSentakuBox::PrepareRun()
 void TDataSentakuBox::InitDisplay()
 {
     SetHints();
+    if (ConnectMode == 1 || ConnectMode == 2) FillPlaceCombo();
     kensaku_->ListType = 0;
     kensaku_->SelectRecord(cond_);
     listShown_ = true;
@@ -912,7 +919,7 @@ void TDataSentakuBox::UpdateKeyCaptions()
     if (in.GridActive && in.HasRow) ShowControlHint(PerfectGrid1, HintArea);
     btnKyoyuDataDown->setEnabled(r.KyoyuDownEnabled);
     btnKyoyuDataUp->setEnabled(r.KyoyuUpEnabled);
-    btnCloudShare->setEnabled(false);
+    btnCloudShare->setEnabled(r.CloudEnabled);
     if (!r.SearchEnabled) {
         btnSearch->setEnabled(false);
         btnSearchCancel->setEnabled(false);

@@ -111,6 +111,9 @@ protected:
 
 class TDataSentakuPrintDlg;
 class TServerSentakuBox;
+class TDataPlaceBox;
+class TDataSyosaiInfoBox;
+class TfrmTusinSettei;
 
 class TDataSentakuBox : public TBSDI, public IProcessForm, private ISentakuGridSource {
     Q_OBJECT
@@ -222,6 +225,24 @@ public:
     // The shared-data dialog's modal run (tests replace it).
     static std::function<int(TServerSentakuBox&)> RunServerDialog;
 
+    // ---- cloud share, data places, details (data_sentaku_manage.cpp) ----
+    void btnCloudShareClick();
+    // Server modes: the named places into cmbDataMan, the current one selected.
+    void FillPlaceCombo();
+    void cmbDataManChange();
+    void cmbDataManExit();
+    void btnDataManClick();
+    void btnDataInfoClick();
+    TDataPlaceBox& PlaceBox();
+    TDataSyosaiInfoBox& SyosaiBox();
+    int PlaceRec() const { return placeRec_; }
+    const std::string& PlacePath() const { return placePath_; }
+    // The modal runs and the cloud-share send (tests replace them).
+    static std::function<int(TfrmTusinSettei&, const std::string&)> RunCloudSettings;
+    static std::function<int(TfmDataTusin&, const std::string&)> RunCloudSend;
+    static std::function<int(TDataPlaceBox&)> RunPlaceDialog;
+    static std::function<int(TDataSyosaiInfoBox&)> RunSyosaiDialog;
+
     // ---- state a caller or test reads ----
     int SortColumn() const { return sortCol_; }
     bool SortDescending() const { return sortDesc_; }
@@ -263,6 +284,7 @@ protected:
     void FormKeyUp(int& key, Qt::KeyboardModifiers shift) override;
     void FormClose(TCloseAction& action) override;
     void FormShowing() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -299,6 +321,10 @@ private:
     // Runs job under the progress dialog (no cancel button).
     void WithProgress(const char* caption, const char* text, const std::function<void()>& job);
     bool skipFocusCurrent_ = false;   // the next showing keeps the cursor where it is
+    TDataPlaceBox* places_ = nullptr;
+    TDataSyosaiInfoBox* syosai_ = nullptr;
+    TfrmTusinSettei* tusinSettei_ = nullptr;
+    bool fillingPlaces_ = false, placeChanging_ = false;
 
     int syoriType_ = 0;
     std::vector<std::string> params_;

@@ -1,7 +1,9 @@
 // Shared data in the data-selection dialog (stand-alone mode): rows whose data
 // set lives in an area under a share root, fetched into the local slot
 // "<SysDir>/<REC as four digits>" and stored back.
+#include "comm/tusin_settei.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "dataselect/forms/data_syosai_info_box.h"
 #include "dataselect/forms/server_sentaku_box.h"
 #include "db/data_infomation.h"
 #include "tests/db/dm_fixture.h"
@@ -9,6 +11,7 @@
 #include "ui/xplbutton.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QToolButton>
 
@@ -37,6 +40,11 @@ public:
     }
 };
 
+// A data-list row's version, kind, state and data place.
+struct Extra {
+    int major = 12, minor1 = 0, minor2 = 0, gassan = 0, dataStatus = 0, place = 0;
+};
+
 class SharedRows : public DataRoot {
 protected:
     void SetUp() override
@@ -46,6 +54,8 @@ protected:
         SystemDef.DataDir.clear();
         SystemDef.DataRootFolder = root_.Path();
         SystemDef.KyoyuDataAuto = 0;
+        SystemDef.SisetuNoLimit = 1;   // an operator not limited to facilities
+        SystemDef.SysDbVerMajor = 12;
         previousBoxes_ = SetMessageBoxHost(boxes_);
         MakeControlDb();
         MakeCompanyDb();   // the data set every area and slot here holds a copy of
@@ -54,12 +64,19 @@ protected:
         ASSERT_TRUE(platform::AddShareRoot(root_.Path() + "/srv1", key_));
         share_ = root_.Path() + "/srv1/rideraridir";
         previousServerDialog_ = TDataSentakuBox::RunServerDialog;
+        previousSettings_ = TDataSentakuBox::RunCloudSettings;
+        previousSend_ = TDataSentakuBox::RunCloudSend;
+        previousSyosai_ = TDataSentakuBox::RunSyosaiDialog;
     }
     void TearDown() override
     {
         for (auto& f : forms_)
             if (f) delete f.data();
         TDataSentakuBox::RunServerDialog = previousServerDialog_;
+        TDataSentakuBox::RunCloudSettings = previousSettings_;
+        TDataSentakuBox::RunCloudSend = previousSend_;
+        TDataSentakuBox::RunSyosaiDialog = previousSyosai_;
+        ConnectMode = 0;
         SetMessageBoxHost(previousBoxes_);
         DataRoot::TearDown();
     }
@@ -83,13 +100,21 @@ protected:
         rec.Shougou = name;
         info.WriteIniFile(folder, "", rec);
     }
-    void Row(int rec, const std::string& pasname, const std::string& name, int netdrive, int kyoyulock)
+    void Row(int rec, const std::string& pasname, const std::string& name, int netdrive, int kyoyulock, Extra x = {})
     {
         TransactionScope scope(DM->IBTransactionDEF);
         Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
-        q.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,KYOYULOCK,DATATYPE,CODETYPE,NENDO,");
-        q.SQL.Add("KISHU,KIMATU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN)");
-        q.SQL.Add("VALUES (:REC,10000,:E,:E,:P,:N,:K,1,1,2,'2021-04-01','2022-03-31',12,0,0,'12.0',0)");
+        q.SQL.Add(x.place == 0 ? "INSERT INTO DATALIST (" : "INSERT INTO DATALIST_EX (DATAPLACEREC,");
+        q.SQL.Add("REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,KYOYULOCK,DATATYPE,CODETYPE,NENDO,");
+        q.SQL.Add("KISHU,KIMATU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATA_STATUS)");
+        q.SQL.Add(x.place == 0 ? "VALUES (" : "VALUES (:PLACE,");
+        q.SQL.Add(":REC,10000,:E,:E,:P,:N,:K,1,1,2,'2021-04-01','2022-03-31',:A,:B,:C,'12.0',:G,:S)");
+        if (x.place != 0) q.ParamByName("PLACE").SetInteger(x.place);
+        q.ParamByName("A").SetInteger(x.major);
+        q.ParamByName("B").SetInteger(x.minor1);
+        q.ParamByName("C").SetInteger(x.minor2);
+        q.ParamByName("G").SetInteger(x.gassan);
+        q.ParamByName("S").SetInteger(x.dataStatus);
         q.ParamByName("REC").SetInteger(rec);
         q.ParamByName("E").SetString(name);
         q.ParamByName("P").SetString(pasname);
@@ -97,6 +122,43 @@ protected:
         q.ParamByName("K").SetInteger(kyoyulock);
         q.ExecQuery();
         scope.Commit();
+    }
+    void Def(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    // The company row of a data set's database (given a name: made first; with
+    // update: changed first).
+    std::string CompanyName(const std::string& folder, const std::string& rename = "", const std::string& update = "")
+    {
+        EXPECT_TRUE(DM->fnAccDatConnected("", folder, 0));
+        TransactionScope scope(DM->IBTransactionDAT);
+        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        if (!update.empty()) {
+            q.SQL.Add(update);
+            q.ExecQuery();
+            q.Close();
+            q.SQL.Clear();
+        }
+        if (!rename.empty()) {
+            q.SQL.Add("INSERT INTO ACCDEF1 (REC,ENTTEXT,DATATYPE,CODETYPE,SHOUGOU,NENDO,KISHU,KIMATU)");
+            q.SQL.Add("VALUES (1,:E,1,1,:E,1,'2021-04-01','2022-03-31')");
+            q.ParamByName("E").SetString(rename);
+            q.ExecQuery();
+            q.Close();
+            q.SQL.Clear();
+        }
+        q.SQL.Add("SELECT ENTTEXT FROM ACCDEF1 WHERE REC=1");
+        q.ExecQuery();
+        const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
+        q.Close();
+        scope.Commit();
+        DM->fnAccDatDisconnect("", 0, 0);
+        return v;
     }
     std::string One(const std::string& sql)
     {
@@ -109,14 +171,15 @@ protected:
         scope.Commit();
         return v;
     }
-    int ShareStatusOf(const std::string& folder)
+    TDataInfomationRec IniOf(const std::string& folder)
     {
         TDataInfomation info;
         TDataInfomationRec rec;
         info.InitDataInfoRec(rec);
         info.ReadDataIni(folder, rec);
-        return rec.ShareStatus;
+        return rec;
     }
+    int ShareStatusOf(const std::string& folder) { return IniOf(folder).ShareStatus; }
     TDataSentakuBox* Open(const std::string& params)
     {
         auto* box = new TDataSentakuBox;
@@ -143,6 +206,9 @@ protected:
     std::shared_ptr<Boxes> boxes_ = std::make_shared<Boxes>();
     std::shared_ptr<IMessageBoxHost> previousBoxes_;
     std::function<int(TServerSentakuBox&)> previousServerDialog_;
+    std::function<int(TfrmTusinSettei&, const std::string&)> previousSettings_;
+    std::function<int(TfmDataTusin&, const std::string&)> previousSend_;
+    std::function<int(TDataSyosaiInfoBox&)> previousSyosai_;
     std::vector<QPointer<TDataSentakuBox>> forms_;
 };
 
@@ -260,6 +326,128 @@ TEST_F(SharedRows, UnassigningAFetchedEmptyAreaRemovesTheLocalCopyAndMarksTheSer
     EXPECT_EQ(One("SELECT NETDRIVE||'|'||KYOYULOCK||'|'||PASNAME FROM DATALIST WHERE REC=4"), "0|0|" + Slot(4));
     EXPECT_EQ(ShareStatusOf(area), 1);
     EXPECT_TRUE(fs::exists(area + "/hxacc.fdb")) << "the server copy stays";
+}
+
+TEST_F(SharedRows, TheCloudButtonChecksVersionAndKindThenRecordsTheAreaTheDataWasSentTo)
+{
+    DataSet(Slot(1), "旧版");
+    Row(1, Slot(1), "旧版", 0, 0, {11, 0, 0});
+    DataSet(Slot(2), "合算");
+    Row(2, Slot(2), "合算", 0, 0, {11, 0, 1, gkGassan});
+    DataSet(Slot(3), "新版");
+    CompanyName(Slot(3), "新版");
+    Row(3, Slot(3), "新版", 0, 0, {11, 0, 1});
+    int settings = 0, sends = 0;
+    TDataSentakuBox::RunCloudSettings = [&](TfrmTusinSettei& form, const std::string& folder) {
+        ++settings;
+        EXPECT_EQ(folder, Slot(3));
+        form.FResultArea = 4;   // a blank area: the local data set goes to it
+        form.FUploadLocal = true;
+        CompanyName(folder, "", "UPDATE ACCDEF1 SET CLOUD_LINE=4 WHERE REC=1");   // as the form stores it
+        return 0;
+    };
+    TDataSentakuBox::RunCloudSend = [&](TfmDataTusin&, const std::string& folder) {
+        EXPECT_EQ(folder, Slot(3));
+        return ++sends == 1 ? 5 : 0;   // the first send fails
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_FALSE(box->btnCloudShare->isHidden());
+
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    ASSERT_TRUE(box->btnCloudShare->isEnabled());
+    box->btnCloudShare->click();
+    ASSERT_EQ(boxes_->box2.size(), 1u);
+    EXPECT_EQ(boxes_->box2[0].Lines[0].Text, "データバージョンが \"Ver11.0.1\" に達していないため、クラウドシェアはご利用できません。");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(2)));
+    box->btnCloudShare->click();
+    EXPECT_TRUE(Asked("合算・分散データはクラウドシェアの設定はおこなえません。"));
+    EXPECT_EQ(settings, 0);
+
+    ASSERT_TRUE(box->SelectDataFolder(Slot(3)));
+    ASSERT_TRUE(box->btnCloudShare->isEnabled());
+    box->btnCloudShare->click();
+    EXPECT_EQ(settings, 2) << "the settings open again after the failed send";
+    EXPECT_EQ(sends, 2);
+    EXPECT_TRUE(Asked("クラウドシェア送信処理でエラーが発生しました。設定画面を開きます。"));
+    EXPECT_EQ(One("SELECT CLOUD FROM DATALIST WHERE REC=3"), "1");
+    EXPECT_EQ(IniOf(Slot(3)).CloudShare, 1);
+    EXPECT_EQ(One("SELECT COALESCE(CLOUD,0) FROM DATALIST WHERE REC=1"), "0");
+    EXPECT_TRUE(box->PerfectGrid1->isEnabled());
+}
+
+TEST_F(SharedRows, TheDetailsWriteANewNameEverywhereAndARebuildClearsTheBrokenMark)
+{
+    DataSet(Slot(1), "旧名");
+    ASSERT_EQ(CompanyName(Slot(1), "旧名"), "旧名");
+    Row(1, Slot(1), "旧名", 0, 0);
+    DataSet(Slot(2), "壊れた会社");
+    CompanyName(Slot(2), "壊れた会社");
+    Row(2, Slot(2), "壊れた会社", 0, 0, {12, 0, 0, 0, 1});
+    TDataSentakuBox::RunSyosaiDialog = [&](TDataSyosaiInfoBox& d) {
+        EXPECT_EQ(d.DataPath, Slot(1));
+        EXPECT_EQ(d.ListName, "旧名");
+        EXPECT_TRUE(d.CanEdit);
+        d.ListName = "新しい名前";
+        return 1;
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    box->btnDataInfo->click();
+    EXPECT_EQ(CompanyName(Slot(1)), "新しい名前");
+    EXPECT_EQ(IniOf(Slot(1)).DataListName, "新しい名前");
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "新しい名前");
+    ASSERT_GE(box->CurrentRow(), 0);
+    EXPECT_EQ(box->GridRow(box->CurrentRow()).Cells[sentaku_col::Name], "新しい名前");
+
+    TDataSentakuBox::RunSyosaiDialog = [](TDataSyosaiInfoBox& d) {
+        d.Rebuilt = true;   // rebuilt, then closed without OK
+        return 2;
+    };
+    ASSERT_TRUE(box->SelectDataFolder(Slot(2)));
+    box->btnDataInfo->click();
+    EXPECT_EQ(One("SELECT DATA_STATUS FROM DATALIST WHERE REC=2"), "0");
+    EXPECT_EQ(box->GridRow(box->CurrentRow()).Cells[sentaku_col::Status], "0");
+}
+
+TEST_F(SharedRows, ChangingTheDataPlaceRestsTheListUntilTheBoxIsLeftThenListsThatPlace)
+{
+    const std::string place2 = sysDir_ + "/place2";
+    Def("INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (0,1,'標準','" + sysDir_ + "')");
+    Def("INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (2,2,'支店','" + place2 + "')");
+    DataSet(Slot(1), "本社");
+    Row(1, Slot(1), "本社", 0, 0);
+    DataSet(place2 + "/0001", "支店会社");
+    Extra atPlace2;
+    atPlace2.place = 2;
+    Row(1, place2 + "/0001", "支店会社", 0, 0, atPlace2);
+    ConnectMode = 1;
+    SystemDef.HostName = "127.0.0.1";
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(box->cmbDataMan->count(), 2);
+    EXPECT_EQ(box->cmbDataMan->itemText(1).toStdString(), "支店");
+    EXPECT_TRUE(box->btnDataMan->isEnabled());
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    EXPECT_EQ(box->KeyCaption(skF12), "F12:選択");
+
+    box->cmbDataMan->setCurrentIndex(1);
+    emit box->cmbDataMan->activated(1);
+    EXPECT_FALSE(box->PerfectGrid1->isEnabled());
+    EXPECT_FALSE(box->btnSearch->isEnabled());
+    EXPECT_EQ(box->KeyCaption(skF12), "F12:");
+    EXPECT_EQ(box->KeyCaption(skF8), "F8:");
+    EXPECT_EQ(box->PlaceRec(), 0) << "not before the box is left";
+
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box->cmbDataMan, &out);
+    EXPECT_TRUE(box->PerfectGrid1->isEnabled());
+    EXPECT_TRUE(box->btnSearch->isEnabled());
+    EXPECT_EQ(box->PlaceRec(), 2);
+    EXPECT_EQ(box->PlacePath(), place2);
+    ASSERT_EQ(box->GridRowCount(), 1);
+    ASSERT_TRUE(box->SelectDataFolder(place2 + "/0001"));
+    box->F12Click();
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(SystemDef.DataDir, place2 + "/0001");
 }
 
 }  // namespace
