@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -281,4 +282,187 @@ TEST_F(Company05, Step200ProceduresMonitorBudgetsIndexAndCarryForward)
     EXPECT_EQ(Int("SELECT BCOUNT + PCOUNT FROM SP_SETHOJOKAISIZAN(0)"), rows);
     EXPECT_EQ(Int("SELECT KAISIZAN FROM KAMOKU_SZ WHERE SCODE = ' ' AND KCODE = '1111'"), "670");
     EXPECT_EQ(Int("SELECT KAISIZAN FROM KAMOKU_SZ WHERE SCODE = ' ' AND KCODE = '6111'"), "0");
+}
+
+namespace {
+
+// The parameters of SP_SIWAKE_UPD for an entry written by Company05::Entry,
+// with some values replaced.
+std::string UpdateCall(int rec, int swkrec, int swkno, const std::map<std::string, std::string>& changed)
+{
+    const std::vector<std::pair<std::string, std::string>> params = {
+        {"REC", std::to_string(rec)}, {"SWKREC", std::to_string(swkrec)}, {"SWKNO", std::to_string(swkno)},
+        {"DELFLG", "0"}, {"HIZUKE", "'2009-04-10'"}, {"MNUM", "5"}, {"KESSAN", "0"}, {"SDAYNUM", "0"},
+        {"MDAYNUM", "0"}, {"DNUM", "0"}, {"SNUM", "0"}, {"SCODE", "' '"},
+        {"L_KGROUP", "''"}, {"L_KCODE", "'6107'"}, {"L_HCODE", "' '"}, {"L_BCODE", "' '"}, {"L_KNAME", "''"},
+        {"L_HNAME", "''"}, {"L_BNAME", "''"}, {"L_TAXCODE", "910"}, {"L_TAXUH", "0"}, {"L_TAXDC", "0"},
+        {"L_NUK", "100"}, {"L_ZEI", "0"}, {"L_RIT", "0"}, {"L_SIKIN", "0"},
+        {"R_KGROUP", "''"}, {"R_KCODE", "'1101'"}, {"R_HCODE", "' '"}, {"R_BCODE", "' '"}, {"R_KNAME", "''"},
+        {"R_HNAME", "''"}, {"R_BNAME", "''"}, {"R_TAXCODE", "910"}, {"R_TAXUH", "0"}, {"R_TAXDC", "0"},
+        {"R_NUK", "0"}, {"R_ZEI", "0"}, {"R_RIT", "0"}, {"R_SIKIN", "0"},
+        {"KINGAKU", "100"}, {"ZEIGAKU", "0"}, {"ZEIRITUNO", "0"}, {"AUTCALCU", "1"}, {"TAXCALCU", "0"},
+        {"OLDRATE", "0"}, {"TEKCODE", "0"}, {"TEKTEXT", "'摘要'"}, {"TORCODE", "0"}, {"TORTEXT", "''"},
+        {"FUSEN1", "0"}, {"FUSEN2", "0"}, {"FUSEN3", "0"}, {"FUSEN4", "0"}, {"FUSEN5", "0"}, {"CTIME", "NULL"},
+        {"COMMENT", "''"}, {"AO_COMMENT", "''"}, {"LINKKEY", "''"}, {"LINKKUB", "0"}, {"LINKREC", "0"},
+        {"LOCALFLG", "0"}, {"RESERVE1", "0"}, {"RESERVE2", "0"}, {"OPCODE", "7"}};
+    std::string values;
+    for (const auto& [name, value] : params) {
+        const auto it = changed.find(name);
+        values += (values.empty() ? "" : ", ") + (it == changed.end() ? value : it->second);
+    }
+    return "SP_SIWAKE_UPD(" + values + ")";
+}
+
+}  // namespace
+
+TEST_F(Company05, Step204JournalUpdateKeepsHistory)
+{
+    ExecCompany("UPDATE TUSIN_ID SET HOLDER = 'ID0001', PASWORD = 'secret'");
+    ExecCompany("INSERT INTO TUSIN_ID (REC, HOLDER) VALUES (2, 'ID0002')");
+    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+    Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+    EXPECT_EQ(Rows("REC || ':' || HOLDER || ':' || PASWORD", "TUSIN_ID"), "1::");
+    EXPECT_EQ(CountOf("SUITOTYO_SABUN"), "0");
+
+    Account("6107", "6100");
+    Account("1101", "1100");
+    for (int e = 1; e <= 5; ++e) Entry(e, e, e, e == 4 ? 1 : 0);
+    ExecCompany("SET GENERATOR SIWAKE_REC_GEN TO 10");
+    const std::string out = "NEWREC || ':' || NEWSWKREC || ':' || NEWSWKNO || ':' || UPREC";
+    // A new comment: the same entry, updated in place.
+    EXPECT_EQ(Rows(out, UpdateCall(1, 1, 1, {{"COMMENT", "'見直し'"}})), "1:1:1:0");
+    EXPECT_EQ(Rows("REC || ':' || DELFLG || ':' || COMMENT", "SIWAKE WHERE SWKREC = 1 ORDER BY REC"),
+              "1:0:見直し|2:0:見直し");
+    // A new amount: the old rows kept as history, a new pair 2N-1 / 2N at the old position.
+    EXPECT_EQ(Rows(out, UpdateCall(3, 2, 2, {{"KINGAKU", "250"}, {"L_NUK", "250"}})), "21:11:2:0");
+    EXPECT_EQ(Rows("REC || ':' || SWKREC || ':' || SWKNO || ':' || SITREC || ':' || DELFLG || ':' || TAISHAKU || ':' || "
+                   "KCODE || ':' || R_KCODE || ':' || CAST(KINGAKU AS INTEGER)",
+                   "SIWAKE WHERE SWKNO = 2 ORDER BY REC"),
+              "3:2:2:2:2:1:6107:1101:100|4:2:2:2:2:2:1101:6107:100|21:11:2:2:0:1:6107:1101:250|"
+              "22:11:2:2:0:2:1101:6107:250");
+    // The replaced version again: -2 and the live version's REC.
+    EXPECT_EQ(Rows(out, UpdateCall(3, 2, 2, {{"KINGAKU", "300"}})), "21:0:2:-2");
+    // A deleted entry: -1, nothing written.
+    EXPECT_EQ(Rows(out, UpdateCall(7, 4, 4, {{"KINGAKU", "300"}})), "-1:0:4:-1");
+    // A new date: the history takes the new entry's number.
+    EXPECT_EQ(Rows(out, UpdateCall(5, 3, 3, {{"HIZUKE", "'2009-04-11'"}})), "23:12:12:0");
+    EXPECT_EQ(Rows("REC || ':' || SWKNO || ':' || DELFLG", "SIWAKE WHERE SWKREC IN (3, 12) ORDER BY REC"),
+              "5:12:2|6:12:2|23:12:0|24:12:0");
+    // An entry of the cash book: the new rows link to the version they replace.
+    EXPECT_EQ(Rows(out, UpdateCall(9, 5, 5, {{"KINGAKU", "120"}, {"LINKKUB", "10"}, {"LINKREC", "77"}})), "25:13:5:0");
+    EXPECT_EQ(Rows("LINKKUB || ':' || LINKREC", "SIWAKE WHERE SWKREC = 13 ORDER BY REC"), "10:9|10:9");
+    EXPECT_EQ(Rows("COALESCE(LINKKEY, 'NULL') || ':' || LINKKUB || ':' || LINKREC", "SIWAKE WHERE SWKREC = 5 ORDER BY REC"),
+              "NULL:0:0|NULL:0:0");
+    // Deleted: both rows, unlinked, by the operator.
+    EXPECT_EQ(Rows("RESULT", "SP_SIWAKE_DEL(13, 9)"), "0");
+    EXPECT_EQ(Rows("DELFLG || ':' || LINKKUB || ':' || LINKREC || ':' || OPCODE", "SIWAKE WHERE SWKREC = 13"),
+              "1:0:0:9|1:0:0:9");
+}
+
+TEST_F(Company05, Step204SubAccountRowsFollowTheDepartmentSetting)
+{
+    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+    Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+    ExecCompany("UPDATE ACCDEF1 SET BUMON = 1, HOJO_INS_MODE = 0");
+    for (const char* b : {"00", "01"})
+        ExecCompany(std::string("UPDATE OR INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('") + b + "', '部門')");
+    Account("8111", "8100");
+    Account("4111", "4100");
+    for (const char* k : {"8111", "4111"})
+        for (const char* b : {" ", "00", "01"})
+            ExecCompany(std::string("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (' ', '") + k +
+                        "', ' ', '" + b + "')");
+    const std::string rows = "SCODE || ':' || BCODE || ':' || CAST(COALESCE(KAISIZAN, -1) AS INTEGER) || ':' || "
+                             "CAST(COALESCE(HAIBUN01, -1) AS INTEGER) || ':' || CAST(COALESCE(HAIBUN16, -1) AS INTEGER)";
+    struct Case {
+        int bumon;
+        const char* kcode;
+        const char* rows;
+    };
+    int sub = 0;
+    for (const Case& c : {Case{1, "8111", " : :0:0:0"}, Case{1, "4111", " : :0:0:0| :00:0:100:100| :01:0:0:0"},
+                          Case{2, "8111", " : :0:0:0| :00:0:100:100| :01:0:0:0"}, Case{0, "4111", " : :0:0:0"}}) {
+        const std::string hcode = "H" + std::to_string(++sub);
+        ExecCompany("UPDATE ACCDEF1 SET BUMON = " + std::to_string(c.bumon));
+        EXPECT_EQ(Rows("OUT_SCODE || ':' || OUT_KCODE || ':' || OUT_HCODE",
+                       std::string("SP_HOJO_KAMOKUSZ_INS(' ', '") + c.kcode + "', '" + hcode + "')"),
+                  std::string(" :") + c.kcode + ":" + hcode);
+        EXPECT_EQ(Rows(rows, std::string("KAMOKU_SZ WHERE KCODE = '") + c.kcode + "' AND HCODE = '" + hcode +
+                                 "' ORDER BY SCODE, BCODE"),
+                  c.rows)
+            << c.bumon << " " << c.kcode;
+    }
+}
+
+TEST_F(Company05, Step204DepreciationPostingsOfRealEstateData)
+{
+    struct Case {
+        int dataType, codeType, siten;
+        bool has1401;
+        const char* initRows;   // KS_SETSWK_INIT rows after the step
+        const char* postings;   // facilities with postings, or "kept"
+    };
+    const char* const kCodes[] = {"1401", "1402", "1403", "1404", "1405", "1406", "1407", "1408", "1409", "1410",
+                                  "1411", "1412", "1416", "1501", "1502", "1503", "1504", "1505", "1506", "1601",
+                                  "1602", "1603", "1604", "1605", "1606", "1607", "1608", "1620", "1701", "1702",
+                                  "1703", "6202", "2205"};
+    for (const Case& c : {Case{2, 2, 0, false, "35", " "}, Case{2, 2, 1, false, "35", " |01|O'K"},
+                          Case{2, 2, 1, true, "keep", "kept"}, Case{1, 2, 1, false, "keep", "kept"},
+                          Case{3, 2, 1, false, "keep", "kept"}}) {
+        SCOPED_TRACE(std::to_string(c.dataType) + "/" + std::to_string(c.codeType) + "/" + std::to_string(c.siten) +
+                     (c.has1401 ? " with 1401" : ""));
+        Fresh();
+        AccInf.DATATYPE = c.dataType;
+        AccInf.CODETYPE = c.codeType;
+        AccInf.SITEN = c.siten;
+        for (const char* k : kCodes) Account(k, std::string(k).substr(0, 2) + "00");
+        Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+        ExecCompany("UPDATE ACCDEF1 SET DATATYPE = " + std::to_string(c.dataType) +
+                    ", CODETYPE = " + std::to_string(c.codeType));
+        ExecCompany("INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('01', '一号棟')");
+        ExecCompany("INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('O''K', '二号棟')");
+        // The defaults of 0.1.1 hold a row for '1401'.
+        if (!c.has1401) ExecCompany("DELETE FROM KS_SETSWK_INIT WHERE KCODE = '1401'");
+        ExecCompany("INSERT INTO KS_SETSWK (REC, SCODE, KCODE, TEKIYO, RUIKEIKCODE, SYOKYAKU1_KCODE, SYOKYAKU2_KCODE, "
+                    "JIGYOUNUSI_KCODE, BAISONKCODE, JYOSONKCODE, BAIEKIKCODE) "
+                    "VALUES (0, '01', '1401', '目印', NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+        const std::string initBefore = CountOf("KS_SETSWK_INIT");
+        const std::string postingsBefore = CountOf("KS_SETSWK");
+        Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+        if (std::string(c.postings) == "kept") {
+            EXPECT_EQ(CountOf("KS_SETSWK_INIT"), initBefore);
+            EXPECT_EQ(CountOf("KS_SETSWK"), postingsBefore);
+            EXPECT_EQ(CountOf("KS_SETSWK WHERE TEKIYO = '目印'"), "1");
+            continue;
+        }
+        EXPECT_EQ(CountOf("KS_SETSWK_INIT"), c.initRows);
+        EXPECT_EQ(Rows("KGROUP || ':' || COUNT(*) || ':' || SUM(IIF(KCODE IS NULL, 1, 0))",
+                       "KS_SETSWK_INIT GROUP BY KGROUP ORDER BY KGROUP"),
+                  "0:14:1|1:7:1|2:10:1|3:4:1");
+        EXPECT_EQ(Rows("DISTINCT SCODE", "KS_SETSWK ORDER BY SCODE"), c.postings);
+        EXPECT_EQ(CountOf("KS_SETSWK WHERE TEKIYO = '目印'"), "0");
+    }
+}
+
+TEST_F(Company05, Step204ReadsTheDatabaseOnlyForRealEstateData)
+{
+    SystemDef.DataDir = std::string(root_ / "nowhere");
+    struct Case {
+        int dataType, codeType, result;
+    };
+    for (const Case& c : {Case{1, 1, kDbUpdateDone}, Case{1, 2, kDbUpdateDone}, Case{3, 2, kDbUpdateDone},
+                          Case{2, 1, kDbUpdateDone}, Case{2, 2, kDbUpdateWorkFailed}}) {
+        AccInf.DATATYPE = c.dataType;
+        AccInf.CODETYPE = c.codeType;
+        int result = 0;
+        const auto step = r6UserDbUpdate204::BuildStep(result);
+        EXPECT_EQ(result, c.result) << c.dataType << "/" << c.codeType;
+        if (result == kDbUpdateDone) {
+            EXPECT_EQ(Count(step.InlineSql, "KS_SETSWK"), 0);
+        }
+    }
+    // A facility code with a quote stays one literal.
+    const auto lines = r6UserDbUpdate204::DepreciationPostings({" ", "A'B"});
+    EXPECT_EQ(Count(lines, "EXECUTE PROCEDURE SP_KS_INSSETSWK_CALL_SISETU('A''B');"), 1);
+    EXPECT_EQ(Count(lines, "INSERT INTO KS_SETSWK_INIT"), 35);
 }
