@@ -32,14 +32,17 @@ void AppendAccDef1Columns(std::vector<std::string>& lines);
 // or 2), numbered by the table's trigger, then Commit.
 void AppendFixedAssetDefaults(std::vector<std::string>& lines, int accGroup);
 
-// SP_KANENDO_BUMON_GROUPZANDAKA (verb CREATE or ALTER), inside SET TERM ^.
-void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb);
+// SP_KANENDO_BUMON_GROUPZANDAKA (verb CREATE or ALTER), accounts in group or
+// (byCode) code order, inside SET TERM ^.
+void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb, bool byCode = false);
 
 // SP_SISANHYO_BUMON in the form of a step (22, 102, 103), inside SET TERM ^.
 void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int revision);
 
-// SP_SISANHYO_BUMON_A4 or _A3 (layout "A4" or "A3") of step 1.0.3, inside SET TERM ^.
-void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout);
+// SP_SISANHYO_BUMON_A4 or _A3 (layout "A4" or "A3") of step 1.0.3 (revision
+// 103), 2.0.0 or 2.0.4 (the name rules of those steps), inside SET TERM ^.
+void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout,
+                               int revision = 103);
 
 // SP_KANENDO_ZANDAKA and SP_KANENDO_BUMON_ZANDAKA (revision 22 or 101), and
 // SP_KANENDO_GROUPZANDAKA of a facility group, inside SET TERM ^.
@@ -130,7 +133,30 @@ TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate103 {
+// One journal-monitor page procedure: debit rows of a facility from a
+// position, upward or downward, after POFFSET at most PLIMIT (0: 50) rows.
+struct TMonitorPage {
+    const char* Name;
+    bool Up;
+    const char* Position;   // the column placed against PSWKNO; nullptr: by SWKREC alone
+    const char* Order;      // the candidates' ORDER BY
+    int Scale;              // widths of the names and texts: 1, or 2 from step 2.0.0 on
+};
+std::string MonitorProcedure(const TMonitorPage& page);
 TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate200 {
+TDbUpdateStep BuildStep();
+int ExecDbUpdateStep();
+}
+namespace r6UserDbUpdate204 {
+// The 35 default depreciation postings and each facility's postings built
+// from them, for the facilities given (codes quoted here).
+std::vector<std::string> DepreciationPostings(const std::vector<std::string>& facilities);
+// The script; for individual real-estate data it reads the company database
+// first, and a failed reading gives result kDbUpdateWorkFailed.
+TDbUpdateStep BuildStep(int& result);
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate105 {

@@ -828,7 +828,11 @@ std::string Sisanhyo(bool group, const std::string& verb = "CREATE", int revisio
 // account row of SP_SISANHYO_BUMON (own tax, the common department's share),
 // except that a mid-year start allocates the opening balance at the rate of
 // the month before the start, whose balance it is.
-std::string SisanhyoLayout(const std::string& layout, const std::string& verb)
+// revision 103: "-" codes only for a line of several accounts, a line
+// returned when movements were read; 200: also for a line with a name of
+// its own, a line returned when an account contributes; 204: a line named
+// as its single account shows that account's codes.
+std::string SisanhyoLayout(const std::string& layout, const std::string& verb, int revision)
 {
     const auto rates = Names("VR", 1, 16);
     const auto kar = Names("KAR", 1, 16), kas = Names("KAS", 1, 16);
@@ -875,10 +879,13 @@ std::string SisanhyoLayout(const std::string& layout, const std::string& verb)
             "      VREAD = VREAD + VROWS;\n";
     for (const auto& t : totals) text += "      " + t + " = " + t + " + " + t.substr(1) + ";\n";
     text += "    END\n"
-            "    IF (VREAD > 0) THEN\n"
+            "    IF (" + std::string(revision >= 200 ? "VCOUNT" : "VREAD") + " > 0) THEN\n"
             "    BEGIN\n";
     for (const auto& t : totals) text += "      " + t.substr(1) + " = " + t + ";\n";
-    text += "      IF (VCOUNT > 1) THEN\n"
+    const std::string ownName = revision >= 204 ? " OR (TRIM(VLINENAME) <> '' AND TRIM(VLINENAME) <> TRIM(VKNAME))"
+                              : revision >= 200 ? " OR TRIM(VLINENAME) <> ''"
+                                                : "";
+    text += "      IF (VCOUNT > 1" + ownName + ") THEN\n"
             "      BEGIN\n"
             "        KCODE = '-';\n"
             "        USERCODE = '-';\n"
@@ -1366,17 +1373,18 @@ void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int 
     AppendSqlLines(lines, Sisanhyo(false, verb, revision));
 }
 
-void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout)
+void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout, int revision)
 {
-    AppendSqlLines(lines, SisanhyoLayout(layout, verb));
+    AppendSqlLines(lines, SisanhyoLayout(layout, verb, revision));
 }
 
-void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb)
+void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb, bool byCode)
 {
     AppendSqlLines(lines, std::string(verb) + " PROCEDURE SP_KANENDO_BUMON_GROUPZANDAKA (\n  PSCODE " + kC +
                               ",\n  PGCODE " + kC + ")\n" + ZandakaOutputs() +
                               ZandakaBody("@.SCODE = :PSCODE",
-                                          "@.BCODE IN (SELECT G.BCODE FROM GROUPLIST G WHERE G.GCODE = :PGCODE)", "16"));
+                                          "@.BCODE IN (SELECT G.BCODE FROM GROUPLIST G WHERE G.GCODE = :PGCODE)", "16",
+                                          byCode));
 }
 
 namespace r6UserDbUpdate022 {

@@ -69,15 +69,18 @@ std::string ZeigakuAdd()
 // OPCODE, names and texts widened.
 struct MonitorColumn {
     std::string name;
-    const char* type;
+    std::string type;
 };
 
-std::vector<MonitorColumn> MonitorColumns()
+std::vector<MonitorColumn> MonitorColumns(int scale)
 {
     const char* kInt = "INTEGER";
     const char* kCode = "VARCHAR(6) CHARACTER SET ASCII";
     const char* kMoney = "NUMERIC(16,4)";
-    const char* kName = "VARCHAR(56)";
+    const std::string name = "VARCHAR(" + std::to_string(56 * scale) + ")";
+    const std::string text = "VARCHAR(" + std::to_string(200 * scale) + ")";
+    const std::string shortText = "VARCHAR(" + std::to_string(80 * scale) + ")";
+    const char* kName = name.c_str();
     std::vector<MonitorColumn> cols = {
         {"REC", kInt},      {"SWKREC", kInt},  {"SWKNO", kInt},  {"DELFLG", kInt}, {"TAISHAKU", kInt},
         {"HIZUKE", "DATE"}, {"MNUM", kInt},    {"KESSAN", kInt}, {"DNUM", kInt},   {"SNUM", kInt},
@@ -100,18 +103,18 @@ std::vector<MonitorColumn> MonitorColumns()
                              {"TAXCALCU", kInt},
                              {"OLDRATE", kInt},
                              {"TEKCODE", kInt},
-                             {"TEKTEXT", "VARCHAR(200)"},
+                             {"TEKTEXT", text.c_str()},
                              {"TORCODE", kInt},
-                             {"TORTEXT", "VARCHAR(80)"},
+                             {"TORTEXT", shortText.c_str()},
                              {"FUSEN1", kInt},
                              {"FUSEN2", kInt},
                              {"FUSEN3", kInt},
                              {"FUSEN4", kInt},
                              {"FUSEN5", kInt},
                              {"CTIME", "TIMESTAMP"},
-                             {"COMMENT", "VARCHAR(200)"},
-                             {"AO_COMMENT", "VARCHAR(200)"},
-                             {"LINKKEY", "VARCHAR(80)"},
+                             {"COMMENT", text.c_str()},
+                             {"AO_COMMENT", text.c_str()},
+                             {"LINKKEY", shortText.c_str()},
                              {"LINKKUB", kInt},
                              {"LINKREC", kInt},
                              {"LOCALFLG", kInt},
@@ -122,19 +125,20 @@ std::vector<MonitorColumn> MonitorColumns()
     return cols;
 }
 
-// One page of the journal monitor, upward (newest first) or downward from a
-// position: debit rows of the facility, counted from the position, the rows
-// after POFFSET returned up to PLIMIT (0: 50).
-std::string MonitorList(bool up)
+}  // namespace
+
+std::string MonitorProcedure(const TMonitorPage& page)
 {
-    const auto cols = MonitorColumns();
+    const auto cols = MonitorColumns(page.Scale);
     std::string outputs = "  RECORDCNT INTEGER", select, into;
     for (const auto& c : cols) {
         outputs += ",\n  " + c.name + " " + c.type;
         select += (select.empty() ? "" : ", ") + c.name;
         into += (into.empty() ? ":" : ", :") + c.name;
     }
-    std::string text = std::string("CREATE OR ALTER PROCEDURE ") + (up ? "SP_MONITOR_LISTUP" : "SP_MONITOR_LISTDOWN") +
+    const bool up = page.Up;
+    const std::string pos = page.Position ? page.Position : "";
+    std::string text = std::string("CREATE OR ALTER PROCEDURE ") + page.Name +
                        " (\n"
                        "  PSCODE VARCHAR(6) CHARACTER SET ASCII,\n"
                        "  PSWKREC INTEGER,\n  PSWKNO INTEGER,\n"
@@ -158,15 +162,19 @@ std::string MonitorList(bool up)
         text += "  -- No position: from the newest entry of the facility.\n"
                 "  IF (VSWKREC = 0) THEN\n"
                 "    SELECT MAX(SWKREC), MAX(SWKNO) FROM SIWAKE WHERE SCODE = :PSCODE INTO :VSWKREC, :VSWKNO;\n";
+    const char* cmp = up ? "<=" : ">=";
     text += "  FOR SELECT " + select + "\n"
-            "      FROM SIWAKE_VIEW WHERE SCODE = :PSCODE AND TAISHAKU = 1\n"
-            "        AND SWKNO " + (up ? "<=" : ">=") + " :VSWKNO\n"
+            "      FROM SIWAKE_VIEW WHERE SCODE = :PSCODE AND TAISHAKU = 1\n" +
+            (pos.empty() ? "        AND SWKREC " + std::string(cmp) + " :VSWKREC\n"
+                         : "        AND " + pos + " " + cmp + " :VSWKNO\n") +
             "        AND (:PDELFLG1 = -1 OR DELFLG IN (:PDELFLG1, :PDELFLG2, :PDELFLG3))\n"
-            "      ORDER BY " + (up ? "SITREC DESC, REC DESC" : "SITREC, REC") + "\n"
+            "      ORDER BY " + page.Order + "\n"
             "      INTO " + into + " DO\n"
             "  BEGIN\n";
-    text += up ? "    IF (SWKNO < VSWKNO OR (SWKNO = VSWKNO AND SWKREC <= VSWKREC)) THEN\n"
-               : "    IF (SWKNO > VSWKNO OR (SWKNO = VSWKNO AND (VSWKREC = 0 OR SWKREC >= VSWKREC))) THEN\n";
+    // By entry order the WHERE clause is the whole position rule.
+    if (!pos.empty())
+        text += up ? "    IF (" + pos + " < VSWKNO OR (" + pos + " = VSWKNO AND SWKREC <= VSWKREC)) THEN\n"
+                   : "    IF (" + pos + " > VSWKNO OR (" + pos + " = VSWKNO AND (VSWKREC = 0 OR SWKREC >= VSWKREC))) THEN\n";
     text += "    BEGIN\n"
             "      RECORDCNT = RECORDCNT + 1;\n"
             "      IF (RECORDCNT > VOFFSET) THEN\n"
@@ -180,8 +188,6 @@ std::string MonitorList(bool up)
             "END^";
     return text;
 }
-
-}  // namespace
 
 TDbUpdateStep BuildStep()
 {
@@ -203,8 +209,8 @@ TDbUpdateStep BuildStep()
         AppendSisanhyoBumonLayout(sql, "CREATE OR ALTER", layout);
         sql.insert(sql.end(), commit.begin(), commit.end());
     }
-    AppendSqlLines(sql, MonitorList(true));
-    AppendSqlLines(sql, MonitorList(false));
+    AppendSqlLines(sql, MonitorProcedure({"SP_MONITOR_LISTUP", true, "SWKNO", "SITREC DESC, REC DESC", 1}));
+    AppendSqlLines(sql, MonitorProcedure({"SP_MONITOR_LISTDOWN", false, "SWKNO", "SITREC, REC", 1}));
     sql.insert(sql.end(), {"SET TERM ; ^", "COMMIT;"});
     return step;
 }

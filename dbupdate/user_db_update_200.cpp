@@ -1,0 +1,46 @@
+// Company step 2.0.0: the data format of generation 10. The journal-monitor
+// pages, the budget-versus-actual thresholds and budgets, the overview
+// items, the dictionaries' department keys, the department trial balances,
+// the budget procedures, the business-partner index of a new facility, the
+// cash-flow rule of account '9999' and the carry-forward procedures.
+#include "dbupdate/company_step_sql.h"
+#include "dbupdate/inline_sql.h"
+
+#include "db/common/accrecord.h"
+
+namespace r6UserDbUpdate200 {
+
+TDbUpdateStep BuildStep()
+{
+    TDbUpdateStep step = InlineCompanyStep(2, 0, 0);
+    auto& sql = step.InlineSql;
+    using r6UserDbUpdate103::MonitorProcedure;
+    sql.push_back("SET TERM ^ ;");
+    AppendSqlLines(sql, MonitorProcedure({"SP_MONITOR_LISTUP", true, "SITREC", "SWKREC DESC", 2}));
+    AppendSqlLines(sql, MonitorProcedure({"SP_MONITOR_LISTDOWN", false, "SITREC", "SWKREC", 2}));
+    AppendSqlLines(sql, MonitorProcedure({"SP_MONITOR_LISTUP_ENTRYORDER", true, nullptr, "SWKREC DESC", 2}));
+    AppendSqlLines(sql, MonitorProcedure({"SP_MONITOR_LISTDOWN_ENTRYORDER", false, nullptr, "SWKREC", 2}));
+    sql.insert(sql.end(), {"SET TERM ; ^", "COMMIT;"});
+    AppendInlineSqlPart(sql, "200/04_tesvora_journal.sql");
+    AppendInlineSqlPart(sql, "200/06_overview_dictionaries.sql");
+    if (AccInf.DATATYPE == 2) AppendInlineSqlPart(sql, "200/06_individual_defaults.sql");
+    for (const char* layout : {"A4", "A3"}) {
+        sql.push_back("SET TERM ^ ;");
+        AppendSisanhyoBumonLayout(sql, "CREATE OR ALTER", layout, 200);
+        sql.insert(sql.end(), {"SET TERM ; ^", "COMMIT;"});
+    }
+    AppendInlineSqlPart(sql, "200/11_budget_index.sql");
+    AppendInlineSqlPart(sql, "200/12_carry_forward.sql");
+    sql.push_back("Commit;");
+    return step;
+}
+
+int ExecDbUpdateStep() { return ExecDbUpdateScript(BuildStep()); }
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    DescribeCompanyStep(rec, 2, 0, 0, "ハルベクス財務１０のデータ形式に変換",
+                        "１）ハルベクス財務１０のデータ形式に変換します。", &ExecDbUpdateStep);
+}
+
+}  // namespace r6UserDbUpdate200
