@@ -126,19 +126,39 @@ std::vector<MonitorColumn> MonitorColumns(int num, int den)
     return cols;
 }
 
+// The output list of a page (RECORDCNT and the columns), the select list and the INTO list.
+void PageColumns(const std::vector<MonitorColumn>& cols, std::string& outputs, std::string& select, std::string& into)
+{
+    outputs = "  RECORDCNT INTEGER";
+    for (const auto& c : cols) {
+        outputs += ",\n  " + c.name + " " + c.type;
+        select += (select.empty() ? "" : ", ") + c.name;
+        into += (into.empty() ? ":" : ", :") + c.name;
+    }
+}
+
+// A taken row of a page: counted, returned after POFFSET rows, and the page
+// ends after PLIMIT rows.
+constexpr const char* kPageRow = "    BEGIN\n"
+                                 "      RECORDCNT = RECORDCNT + 1;\n"
+                                 "      IF (RECORDCNT > VOFFSET) THEN\n"
+                                 "      BEGIN\n"
+                                 "        VOUT = VOUT + 1;\n"
+                                 "        SUSPEND;\n"
+                                 "        IF (VOUT >= VLIMIT) THEN EXIT;\n"
+                                 "      END\n"
+                                 "    END\n"
+                                 "  END\n"
+                                 "END^";
+
 }  // namespace
 
 // One page of the journal book (SP_SIWAKE_LIST...) or of an account's ledger
 // (SP_MOTOCHO_LIST...) between two dates; the paging of the monitor.
 std::string DateListProcedure(bool ledger, char kind)
 {
-    const auto cols = MonitorColumns(1, 2);
-    std::string outputs = "  RECORDCNT INTEGER", select, into;
-    for (const auto& c : cols) {
-        outputs += ",\n  " + c.name + " " + c.type;
-        select += (select.empty() ? "" : ", ") + c.name;
-        into += (into.empty() ? ":" : ", :") + c.name;
-    }
+    std::string outputs, select, into;
+    PageColumns(MonitorColumns(1, 2), outputs, select, into);
     const std::string name = std::string(ledger ? "SP_MOTOCHO_LIST" : "SP_SIWAKE_LIST") +
                              (kind == 'U' ? "UP" : kind == 'D' ? "DOWN" : "IN");
     std::string text = "CREATE OR ALTER PROCEDURE " + name + " (\n";
@@ -212,30 +232,13 @@ std::string DateListProcedure(bool ledger, char kind)
             text += std::string("    VTAKE = IIF(VSWKNO = 0 OR VDAY ") + before + " VPOS OR (VDAY = VPOS AND SWKNO " +
                     inside + " VSWKNO), 1, 0);\n";
     }
-    text += "    IF (VTAKE = 1) THEN\n"
-            "    BEGIN\n"
-            "      RECORDCNT = RECORDCNT + 1;\n"
-            "      IF (RECORDCNT > VOFFSET) THEN\n"
-            "      BEGIN\n"
-            "        VOUT = VOUT + 1;\n"
-            "        SUSPEND;\n"
-            "        IF (VOUT >= VLIMIT) THEN EXIT;\n"
-            "      END\n"
-            "    END\n"
-            "  END\n"
-            "END^";
-    return text;
+    return text + "    IF (VTAKE = 1) THEN\n" + kPageRow;
 }
 
 std::string MonitorProcedure(const TMonitorPage& page)
 {
-    const auto cols = MonitorColumns(page.Scale, 1);
-    std::string outputs = "  RECORDCNT INTEGER", select, into;
-    for (const auto& c : cols) {
-        outputs += ",\n  " + c.name + " " + c.type;
-        select += (select.empty() ? "" : ", ") + c.name;
-        into += (into.empty() ? ":" : ", :") + c.name;
-    }
+    std::string outputs, select, into;
+    PageColumns(MonitorColumns(page.Scale, 1), outputs, select, into);
     const bool up = page.Up;
     const std::string pos = page.Position ? page.Position : "";
     std::string text = std::string("CREATE OR ALTER PROCEDURE ") + page.Name +
@@ -275,18 +278,7 @@ std::string MonitorProcedure(const TMonitorPage& page)
     if (!pos.empty())
         text += up ? "    IF (" + pos + " < VSWKNO OR (" + pos + " = VSWKNO AND SWKREC <= VSWKREC)) THEN\n"
                    : "    IF (" + pos + " > VSWKNO OR (" + pos + " = VSWKNO AND (VSWKREC = 0 OR SWKREC >= VSWKREC))) THEN\n";
-    text += "    BEGIN\n"
-            "      RECORDCNT = RECORDCNT + 1;\n"
-            "      IF (RECORDCNT > VOFFSET) THEN\n"
-            "      BEGIN\n"
-            "        VOUT = VOUT + 1;\n"
-            "        SUSPEND;\n"
-            "        IF (VOUT >= VLIMIT) THEN EXIT;\n"
-            "      END\n"
-            "    END\n"
-            "  END\n"
-            "END^";
-    return text;
+    return text + kPageRow;
 }
 
 TDbUpdateStep BuildStep()

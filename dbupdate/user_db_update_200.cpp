@@ -72,6 +72,15 @@ TDbUpdateStep BuildStep()
     AppendClosingTrialBalance(sql, 200);
     AppendInlineSqlPart(sql, "200/11_budget_index.sql");
     AppendInlineSqlPart(sql, "200/12_carry_forward.sql");
+    // By account, sub-account and department; by account and department, the sub-accounts summed.
+    AppendInlineSqlPart(sql, "200/12_carry_forward_balances.sql",
+                        {{"@NAME@", "SP_KURIKOSIZANDAKA"}, {"@ROWS@", "per account, sub-account and department"},
+                         {"@HCODE@", "M.HCODE"}, {"@ORDER@", "M.KCODE, M.HCODE, M.BCODE"},
+                         {"@SUB@", " AND HCODE = :HCODE"}});
+    AppendInlineSqlPart(sql, "200/12_carry_forward_balances.sql",
+                        {{"@NAME@", "SP_KURIKOSIBUMONZANDAKA"},
+                         {"@ROWS@", "per account and department (the sub-accounts summed, HCODE ' ')"},
+                         {"@HCODE@", "' '"}, {"@ORDER@", "M.KCODE, M.BCODE"}, {"@SUB@", ""}});
     sql.push_back("Commit;");
     return step;
 }
