@@ -197,8 +197,9 @@ std::string DateListProcedure(bool ledger, char kind)
     if (kind == 'D') text += "  VPOS = PSHIZUKE + IIF(PKESSAN = 1, 1, 0);\n";
     std::string where = "HIZUKE BETWEEN :PSHIZUKE AND :PEHIZUKE";
     if (ledger) {
-        where += "\n        AND (((COALESCE(CHAR_LENGTH(:PSCODE), 0) = 0 OR SCODE = :PSCODE)"
-                 "\n          AND KCODE = :PKCODE"
+        // The tax rows of PPROCTYPE 1 and 2 come from every account of the facilities.
+        where += "\n        AND (COALESCE(CHAR_LENGTH(:PSCODE), 0) = 0 OR SCODE = :PSCODE)"
+                 "\n        AND ((KCODE = :PKCODE"
                  "\n          AND (COALESCE(CHAR_LENGTH(:PHCODE), 0) = 0 OR HCODE = :PHCODE)"
                  "\n          AND (COALESCE(CHAR_LENGTH(:PBCODE), 0) = 0 OR BCODE = :PBCODE))"
                  "\n          OR (:PPROCTYPE = 1 AND TAXUH = 1 AND ZEI > 0) OR (:PPROCTYPE = 2 AND TAXUH = 2 AND ZEI > 0))";
