@@ -143,10 +143,18 @@ struct TMonitorPage {
     int Scale;              // widths of the names and texts: 1, or 2 from step 2.0.0 on
 };
 std::string MonitorProcedure(const TMonitorPage& page);
+// One page of the journal book (SP_SIWAKE_LIST...) or of an account's ledger
+// (ledger: SP_MOTOCHO_LIST...) between two dates: kind 'U' upward, 'D'
+// downward from a position, 'I' the entries up to a position by number.
+std::string DateListProcedure(bool ledger, char kind);
 TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }
 namespace r6UserDbUpdate200 {
+// SP_SISANHYO_A4, _A3 and _KESSAN in the form of step 2.0.0 or (revision
+// 204) 2.0.4: the name rule and the year before's slots 1 to 15.
+void AppendLayoutTrialBalances(std::vector<std::string>& lines, int revision);
+void AppendClosingTrialBalance(std::vector<std::string>& lines, int revision);
 TDbUpdateStep BuildStep();
 int ExecDbUpdateStep();
 }

@@ -89,7 +89,12 @@ std::string ExpandSqlRepeats(std::string_view text)
     return out;
 }
 
-void AppendInlineSqlPart(std::vector<std::string>& lines, std::string_view name)
+void AppendInlineSqlPart(std::vector<std::string>& lines, std::string_view name,
+                         const std::vector<std::pair<std::string, std::string>>& replacements)
 {
-    AppendSqlLines(lines, ExpandSqlRepeats(InlineSqlPart(name)));
+    std::string text(InlineSqlPart(name));
+    for (const auto& [token, value] : replacements)
+        for (std::size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += value.size())
+            text.replace(at, token.size(), value);
+    AppendSqlLines(lines, ExpandSqlRepeats(text));
 }

@@ -4,6 +4,7 @@
 // month-slot column lists.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The text of a part ("204/07_cash_book.sql"); std::out_of_range when the
@@ -15,5 +16,7 @@ std::string_view InlineSqlPart(std::string_view name);
 // for n, the copies joined by separator ("\n" in it is a line break).
 std::string ExpandSqlRepeats(std::string_view text);
 
-// Appends the expanded part line by line.
-void AppendInlineSqlPart(std::vector<std::string>& lines, std::string_view name);
+// Appends the expanded part line by line, each "@NAME@" of the part first
+// replaced by its text (which may hold repeat marks).
+void AppendInlineSqlPart(std::vector<std::string>& lines, std::string_view name,
+                         const std::vector<std::pair<std::string, std::string>>& replacements = {});

@@ -72,14 +72,15 @@ struct MonitorColumn {
     std::string type;
 };
 
-std::vector<MonitorColumn> MonitorColumns(int scale)
+// The widths of names and texts times num / den.
+std::vector<MonitorColumn> MonitorColumns(int num, int den)
 {
     const char* kInt = "INTEGER";
     const char* kCode = "VARCHAR(6) CHARACTER SET ASCII";
     const char* kMoney = "NUMERIC(16,4)";
-    const std::string name = "VARCHAR(" + std::to_string(56 * scale) + ")";
-    const std::string text = "VARCHAR(" + std::to_string(200 * scale) + ")";
-    const std::string shortText = "VARCHAR(" + std::to_string(80 * scale) + ")";
+    const std::string name = "VARCHAR(" + std::to_string(56 * num / den) + ")";
+    const std::string text = "VARCHAR(" + std::to_string(200 * num / den) + ")";
+    const std::string shortText = "VARCHAR(" + std::to_string(80 * num / den) + ")";
     const char* kName = name.c_str();
     std::vector<MonitorColumn> cols = {
         {"REC", kInt},      {"SWKREC", kInt},  {"SWKNO", kInt},  {"DELFLG", kInt}, {"TAISHAKU", kInt},
@@ -125,17 +126,120 @@ std::vector<MonitorColumn> MonitorColumns(int scale)
     return cols;
 }
 
-}  // namespace
-
-std::string MonitorProcedure(const TMonitorPage& page)
+// The output list of a page (RECORDCNT and the columns), the select list and the INTO list.
+void PageColumns(const std::vector<MonitorColumn>& cols, std::string& outputs, std::string& select, std::string& into)
 {
-    const auto cols = MonitorColumns(page.Scale);
-    std::string outputs = "  RECORDCNT INTEGER", select, into;
+    outputs = "  RECORDCNT INTEGER";
     for (const auto& c : cols) {
         outputs += ",\n  " + c.name + " " + c.type;
         select += (select.empty() ? "" : ", ") + c.name;
         into += (into.empty() ? ":" : ", :") + c.name;
     }
+}
+
+// A taken row of a page: counted, returned after POFFSET rows, and the page
+// ends after PLIMIT rows.
+constexpr const char* kPageRow = "    BEGIN\n"
+                                 "      RECORDCNT = RECORDCNT + 1;\n"
+                                 "      IF (RECORDCNT > VOFFSET) THEN\n"
+                                 "      BEGIN\n"
+                                 "        VOUT = VOUT + 1;\n"
+                                 "        SUSPEND;\n"
+                                 "        IF (VOUT >= VLIMIT) THEN EXIT;\n"
+                                 "      END\n"
+                                 "    END\n"
+                                 "  END\n"
+                                 "END^";
+
+}  // namespace
+
+// One page of the journal book (SP_SIWAKE_LIST...) or of an account's ledger
+// (SP_MOTOCHO_LIST...) between two dates; the paging of the monitor.
+std::string DateListProcedure(bool ledger, char kind)
+{
+    std::string outputs, select, into;
+    PageColumns(MonitorColumns(1, 2), outputs, select, into);
+    const std::string name = std::string(ledger ? "SP_MOTOCHO_LIST" : "SP_SIWAKE_LIST") +
+                             (kind == 'U' ? "UP" : kind == 'D' ? "DOWN" : "IN");
+    std::string text = "CREATE OR ALTER PROCEDURE " + name + " (\n";
+    if (ledger) text += "  PPROCTYPE INTEGER,\n";
+    text += "  PSCODE VARCHAR(6) CHARACTER SET ASCII,\n";
+    if (ledger)
+        text += "  PKCODE VARCHAR(6) CHARACTER SET ASCII,\n"
+                "  PHCODE VARCHAR(6) CHARACTER SET ASCII,\n"
+                "  PBCODE VARCHAR(6) CHARACTER SET ASCII,\n";
+    text += "  PKESSAN INTEGER,\n  PSHIZUKE DATE,\n  PEHIZUKE DATE,\n  PSWKNO INTEGER,\n";
+    if (ledger) text += "  PTAISHAKU INTEGER,\n";
+    text += "  PDELFLG INTEGER,\n  POFFSET INTEGER,\n  PLIMIT INTEGER)\n"
+            "RETURNS (\n" + outputs + ")\n"
+            "AS\n"
+            "DECLARE VARIABLE VLIMIT INTEGER;\n"
+            "DECLARE VARIABLE VOFFSET INTEGER;\n"
+            "DECLARE VARIABLE VOUT INTEGER;\n"
+            "DECLARE VARIABLE VSWKNO INTEGER;\n"
+            "DECLARE VARIABLE VPOS DATE;\n"
+            "DECLARE VARIABLE VDAY DATE;\n"
+            "DECLARE VARIABLE VTAKE INTEGER;\n"
+            "BEGIN\n"
+            "  RECORDCNT = 0;\n"
+            "  VOUT = 0;\n"
+            "  VLIMIT = IIF(COALESCE(PLIMIT, 0) = 0, 50, PLIMIT);\n"
+            "  VOFFSET = COALESCE(POFFSET, 0);\n"
+            "  VSWKNO = COALESCE(PSWKNO, 0);\n";
+    // An empty range: from the start of the year (or, downward in the
+    // journal book, to its end).
+    if (!ledger && kind == 'D')
+        text += "  IF (PEHIZUKE < PSHIZUKE) THEN SELECT KIMATU FROM ACCDEF1 WHERE REC = 1 INTO :PEHIZUKE;\n";
+    else
+        text += "  IF (PEHIZUKE < PSHIZUKE) THEN SELECT KISHU FROM ACCDEF1 WHERE REC = 1 INTO :PSHIZUKE;\n";
+    // The position's day; a closing entry counts one day later.
+    if (kind == 'U') text += "  VPOS = PEHIZUKE + IIF(PKESSAN = 1, 1, 0);\n";
+    if (kind == 'D') text += "  VPOS = PSHIZUKE + IIF(PKESSAN = 1, 1, 0);\n";
+    std::string where = "HIZUKE BETWEEN :PSHIZUKE AND :PEHIZUKE";
+    if (ledger) {
+        // The tax rows of PPROCTYPE 1 and 2 come from every account of the facilities.
+        where += "\n        AND (COALESCE(CHAR_LENGTH(:PSCODE), 0) = 0 OR SCODE = :PSCODE)"
+                 "\n        AND ((KCODE = :PKCODE"
+                 "\n          AND (COALESCE(CHAR_LENGTH(:PHCODE), 0) = 0 OR HCODE = :PHCODE)"
+                 "\n          AND (COALESCE(CHAR_LENGTH(:PBCODE), 0) = 0 OR BCODE = :PBCODE))"
+                 "\n          OR (:PPROCTYPE = 1 AND TAXUH = 1 AND ZEI > 0) OR (:PPROCTYPE = 2 AND TAXUH = 2 AND ZEI > 0))";
+    } else {
+        where += " AND SCODE = :PSCODE AND TAISHAKU = 1";
+    }
+    if (kind == 'I')
+        where += ledger ? "\n        AND (:PKESSAN = -1 OR KESSAN = :PKESSAN) AND (:PDELFLG = -1 OR DELFLG = :PDELFLG)"
+                        : "\n        AND (:PKESSAN = -1 OR KESSAN = :PKESSAN) AND DELFLG = :PDELFLG";
+    else
+        where += "\n        AND (:PDELFLG = -1 OR DELFLG = :PDELFLG)";
+    const char* dir = kind == 'D' ? "" : " DESC";
+    std::string order = kind == 'I' ? std::string("SWKNO DESC")
+                                    : std::string("HIZUKE") + dir + ", KESSAN" + dir + ", SDAYNUM" + dir + ", SWKNO" + dir;
+    if (ledger && kind != 'I') order += std::string(", TAISHAKU") + dir;
+    text += "  FOR SELECT " + select + "\n"
+            "      FROM SIWAKE_VIEW WHERE " + where + "\n"
+            "      ORDER BY " + order + "\n"
+            "      INTO " + into + " DO\n"
+            "  BEGIN\n";
+    if (kind == 'I') {
+        text += "    VTAKE = IIF(HIZUKE < PEHIZUKE OR VSWKNO = 0 OR SWKNO <= VSWKNO, 1, 0);\n";
+    } else {
+        const char* before = kind == 'U' ? "<" : ">";
+        const char* inside = kind == 'U' ? "<=" : ">=";
+        text += "    VDAY = HIZUKE + IIF(KESSAN = 1, 1, 0);\n";
+        if (ledger)
+            text += std::string("    VTAKE = IIF(VSWKNO = 0 OR VDAY ") + before + " VPOS OR (VDAY = VPOS AND (SWKNO " +
+                    before + " VSWKNO OR (SWKNO = VSWKNO AND TAISHAKU " + inside + " PTAISHAKU))), 1, 0);\n";
+        else
+            text += std::string("    VTAKE = IIF(VSWKNO = 0 OR VDAY ") + before + " VPOS OR (VDAY = VPOS AND SWKNO " +
+                    inside + " VSWKNO), 1, 0);\n";
+    }
+    return text + "    IF (VTAKE = 1) THEN\n" + kPageRow;
+}
+
+std::string MonitorProcedure(const TMonitorPage& page)
+{
+    std::string outputs, select, into;
+    PageColumns(MonitorColumns(page.Scale, 1), outputs, select, into);
     const bool up = page.Up;
     const std::string pos = page.Position ? page.Position : "";
     std::string text = std::string("CREATE OR ALTER PROCEDURE ") + page.Name +
@@ -175,18 +279,7 @@ std::string MonitorProcedure(const TMonitorPage& page)
     if (!pos.empty())
         text += up ? "    IF (" + pos + " < VSWKNO OR (" + pos + " = VSWKNO AND SWKREC <= VSWKREC)) THEN\n"
                    : "    IF (" + pos + " > VSWKNO OR (" + pos + " = VSWKNO AND (VSWKREC = 0 OR SWKREC >= VSWKREC))) THEN\n";
-    text += "    BEGIN\n"
-            "      RECORDCNT = RECORDCNT + 1;\n"
-            "      IF (RECORDCNT > VOFFSET) THEN\n"
-            "      BEGIN\n"
-            "        VOUT = VOUT + 1;\n"
-            "        SUSPEND;\n"
-            "        IF (VOUT >= VLIMIT) THEN EXIT;\n"
-            "      END\n"
-            "    END\n"
-            "  END\n"
-            "END^";
-    return text;
+    return text + kPageRow;
 }
 
 TDbUpdateStep BuildStep()

@@ -71,12 +71,15 @@ TDbUpdateStep BuildStep(int& result)
         result = kDbUpdateWorkFailed;
         return step;
     }
+    r6UserDbUpdate200::AppendLayoutTrialBalances(sql, 204);
     for (const char* layout : {"A4", "A3"}) {
         sql.push_back("SET TERM ^ ;");
         AppendSisanhyoBumonLayout(sql, "CREATE OR ALTER", layout, 204);
         sql.insert(sql.end(), {"SET TERM ; ^", "COMMIT;"});
     }
+    r6UserDbUpdate200::AppendClosingTrialBalance(sql, 204);
     AppendInlineSqlPart(sql, "204/07_cash_book.sql");
+    AppendInlineSqlPart(sql, "204/08_past_year_departments.sql");
     sql.push_back("SET TERM ^ ;");
     AppendKanendoGroupZandaka(sql, "CREATE OR ALTER", true);
     sql.insert(sql.end(), {"SET TERM ; ^", "COMMIT;"});

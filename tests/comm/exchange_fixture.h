@@ -15,6 +15,11 @@
 
 namespace exchtest {
 
+#ifdef HX_UPDATED_COMPANY
+// The company database made by the update steps (tests/dbupdate/updated_company.cpp).
+void MakeUpdatedCompanyDb(const std::string& path);
+#endif
+
 inline TDateTime D(int y, int m, int d) { return platform::EncodeDate(y, m, d); }
 
 class CompanyFixture : public dmtest::DataRoot {
@@ -22,7 +27,11 @@ protected:
     void SetUp() override
     {
         DataRoot::SetUp();
+#ifdef HX_UPDATED_COMPANY
+        MakeUpdatedCompanyDb(dataDir_ + "/hxacc.fdb");
+#else
         MakeCompanyDb();
+#endif
         ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
         AccInf.KISHU = D(2020, 4, 1);
         AccInf.KIMATU = D(2021, 3, 31);
@@ -65,15 +74,15 @@ protected:
     {
         Exec("INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM1, KNAME, FUN_LCODE, FUN_RCODE) VALUES ('" + kcode + "', '" +
              user + "', '" + group + "', '" + name + "', 7, 8)");
-        Exec("INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('" + kcode + "', ' ', '')");
-        Exec("INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('" + scode + "', '" + kcode + "', ' ', ' ')");
+        Exec("UPDATE OR INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('" + kcode + "', ' ', '')");
+        Exec("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('" + scode + "', '" + kcode + "', ' ', ' ')");
         for (const char* h : subs) {
-            Exec("INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('" + kcode + "', '" + h + "', '補助" + h + "')");
-            Exec("INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('" + scode + "', '" + kcode + "', '" + h +
+            Exec("UPDATE OR INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('" + kcode + "', '" + h + "', '補助" + h + "')");
+            Exec("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('" + scode + "', '" + kcode + "', '" + h +
                  "', ' ')");
         }
         for (const char* b : depts)
-            Exec("INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('" + scode + "', '" + kcode + "', ' ', '" +
+            Exec("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('" + scode + "', '" + kcode + "', ' ', '" +
                  b + "')");
     }
 

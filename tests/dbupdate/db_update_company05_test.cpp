@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <sstream>
 
 namespace {
@@ -465,4 +466,203 @@ TEST_F(Company05, Step204ReadsTheDatabaseOnlyForRealEstateData)
     const auto lines = r6UserDbUpdate204::DepreciationPostings({" ", "A'B"});
     EXPECT_EQ(Count(lines, "EXECUTE PROCEDURE SP_KS_INSSETSWK_CALL_SISETU('A''B');"), 1);
     EXPECT_EQ(Count(lines, "INSERT INTO KS_SETSWK_INIT"), 35);
+}
+
+// The journal book and the ledger: pages between two dates from a position,
+// a closing entry counting one day later, by deletion state.
+TEST_F(Company05, Step200JournalBookAndLedgerPages)
+{
+    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+    ExecCompany("UPDATE ACCDEF1 SET KISHU = '2009-04-01', KIMATU = '2010-03-31'");
+    Account("6107", "6100");
+    Account("1101", "1100");
+    Entry(1, 1, 1, 0, "2009-04-05");
+    Entry(2, 2, 2, 0, "2009-04-10");
+    Entry(3, 3, 3, 0, "2009-04-10");
+    Entry(4, 4, 4, 0, "2009-04-10");
+    Entry(5, 5, 5, 1, "2009-04-20");
+    Entry(6, 6, 6, 0, "2009-05-01");
+    ExecCompany("UPDATE SIWAKE SET SDAYNUM = SWKREC");
+    ExecCompany("UPDATE SIWAKE SET SDAYNUM = 1 WHERE SWKREC = 3");   // before entry 2 on its day
+    ExecCompany("UPDATE SIWAKE SET KESSAN = 1 WHERE SWKREC = 4");    // a closing entry
+    ExecCompany("UPDATE SIWAKE SET TAXUH = 1, ZEI = 10 WHERE REC = 1");
+    struct Case {
+        const char* call;
+        const char* rows;
+    };
+    for (const Case& c : {
+             Case{"SP_SIWAKE_LISTUP(' ', 0, '2009-04-01', '2009-04-30', 0, -1, 0, 0)", "1:5|2:4|3:2|4:3|5:1"},
+             Case{"SP_SIWAKE_LISTUP(' ', 0, '2009-04-01', '2009-04-30', 0, 0, 0, 0)", "1:4|2:2|3:3|4:1"},
+             Case{"SP_SIWAKE_LISTUP(' ', 0, '2009-04-01', '2009-04-10', 3, -1, 0, 0)", "1:2|2:3|3:1"},
+             Case{"SP_SIWAKE_LISTUP(' ', 1, '2009-04-01', '2009-04-10', 4, -1, 0, 0)", "1:4|2:2|3:3|4:1"},
+             Case{"SP_SIWAKE_LISTUP(' ', 0, '2009-04-01', '2009-04-30', 0, -1, 1, 2)", "2:4|3:2"},
+             Case{"SP_SIWAKE_LISTDOWN(' ', 0, '2009-04-10', '2009-04-30', 3, -1, 0, 0)", "1:3|2:4|3:5"},
+             Case{"SP_SIWAKE_LISTDOWN(' ', 0, '2009-04-20', '2009-01-01', 0, -1, 0, 0)", "1:5|2:6"},
+             Case{"SP_SIWAKE_LISTIN(' ', -1, '2009-04-01', '2009-04-10', 3, 0, 0, 0)", "1:3|2:2|3:1"},
+             Case{"SP_SIWAKE_LISTIN(' ', 1, '2009-04-01', '2009-04-10', 0, 0, 0, 0)", "1:4"},
+             Case{"SP_MOTOCHO_LISTUP(0, '', '1101', '', '', 0, '2009-04-01', '2009-04-30', 0, 0, -1, 0, 0)",
+                  "1:5|2:4|3:2|4:3|5:1"},
+             Case{"SP_MOTOCHO_LISTUP(1, '', '9999', '', '', 0, '2009-04-01', '2009-04-30', 0, 0, -1, 0, 0)", "1:1"},
+             Case{"SP_MOTOCHO_LISTDOWN(0, ' ', '6107', ' ', ' ', 0, '2009-04-10', '2009-04-30', 2, 1, 0, 0, 0)",
+                  "1:3|2:2|3:4"},
+             Case{"SP_MOTOCHO_LISTIN(0, '', '6107', '', '', -1, '2009-04-01', '2009-04-10', 0, 0, 0, 0, 0)",
+                  "1:4|2:3|3:2|4:1"},
+         })
+        EXPECT_EQ(Rows("RECORDCNT || ':' || SWKREC", c.call), c.rows) << c.call;
+    // Both halves of an entry in the ledger of an account on both sides, by side.
+    ExecCompany("UPDATE SIWAKE SET KCODE = '1101' WHERE SWKREC = 6");
+    EXPECT_EQ(Rows("TAISHAKU", "SP_MOTOCHO_LISTDOWN(0, '', '1101', '', '', 0, '2009-05-01', '2009-05-01', 6, 2, -1, 0, 0)"),
+              "2");
+    EXPECT_EQ(Rows("TAISHAKU", "SP_MOTOCHO_LISTUP(0, '', '1101', '', '', 0, '2009-05-01', '2009-05-01', 6, 2, -1, 0, 0)"),
+              "2|1");
+}
+
+// Budget against actual: the accounts of the profit-and-loss groups, their
+// sub-accounts, the tax rule, a start within the year, a facility group and
+// the allocated common department.
+TEST_F(Company05, Step200BudgetAgainstActual)
+{
+    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+    ExecCompany("INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('02', '支店')");
+    for (const char* b : {"00", "01"})
+        ExecCompany(std::string("UPDATE OR INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('") + b + "', '部門')");
+    ExecCompany("INSERT INTO SISETUGROUPLIST (GCODE, SCODE) VALUES ('G1', '02')");
+    ExecCompany("UPDATE ACCDEF1 SET KAISINO = 1");
+    Account("4111", "4100");
+    Account("7111", "7100");
+    ExecCompany("UPDATE KAMOKUMST SET DAC = 2, TESVORA_YOJITU_RATE1 = 0.95, TESVORA_YOJITU_KIND1 = 0 WHERE KCODE = '4111'");
+    ExecCompany("INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('4111', '001', '補助一')");
+    auto ms = [&](const char* s, const char* k, const char* h, const char* b, int mnum, const std::string& cols,
+                  const std::string& values) {
+        ExecCompany(std::string("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES ('") + s + "', '" +
+                    k + "', '" + h + "', '" + b + "')");
+        ExecCompany(std::string("INSERT INTO KAMOKU_MS (SCODE, KCODE, HCODE, BCODE, MNUM, ") + cols + ") VALUES ('" + s +
+                    "', '" + k + "', '" + h + "', '" + b + "', " + std::to_string(mnum) + ", " + values + ")");
+    };
+    ms(" ", "4111", " ", " ", 1, "KAS_NUK, KAS_TAX, RYOSAN", "1000, 100, 900");
+    ms(" ", "4111", "001", " ", 2, "KAS_NUK", "50");
+    ms("02", "4111", " ", " ", 1, "KAS_NUK", "7");
+    ms(" ", "7111", " ", " ", 1, "KAR_NUK", "5");
+    const std::string row = "KCODE || ':' || HCODE || ':' || HNAME || ':' || HOJCNT || ':' || CAST(KAS01 AS INTEGER) || ':' || "
+                            "CAST(KAS02 AS INTEGER) || ':' || CAST(YOSAN01 AS INTEGER) || ':' || COALESCE(CAST(BRATE AS VARCHAR(20)), 'N')";
+    EXPECT_EQ(Rows(row, "SP_YOJITU_HENDOU_SONEKI(0, '', '')"),
+              "4111:::2:1107:50:900:0.9500|4111: :K4111:2:1107:0:900:0.9500|4111:001:補助一:2:0:50:0:0.9500");
+    EXPECT_EQ(Rows(row, "SP_YOJITU_HENDOU_SONEKI(1, ' ', '')"),
+              "4111:::2:1000:50:900:0.9500|4111: :K4111:2:1000:0:900:0.9500|4111:001:補助一:2:0:50:0:0.9500");
+    EXPECT_EQ(Rows(row, "SP_YOJITU_HENDOU_SONEKI(0, '', 'G1')"), "4111:::1:7:0:0:0.9500|4111: :K4111:1:7:0:0:0.9500");
+    // Started in month 4: slots 1 to 4 from the past balances, on the credit side.
+    ExecCompany("UPDATE ACCDEF1 SET KAISINO = 4");
+    for (const auto& [mnum, zan] : {std::pair{1, 300}, std::pair{2, 500}, std::pair{3, 800}})
+        ExecCompany("INSERT INTO KAMOKU_PZ (SCODE, KCODE, HCODE, BCODE, MNUM, NUKIZAN) VALUES (' ', '4111', ' ', ' ', " +
+                    std::to_string(mnum) + ", " + std::to_string(zan) + ")");
+    EXPECT_EQ(Rows("CAST(KAS01 AS INTEGER) || ',' || CAST(KAS02 AS INTEGER) || ',' || CAST(KAS03 AS INTEGER) || ',' || "
+                   "CAST(KAS04 AS INTEGER) || ',' || CAST(KAR01 AS INTEGER)",
+                   "SP_YOJITU_HENDOU_SONEKI(0, ' ', '') WHERE HNAME = ''"),
+              "300,200,300,0,0");
+    ExecCompany("UPDATE ACCDEF1 SET KAISINO = 1");
+    // Departments: '01' takes 30 % of '00', which keeps 70 %.
+    Account("6111", "6100");
+    for (const auto& [b, rate, amount] : {std::tuple{"00", 70, 1000}, std::tuple{"01", 30, 100}}) {
+        ms(" ", "6111", " ", b, 1, "KAR_NUK", std::to_string(amount));
+        ExecCompany("UPDATE KAMOKU_SZ SET HAIBUN01 = " + std::to_string(rate) +
+                    " WHERE SCODE = ' ' AND KCODE = '6111' AND BCODE = '" + b + "'");
+    }
+    struct Case {
+        const char* call;
+        const char* kar01;
+    };
+    for (const Case& c : {Case{"SP_YOJITU_HENDOUSONEKI_BUMON(1, 1, ' ', '01')", "400"},
+                          Case{"SP_YOJITU_HENDOUSONEKI_BUMON(1, 1, ' ', '00')", "700"},
+                          Case{"SP_YOJITU_HENDOUSONEKI_BUMON(1, 0, ' ', '01')", "100"}})
+        EXPECT_EQ(Rows("CAST(KAR01 AS INTEGER)", std::string(c.call) + " WHERE KCODE = '6111' AND HNAME = ''"), c.kar01)
+            << c.call;
+}
+
+// The trial balances in the print layouts and the closing one: the lines'
+// accounts, the name rule of each step, the tax accounts and the year before.
+TEST_F(Company05, TrialBalanceLinesAndNameRules)
+{
+    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+    ExecCompany("INSERT INTO ACCDEF2 (KCODE, KNAME) VALUES ('1141', '仮払消費税')");
+    for (const char* k : {"1101", "1102", "1141", "1142"}) Account(k, "1100");
+    Account("6107", "6100");
+    for (const auto& [k, zan] : {std::pair{"1101", 100}, std::pair{"1102", 50}, std::pair{"1141", 0},
+                                 std::pair{"1142", 9}, std::pair{"6107", 0}})
+        ExecCompany(std::string("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE, KAISIZAN) VALUES (' ', '") +
+                    k + "', ' ', ' ', " + std::to_string(zan) + ")");
+    ExecCompany("UPDATE OR INSERT INTO KAMOKU_MS (SCODE, KCODE, HCODE, BCODE, MNUM, KAR_NUK, KAR_TAX) "
+                "VALUES (' ', '1101', ' ', ' ', 2, 200, 20)");
+    ExecCompany("UPDATE OR INSERT INTO KAMOKU_MS (SCODE, KCODE, HCODE, BCODE, MNUM, KAR_NUK) "
+                "VALUES (' ', '1141', ' ', ' ', 2, 1000)");
+    ExecCompany("EXECUTE PROCEDURE SP_KAMOKU_TAX_INSERT(' ', ' ')");
+    ExecCompany("UPDATE KAMOKU_TAX SET KAR = 80 WHERE SCODE = ' ' AND KKUBUN = 2 AND MNUM = 2");
+    ExecCompany("UPDATE EXTERA4 SET KNAME1 = '' WHERE REC IN (1, 4)");
+    ExecCompany("UPDATE EXTERA4 SET KNAME1 = 'その他' WHERE REC = 2");
+    ExecCompany("UPDATE EXTERA4 SET KNAME1 = 'K1141' WHERE REC = 3");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = NULL, EXT1_KS = NULL");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 1 WHERE KCODE IN ('1101', '1102')");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 2 WHERE KCODE = '6107'");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 3 WHERE KCODE = '1141'");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 4 WHERE KCODE = '1142'");
+    const std::string row = "MSTREC || ':' || USERCODE || ':' || KCODE || ':' || KNAME || ':' || "
+                            "CAST(KAISIZAN AS INTEGER) || ':' || CAST(KAR02 AS INTEGER)";
+    const std::string lines = " WHERE MSTREC IN (1, 2, 3, 4) ORDER BY MSTREC";
+    EXPECT_EQ(Rows(row, "SP_SISANHYO_A4(0, '', '')" + lines),
+              "1:-:-:K1101:150:220|2:-:-:その他:0:0|3:-:-:K1141:0:1000|4:1142:1142:K1142:9:0");
+    EXPECT_EQ(Rows("MSTREC || ':' || CAST(KAR02 AS INTEGER)", "SP_SISANHYO_A4(1, ' ', '')" + lines),
+              "1:200|2:0|3:1080|4:0");
+    EXPECT_EQ(Rows("MSTREC", "SP_SISANHYO_A4(0, '02', '') WHERE MSTREC IN (1, 2, 3, 4)"), "");
+
+    // The closing trial balance with the year before.
+    ExecCompany("INSERT INTO EXTERKS (REC, KGROUP, SUBREC, KNAME1) VALUES (9001, '0000', 0, '')");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_KS = 9001 WHERE KCODE = '1101'");
+    for (const auto& [mnum, nuk] : {std::pair{-15, 10}, std::pair{0, 20}, std::pair{3, 30}})
+        ExecCompany("UPDATE OR INSERT INTO KAMOKU_PZ (SCODE, KCODE, HCODE, BCODE, MNUM, NUKIZAN, ZEIGAKU) VALUES "
+                    "(' ', '1101', ' ', ' ', " + std::to_string(mnum) + ", " + std::to_string(nuk) + ", 1)");
+    const std::string closing = "USERCODE || ':' || CAST(KAR02 AS INTEGER) || ':' || CAST(ZANM15 AS INTEGER) || ':' || "
+                                "CAST(ZANM00 AS INTEGER)";
+    EXPECT_EQ(Rows(closing, "SP_SISANHYO_KESSAN(0) WHERE MSTREC = 9001"), "1101:220:11:21");
+    EXPECT_EQ(Rows(closing, "SP_SISANHYO_KESSAN(1) WHERE MSTREC = 9001"), "1101:200:10:20");
+
+    Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+    // A line named as its one account now shows that account's codes.
+    EXPECT_EQ(Rows("MSTREC || ':' || USERCODE || ':' || KNAME", "SP_SISANHYO_A4(0, '', '')" + lines),
+              "1:-:K1101|2:-:その他|3:1141:K1141|4:1142:K1142");
+    EXPECT_EQ(Rows("CAST(ZANM00 AS INTEGER) || ':' || CAST(ZANP03 AS INTEGER)", "SP_SISANHYO_KESSAN(1) WHERE MSTREC = 9001"),
+              "20:30");
+}
+
+// Past-year balances and budgets of a department along the A4 lines.
+TEST_F(Company05, Step204PastYearBalancesOfADepartment)
+{
+    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
+    Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+    for (const char* b : {"00", "01"})
+        ExecCompany(std::string("UPDATE OR INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('") + b + "', '部門')");
+    Account("6107", "6100");
+    Account("6108", "6100");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = NULL");
+    ExecCompany("UPDATE KAMOKUMST SET EXT1_A4 = 1 WHERE KCODE IN ('6107', '6108')");
+    // '01' takes 30 % of '00', which keeps 70 %, in the balances and the budgets.
+    for (const auto& [b, rate, zan, yosan] : {std::tuple{"00", 70, 1000, 100}, std::tuple{"01", 30, 100, 10}}) {
+        for (const char* k : {"6107", "6108"}) {
+            ExecCompany(std::string("UPDATE OR INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE, HAIBUN01) VALUES "
+                                    "(' ', '") + k + "', ' ', '" + b + "', " + std::to_string(rate) + ")");
+            ExecCompany(std::string("UPDATE OR INSERT INTO KAMOKU_PZ (SCODE, KCODE, HCODE, BCODE, MNUM, NUKIZAN, "
+                                    "HAIBUN) VALUES (' ', '") + k + "', ' ', '" + b + "', 0, " + std::to_string(zan) +
+                        ", " + std::to_string(rate) + ")");
+            ExecCompany(std::string("UPDATE OR INSERT INTO KAMOKU_MS (SCODE, KCODE, HCODE, BCODE, MNUM, BYOSAN) VALUES "
+                                    "(' ', '") + k + "', ' ', '" + b + "', 1, " + std::to_string(yosan) + ")");
+        }
+    }
+    ExecCompany("UPDATE OR INSERT INTO KAMOKU_PZ (SCODE, KCODE, HCODE, BCODE, MNUM, NUKIZAN) VALUES "
+                "(' ', '6107', ' ', '01', -32, 5)");
+    const std::string row = "MSTREC || ':' || GROUPM1 || ':' || CAST(ZANM32 AS INTEGER) || ':' || "
+                            "CAST(ZANM00 AS INTEGER) || ':' || CAST(YOSAN01 AS INTEGER)";
+    EXPECT_EQ(Rows(row, "SP_KANENDO_BUMON_ZANDAKA_A4(' ', '01', 0) WHERE MSTREC = 1"),
+              "1:" + ReadCompany("SELECT KGROUP FROM EXTERA4 WHERE REC = 1") + ":5:200:20");
+    EXPECT_EQ(Rows(row, "SP_KANENDO_BUMON_ZANDAKA_A4(' ', '01', 1) WHERE MSTREC = 1"),
+              "1:6100:5:400:40|1:6100:0:400:40");
+    EXPECT_EQ(Rows(row, "SP_KANENDO_BUMON_ZANDAKA_A4(' ', '00', 1) WHERE MSTREC = 1"),
+              "1:6100:0:700:70|1:6100:0:700:70");
 }
