@@ -406,35 +406,4 @@ void TfmDataTusin::FormClose(TCloseAction& action)
     QApplication::restoreOverrideCursor();
 }
 
-// ---- seams of later operations ----
 
-void TfmDataTusin::ReportNotBuilt(const char* what)
-{
-    platform::MessageDlg(std::string(what) + "はこのプログラムでは利用できません。", platform::MsgType::Information,
-                         platform::mbOK);
-}
-
-bool TfmDataTusin::SendCashBookData()
-{
-    ReportNotBuilt("現金出納帳データの送信");
-    return false;
-}
-
-bool TfmDataTusin::ReceiveCashBookData(int)
-{
-    FLoaderFailed = true;
-    ReportNotBuilt("現金出納帳データの受信");
-    return false;
-}
-
-bool TfmDataTusin::DeleteRelayData()
-{
-    ReportNotBuilt("中継サーバーのデータ削除");
-    return false;
-}
-
-bool TfmDataTusin::DeleteCashBookData(int)
-{
-    ReportNotBuilt("中継サーバーの現金出納帳データ削除");
-    return false;
-}

@@ -7,12 +7,11 @@
 // row are here, the decisions themselves in comm/relay/tusin_rules.h.
 //
 // The data-set send and receive (data_tusin_transfer.cpp) move the data set
-// as a package (backup, LHA archive, encrypted file) through a slot folder
-// of the relay server by FTP. The cash-book transfers, the deletes on the
-// server and the hand-over to the web analysis service are virtual seams
-// (SendCashBookData, ReceiveCashBookData, DeleteRelayData,
-// DeleteCashBookData, SendToWebAnalysis): until they are built they tell the
-// user that the operation is not available here and report failure.
+// as a package (backup, LHA archive, encrypted file; data_tusin_package.cpp)
+// through a slot folder of the relay server by FTP; the cash-book exchange
+// and the deletes on the server (data_tusin_cashbook.cpp) use the same
+// package. A send marked for the web analysis service hands the dump over
+// through SendToWebAnalysis (data_tusin_web.cpp).
 //
 // The form also backs the data set up for a send and restores a received
 // backup (data_tusin_restore.cpp), and carries the server-information and
@@ -47,6 +46,10 @@ class TxPlButton;
 class TxAnimeProgressDialog;
 namespace platform {
 class FtpClient;
+}
+namespace tusinpkg {
+struct Package;
+struct PackTexts;
 }
 
 class TfmDataTusin : public TBSDI, public IProcessForm {
@@ -211,10 +214,17 @@ protected:
     virtual bool ReceiveDataSet();
     // The data set to the web analysis service after a send; true when accepted.
     virtual bool SendToWebAnalysis();
-    // Seams of the other transfers; true when the operation succeeded.
+    // The cash-book send of kinds 3, 5, 7, 9: true when the package reached
+    // the server and every follow-up succeeded.
     virtual bool SendCashBookData();
+    // The cash-book receive of server row 0-2 with the merge: true when
+    // received and merged; FLoaderFailed when the merge reported its failure.
     virtual bool ReceiveCashBookData(int slot);
+    // The package of the selected grid row (F5 of kinds 1, 2, 25, 26); false
+    // only when an area in use was refused.
     virtual bool DeleteRelayData();
+    // The package of cash-book row 0-2 (slots "01" to "03"); false only when
+    // the overview's row is empty.
     virtual bool DeleteCashBookData(int row);
     // True when the company file of the folder is attached on the server.
     virtual bool DataInUse(const std::string& folder);
@@ -241,7 +251,6 @@ private:
     void StepPause() const;
     void ReleaseArea();
     void F12Click();
-    void ReportNotBuilt(const char* what);
     // "送信処理中…" / "受信処理中にエラーになりました。" with the exception's class and text.
     static void ShowTransferError(bool send, const std::exception& e);
     // head + the exception's class + " error , with message : " + its text.
@@ -278,9 +287,25 @@ private:
     void ShowTransferWait(bool send, bool fifthLine);
     const char* TransferCaption(bool send, int line) const;
     void TransferStep(bool send, int done);
-    // The FTP session of the relay server's account, logged in; null when
-    // it failed (reported).
-    std::unique_ptr<platform::FtpClient> ConnectFtp();
+    // The FTP session of the relay server's account for user, logged in;
+    // null when it failed (reported).
+    std::unique_ptr<platform::FtpClient> ConnectFtp(const std::string& user);
+    // Package steps of the transfers; each shows its failure and gives false.
+    // The send package: folder, backup, archive, encryption with password.
+    bool MakeSendPackage(const tusinpkg::Package& pkg, const std::string& password, const tusinpkg::PackTexts& texts);
+    // The upload into slot folder /NN with the "bak" copy and the size check.
+    bool UploadPackage(const tusinpkg::Package& pkg, int slot, const std::string& user, bool askServerInfo);
+    bool DownloadPackage(const tusinpkg::Package& pkg, int slot, const std::string& user);
+    // Decryption and extraction; true when the backup is there.
+    bool UnpackPackage(const tusinpkg::Package& pkg, const std::string& password);
+    // The cash-book merge of the received data of row 0-2 (data_tusin_cashbook.cpp).
+    bool MergeReceivedCashBook(int row);
+    // 1750 or 1753; a missing installation value is a failure to connect.
+    relay::Outcome RelayDelete(const relay::Request& request);
+    void ShowDeleteProgress();
+    // Empties columns 1 to lastColumn of a grid row; the trimmed text of a cell.
+    void ClearGridRow(int row, int lastColumn);
+    std::string GridText(int row, int col) const;
     // The slot of a transfer: the cloud-share area, else the grid row + 1.
     int TransferSlot() const;
     // A time-stamped relay request; a missing installation value is a failure to connect.

@@ -1,10 +1,9 @@
-// The data-set send and receive of the communication form: backup, LHA
-// archive, encryption and the FTP transfer of the package through a slot
-// folder of the relay server, with the completion requests, and the mirror
-// for a receive (download, decryption, extraction, restore).
+// The data-set send and receive of the communication form: the package
+// (data_tusin_package.cpp) through a slot folder of the relay server, with
+// the start and completion requests, the grid row and the combined-data kind.
 #include "comm/data_tusin.h"
 
-#include "comm/escape_key_hook.h"
+#include "comm/data_tusin_package.h"
 #include "comm/relay/relay_client.h"
 #include "comm/relay/relay_settings.h"
 #include "comm/tusin_dialogs.h"
@@ -12,8 +11,6 @@
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
-#include "platform/archive/file_cipher.h"
-#include "platform/archive/lha_archive.h"
 #include "platform/dialogs.h"
 #include "platform/net/ftp_client.h"
 #include "ui/progress_dialog.h"
@@ -23,81 +20,19 @@
 #include <QCheckBox>
 #include <QTableWidget>
 
-#include <cstdio>
-#include <filesystem>
-#include <optional>
+using namespace tusinpkg;
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::MsgType;
 
-// Local file steps: an error with one Yes button; connection, FTP and server
-// messages: an error with OK.
-void FileError(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbYes); }
-void NetFailure(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbOK); }
-void Warning(const std::string& text) { platform::MessageDlg(text, MsgType::Warning, platform::mbOK); }
 void Finished(const std::string& text) { platform::MessageDlg(text, MsgType::Information, platform::mbYes); }
-
-const char* const kAntivirus =
-    "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";
-
-// The three files of a package in its work folder and the remote name.
-struct Package {
-    std::string Folder, Backup, Archive, Encrypted, Remote;
-};
-
-Package PackageOf(bool send, bool cloud, const std::string& backupFileName)
-{
-    Package p;
-    p.Folder = send ? TfmDataTusin::SendFolder() : TfmDataTusin::ReceiveFolder();
-    const std::string stem = cloud ? "jxacc" : "hxacc";
-    p.Backup = p.Folder + "/" + backupFileName;
-    p.Archive = p.Folder + "/" + stem + ".lzh";
-    p.Encrypted = p.Folder + "/" + stem + ".wen";
-    p.Remote = stem + ".wen";
-    return p;
-}
-
-// True when the file is gone afterwards.
-bool RemoveOld(const std::string& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-    return !fs::exists(path, ec);
-}
-
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-bool MakeFolder(const std::string& path)
-{
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
-}
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// "/NN" of a slot 1..10.
-std::string SlotFolder(int slot)
-{
-    char b[8];
-    std::snprintf(b, sizeof b, "/%02d", slot);
-    return b;
-}
 
 // A date of the grid: the era form with the era display on, else yyyy/mm/dd.
 std::string GridDate(TDateTime d)
 {
     return SystemDef.UseWareki == 1 ? FormatDateSlash("yy/mm/dd", 2, d) : platform::FormatDateTime("yyyy/mm/dd", d);
 }
-
-// Closes the FTP session quietly.
-void Quit(platform::FtpClient& ftp) noexcept { ftp.Disconnect(); }
 
 }  // namespace
 
@@ -137,14 +72,14 @@ void TfmDataTusin::TransferStep(bool send, int done)
     if (done < 5) waitMess_->SetStep(done + 1, QString::fromUtf8(TransferCaption(send, done + 1)), StepState::Running);
 }
 
-std::unique_ptr<platform::FtpClient> TfmDataTusin::ConnectFtp()
+std::unique_ptr<platform::FtpClient> TfmDataTusin::ConnectFtp(const std::string& user)
 {
-    auto ftp = std::make_unique<platform::FtpClient>(platform::FtpAccount{
-        FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), AccInf.WEB_HOLDER, FServerInfo.FtpPassword});
+    auto ftp = std::make_unique<platform::FtpClient>(
+        platform::FtpAccount{FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), user, FServerInfo.FtpPassword});
     try {
         ftp->Connect();
     } catch (const std::exception&) {
-        Quit(*ftp);
+        ftp->Disconnect();
         NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
         return nullptr;
     }
@@ -209,7 +144,7 @@ bool TfmDataTusin::SendDataSet()
             form->setEnabled(true);
             QApplication::restoreOverrideCursor();
             form->FreeWaitForms();
-            for (const std::string& f : {pkg.Backup, pkg.Archive, pkg.Encrypted}) RemoveOld(f);
+            RemoveFiles(pkg);
             if (cloud && taken && !handedBack) form->ReleaseAfterFailure();
         }
     } cleanUp{this, pkg, cloud, areaTaken, handedBack};
@@ -239,106 +174,8 @@ bool TfmDataTusin::SendDataSet()
         areaTaken = true;
     }
 
-    if (!MakeFolder(pkg.Folder)) {
-        FileError("送信用フォルダの作成に失敗しました。");
-        return fail();
-    }
-    if (!RemoveOld(pkg.Backup)) {
-        FileError("旧バックアップファイルが削除出来ません。");
-        return fail();
-    }
-    if (!BackupForSend(true)) return fail();
-    TransferStep(true, 1);
-    StepPause();
-
-    // Archive.
-    {
-        TEscapeKeyBlock noEsc;
-        try {
-            if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
-            if (!RemoveOld(pkg.Archive)) {
-                FileError("旧圧縮ファイルが削除出来ません。");
-                return fail();
-            }
-            if (!Exists(pkg.Backup)) {
-                FileError("　\r\nバックアップファイルが見つかりません。\r\n ");
-                return fail();
-            }
-            if (platform::Unlha("a " + Quoted(pkg.Archive) + " " + Quoted(pkg.Backup)) != 0) {
-                FileError("圧縮エラー");
-                return fail();
-            }
-            StepPause();
-            if (Exists(pkg.Archive) && !platform::UnlhaCheckArchive(pkg.Archive, 2)) {
-                FileError(kAntivirus);
-                return fail();
-            }
-        } catch (const std::exception&) {
-            FileError("圧縮失敗");
-            return fail();
-        }
-    }
-    TransferStep(true, 2);
-
-    // Encryption.
-    if (!Exists(pkg.Archive)) {
-        FileError("　\r\n圧縮ファイルが見つかりません。\r\n ");
-        return fail();
-    }
-    if (!RemoveOld(pkg.Encrypted)) {
-        FileError("旧ワークファイルが削除出来ません。");
-        return fail();
-    }
-    try {
-        platform::EncryptFile(pkg.Archive, pkg.Encrypted, relay::PackageKey(AccInf.PASWORD));
-    } catch (const std::exception&) {
-        FileError("　\r\n暗号失敗\r\n ");
-        return fail();
-    }
-    TransferStep(true, 3);
-    StepPause();
-
-    // Upload.
-    if (!Exists(pkg.Encrypted)) {
-        FileError("　\r\n暗号化ファイルが見つかりません。\r\n ");
-        return fail();
-    }
-    std::error_code ec;
-    const auto localSize = static_cast<std::int64_t>(fs::file_size(pkg.Encrypted, ec));
-    if (cloud && !GetServerInfo()) return fail();
-    {
-        const auto client = ConnectFtp();
-        if (!client) return fail();
-        platform::FtpClient& ftp = *client;
-        try {
-            ftp.ChangeDir(SlotFolder(slot));
-        } catch (const std::exception&) {
-            Quit(ftp);
-            NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
-            return fail();
-        }
-        const std::string bak = pkg.Remote + "bak";
-        try {
-            // The previous package stays as the "bak" copy until the new one is whole.
-            if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
-            ftp.Put(pkg.Encrypted, pkg.Remote);
-            StepPause();
-            const std::int64_t remoteSize = ftp.Size(pkg.Remote);
-            if (remoteSize != localSize) {
-                if (remoteSize > 0) ftp.Delete(pkg.Remote);
-                if (ftp.Size(bak) > 0) ftp.Rename(bak, pkg.Remote);
-                Quit(ftp);
-                FileError(kAntivirus);
-                return fail();
-            }
-            if (ftp.Size(bak) > 0) ftp.Delete(bak);
-        } catch (const std::exception&) {
-            Quit(ftp);
-            NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
-            return fail();
-        }
-        Quit(ftp);
-    }
+    if (!MakeSendPackage(pkg, AccInf.PASWORD, kDataSetTexts)) return fail();
+    if (!UploadPackage(pkg, slot, AccInf.WEB_HOLDER, cloud)) return fail();
 
     // Completion.
     RelaySlotInfo& slotInfo = FServerInfo.Slots[static_cast<std::size_t>(slot - 1)];
@@ -469,7 +306,7 @@ bool TfmDataTusin::ReceiveDataSet()
             form->F5()->setEnabled(true);
             QApplication::restoreOverrideCursor();
             form->FreeWaitForms();
-            for (const std::string& f : {pkg.Backup, pkg.Archive, pkg.Encrypted}) RemoveOld(f);
+            RemoveFiles(pkg);
         }
     } cleanUp{this, pkg, cloud, mayHaveTaken, done};
 
@@ -501,83 +338,9 @@ bool TfmDataTusin::ReceiveDataSet()
         }
     }
 
-    // Download.
-    if (!RemoveOld(pkg.Encrypted)) {
-        FileError("旧ワークファイルが削除出来ません。");
-        return true;
-    }
-    {
-        const auto client = ConnectFtp();
-        if (!client) return true;
-        platform::FtpClient& ftp = *client;
-        std::int64_t remoteSize = -1;
-        try {
-            ftp.ChangeDir(SlotFolder(slot));
-            remoteSize = ftp.Size(pkg.Remote);
-        } catch (const std::exception&) {
-            remoteSize = -1;
-        }
-        if (remoteSize < 1) {
-            Quit(ftp);
-            Warning("　\r\nダウンロードファイルが見つかりません。\r\n ");
-            return true;
-        }
-        try {
-            ftp.Get(pkg.Remote, pkg.Encrypted);
-        } catch (const std::exception&) {
-            Quit(ftp);
-            return true;
-        }
-        Quit(ftp);
-    }
-    TransferStep(false, 1);
-    StepPause();
-
-    // Decryption.
-    if (!Exists(pkg.Encrypted)) {
-        FileError("　\r\n受信ファイルが見つかりません。\r\n ");
-        return true;
-    }
-    if (!RemoveOld(pkg.Archive)) {
-        FileError("旧圧縮ファイルが削除出来ません。");
-        return true;
-    }
-    try {
-        platform::DecryptFile(pkg.Encrypted, pkg.Archive, relay::PackageKey(AccInf.PASWORD));
-    } catch (const std::exception&) {
-        FileError("　\r\n暗号解読失敗\r\n ");
-        return true;
-    }
-    TransferStep(false, 2);
-    StepPause();
-
-    // Extraction.
-    {
-        TEscapeKeyBlock noEsc;
-        try {
-            if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
-            if (!Exists(pkg.Archive)) {
-                FileError("　\r\n解読ファイルが見つかりません。\r\n ");
-                return true;
-            }
-            if (!RemoveOld(pkg.Backup)) {
-                FileError("旧復元ファイルが削除出来ません。");
-                return true;
-            }
-            if (platform::Unlha("e " + Quoted(pkg.Archive) + " " + Quoted(pkg.Folder + "\\")) != 0) return true;
-        } catch (const std::exception&) {
-            FileError("　\r\n解凍失敗\r\n ");
-            return true;
-        }
-    }
-    TransferStep(false, 3);
-    StepPause();
+    if (!DownloadPackage(pkg, slot, AccInf.WEB_HOLDER) || !UnpackPackage(pkg, AccInf.PASWORD)) return true;
 
     // Restore and verification.
-    if (!Exists(pkg.Backup)) {
-        FileError("　\r\n解凍ファイルが見つかりません。\r\n ");
-        return true;
-    }
     if (!RestoreReceived(true)) return true;
     if (waitMess_) waitMess_->SetStep(4, QStringLiteral("受信データ復元"), StepState::Done);
     StepPause();

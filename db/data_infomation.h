@@ -69,6 +69,10 @@ public:
     // already taken out). Without quiet a refusal may throw EDataInfomationError.
     int GetShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet);
 
+    // Copies the data set's files of source into target as CopyDataFiles does
+    // (all or nothing); the paste of a shared data area uses it.
+    bool CopyDataSet(const std::string& source, const std::string& target) { return CopyDataFiles(source, target); }
+
     bool IsDataSiyouKengen(const std::string& folder);
     bool IsDataPasswordAuth(const std::string& folder);
     void GetVersionLabel(int major, int minor, std::string& text) const;

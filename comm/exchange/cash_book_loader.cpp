@@ -1,6 +1,7 @@
 #include "comm/exchange/cash_book_loader.h"
 
 #include "comm/exchange/siwake_tax.h"
+#include "comm/exchange/syori_log.h"
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils.h"
@@ -122,14 +123,7 @@ const char* TCashBookLoader::KindCaption(Byte kind)
 
 int TCashBookLoader::GetLogResult()
 {
-    Result = 0;
-    if (!Log.empty()) Result = Log.back().Code;
-    for (const auto& e : Log) {
-        if (e.Kind == 3 || e.Code == 1) {
-            Result = e.Code;
-            break;
-        }
-    }
+    Result = SyoriLogResult(Log);
     return Result;
 }
 

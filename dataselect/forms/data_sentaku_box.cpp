@@ -3,6 +3,7 @@
 #include "comm/data_tusin.h"
 #include "dataselect/forms/data_list_kensaku_box.h"
 #include "dataselect/forms/pr_data_list.h"
+#include "dataselect/forms/server_sentaku_box.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
@@ -1167,9 +1168,15 @@ void TDataSentakuBox::RefreshChildren(int)
     // functions refresh them from their folders.
 }
 
-void TDataSentakuBox::SaveServerDataRec(const TDataListRec&)
+void TDataSentakuBox::SaveServerDataRec(const TDataListRec& rec)
 {
-    // The shared server's list is written with the shared-data functions.
+    ServerBox().SaveServerDataRec(rec);
+}
+
+TServerSentakuBox& TDataSentakuBox::ServerBox()
+{
+    if (!server_) server_ = new TServerSentakuBox(this);
+    return *server_;
 }
 
 void TDataSentakuBox::InfoToListRec(TDataListRec& rec, bool clear)
@@ -1312,38 +1319,9 @@ void TDataSentakuBox::PrintList()
                              platform::mbOK);
         return;
     }
-    TDefaultPrintRec rec;
-    TPrintDlgBox::InitDefaultPrintRec(rec);
-    rec.StyleName = "DataSentakuList";
-    int pressed = 0, orientation = 0;
-    {
-        TDataSentakuPrintDlg dlg(this);
-        dlg.PrintRec = &rec;
-        dlg.CaptionText = QStringLiteral("データリストの印刷");
-        dlg.MessageText = QStringLiteral("データリストを印刷します。");
-        const QColor text = palette().color(QPalette::WindowText);
-        dlg.MessageColor = text.red() | (text.green() << 8) | (text.blue() << 16);
-        dlg.setToolTip(QStringLiteral(
-            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。|"
-            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。"));
-        dlg.ShowPreview = true;
-        dlg.ApplySettings(1);
-        if (RunPrintDialog(dlg) != QDialog::Accepted) return;
-        pressed = dlg.PressedButton;
-        orientation = dlg.Orientation;
-    }
-    if (pressed != 1 && pressed != 2) return;
-    try {
-        TPrDataList list;
-        list.PrintRec = rec;
-        list.ListKind = 0;
-        list.Rows = data_;
-        list.DispIndex = disp_;
-        list.Orientation = orientation;
-        list.PrintDataList(pressed == 1);
-    } catch (const std::exception& e) {
-        ShowErrorDetail("データリストの印刷に失敗しました。", e.what(), platform::MsgType::Error);
-    }
+    PrintDataListWithDialog(
+        this, {"データリストの印刷", "データリストを印刷します。", "データリストの印刷に失敗しました。", 0, &data_, &disp_},
+        RunPrintDialog);
 }
 
 void TDataSentakuBox::PerfectGrid1DblClick()

@@ -110,6 +110,7 @@ protected:
 };
 
 class TDataSentakuPrintDlg;
+class TServerSentakuBox;
 
 class TDataSentakuBox : public TBSDI, public IProcessForm, private ISentakuGridSource {
     Q_OBJECT
@@ -194,6 +195,8 @@ public:
     void btnListUpdateClick();
     // F8: the print dialog of the list, then its print or preview.
     void PrintList();
+    // The shared-data dialog, created on first use and freed with this one.
+    TServerSentakuBox& ServerBox();
     // Shows the list's print dialog modally (tests replace it).
     static std::function<int(TDataSentakuPrintDlg&)> RunPrintDialog;
 
@@ -298,6 +301,7 @@ private:
     TDataListKensakuBox* kensaku_ = nullptr;
     TfmDataTusin* tusin_ = nullptr;
     TxAnimeProgressDialog* progress_ = nullptr;   // the whole-list refresh's, while it runs
+    TServerSentakuBox* server_ = nullptr;
 };
 
 // Registers the dialog under "RvDataSenkaku" (again: no effect); the program

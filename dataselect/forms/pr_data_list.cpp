@@ -3,7 +3,12 @@
 #include "dataselect/forms/data_sentaku_logic.h"
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
+#include "db/fb_error_handler.h"
 #include "print/model/kestrane.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 #include <cmath>
 #include <filesystem>
@@ -131,4 +136,41 @@ void TPrDataList::PrintDataList(bool print, int, int)
         k.Print();
     else
         k.Preview();
+}
+
+void PrintDataListWithDialog(QWidget* owner, const TDataListPrintRequest& request,
+                             const std::function<int(TDataSentakuPrintDlg&)>& runDialog)
+{
+    TDefaultPrintRec rec;
+    TPrintDlgBox::InitDefaultPrintRec(rec);
+    rec.StyleName = "DataSentakuList";
+    int pressed = 0, orientation = 0;
+    {
+        TDataSentakuPrintDlg dlg(owner);
+        dlg.PrintRec = &rec;
+        dlg.CaptionText = QString::fromStdString(request.Caption);
+        dlg.MessageText = QString::fromStdString(request.Message);
+        const QColor text = owner ? owner->palette().color(QPalette::WindowText) : QColor(Qt::black);
+        dlg.MessageColor = text.red() | (text.green() << 8) | (text.blue() << 16);
+        dlg.setToolTip(QStringLiteral(
+            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。|"
+            "［OK］を押すとﾃﾞｰﾀ選択ﾘｽﾄの印刷を実行します。印刷ｲﾒｰｼﾞを確認する場合は［ﾌﾟﾚﾋﾞｭｰ］を押します。"));
+        dlg.ShowPreview = true;
+        dlg.ApplySettings(1);
+        if (runDialog(dlg) != QDialog::Accepted) return;
+        pressed = dlg.PressedButton;
+        orientation = dlg.Orientation;
+    }
+    if (pressed != 1 && pressed != 2) return;
+    try {
+        TPrDataList list;
+        list.PrintRec = rec;
+        list.ListKind = request.ListKind;
+        if (request.Rows) list.Rows = *request.Rows;
+        if (request.DispIndex) list.DispIndex = *request.DispIndex;
+        list.Orientation = orientation;
+        list.PrintDataList(pressed == 1);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(request.FailText, e.what(), platform::MsgType::Error);
+    }
 }

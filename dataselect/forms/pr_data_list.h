@@ -5,7 +5,9 @@
 #include "print/print_dialogs.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 class TKestrane;
 
@@ -40,3 +42,15 @@ private:
     int lines_ = 0, page_ = 1;
     int linesPerPage_ = 55, right_ = 2000, bottom_ = 2820;
 };
+
+// The print of a dialog's list: the list's print dialog (caption and message
+// as given, shown through runDialog), then the list printed (OK) or previewed.
+// A failed print is reported with failText.
+struct TDataListPrintRequest {
+    std::string Caption, Message, FailText;
+    int ListKind = 0;
+    const TDataSentakuRecArray* Rows = nullptr;
+    const TDataSentakuRecDispArray* DispIndex = nullptr;
+};
+void PrintDataListWithDialog(QWidget* owner, const TDataListPrintRequest& request,
+                             const std::function<int(TDataSentakuPrintDlg&)>& runDialog);

@@ -2,21 +2,10 @@
 // the slot folder of a local FTP server with its "bak" copy and size check,
 // the completion requests at the fake relay server, a round trip of a demo
 // company, and the release of a cloud-share area after a failure.
-#include "comm/data_tusin.h"
 #include "comm/relay/relay_settings.h"
-#include "db/common/accrecord.h"
-#include "db/common/appinfo.h"
-#include "db/data_module.h"
 #include "platform/archive/file_cipher.h"
 #include "platform/archive/lha_archive.h"
-#include "platform/dialogs.h"
-#include "platform/firebird/query.h"
-#include "tests/comm/demo_company_fixture.h"
-#include "tests/comm/tusin_test_support.h"
-#include "tests/support/fake_relay_server.h"
-#include "tests/support/ftp_server.h"
-#include "tests/support/made_once.h"
-#include "tests/support/test_support.h"
+#include "tests/comm/tusin_transfer_fixture.h"
 #include "ui/message_box.h"
 #include "ui/xplbutton.h"
 
@@ -32,86 +21,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using hxtest::FtpServer;
+using namespace transfertest;
 using hxtest::ReadFileBytes;
 using hxtest::WriteFileBytes;
 using tusintest::RelayEnv;
 using tusintest::Scalar;
 using tusintest::WithCode;
-
-// The form with the web hand-over counted instead of run.
-class Form : public TfmDataTusin {
-public:
-    using TfmDataTusin::ReceiveDataSet;
-    using TfmDataTusin::SendDataSet;
-    int webUploads = 0;
-    bool SendToWebAnalysis() override
-    {
-        ++webUploads;
-        return true;
-    }
-};
-
-// 基本設定/合算データ区分 and 合算データ数 of a company database.
-void SetGassan(const std::string& file, const std::string& kind, const std::string& count)
-{
-    Scalar(file, "DELETE FROM ACCREG WHERE AGROUP='基本設定' AND ACODE IN ('合算データ区分','合算データ数')");
-    Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ区分', '整数', '" + kind + "')");
-    Scalar(file, "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '" + count + "')");
-}
-
-std::size_t FilesIn(const std::string& folder)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return 0;
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-}
-
-class TusinTransfer : public tusintest::DemoCompanyTest {
-protected:
-    TusinTransfer() : DemoCompanyTest("hx-tusin-transfer") {}
-    void TearDown() override
-    {
-        form_.reset();
-        DemoCompanyTest::TearDown();
-    }
-    // Opens a demo company as the current data set with the test's account.
-    void Open(const std::string& folder, const std::string& password = "pw1")
-    {
-        if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(SystemDef.DataDir, 1, 0);
-        SystemDef.DataDir = folder;
-        ASSERT_TRUE(DM->fnAccDatConnected("", folder, 1));
-        ASSERT_TRUE(DM->fnGetAccInfo());
-        AccInf.PASWORD = password;
-        AccInf.WEB_HOLDER = FtpServer::User;
-    }
-    Form& MakeForm(int kind, const FtpServer& ftp, int row)
-    {
-        form_ = std::make_unique<Form>();
-        form_->FSyoriType = kind;
-        form_->FBackupFileName = kind >= 20 ? "jxacc.fbk" : "hxacc.fbk";
-        form_->FServerInfo.FtpHost = "127.0.0.1";
-        form_->FServerInfo.FtpPassword = FtpServer::Password;
-        form_->PerfectGrid1()->setRowCount(10);
-        form_->PerfectGrid1()->setCurrentCell(row, 0);
-        ftpPort_.reset();   // the old one restores the unset value first
-        ftpPort_ = std::make_unique<hxtest::ScopedEnv>("HX_RELAY_FTP_PORT", std::to_string(ftp.Port()));
-        return *form_;
-    }
-    std::string Journals(const std::string& folder)
-    {
-        return Scalar(folder + "/hxacc.fdb", "SELECT SUM(SIWAKECOUNT) FROM SISETUMST");
-    }
-    std::string Cell(int row, int col)
-    {
-        QTableWidgetItem* i = form_->PerfectGrid1()->item(row, col);
-        return i ? i->text().toStdString() : "";
-    }
-
-    std::unique_ptr<Form> form_;
-    std::unique_ptr<hxtest::ScopedEnv> ftpPort_;
-};
 
 const char* const kAntivirus =
     "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";

@@ -1,0 +1,277 @@
+// The package steps shared by the data-set and the cash-book transfers: the
+// send package (backup, archive, encryption), its upload with the "bak"
+// copy and the size check, the download and the unpacking (decryption,
+// extraction) of a received one.
+#include "comm/data_tusin_package.h"
+
+#include "comm/data_tusin.h"
+#include "comm/escape_key_hook.h"
+#include "comm/relay/relay_settings.h"
+#include "comm/tusin_dialogs.h"
+#include "platform/archive/file_cipher.h"
+#include "platform/archive/lha_archive.h"
+#include "platform/dialogs.h"
+#include "platform/net/ftp_client.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+using platform::MsgType;
+
+namespace tusinpkg {
+
+const char* const kAntivirus =
+    "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";
+const PackTexts kDataSetTexts{"送信用フォルダの作成に失敗しました。", "圧縮エラー", "圧縮失敗"};
+const PackTexts kCashBookTexts{"　\r\n送信用フォルダの作成に失敗しました。\r\n ", "圧縮失敗", "　\r\n圧縮失敗\r\n "};
+
+void FileError(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbYes); }
+void NetFailure(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbOK); }
+void Warning(const std::string& text) { platform::MessageDlg(text, MsgType::Warning, platform::mbOK); }
+
+Package PackageOf(bool send, bool cloud, const std::string& backupFileName)
+{
+    Package p;
+    p.Folder = send ? TfmDataTusin::SendFolder() : TfmDataTusin::ReceiveFolder();
+    const std::string stem = cloud ? "jxacc" : "hxacc";
+    p.Backup = p.Folder + "/" + backupFileName;
+    p.Archive = p.Folder + "/" + stem + ".lzh";
+    p.Encrypted = p.Folder + "/" + stem + ".wen";
+    p.Remote = stem + ".wen";
+    return p;
+}
+
+void RemoveFiles(const Package& p)
+{
+    for (const std::string& f : {p.Backup, p.Archive, p.Encrypted}) RemoveOld(f);
+}
+
+bool RemoveOld(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !fs::exists(path, ec);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string SlotFolder(int slot)
+{
+    char b[8];
+    std::snprintf(b, sizeof b, "/%02d", slot);
+    return b;
+}
+
+namespace {
+// Closes the FTP session quietly.
+void Quit(platform::FtpClient& ftp) noexcept { ftp.Disconnect(); }
+}  // namespace
+
+}  // namespace tusinpkg
+
+using namespace tusinpkg;
+
+bool TfmDataTusin::MakeSendPackage(const Package& pkg, const std::string& password, const PackTexts& texts)
+{
+    if (!MakeFolder(pkg.Folder)) {
+        FileError(texts.FolderFailed);
+        return false;
+    }
+    if (!RemoveOld(pkg.Backup)) {
+        FileError("旧バックアップファイルが削除出来ません。");
+        return false;
+    }
+    if (!BackupForSend(true)) return false;
+    TransferStep(true, 1);
+    StepPause();
+
+    // Archive, with Esc swallowed.
+    {
+        TEscapeKeyBlock noEsc;
+        try {
+            if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
+            if (!RemoveOld(pkg.Archive)) {
+                FileError("旧圧縮ファイルが削除出来ません。");
+                return false;
+            }
+            if (!Exists(pkg.Backup)) {
+                FileError("　\r\nバックアップファイルが見つかりません。\r\n ");
+                return false;
+            }
+            if (platform::Unlha("a " + Quoted(pkg.Archive) + " " + Quoted(pkg.Backup)) != 0) {
+                FileError(texts.ArchiverFailed);
+                return false;
+            }
+            StepPause();
+            if (Exists(pkg.Archive) && !platform::UnlhaCheckArchive(pkg.Archive, 2)) {
+                FileError(kAntivirus);
+                return false;
+            }
+        } catch (const std::exception&) {
+            FileError(texts.ArchiveFailed);
+            return false;
+        }
+    }
+    TransferStep(true, 2);
+
+    // Encryption.
+    if (!Exists(pkg.Archive)) {
+        FileError("　\r\n圧縮ファイルが見つかりません。\r\n ");
+        return false;
+    }
+    if (!RemoveOld(pkg.Encrypted)) {
+        FileError("旧ワークファイルが削除出来ません。");
+        return false;
+    }
+    try {
+        platform::EncryptFile(pkg.Archive, pkg.Encrypted, relay::PackageKey(password));
+    } catch (const std::exception&) {
+        FileError("　\r\n暗号失敗\r\n ");
+        return false;
+    }
+    TransferStep(true, 3);
+    StepPause();
+    return true;
+}
+
+bool TfmDataTusin::UploadPackage(const Package& pkg, int slot, const std::string& user, bool askServerInfo)
+{
+    if (!Exists(pkg.Encrypted)) {
+        FileError("　\r\n暗号化ファイルが見つかりません。\r\n ");
+        return false;
+    }
+    std::error_code ec;
+    const auto localSize = static_cast<std::int64_t>(fs::file_size(pkg.Encrypted, ec));
+    if (askServerInfo && !GetServerInfo()) return false;
+    const auto client = ConnectFtp(user);
+    if (!client) return false;
+    platform::FtpClient& ftp = *client;
+    try {
+        ftp.ChangeDir(SlotFolder(slot));
+    } catch (const std::exception&) {
+        Quit(ftp);
+        NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
+        return false;
+    }
+    const std::string bak = pkg.Remote + "bak";
+    try {
+        // The previous package stays as the "bak" copy until the new one is whole.
+        if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
+        ftp.Put(pkg.Encrypted, pkg.Remote);
+        StepPause();
+        const std::int64_t remoteSize = ftp.Size(pkg.Remote);
+        if (remoteSize != localSize) {
+            if (remoteSize > 0) ftp.Delete(pkg.Remote);
+            if (ftp.Size(bak) > 0) ftp.Rename(bak, pkg.Remote);
+            Quit(ftp);
+            FileError(kAntivirus);
+            return false;
+        }
+        if (ftp.Size(bak) > 0) ftp.Delete(bak);
+    } catch (const std::exception&) {
+        Quit(ftp);
+        NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
+        return false;
+    }
+    Quit(ftp);
+    return true;
+}
+
+bool TfmDataTusin::DownloadPackage(const Package& pkg, int slot, const std::string& user)
+{
+    if (!RemoveOld(pkg.Encrypted)) {
+        FileError("旧ワークファイルが削除出来ません。");
+        return false;
+    }
+    {
+        const auto client = ConnectFtp(user);
+        if (!client) return false;
+        platform::FtpClient& ftp = *client;
+        std::int64_t remoteSize = -1;
+        try {
+            ftp.ChangeDir(SlotFolder(slot));
+            remoteSize = ftp.Size(pkg.Remote);
+        } catch (const std::exception&) {
+            remoteSize = -1;
+        }
+        if (remoteSize < 1) {
+            Quit(ftp);
+            Warning("　\r\nダウンロードファイルが見つかりません。\r\n ");
+            return false;
+        }
+        try {
+            ftp.Get(pkg.Remote, pkg.Encrypted);
+        } catch (const std::exception&) {
+            Quit(ftp);
+            return false;
+        }
+        Quit(ftp);
+    }
+    TransferStep(false, 1);
+    StepPause();
+    return true;
+}
+
+bool TfmDataTusin::UnpackPackage(const Package& pkg, const std::string& password)
+{
+    // Decryption.
+    if (!Exists(pkg.Encrypted)) {
+        FileError("　\r\n受信ファイルが見つかりません。\r\n ");
+        return false;
+    }
+    if (!RemoveOld(pkg.Archive)) {
+        FileError("旧圧縮ファイルが削除出来ません。");
+        return false;
+    }
+    try {
+        platform::DecryptFile(pkg.Encrypted, pkg.Archive, relay::PackageKey(password));
+    } catch (const std::exception&) {
+        FileError("　\r\n暗号解読失敗\r\n ");
+        return false;
+    }
+    TransferStep(false, 2);
+    StepPause();
+
+    // Extraction, with Esc swallowed; a failing archiver ends without a message.
+    {
+        TEscapeKeyBlock noEsc;
+        try {
+            if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
+            if (!Exists(pkg.Archive)) {
+                FileError("　\r\n解読ファイルが見つかりません。\r\n ");
+                return false;
+            }
+            if (!RemoveOld(pkg.Backup)) {
+                FileError("旧復元ファイルが削除出来ません。");
+                return false;
+            }
+            if (platform::Unlha("e " + Quoted(pkg.Archive) + " " + Quoted(pkg.Folder + "\\")) != 0) return false;
+        } catch (const std::exception&) {
+            FileError("　\r\n解凍失敗\r\n ");
+            return false;
+        }
+    }
+    TransferStep(false, 3);
+    StepPause();
+
+    if (!Exists(pkg.Backup)) {
+        FileError("　\r\n解凍ファイルが見つかりません。\r\n ");
+        return false;
+    }
+    return true;
+}

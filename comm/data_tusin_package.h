@@ -1,0 +1,44 @@
+#pragma once
+// The package of a relay-server transfer (backup, LHA archive, encrypted
+// file in the send or receive folder; the remote file in a slot folder) and
+// the small file and message helpers that the data-set and the cash-book
+// transfers share. Internal to the communication form's sources.
+#include <string>
+
+namespace tusinpkg {
+
+struct Package {
+    std::string Folder, Backup, Archive, Encrypted, Remote;
+};
+
+// The files of a send or receive: "hxacc" names, "jxacc" for the cloud kinds.
+Package PackageOf(bool send, bool cloud, const std::string& backupFileName);
+// Deletes the three package files.
+void RemoveFiles(const Package& p);
+
+// True when the file is gone afterwards.
+bool RemoveOld(const std::string& path);
+bool Exists(const std::string& path);
+bool MakeFolder(const std::string& path);
+std::string Quoted(const std::string& s);
+// "/NN" of a slot 1..10.
+std::string SlotFolder(int slot);
+
+// Local file steps: an error with one Yes button; connection, FTP and
+// server messages: an error with OK.
+void FileError(const std::string& text);
+void NetFailure(const std::string& text);
+void Warning(const std::string& text);
+
+extern const char* const kAntivirus;
+
+// The texts of the send-package steps that the transfers word differently.
+struct PackTexts {
+    const char* FolderFailed;    // the send folder could not be made
+    const char* ArchiverFailed;  // the archiver returned non-zero
+    const char* ArchiveFailed;   // the archive step failed otherwise
+};
+extern const PackTexts kDataSetTexts;
+extern const PackTexts kCashBookTexts;
+
+}  // namespace tusinpkg

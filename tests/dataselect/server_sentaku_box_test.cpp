@@ -1,0 +1,451 @@
+// The shared-data dialog over a control database and share roots made of
+// temporary folders; an area "holds data" when it has the company database
+// file (a stand-in) and its information file.
+#include "dataselect/forms/data_list_kensaku_box.h"
+#include "dataselect/forms/data_syosai_info_box.h"
+#include "dataselect/forms/server_sentaku_box.h"
+#include "dataselect/server_area_copy.h"
+#include "db/data_infomation.h"
+#include "platform/inifile.h"
+#include "platform/share_roots.h"
+#include "print/print_dialogs.h"
+#include "tests/db/dm_fixture.h"
+#include "ui/key_controls.h"
+#include "ui/xplbutton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace dmtest;
+using platform::fb::Query;
+using platform::fb::TransactionScope;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Boxes : public IMessageBoxHost {
+public:
+    std::vector<TMessage2InfoRec> box2;
+    std::vector<TMessageInfoRec> box1;
+    int answer1 = 1, answer2 = 1;
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        box2.push_back(info);
+        return answer2;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        box1.push_back(info);
+        return answer1;
+    }
+};
+
+struct AreaSpec {
+    std::string name;            // list name; "" writes no data set
+    int status = 1;
+    int totalSiwake = 100;
+    std::string shougou = "山田商店株式会社";
+    std::string code = "A01";
+};
+
+class ServerBox : public DataRoot {
+protected:
+    void SetUp() override
+    {
+        DataRoot::SetUp();
+        SystemDef.GroupId = 10000;
+        SystemDef.OpCode = 100010001;
+        SystemDef.SysDbVerMajor = 12;
+        SetDataListAutoUpdate(0);
+        AccShareDir = "rideraridir";
+        previousBoxes_ = SetMessageBoxHost(boxes_);
+        MakeControlDb();
+        ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    }
+    void TearDown() override
+    {
+        for (auto& f : forms_)
+            if (f) delete f.data();
+        TServerSentakuBox::RunSyosaiDialog = [](TDataSyosaiInfoBox& d) { return d.exec(); };
+        TServerSentakuBox::RunPrintDialog = [](TDataSentakuPrintDlg& d) { return d.exec(); };
+        SetMessageBoxHost(previousBoxes_);
+        DataRoot::TearDown();
+    }
+    // A share root with the shared folder; its key.
+    std::string Root(const std::string& name, bool withSharedFolder = true)
+    {
+        const std::string folder = root_.Path() + "/" + name;
+        fs::create_directories(withSharedFolder ? folder + "/rideraridir" : folder);
+        std::string key;
+        EXPECT_TRUE(platform::AddShareRoot(folder, key));
+        return key;
+    }
+    std::string Share(const std::string& root) const { return root_.Path() + "/" + root + "/rideraridir"; }
+    void Area(const std::string& folder, const AreaSpec& a)
+    {
+        fs::create_directories(folder);
+        if (a.name.empty()) return;
+        hxtest::WriteFileBytes(folder + "/hxacc.fdb", "x" + a.code);
+        platform::IniFile ini(folder + "/hxacc.ini");
+        ini.WriteInteger("DATASTS", "STATUS", a.status);
+        ini.WriteInteger("DATASTS", "SHARE_STATUS", 1);
+        ini.WriteString("DATAINFO", "DATALISTNAME", a.name);
+        ini.WriteString("DATAINFO", "CODE", a.code);
+        ini.WriteString("DATAINFO", "SHOUGOU", a.shougou);
+        ini.WriteString("DATAINFO", "KISHU", "2021/04/01");
+        ini.WriteString("DATAINFO", "KIMATU", "2022/03/31");
+        ini.WriteInteger("DATAINFO", "NENDO", 3);
+        ini.WriteInteger("DATAINFO", "TOTALSIWAKE", a.totalSiwake);
+        ini.WriteString("DATAINFO", "VERSION1", "12.0.0");
+        ini.WriteString("DATAINFO", "VERSION2", "12.0");
+    }
+    TDataInfomationRec Info(const std::string& folder)
+    {
+        TDataInfomation info;
+        TDataInfomationRec rec;
+        info.ReadDataIni(folder, rec);
+        return rec;
+    }
+    std::vector<std::string> Column(const std::string& sql)
+    {
+        TransactionScope scope(DM->IBTransactionDEF);
+        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add(sql);
+        std::vector<std::string> out;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) out.push_back(q.Fields(0).AsString());
+        q.Close();
+        scope.Commit();
+        return out;
+    }
+    TServerSentakuBox* Open(const std::string& drive)
+    {
+        auto* box = new TServerSentakuBox;
+        forms_.emplace_back(box);
+        box->DriveLetter = drive;
+        box->ApplySettings(1);
+        return box;
+    }
+    static std::vector<std::string> Folders(TServerSentakuBox& box)
+    {
+        std::vector<std::string> v;
+        for (int r = 0; r < box.GridRowCount(); ++r)
+            v.push_back(fs::path(box.Cell(r, server_col::Folder)).filename().string() + ":" + box.Cell(r, server_col::Name));
+        return v;
+    }
+    // Marks the row of folder as the copy source and pastes onto the row of dest.
+    void CopyAndPaste(TServerSentakuBox& box, const std::string& source, const std::string& dest)
+    {
+        ASSERT_TRUE(box.SelectGridRow(box.FindFolderRow(source)));
+        box.F2Click();
+        ASSERT_TRUE(box.CopyMode) << ::testing::PrintToString(Warnings());
+        ASSERT_TRUE(box.SelectGridRow(box.FindFolderRow(dest)));
+        box.F2Click();
+    }
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> v;
+        for (const Shown& s : dialogs_->shown) v.push_back(s.text);
+        return v;
+    }
+
+    std::shared_ptr<Boxes> boxes_ = std::make_shared<Boxes>();
+    std::shared_ptr<IMessageBoxHost> previousBoxes_;
+    std::vector<QPointer<TServerSentakuBox>> forms_;
+};
+
+TEST_F(ServerBox, WithoutASharedFolderTheDriveBoxSaysSoAndNothingCanBeDone)
+{
+    Root("empty", false);   // a root without the shared folder does not qualify
+    TServerSentakuBox* box = Open("Z");
+    ASSERT_EQ(box->cmbDrive->count(), 1);
+    EXPECT_EQ(box->cmbDrive->itemText(0).toStdString(), "[rideraridir]が見つかりません");
+    EXPECT_EQ(box->DriveLetter, "");
+    EXPECT_EQ(box->DriveFolder, "");
+    EXPECT_EQ(box->GridRowCount(), 0);
+    EXPECT_EQ(box->KeyCaption(skF4), "F4:");
+    EXPECT_NE(box->PerfectGrid1->toolTip().toStdString().find("共有割当"), std::string::npos);
+    box->F4Click();   // bare: nothing happens
+    EXPECT_TRUE(input_->seen.empty());
+
+    // A drive given by the caller that no longer qualifies gives way to the first that does.
+    const std::string a = Root("srvA"), b = Root("srvB");
+    TServerSentakuBox* again = Open("Z");
+    EXPECT_EQ(again->DriveLetter, a);
+    EXPECT_EQ(again->DriveFolder, Share("srvA"));
+    EXPECT_EQ(again->cmbDrive->count(), 2);
+    TServerSentakuBox* second = Open(b);
+    EXPECT_EQ(second->DriveFolder, Share("srvB"));
+    EXPECT_EQ(second->cmbDrive->currentIndex(), 1);
+    EXPECT_EQ(second->KeyCaption(skF4), "F4:領域追加");
+}
+
+TEST_F(ServerBox, TheTableIsReadUnlessAutoUpdateIsOnOrTheTableIsEmpty)
+{
+    const std::string key = Root("srv");
+    const std::string share = Share("srv");
+    Area(share + "/sv0001", {"山田商店"});
+    Area(share + "/sv0002", {});
+    TServerSentakuBox* first = Open(key);   // empty table: the folders are scanned
+    EXPECT_EQ(Folders(*first), (std::vector<std::string>{"sv0001:山田商店", "sv0002:空き領域"}));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM SERVERDATALIST"), (std::vector<std::string>{"2"}));
+
+    Area(share + "/sv0003", {"佐藤医院"});
+    TServerSentakuBox* table = Open(key);   // rows in the table: read only
+    EXPECT_EQ(Folders(*table), (std::vector<std::string>{"sv0001:山田商店", "sv0002:空き領域"}));
+
+    SetDataListAutoUpdate(1);
+    TServerSentakuBox* scanned = Open(key);
+    EXPECT_TRUE(scanned->cboxDataListUpdate->isChecked());
+    EXPECT_EQ(Folders(*scanned), (std::vector<std::string>{"sv0001:山田商店", "sv0002:空き領域", "sv0003:佐藤医院"}));
+    scanned->cboxDataListUpdate->setChecked(false);
+    scanned->cboxDataListUpdateClick();
+    EXPECT_EQ(DataListAutoUpdate(), 0);
+}
+
+TEST_F(ServerBox, PastingChecksTheDestinationAndAlwaysFreesBothAreas)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"山田商店", 1, 100});
+    Area(s + "/sv0002", {"壊れた", 10, 50, "別会社", "B01"});
+    Area(s + "/sv0003", {});
+    Area(s + "/sv0004", {"佐藤医院", 1, 500, "山田商店株式会社", "C01"});
+    TServerSentakuBox* box = Open(key);
+    ASSERT_EQ(box->GridRowCount(), 4);
+
+    // Onto itself: only the copy mode ends.
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0001");
+    EXPECT_FALSE(box->CopyMode);
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    EXPECT_TRUE(boxes_->box1.empty() && boxes_->box2.empty());
+
+    // A broken destination: one confirmation, no verification.
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0002");
+    ASSERT_EQ(boxes_->box2.size(), 1u);
+    EXPECT_EQ(boxes_->box2[0].Lines[0].Text, "このデータは破損データのため、データ間の照合チェックは行わずにコピーを行います。");
+    EXPECT_TRUE(boxes_->box1.empty());
+    TDataInfomationRec pasted = Info(s + "/sv0002");
+    EXPECT_EQ(pasted.DataListName, "山田商店～コピー");
+    EXPECT_EQ(pasted.Code, "A01");
+    EXPECT_EQ(pasted.Status, 1);
+    EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/hxacc.fdb"), "xA01");
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    EXPECT_EQ(box->Cell(box->CurrentRow(), server_col::Folder), s + "/sv0002");
+    EXPECT_EQ(box->Cell(box->CurrentRow(), server_col::Name), "山田商店～コピー");
+
+    // No company database at the destination: no questions.
+    boxes_->box2.clear();
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0003");
+    EXPECT_TRUE(boxes_->box1.empty() && boxes_->box2.empty());
+    EXPECT_EQ(Info(s + "/sv0003").DataListName, "山田商店～コピー");
+
+    // More journal entries at the destination: the counts and the consent.
+    boxes_->answer1 = 2;   // not agreed
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0004");
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    const TMessageInfoRec& m = boxes_->box1[0];
+    EXPECT_EQ(m.Kind, 2);
+    EXPECT_EQ(m.AgreeCaption, "データ貼り付け処理の続行に同意します。");
+    EXPECT_EQ(m.Lines, (std::vector<std::string>{"仕訳件数(修正・削除仕訳含む)が減っています。", "　【貼り付け元】：100 件",
+                                                 "　【貼り付け先】：500 件", ""}));
+    EXPECT_EQ(Info(s + "/sv0004").DataListName, "佐藤医院");
+    EXPECT_EQ(Info(s + "/sv0004").Status, 1);
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    boxes_->answer1 = 1;
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0004");
+    EXPECT_EQ(Info(s + "/sv0004").DataListName, "山田商店～コピー");
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE PASNAME='" + s + "/sv0004'"),
+              (std::vector<std::string>{"山田商店～コピー"}));
+}
+
+TEST_F(ServerBox, APasteIntoItsOwnSubFolderStopsAndFreesBothAreas)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"山田商店"});
+    Area(s + "/sv0001/inner", {"中", 1, 100, "山田商店株式会社"});
+    // The inner folder listed as an area of its own (as an older list may hold it).
+    TDataSentakuListCtl ctl;
+    ctl.ServerList = 1;
+    for (const auto& [folder, name] : {std::pair{s + "/sv0001", "山田商店"}, std::pair{s + "/sv0001/inner", "中"}}) {
+        TDataListRec row;
+        row.NETDRIVE = 1;
+        row.PASNAME = folder;
+        row.ENTTEXT = name;
+        row.KISHU = row.KIMATU = 1;
+        ASSERT_TRUE(ctl.UpdateServerDataListRecord(row, 1, true));
+    }
+    TServerSentakuBox* box = Open(key);
+    ASSERT_EQ(box->GridRowCount(), 2);
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0001/inner");
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"貼付先にコピー元のパスが含まれています。処理を中断します。"}));
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    EXPECT_EQ(Info(s + "/sv0001/inner").Status, 1);
+    EXPECT_EQ(Info(s + "/sv0001/inner").DataListName, "中");
+}
+
+// A copy that fails part-way is reported and leaves the destination's files,
+// list row and information as they were.
+TEST_F(ServerBox, AFailedCopyLeavesTheDestinationAsItWas)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"山田商店"});
+    Area(s + "/sv0001/01", {"支店", 1, 10, "山田商店株式会社", "A01-1"});
+    Area(s + "/sv0002", {"佐藤医院", 1, 100, "山田商店株式会社", "C01"});
+    TServerSentakuBox* box = Open(key);
+    box->CopyAreaProc = [](TDataInfomation& info, const std::string& from, const std::string& to, bool childOnly) {
+        // The child's database cannot be copied.
+        const auto plain = info.CopyFileProc;
+        info.CopyFileProc = [plain](const std::string& a, const std::string& b) {
+            return a.find("/01/") == std::string::npos && plain(a, b);
+        };
+        const bool copied = CopyDataArea(info, from, to, childOnly);
+        info.CopyFileProc = plain;
+        return copied;
+    };
+    const auto before = Column("SELECT ENTTEXT||':'||DATACODE FROM SERVERDATALIST ORDER BY PASNAME");
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0002");
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0].rfind("データのコピーに失敗しました。", 0), 0u);
+    EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/hxacc.fdb"), "xC01");
+    EXPECT_EQ(Info(s + "/sv0002").DataListName, "佐藤医院");
+    EXPECT_EQ(Info(s + "/sv0002").Status, 1);
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    EXPECT_EQ(Column("SELECT ENTTEXT||':'||DATACODE FROM SERVERDATALIST ORDER BY PASNAME"), before);
+    EXPECT_EQ(box->Cell(box->FindFolderRow(s + "/sv0002"), server_col::Name), "佐藤医院");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(s)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"sv0001", "sv0002"}));   // no work folder left behind
+
+    // With the copy working, the child comes along.
+    box->CopyAreaProc = [](TDataInfomation& info, const std::string& from, const std::string& to, bool childOnly) {
+        return CopyDataArea(info, from, to, childOnly);
+    };
+    dialogs_->shown.clear();
+    CopyAndPaste(*box, s + "/sv0001", s + "/sv0002");
+    EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+    EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/hxacc.fdb"), "xA01");
+    EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/01/hxacc.fdb"), "xA01-1");
+}
+
+TEST_F(ServerBox, AreasAreAddedUpToTwoThousand)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0007", {});
+    TServerSentakuBox* box = Open(key);
+    input_->script = {[](TInputDlgBox& d) { return TypeAndOk(d, U"SV0010"); },
+                      [](TInputDlgBox& d) { return TypeAndOk(d, U"sv0010"); }};
+    box->DataRecs.resize(1999);
+    box->AddArea();
+    ASSERT_EQ(input_->seen.size(), 1u);
+    EXPECT_EQ(input_->seen[0].inputText, "sv0008");
+    EXPECT_EQ(input_->seen[0].message, "新しく作成するフォルダ名を入力して下さい。");
+    EXPECT_TRUE(fs::is_directory(s + "/sv0010"));   // lower-cased
+    EXPECT_EQ(box->Cell(box->CurrentRow(), server_col::Folder), s + "/sv0010");
+    EXPECT_EQ(box->Cell(box->CurrentRow(), server_col::Name), "新しい領域");
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE PASNAME='" + s + "/sv0010'"),
+              (std::vector<std::string>{"新しい領域"}));
+    box->AddArea();
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"\"" + s + "/sv0010\"は既に作成されています。"}));
+
+    dialogs_->shown.clear();
+    box->DataRecs.resize(2000);
+    box->AddArea();
+    EXPECT_EQ(input_->seen.size(), 2u);
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"これ以上の領域追加は行えません。(最大2000件)"}));
+}
+
+TEST_F(ServerBox, HeadersSortAndTypedCodesFindTheirRow)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"甲", 1, 1, "甲社", "X1"});
+    Area(s + "/sv0002", {"乙", 1, 1, "乙社", "AB2"});
+    Area(s + "/sv0003", {"丙", 1, 1, "丙社", "ab3"});
+    TServerSentakuBox* box = Open(key);
+    box->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->SortColumn, server_col::Folder);
+    EXPECT_FALSE(box->SortDescending);
+    box->PerfectGrid1HeaderClick(server_col::Folder);
+    EXPECT_TRUE(box->SortDescending);
+    EXPECT_EQ(box->GridModel->Headers[server_col::Folder], "データフォルダ▼");
+    EXPECT_EQ(box->Cell(0, server_col::Folder), s + "/sv0003");
+    box->PerfectGrid1HeaderClick(server_col::Code);
+    EXPECT_EQ(box->SortColumn, server_col::Code);
+    EXPECT_FALSE(box->SortDescending);
+    EXPECT_EQ(box->GridModel->Headers[server_col::Code], "コード▲");
+    EXPECT_EQ(box->GridModel->Headers[server_col::Folder], "データフォルダ");
+    for (int c : {server_col::No, server_col::Cloud, server_col::Share}) {
+        box->PerfectGrid1HeaderClick(c);
+        EXPECT_EQ(box->SortColumn, server_col::Code);
+    }
+
+    // Typed "a" then "b": the next row whose code starts with "ab", any case.
+    box->PerfectGrid1->setFocus();
+    ASSERT_TRUE(box->SelectGridRow(box->FindFolderRow(s + "/sv0002")));
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(box->IncSerchTimer->interval(), 500);
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(box->IncSerchTimer->interval(), 1000);
+    EXPECT_EQ(box->IncSearchText, "ab");
+    box->IncSerchTimerTimer();
+    EXPECT_EQ(box->Cell(box->CurrentRow(), server_col::Code), "ab3");
+    EXPECT_EQ(box->IncSearchText, "");
+    for (char c : std::string("abcdefghij")) box->PerfectGrid1KeyDown(c);
+    EXPECT_EQ(box->IncSearchText, "abcdefghij");
+    EXPECT_EQ(box->txtIncSerch->text().toStdString(), "abcdefgh");
+    box->IncSerchTimerTimer();
+    box->hide();
+}
+
+TEST_F(ServerBox, PrintDetailsAndTheRowOfTheDataSelection)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"山田商店", 3});
+    platform::IniFile(s + "/sv0001/hxacc.ini").WriteInteger("DATASTS", "OPCODE", 100010002);
+    TServerSentakuBox* box = Open(key);
+    EXPECT_EQ(Column("SELECT DATALOCK FROM SERVERDATALIST"), (std::vector<std::string>{"1"}));
+    std::string caption;
+    TServerSentakuBox::RunPrintDialog = [&](TDataSentakuPrintDlg& d) {
+        caption = d.CaptionText.toStdString();
+        return 0;
+    };
+    box->F8Click();
+    EXPECT_EQ(caption, "共有データリストの印刷");
+
+    // The details dialog's recovery frees the folder.
+    ASSERT_TRUE(box->SelectGridRow(0));
+    TServerSentakuBox::RunSyosaiDialog = [](TDataSyosaiInfoBox& d) {
+        EXPECT_EQ(d.ServerMode, 1);
+        EXPECT_FALSE(d.CanEdit);
+        d.StatusClear = true;
+        return 1;
+    };
+    box->btnDataInfoClick();
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    EXPECT_EQ(Column("SELECT DATALOCK FROM SERVERDATALIST"), (std::vector<std::string>{"0"}));
+
+    // The data selection's refresh writes the shared row and the information file.
+    TDataListRec row = box->DataRecs[0];
+    row.ENTTEXT = "山田商店（本社）";
+    row.UPDATE_LOCK = 1;
+    box->SaveServerDataRec(row);
+    EXPECT_EQ(Info(s + "/sv0001").DataListName, "山田商店（本社）");
+    EXPECT_EQ(Info(s + "/sv0001").UpdateLock, 1);
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST"), (std::vector<std::string>{"山田商店（本社）"}));
+    EXPECT_TRUE(box->SetShareState(s + "/sv0001", 2));
+    EXPECT_FALSE(box->SetShareState(s + "/sv0001", 2));
+    EXPECT_EQ(Info(s + "/sv0001").ShareStatus, 2);
+    EXPECT_FALSE(box->SetShareState(s + "/sv0001", 3));
+}
+
+}  // namespace
