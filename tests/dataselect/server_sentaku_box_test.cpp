@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
