@@ -509,13 +509,6 @@ void TDataSentakuBox::BuildControls()
     connect(FKeys[skF1], &TxPlButton::clicked, this, [this] { F1Click(); });
     connect(FKeys[skF12], &TxPlButton::clicked, this, [this] { F12Click(); });
     connect(FKeys[skF8], &TxPlButton::clicked, this, [this] { PrintList(); });
-    // F2 to F5 do what their keys do.
-    for (const auto& [k, code] : {std::pair{skF2, Qt::Key_F2}, std::pair{skF3, Qt::Key_F3}, std::pair{skF4, Qt::Key_F4},
-                                  std::pair{skF5, Qt::Key_F5}})
-        connect(FKeys[k], &TxPlButton::clicked, this, [this, code] {
-            int key = code;
-            FormKeyUp(key, Qt::NoModifier);
-        });
     for (const auto& [k, key] : {std::pair{skF2, Qt::Key_F2}, {skF3, Qt::Key_F3}, {skF4, Qt::Key_F4}, {skF5, Qt::Key_F5}})
         connect(FKeys[k], &TxPlButton::clicked, this, [this, key = key] { PressKey(key); });
 }
