@@ -419,6 +419,14 @@ Place Permitted(const std::string& clientPath, const std::vector<fs::path>& root
             place.names.push_back(name);
         }
         place.root = Fd(::open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // A data place whose folder is not made yet is reached from its
+        // nearest existing parent, walked down by name like the rest: the
+        // path still lies inside the place, so nothing beside it is reached.
+        for (fs::path base = r; !place.root.ok() && errno == ENOENT && base != base.root_path();) {
+            place.names.insert(place.names.begin(), base.filename().string());
+            base = base.parent_path();
+            place.root = Fd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
         if (!place.root.ok()) Refuse("cannot open the folder " + r.string() + ": " + std::strerror(errno));
         return place;
     }

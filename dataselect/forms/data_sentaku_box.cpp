@@ -387,6 +387,8 @@ TDataSentakuBox::TDataSentakuBox(QWidget* owner) : TBSDI(owner)
         btnKyoyuDataDown->hide();
         cboxKyoyuDataAuto->hide();
         pnlDataMan->show();
+        btnDataMan->setEnabled(true);
+        cmbDataMan->installEventFilter(this);
     }
     cloudOffered_ = DM && DM->fnCloudShareEnabled(0);
     SetupGridColumns();
@@ -421,17 +423,23 @@ void TDataSentakuBox::BuildControls()
     btnDataMan->setEnabled(false);
     cboxKyoyuDataAuto = new TxCheckBox(QStringLiteral("共有データの取得と保管を自動化する"), this);
     cboxKyoyuDataAuto->setGeometry(8, 8, 300, 24);
-    cboxKyoyuDataAuto->setEnabled(false);   // the shared-data transfers are not part of this build
     btnCloudShare = tool("ｸﾗｳﾄﾞ", 420, false);
     btnKyoyuDataUp = tool("共有保管", 494, false);
     btnKyoyuDataDown = tool("共有取得", 568, false);
     btnSearchCancel = tool("検索解除", 642, false);
     btnSearch = tool("検索", 716, true);
-    btnDataInfo = tool("情報", 790, false);
+    btnDataInfo = tool("情報", 790, true);
     btnListUpdate = tool("更新", 864, true);
     connect(btnSearchCancel, &QToolButton::clicked, this, [this] { btnSearchCancelClick(); });
     connect(btnSearch, &QToolButton::clicked, this, [this] { btnSearchClick(); });
     connect(btnListUpdate, &QToolButton::clicked, this, [this] { btnListUpdateClick(); });
+    connect(btnKyoyuDataDown, &QToolButton::clicked, this, [this] { btnKyoyuDataDownClick(); });
+    connect(btnKyoyuDataUp, &QToolButton::clicked, this, [this] { btnKyoyuDataUpClick(); });
+    connect(cboxKyoyuDataAuto, &QAbstractButton::clicked, this, [this] { cboxKyoyuDataAutoClick(); });
+    connect(btnCloudShare, &QToolButton::clicked, this, [this] { btnCloudShareClick(); });
+    connect(btnDataInfo, &QToolButton::clicked, this, [this] { btnDataInfoClick(); });
+    connect(cmbDataMan, &QComboBox::activated, this, [this] { cmbDataManChange(); });
+    connect(btnDataMan, &TxPlButton::clicked, this, [this] { btnDataManClick(); });
 
     PerfectGrid1 = new TSentakuGrid(this);
     PerfectGrid1->setObjectName(QStringLiteral("PerfectGrid1"));
@@ -600,6 +608,7 @@ void TDataSentakuBox::PrepareRun()
 void TDataSentakuBox::InitDisplay()
 {
     SetHints();
+    if (ConnectMode == 1 || ConnectMode == 2) FillPlaceCombo();
     kensaku_->ListType = 0;
     kensaku_->SelectRecord(cond_);
     listShown_ = true;
@@ -901,10 +910,10 @@ void TDataSentakuBox::UpdateKeyCaptions()
     in.AutoBoxChecked = cboxKyoyuDataAuto->isChecked();
     in.KyoyuDataAuto = SystemDef.KyoyuDataAuto;
     in.GridOrPanelDisabled = !PerfectGrid1->isEnabled() || !PanelBottom->isEnabled();
-    // Save, restore, the carry-out and the release of a shared row are not
-    // part of this build: their keys stay bare.
-    const bool serverMode = ConnectMode == 1 || ConnectMode == 2;
-    in.Available = {true, true, true, true, serverMode, true, false, false, true, true};
+    // Save, restore and the carry-out are not part of this build: their keys
+    // stay bare. F4 is the area addition in the server modes and the release
+    // of a shared row in stand-alone mode.
+    in.Available = {true, true, true, true, true, true, false, false, true, true};
     TKeyCaptionResult r = ComputeKeyCaptions(in);
     if (r.Captions[skF3] == "F3:持ち出し") r.Captions[skF3] = BareKeyCaptions[skF3];
     keyMode_ = r.KeyMode;
@@ -912,10 +921,9 @@ void TDataSentakuBox::UpdateKeyCaptions()
     if (r.PasteHint)
         PerfectGrid1->setToolTip(QStringLiteral("貼り付け先を選択して［F2］を押します。|貼り付け先を選択して［F2］を押します。\r\nｺﾋﾟｰ処理を中断する場合は［ESC］を押します。"));
     if (in.GridActive && in.HasRow) ShowControlHint(PerfectGrid1, HintArea);
-    // The shared-data and details functions are not part of this build.
-    btnKyoyuDataDown->setEnabled(false);
-    btnKyoyuDataUp->setEnabled(false);
-    btnCloudShare->setEnabled(false);
+    btnKyoyuDataDown->setEnabled(r.KyoyuDownEnabled);
+    btnKyoyuDataUp->setEnabled(r.KyoyuUpEnabled);
+    btnCloudShare->setEnabled(r.CloudEnabled);
     if (!r.SearchEnabled) {
         btnSearch->setEnabled(false);
         btnSearchCancel->setEnabled(false);
@@ -1281,6 +1289,8 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
     }
     case Qt::Key_F4:
         if (KeyCaption(skF4) == "F4:領域追加") AddArea();
+        else if (ConnectMode == 0 && !KeyIsOff(KeyCaption(skF4))) UnassignShared();
+        UpdateKeyCaptions();
         key = 0;
         break;
     case Qt::Key_F5:
@@ -1382,7 +1392,7 @@ void TDataSentakuBox::F12Click()
                 ShowMessageBox2(m);
             } else if (syoriType_ == 5) {
                 if (cloudOffered_ && rec.CLOUD == 1) info("クラウドシェアデータのため選択できません。他の場所を選んで下さい。");
-                else info("持ち出し・持ち帰りはこのプログラムでは利用できません。");
+                else if (AutoFetchShared(row)) info("持ち出し・持ち帰りはこのプログラムでは利用できません。");
             } else {
                 SystemDef.DataDir = chosenPath_;
                 SystemDef.DataListPath = chosenListPath_;
@@ -1543,7 +1553,8 @@ void TDataSentakuBox::btnListUpdateClick()
 void TDataSentakuBox::FormShowing()
 {
     UpdateKeyCaptions();
-    FocusCurrentData();
+    if (skipFocusCurrent_) skipFocusCurrent_ = false;
+    else FocusCurrentData();
     PerfectGrid1->setFocus();
     UpdateKeyCaptions();
 }

@@ -113,6 +113,9 @@ protected:
 
 class TDataSentakuPrintDlg;
 class TServerSentakuBox;
+class TDataPlaceBox;
+class TDataSyosaiInfoBox;
+class TfrmTusinSettei;
 
 class TDataSentakuBox : public TBSDI, public IProcessForm, private ISentakuGridSource {
     Q_OBJECT
@@ -230,6 +233,46 @@ public:
     // Shows the list's print dialog modally (tests replace it).
     static std::function<int(TDataSentakuPrintDlg&)> RunPrintDialog;
 
+    // ---- shared data (data_sentaku_shared.cpp) ----
+    // 0 local data, 1 stored on the shared server, 2 fetched to this computer.
+    static int SharedState(const TDataListRec& rec);
+    int SharedState(int row) const;
+    // Fetch and store of the current row's entry: the back end's result (1 done).
+    int FetchShared(bool quiet);
+    int StoreShared(bool quiet);
+    // True when nothing is to be done or a quiet fetch and store both worked.
+    bool SyncSharedCopy();
+    // KYOYULOCK := lock for the entry and its children, with their shared states.
+    void SetSharedMark(int lock, TDataSentakuRec& entry);
+    // F4 (stand-alone): the row becomes an empty local row; true when its local copy was removed.
+    bool UnassignShared();
+    // The choice's automatic fetch and store (true: the choice goes on).
+    bool AutoFetchShared(int row);
+    bool AutoStoreShared(int row);
+    void btnKyoyuDataDownClick();
+    void btnKyoyuDataUpClick();
+    void cboxKyoyuDataAutoClick();
+    // The shared-data dialog's modal run (tests replace it).
+    static std::function<int(TServerSentakuBox&)> RunServerDialog;
+
+    // ---- cloud share, data places, details (data_sentaku_manage.cpp) ----
+    void btnCloudShareClick();
+    // Server modes: the named places into cmbDataMan, the current one selected.
+    void FillPlaceCombo();
+    void cmbDataManChange();
+    void cmbDataManExit();
+    void btnDataManClick();
+    void btnDataInfoClick();
+    TDataPlaceBox& PlaceBox();
+    TDataSyosaiInfoBox& SyosaiBox();
+    int PlaceRec() const { return placeRec_; }
+    const std::string& PlacePath() const { return placePath_; }
+    // The modal runs and the cloud-share send (tests replace them).
+    static std::function<int(TfrmTusinSettei&, const std::string&)> RunCloudSettings;
+    static std::function<int(TfmDataTusin&, const std::string&)> RunCloudSend;
+    static std::function<int(TDataPlaceBox&)> RunPlaceDialog;
+    static std::function<int(TDataSyosaiInfoBox&)> RunSyosaiDialog;
+
     // ---- state a caller or test reads ----
     int SortColumn() const { return sortCol_; }
     bool SortDescending() const { return sortDesc_; }
@@ -271,6 +314,7 @@ protected:
     void FormKeyUp(int& key, Qt::KeyboardModifiers shift) override;
     void FormClose(TCloseAction& action) override;
     void FormShowing() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -293,13 +337,12 @@ private:
     // True when the close may go on; may change r.
     bool CloseQuery(int& r);
     // Copy and paste helpers (data_sentaku_copy.cpp).
-    TDataListRec& RowRecRef(int row);
     TDataSentakuRec& EntryOf(int row);
     bool EntryHasBrokenChild(int row) const;
     void SetRowLockOf(int row, bool take);
     void StartCopy(int row);
     void Paste(int row);
-    // The steps after a complete paste that belong to the shared data.
+    // A complete paste onto fetched shared data: stored back quietly, marked fetched again.
     void AfterPaste(int row);
     // Frees a pending copy's source (state 1).
     void CancelCopy();
@@ -312,6 +355,16 @@ private:
     void RefreshChildren(int row);
     // The server list's row of a fetched shared data set after a refresh.
     void SaveServerDataRec(const TDataListRec& rec);
+    // The record of a grid row, to change it in place.
+    TDataListRec& RowRecord(int row);
+    void SaveRowRecord(int row);
+    // Runs job under the progress dialog (no cancel button).
+    void WithProgress(const char* caption, const char* text, const std::function<void()>& job);
+    bool skipFocusCurrent_ = false;   // the next showing keeps the cursor where it is
+    TDataPlaceBox* places_ = nullptr;
+    TDataSyosaiInfoBox* syosai_ = nullptr;
+    TfrmTusinSettei* tusinSettei_ = nullptr;
+    bool fillingPlaces_ = false, placeChanging_ = false;
 
     int syoriType_ = 0;
     std::vector<std::string> params_;

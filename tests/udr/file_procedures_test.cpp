@@ -186,6 +186,17 @@ TEST_P(FileProcedures, DirectoryOperations)
     EXPECT_EQ(Dir("MKDIR", place_ + "/決算データ"), 1);
     EXPECT_TRUE(fs::is_directory(place_ + "/決算データ"));
     EXPECT_EQ(Dir("DEXIST", place_ + "/決算データ"), 1);
+
+    // A new place's row comes first; then its folder can be asked for and made.
+    const std::string fresh = place_ + "07";
+    Exec("INSERT INTO DATAPLACEMAN (REC, NAME, PATH) VALUES (7, 'N', '" + fresh + "')");
+    EXPECT_EQ(Dir("DEXIST", fresh), 0);
+    EXPECT_EQ(Dir("MKDIR", fresh + "/0001"), 1);
+    EXPECT_TRUE(fs::is_directory(fresh + "/0001"));
+    EXPECT_EQ(Dir("DEXIST", fresh), 1);
+    EXPECT_THROW(Dir("RMDIR", fresh), FbError) << "the place itself stays";
+    EXPECT_THROW(Dir("MKDIR", place_ + "08"), FbError) << "a folder beside it without a row";
+    fs::remove_all(fresh);
 }
 
 TEST_P(FileProcedures, PathsOutsideThePermittedFoldersAreRefused)
