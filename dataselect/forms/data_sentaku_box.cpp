@@ -922,8 +922,8 @@ void TDataSentakuBox::UpdateKeyCaptions()
     in.KyoyuDataAuto = SystemDef.KyoyuDataAuto;
     in.GridOrPanelDisabled = !PerfectGrid1->isEnabled() || !PanelBottom->isEnabled();
     // Save, restore and the carry-out are not part of this build: their keys
-    // stay bare. F4 adds an area in the server modes and unassigns shared
-    // data stand-alone.
+    // stay bare. F4 is the area addition in the server modes and the release
+    // of a shared row in stand-alone mode.
     in.Available = {true, true, true, true, true, true, false, false, true, true};
     TKeyCaptionResult r = ComputeKeyCaptions(in);
     if (r.Captions[skF3] == "F3:持ち出し") r.Captions[skF3] = BareKeyCaptions[skF3];

@@ -343,13 +343,12 @@ private:
     // True when the close may go on; may change r.
     bool CloseQuery(int& r);
     // Copy and paste helpers (data_sentaku_copy.cpp).
-    TDataListRec& RowRecRef(int row);
     TDataSentakuRec& EntryOf(int row);
     bool EntryHasBrokenChild(int row) const;
     void SetRowLockOf(int row, bool take);
     void StartCopy(int row);
     void Paste(int row);
-    // The steps after a complete paste that belong to the shared data.
+    // A complete paste onto fetched shared data: stored back quietly, marked fetched again.
     void AfterPaste(int row);
     // Frees a pending copy's source (state 1).
     void CancelCopy();

@@ -112,11 +112,6 @@ std::function<int(const std::string&)> TDataSentakuBox::RunKihonWizProc = [](con
     return RunProcessProc ? RunProcessProc("RvKihonWiz", 1, params) : -1;
 };
 
-TDataListRec& TDataSentakuBox::RowRecRef(int row)
-{
-    return const_cast<TDataListRec&>(RowRec(row));
-}
-
 TDataSentakuRec& TDataSentakuBox::EntryOf(int row)
 {
     return data_.at(static_cast<std::size_t>(GridRow(row).Entry()));
@@ -131,7 +126,7 @@ bool TDataSentakuBox::EntryHasBrokenChild(int row) const
 
 void TDataSentakuBox::SetRowLockOf(int row, bool take)
 {
-    TDataListRec& rec = RowRecRef(row);
+    TDataListRec& rec = RowRecord(row);
     rec.DATALOCK = take ? OwnLock() : 0;
     SaveListRec(rec);
 }
@@ -338,7 +333,7 @@ void TDataSentakuBox::Paste(int row)
     TCloudShareIO cloud;
     cloud.ClearSetting(SystemDef.HostName, target);
     TDataInfomationRec company;
-    TDataListRec& rec = RowRecRef(row);
+    TDataListRec& rec = RowRecord(row);
     if (di.ReadDataInfo(target, company) == 1) {
         company.DataListName = copy_.Name;
         company.UpdateLock = copy_.Rec.UPDATE_LOCK;
@@ -362,9 +357,16 @@ void TDataSentakuBox::Paste(int row)
     AfterPaste(row);
 }
 
-void TDataSentakuBox::AfterPaste(int)
+void TDataSentakuBox::AfterPaste(int row)
 {
-    // A fetched shared target is stored back with the shared-data functions.
+    // A fetched shared target goes back to the server without a question.
+    if (row < 0 || row >= GridRowCount() || SharedState(row) != 2) return;
+    SelectGridRow(row);
+    if (StoreShared(true) > 0 && row < GridRowCount()) SetSharedMark(1, EntryOf(ParentRow(row)));
+    if (row < GridRowCount()) {
+        DataListRefresh(row);
+        SelectGridRow(row);
+    }
 }
 
 int TDataSentakuBox::CheckPattern(const std::string& word, const TDataInfomationRec& source, const std::string& targetFolder)
@@ -584,7 +586,7 @@ int TDataSentakuBox::NewData()
     std::snprintf(params, sizeof params, "DataPath=%s\rDataListRec=%d\rPHandle=%lld", folder.c_str(), RowRec(row).REC,
                   static_cast<long long>(winId()));
     const int result = RunKihonWizProc ? RunKihonWizProc(params) : -1;
-    TDataListRec& rec = RowRecRef(row);
+    TDataListRec& rec = RowRecord(row);
     if (result == 1) {
         ctl_->GetDataListRecord(0, rec, true);
         TDataSentakuRec& entry = EntryOf(row);
@@ -603,6 +605,11 @@ int TDataSentakuBox::NewData()
         DM->RmDir(folder, ConnectMode, false);
     }
     if (ServerMode()) SetRowLockOf(row, false);
+    if (row < GridRowCount() && SharedState(row) == 2) {
+        SelectGridRow(row);
+        const bool stored = result != 1 || StoreShared(true) > 0;
+        if (stored && row < GridRowCount()) SetSharedMark(1, EntryOf(ParentRow(row)));
+    }
     if (row < GridRowCount()) DataListRefresh(row);
     return 1;
 }
@@ -762,7 +769,7 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
     box.AgreeCaption = "データの削除に同意します";
     if (ShowMessageBox(box) != 1) return 1;
 
-    RowRecRef(row).DATA_STATUS = 0;
+    RowRecord(row).DATA_STATUS = 0;
     bool ok = false;
     if (ConnectMode == 0) {
         ok = DM->RmDir(folder, 0, false);

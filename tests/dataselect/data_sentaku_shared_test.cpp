@@ -2,10 +2,12 @@
 // set lives in an area under a share root, fetched into the local slot
 // "<SysDir>/<REC as four digits>" and stored back.
 #include "comm/tusin_settei.h"
+#include "dataselect/data_folder_copy.h"
 #include "dataselect/forms/data_sentaku_box.h"
 #include "dataselect/forms/data_syosai_info_box.h"
 #include "dataselect/forms/server_sentaku_box.h"
 #include "db/data_infomation.h"
+#include "platform/inifile.h"
 #include "tests/db/dm_fixture.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
@@ -448,6 +450,54 @@ TEST_F(SharedRows, ChangingTheDataPlaceRestsTheListUntilTheBoxIsLeftThenListsTha
     box->F12Click();
     EXPECT_EQ(box->result(), 1);
     EXPECT_EQ(SystemDef.DataDir, place2 + "/0001");
+}
+
+TEST_F(SharedRows, APasteOntoAFetchedSharedRowIsStoredBackOnlyWhenTheCopyHeld)
+{
+    {
+        // The source's company data has a name and a fiscal year.
+        ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+        TransactionScope scope(DM->IBTransactionDAT);
+        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add("UPDATE OR INSERT INTO ACCDEF1 (REC,SHOUGOU,NENDO,KISHU,KIMATU) VALUES (1,'元商事',2,'2021-04-01','2022-03-31') MATCHING (REC)");
+        q.ExecQuery();
+        scope.Commit();
+        DM->fnAccDatDisconnect(dataDir_, 0, 0);
+    }
+    DataSet(sysDir_ + "/0001", "元商店");
+    Row(1, sysDir_ + "/0001", "元商店", 0, 0);
+    const std::string area = share_ + "/sv0003";
+    DataSet(area, "共有商店", 2);
+    DataSet(Slot(3), "共有商店", 2);   // fetched to this computer
+    Row(3, area, "共有商店", 1, 1);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    auto paste = [&] {
+        ASSERT_TRUE(box->SelectDataFolder(sysDir_ + "/0001"));
+        box->PressKey(Qt::Key_F2);
+        ASSERT_TRUE(box->CopyPending());
+        ASSERT_TRUE(box->SelectDataFolder(Slot(3)));
+        ASSERT_EQ(box->SharedState(box->CurrentRow()), 2);
+        box->PressKey(Qt::Key_F2);
+        EXPECT_FALSE(box->CopyPending());
+    };
+    auto areaName = [&] { return platform::IniFile(area + "/hxacc.ini").ReadString("DATAINFO", "DATALISTNAME", ""); };
+
+    // A failed copy stores nothing.
+    const auto saved = FolderCopyFileProc;
+    FolderCopyFileProc = [](const fs::path&, const fs::path&) { return false; };
+    paste();
+    FolderCopyFileProc = saved;
+    EXPECT_EQ(areaName(), "共有商店");
+    ASSERT_EQ(dialogs_->shown.size(), 1u);
+    EXPECT_EQ(dialogs_->shown[0].text.rfind("データのコピーに失敗しました。", 0), 0u);
+    dialogs_->shown.clear();
+
+    paste();
+    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown.at(0).text;
+    EXPECT_EQ(platform::IniFile(Slot(3) + "/hxacc.ini").ReadString("DATAINFO", "DATALISTNAME", ""), "元商店～コピー");
+    EXPECT_EQ(areaName(), "元商店～コピー");
+    EXPECT_EQ(One("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "1");
+    EXPECT_EQ(box->SharedState(box->CurrentRow()), 2);
 }
 
 }  // namespace
