@@ -66,14 +66,13 @@ protected:
         box.Setup(1, "");
         EXPECT_EQ(box.FirstIndex(), 0);
         auto& table = box.Steps(1);
-        // Steps whose units are not built yet are stood in for, and only these.
-        std::vector<std::string> stoodIn;
-        for (auto& row : table)
-            if (!row.UpdateProc) {
-                stoodIn.push_back(DbUpdateVersionText(row.Major, row.Minor1, row.Minor2));
-                row.UpdateProc = [] { return kDbUpdateDone; };
-            }
-        for (const auto& v : stoodIn) EXPECT_TRUE(v == "2.0.0" || v == "2.0.4") << v;
+        // Every step of the chain runs its own unit.
+        bool allBuilt = true;
+        for (const auto& row : table) {
+            EXPECT_TRUE(row.UpdateProc) << DbUpdateVersionText(row.Major, row.Minor1, row.Minor2);
+            allBuilt = allBuilt && static_cast<bool>(row.UpdateProc);
+        }
+        if (!allBuilt) return "";
         EXPECT_EQ(box.btnOkClick(), platform::mrOk) << hxtest::ReadFileBytes(chain + "/log/ErrDataup.txt");
         EXPECT_EQ(box.Items.size(), table.size());
         for (const auto& item : box.Items) EXPECT_EQ(item.Status, "完了") << item.Caption;
@@ -88,6 +87,7 @@ TEST_F(ChainRoad, TheFirstDataVersionIsUpdatedTo1200AndTheWizardWritesFromIt)
 {
     const std::string db = UpdateTheFixture();
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(db.empty());
     EXPECT_EQ(One(db, "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"), "12.0.0");
     const std::string reference = env_->Root() + "/reference.fdb";
     hxtest::CreateCompanyDb(reference);
