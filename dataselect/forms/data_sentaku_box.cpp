@@ -509,7 +509,8 @@ void TDataSentakuBox::BuildControls()
     connect(FKeys[skF1], &TxPlButton::clicked, this, [this] { F1Click(); });
     connect(FKeys[skF12], &TxPlButton::clicked, this, [this] { F12Click(); });
     connect(FKeys[skF8], &TxPlButton::clicked, this, [this] { PrintList(); });
-    for (const auto& [k, key] : {std::pair{skF2, Qt::Key_F2}, {skF3, Qt::Key_F3}, {skF4, Qt::Key_F4}, {skF5, Qt::Key_F5}})
+    for (const auto& [k, key] : {std::pair{skF2, Qt::Key_F2}, {skF3, Qt::Key_F3}, {skF4, Qt::Key_F4}, {skF5, Qt::Key_F5},
+                                 {skF6, Qt::Key_F6}, {skF7, Qt::Key_F7}})
         connect(FKeys[k], &TxPlButton::clicked, this, [this, key = key] { PressKey(key); });
 }
 
@@ -921,12 +922,10 @@ void TDataSentakuBox::UpdateKeyCaptions()
     in.AutoBoxChecked = cboxKyoyuDataAuto->isChecked();
     in.KyoyuDataAuto = SystemDef.KyoyuDataAuto;
     in.GridOrPanelDisabled = !PerfectGrid1->isEnabled() || !PanelBottom->isEnabled();
-    // Save, restore and the carry-out are not part of this build: their keys
-    // stay bare. F4 is the area addition in the server modes and the release
-    // of a shared row in stand-alone mode.
-    in.Available = {true, true, true, true, true, true, false, false, true, true};
+    // F4 is the area addition in the server modes and the release of a
+    // shared row in stand-alone mode.
+    in.Available = {true, true, true, true, true, true, true, true, true, true};
     TKeyCaptionResult r = ComputeKeyCaptions(in);
-    if (r.Captions[skF3] == "F3:持ち出し") r.Captions[skF3] = BareKeyCaptions[skF3];
     keyMode_ = r.KeyMode;
     if (in.GridActive && in.HasRow) SetHints();
     if (r.PasteHint)
@@ -1295,6 +1294,14 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
         const std::string caption = KeyCaption(skF3);
         if (caption == "F3:新規作成") NewData();
         else if (caption == "F3:分散追加") AddDistributedData();
+        else if (caption == "F3:持ち出し") {
+            // The connection is back as it was; the failure ends here, not in the event loop.
+            try {
+                CarryOutIn();
+            } catch (const std::exception& e) {
+                platform::MessageDlg(e.what(), platform::MsgType::Error, platform::mbOK);
+            }
+        }
         key = 0;
         break;
     }
@@ -1316,8 +1323,25 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
         F12Click();
         key = 0;
         break;
+    case Qt::Key_F6:
+    case Qt::Key_F7: {
+        const bool save = key == Qt::Key_F6;
+        if (!KeyIsOff(KeyCaption(save ? skF6 : skF7))) {
+            try {
+                if (save) SaveData();
+                else RestoreData();
+            } catch (...) {
+                ReportFailure(save ? "TDataSentakuBox.SaveData" : "TDataSentakuBox.RestoreData",
+                              save ? "データの保存に失敗しました。" : "データの復元に失敗しました。");
+            }
+            PerfectGrid1->setFocus();
+            UpdateKeyCaptions();
+        }
+        key = 0;
+        break;
+    }
     default:
-        break;   // F6, F7: their functions are not part of this build (bare captions)
+        break;
     }
     TBSDI::FormKeyUp(key, shift);
 }
@@ -1395,15 +1419,29 @@ void TDataSentakuBox::F12Click()
                 DataListRefresh(row);
                 if (r == -3 && row < GridRowCount()) MarkBroken(row);
             } else if (r == 0) {
-                if (syoriType_ == 5 && carryMode_ == 0) info("この場所にはデータがありません。他の場所を選んで下さい。");
-                else if (syoriType_ == 5) info("持ち出しデータの復元はこのプログラムでは利用できません。");
+                if (syoriType_ == 5 && carryMode_ == 0) {
+                    info("この場所にはデータがありません。他の場所を選んで下さい。");
+                } else if (syoriType_ == 5) {
+                    // The carried data goes into an empty row of this computer.
+                    SystemDef.DataDir = chosenPath_;
+                    SystemDef.DataListPath = chosenListPath_;
+                    ok = AutoFetchShared(row) && RestoreData(carryPath_) != -1;
+                }
             } else if ((syoriType_ == 0 || syoriType_ == 1) && GridRow(row).Cells[UpdateLock] != "0") {
                 TMessage2InfoRec m;
                 m.Code = 0x1011;
                 ShowMessageBox2(m);
             } else if (syoriType_ == 5) {
-                if (cloudOffered_ && rec.CLOUD == 1) info("クラウドシェアデータのため選択できません。他の場所を選んで下さい。");
-                else if (AutoFetchShared(row)) info("持ち出し・持ち帰りはこのプログラムでは利用できません。");
+                if (cloudOffered_ && rec.CLOUD == 1) {
+                    info("クラウドシェアデータのため選択できません。他の場所を選んで下さい。");
+                } else {
+                    SystemDef.DataDir = chosenPath_;
+                    SystemDef.DataListPath = chosenListPath_;
+                    if (AutoFetchShared(row)) {
+                        if (carryMode_ == 0) ok = SaveData(carryPath_) == 1 && AutoStoreShared(row);
+                        else ok = RestoreData(carryPath_) != -1;
+                    }
+                }
             } else {
                 SystemDef.DataDir = chosenPath_;
                 SystemDef.DataListPath = chosenListPath_;

@@ -122,6 +122,9 @@ class TServerSentakuBox;
 class TDataPlaceBox;
 class TDataSyosaiInfoBox;
 class TfrmTusinSettei;
+class TFileOperationBox;
+class TFileOperationBoxEx1;
+class TWhichDataSetBox;
 
 class TDataSentakuBox : public TBSDI, public IProcessForm, private ISentakuGridSource {
     Q_OBJECT
@@ -214,6 +217,28 @@ public:
     static std::function<bool(TBackupRestoreThread&)> RunCopyJobProc;
     // Starts "RvKihonWiz" with the parameter text through the run-process hook.
     static std::function<int(const std::string& params)> RunKihonWizProc;
+
+    // ---- save, restore, carry-out and carry-back (data_sentaku_save.cpp) ----
+    // F6 (no folder: asked), carry-out and the carry dialog's save: 1 saved,
+    // -1 the backup failed, 0 not done (refused or cancelled).
+    int SaveData(const std::string& folder = std::string());
+    // F7 (no folder: asked), carry-back and the carry dialog's restore: 1 restored, -1 otherwise.
+    int RestoreData(const std::string& folder = std::string());
+    // F3 "持ち出し" (client/server mode): true when nothing more is to be done.
+    bool CarryOutIn();
+    // "backup" keeps the connection state, "local" switches to this
+    // computer's stand-alone data root, "server" puts the kept state back.
+    void SwitchConnection(const std::string& how);
+    // The carry lock (0 free, 1 locked by this operator) of the current row.
+    void SetCarryLock(int lock);
+    TFileOperationBox& FileBox();
+    TFileOperationBoxEx1& FileBoxEx();
+    // The modal runs of the folder and carry dialogs and the worker's run
+    // (tests replace them); the worker's run answers its Ok.
+    static std::function<int(TFileOperationBox&)> RunFileDialog;
+    static std::function<int(TFileOperationBoxEx1&)> RunFileExDialog;
+    static std::function<int(TWhichDataSetBox&)> RunWhichDialog;
+    static std::function<bool(TBackupRestoreThread&)> RunBackupJobProc;
 
     // ---- keys and buttons ----
     void ESCClick();
@@ -366,6 +391,19 @@ private:
     void SaveRowRecord(int row);
     // Runs job under the progress dialog (no cancel button).
     void WithProgress(const char* caption, const char* text, const std::function<void()>& job);
+    // Save and restore helpers (data_sentaku_save.cpp).
+    bool ReceiveCloudCopy(int row, const std::string& folder);
+    bool RunDataWorker(TBackupRestoreThread& worker, bool showError);
+    // Reconnects the control database on host (empty: this computer); true when connected.
+    bool ReconnectControlDb(const std::string& host);
+    TFileOperationBox* fileBox_ = nullptr;
+    TFileOperationBoxEx1* fileBoxEx_ = nullptr;
+    struct TKeptConnection {
+        int ConnectMode = 0;
+        std::string HostName, SysDir, DataDir;
+        int NoSisetuLimit = 0;
+        int VerMajor = 0, VerMinor1 = 0, VerMinor2 = 0;
+    } kept_;
     bool skipFocusCurrent_ = false;   // the next showing keeps the cursor where it is
     TDataPlaceBox* places_ = nullptr;
     TDataSyosaiInfoBox* syosai_ = nullptr;

@@ -7,6 +7,7 @@
 #include "dataselect/cloud_share_io.h"
 #include "dataselect/data_folder_copy.h"
 #include "dataselect/forms/data_sentaku_copy_logic.h"
+#include "dataselect/forms/data_sentaku_helpers.h"
 #include "dataselect/forms/server_sentaku_logic.h"
 #include "dataselect/gassan_data.h"
 #include "db/accreg.h"
@@ -33,6 +34,7 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
+using namespace sentaku_ui;
 
 namespace {
 
@@ -43,11 +45,7 @@ const char* const kCopyFailed = "データのコピーに失敗しました。\r
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void Inform(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK); }
-void Warn(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Warning, platform::mbYes); }
-
 bool Combined(int kind) { return kind == gkGassan || kind == gkHonshi; }
-bool ServerMode() { return ConnectMode == 1 || ConnectMode == 2; }
 
 std::string Lower(std::string s)
 {
@@ -72,34 +70,6 @@ void BrokenChildBox(const char* first)
     m.Lines[2].Text = "ご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。";
     ShowMessageBox2(m);
 }
-
-bool Confirm2(const std::string& first, const std::string& second = std::string())
-{
-    TMessage2InfoRec m;
-    InitMessage2Info(3, m);
-    m.Lines[0].Text = first;
-    m.Lines[1].Text = second;
-    return ShowMessageBox2(m) == 1;
-}
-
-TDataInfomation Info()
-{
-    TDataInfomation di;
-    di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
-    return di;
-}
-
-// Runs at the end of a scope, also when it is left by an exception.
-struct Finally {
-    std::function<void()> f;
-    ~Finally()
-    {
-        try {
-            f();
-        } catch (...) {
-        }
-    }
-};
 
 }  // namespace
 
@@ -129,6 +99,36 @@ void TDataSentakuBox::SetRowLockOf(int row, bool take)
     TDataListRec& rec = RowRecord(row);
     rec.DATALOCK = take ? OwnLock() : 0;
     SaveListRec(rec);
+}
+
+bool TDataSentakuBox::ReceiveCloudCopy(int row, const std::string& folder)
+{
+    const TDataListRec& rec = RowRec(row);
+    if (!cloudOffered_ || rec.CLOUD != 1) return true;
+    if (ServerMode()) {
+        int check = -1;
+        try {
+            check = CheckDataFolder(folder);
+        } catch (...) {
+            check = -1;
+        }
+        if (check != 1) return false;
+    }
+    PerfectGrid1->setEnabled(false);
+    PanelBottom->setEnabled(false);
+    UpdateKeyCaptions();
+    int r = 0;
+    {
+        Finally restore{[&] {
+            PerfectGrid1->setEnabled(true);
+            PanelBottom->setEnabled(true);
+            if (ServerMode()) SetRowLockOf(row, false);
+        }};
+        if (ServerMode()) SetRowLockOf(row, true);
+        r = tusin_->CloudShareReceive(folder, false);
+        if (r == 0) tusin_->RegisterCloudShare(folder);
+    }
+    return !(r >= 1 && r <= 9);
 }
 
 void TDataSentakuBox::CancelCopy()
@@ -170,32 +170,7 @@ void TDataSentakuBox::StartCopy(int row)
         copyPending_ = false;
         DataListRefresh(row);
     };
-    if (cloudOffered_ && rec.CLOUD == 1) {
-        if (ServerMode()) {
-            int check = -1;
-            try {
-                check = CheckDataFolder(source);
-            } catch (...) {
-                check = -1;
-            }
-            if (check != 1) return end();
-        }
-        PerfectGrid1->setEnabled(false);
-        PanelBottom->setEnabled(false);
-        UpdateKeyCaptions();
-        int r = 0;
-        {
-            Finally restore{[&] {
-                PerfectGrid1->setEnabled(true);
-                PanelBottom->setEnabled(true);
-                if (ServerMode()) SetRowLockOf(row, false);
-            }};
-            if (ServerMode()) SetRowLockOf(row, true);
-            r = tusin_->CloudShareReceive(source, false);
-            if (r == 0) tusin_->RegisterCloudShare(source);
-        }
-        if (r >= 1 && r <= 9) return end();
-    }
+    if (!ReceiveCloudCopy(row, source)) return end();
     if (DM->fnDataVerify(SystemDef.HostName, source, 0, 0) == 0) {
         copyPending_ = false;
         MarkBroken(row);

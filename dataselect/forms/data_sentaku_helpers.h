@@ -1,0 +1,50 @@
+#pragma once
+// Small helpers the data-selection dialog's management functions share:
+// the message boxes they show, the connection mode test, the information
+// object in the current mode and a scope guard.
+#include "db/common/accrecord.h"
+#include "db/common/message_dialogs.h"
+#include "db/data_infomation.h"
+#include "platform/dialogs.h"
+
+#include <functional>
+#include <string>
+
+namespace sentaku_ui {
+
+inline void Inform(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK); }
+inline void Warn(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Warning, platform::mbYes); }
+
+inline bool ServerMode() { return ConnectMode == 1 || ConnectMode == 2; }
+
+// The framework's box of the kind with up to two lines; true on OK.
+inline bool Box2(std::uint8_t kind, const std::string& first, const std::string& second = std::string())
+{
+    TMessage2InfoRec m;
+    InitMessage2Info(kind, m);
+    m.Lines[0].Text = first;
+    m.Lines[1].Text = second;
+    return ShowMessageBox2(m) == 1;
+}
+inline bool Confirm2(const std::string& first, const std::string& second = std::string()) { return Box2(3, first, second); }
+
+inline TDataInfomation Info()
+{
+    TDataInfomation di;
+    di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
+    return di;
+}
+
+// Runs at the end of a scope, also when it is left by an exception.
+struct Finally {
+    std::function<void()> f;
+    ~Finally()
+    {
+        try {
+            if (f) f();
+        } catch (...) {
+        }
+    }
+};
+
+}  // namespace sentaku_ui
