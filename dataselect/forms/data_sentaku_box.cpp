@@ -1301,6 +1301,8 @@ void TDataSentakuBox::FormKeyUp(int& key, Qt::KeyboardModifiers shift)
             } catch (const std::exception& e) {
                 platform::MessageDlg(e.what(), platform::MsgType::Error, platform::mbOK);
             }
+            PerfectGrid1->setFocus();
+            UpdateKeyCaptions();
         }
         key = 0;
         break;

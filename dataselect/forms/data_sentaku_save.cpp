@@ -537,7 +537,7 @@ bool TDataSentakuBox::CarryOutIn()
         return true;
     }
     SwitchConnection("backup");
-    const bool carriedOut = GridRow(row).Cells[sentaku_col::Lock] != "0" && !GridRow(row).Cells[sentaku_col::Lock].empty();
+    const bool carriedOut = RowRec(row).DATALOCK != 0;
     TWhichDataSetBox which(this);
     which.CarryBack = 0;
     which.CarriedOut = carriedOut ? 1 : 0;
