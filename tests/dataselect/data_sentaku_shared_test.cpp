@@ -272,9 +272,19 @@ TEST_F(SharedRows, WithAutomationTheChoiceTakesAStoredRowAsItIsAndACarryDialogFe
         EXPECT_FALSE(Asked(kFetchQuestion));
     }
     dialogs_->shown.clear();
+    // Without a carry path the save asks for a folder: cancelled here, so
+    // the fetched copy is not stored back.
+    const auto fileDialog = TDataSentakuBox::RunFileDialog;
+    int asked = 0;
+    TDataSentakuBox::RunFileDialog = [&](TFileOperationBox&) {
+        ++asked;
+        return 2;
+    };
     TDataSentakuBox* carry = Open("SyoriType=5");
     ASSERT_TRUE(carry->SelectDataFolder(Slot(3)));
     carry->F12Click();
+    TDataSentakuBox::RunFileDialog = fileDialog;
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(Asked(kFetchQuestion));
     EXPECT_EQ(One("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "1") << "fetched before the carry step";
     EXPECT_EQ(ShareStatusOf(area), 2);
