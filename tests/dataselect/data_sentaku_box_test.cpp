@@ -2,6 +2,7 @@
 // and data folders (a folder "holds data" when it has the company database file).
 #include "dataselect/forms/data_list_kensaku_box.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "tests/dataselect/sentaku_box_test_util.h"
 #include "dataselect/data_folder_copy.h"
 #include "db/accreg.h"
 #include "db/backup_restore_thread.h"
@@ -144,22 +145,7 @@ protected:
         scope.Commit();
         return v;
     }
-    // A dialog that the test frees (ManualFree), prepared and shown as Execute does.
-    TDataSentakuBox* Open(const std::string& params)
-    {
-        auto* box = new TDataSentakuBox;
-        forms_.emplace_back(box);
-        std::vector<std::string> lines = SplitProcessParams(params);
-        lines.push_back("FormStyle=2");
-        box->SetParams(lines);
-        box->FKeepOnClose = true;
-        box->PrepareRun();
-        box->show();
-        QCoreApplication::processEvents();
-        box->PerfectGrid1->setFocus();
-        box->UpdateKeyCaptions();
-        return box;
-    }
+    TDataSentakuBox* Open(const std::string& params) { return OpenSentakuBox(params, forms_); }
     std::vector<std::string> Codes(TDataSentakuBox& box) const
     {
         std::vector<std::string> v;

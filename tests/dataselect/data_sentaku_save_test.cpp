@@ -2,6 +2,7 @@
 // dialog over the demo data root of this computer (stand-alone, embedded
 // engine), and against a real server on 127.0.0.1 for the carry functions.
 #include "dataselect/forms/data_sentaku_box.h"
+#include "tests/dataselect/sentaku_box_test_util.h"
 #include "dataselect/forms/data_sentaku_copy_logic.h"
 #include "dataselect/forms/file_operation_box.h"
 #include "db/accreg.h"
@@ -164,21 +165,7 @@ protected:
         TDataInfomationRec info;
         return di.ReadDataInfo(folder, info) == 1 ? info.Shougou : "<none>";
     }
-    TDataSentakuBox* Open(const std::string& params)
-    {
-        auto* box = new TDataSentakuBox;
-        forms_.emplace_back(box);
-        std::vector<std::string> lines = SplitProcessParams(params);
-        lines.push_back("FormStyle=2");
-        box->SetParams(lines);
-        box->FKeepOnClose = true;
-        box->PrepareRun();
-        box->show();
-        QCoreApplication::processEvents();
-        box->PerfectGrid1->setFocus();
-        box->UpdateKeyCaptions();
-        return box;
-    }
+    TDataSentakuBox* Open(const std::string& params) { return OpenSentakuBox(params, forms_); }
     // F6 on the folder's row into target.
     int Save(TDataSentakuBox& box, const std::string& folder, const std::string& target)
     {

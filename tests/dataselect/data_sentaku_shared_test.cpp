@@ -4,6 +4,7 @@
 #include "comm/tusin_settei.h"
 #include "dataselect/data_folder_copy.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "tests/dataselect/sentaku_box_test_util.h"
 #include "dataselect/forms/data_syosai_info_box.h"
 #include "dataselect/forms/server_sentaku_box.h"
 #include "db/data_infomation.h"
@@ -182,21 +183,7 @@ protected:
         return rec;
     }
     int ShareStatusOf(const std::string& folder) { return IniOf(folder).ShareStatus; }
-    TDataSentakuBox* Open(const std::string& params)
-    {
-        auto* box = new TDataSentakuBox;
-        forms_.emplace_back(box);
-        std::vector<std::string> lines = SplitProcessParams(params);
-        lines.push_back("FormStyle=2");
-        box->SetParams(lines);
-        box->FKeepOnClose = true;
-        box->PrepareRun();
-        box->show();
-        QCoreApplication::processEvents();
-        box->PerfectGrid1->setFocus();
-        box->UpdateKeyCaptions();
-        return box;
-    }
+    TDataSentakuBox* Open(const std::string& params) { return OpenSentakuBox(params, forms_); }
     bool Asked(const std::string& question) const
     {
         for (const Shown& s : dialogs_->shown)
