@@ -20,6 +20,14 @@ if(HX_SANITIZE)
   target_link_options(hx_defaults INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
+# lld links a sanitizer test program in about a third of the time of the
+# default linker; without it the default one is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld HX_HAVE_LLD)
+if(HX_HAVE_LLD)
+  target_link_options(hx_defaults INTERFACE -fuse-ld=lld)
+endif()
+
 # hx_library(NAME [QT] SOURCES ... [DEPS ...])
 # One library per folder; sources are globbed so that adding a file needs no edit here.
 function(hx_library name)

@@ -12,10 +12,6 @@
 #include <map>
 #include <set>
 
-namespace r6UserDbUpdate015 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
-namespace r6UserDbUpdate020 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
-namespace r6UserDbUpdate021 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
-
 namespace {
 
 TCashFlowTable SourceTable(const std::string& name, const std::string& file)

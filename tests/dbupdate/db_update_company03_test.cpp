@@ -13,10 +13,6 @@
 #include <fstream>
 #include <set>
 
-namespace r6UserDbUpdate022 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
-namespace r6UserDbUpdate030 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
-namespace r6UserDbUpdate033 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
-
 namespace {
 
 using StepFn = int (*)();

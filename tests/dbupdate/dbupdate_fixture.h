@@ -17,6 +17,14 @@
 #include <string>
 #include <vector>
 
+// The registration entry points of steps the tests put in their own lists.
+namespace r6UserDbUpdate015 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
+namespace r6UserDbUpdate020 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
+namespace r6UserDbUpdate021 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
+namespace r6UserDbUpdate022 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
+namespace r6UserDbUpdate030 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
+namespace r6UserDbUpdate033 { void SetDbUpdateListRec(TDbUpdateListRec& rec); }
+
 namespace dutest {
 
 // The schema as the system tables hold it: one line per column (type, length,

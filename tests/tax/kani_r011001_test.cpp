@@ -1,6 +1,7 @@
 #include "tax/kani_r011001.h"
 
 #include "tax/tax_era.h"
+#include "tests/support/currency_print.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Amounts in failure messages as text.
-void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
 namespace {
 
