@@ -99,9 +99,29 @@ function(hx_test name)
   endif()
   # Sanitizer settings come from tests/support/sanitizer_defaults.cpp, the
   # source and build folders from compile definitions of hx_testsupport.
-  set(props "")
+  set(env "")
   if(A_QT)
-    list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(HX_TEST_SUITES)
+    # One ctest test per suite (cmake/HxSuiteTests.cmake, read by ctest).
+    set(include_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+    file(GENERATE OUTPUT "${include_script}" CONTENT
+"set(hx_suite_program [==[${name}]==])
+set(hx_suite_exe [==[$<TARGET_FILE:${name}>]==])
+set(hx_suite_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(hx_suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(hx_suite_labels [==[${labels}]==])
+set(hx_suite_env [==[${env}]==])
+set(hx_suite_include \"\${CMAKE_CURRENT_LIST_FILE}\")
+include([==[${CMAKE_SOURCE_DIR}/cmake/HxSuiteTests.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_script}")
+    return()
+  endif()
+  set(props "")
+  if(env)
+    list(APPEND props ENVIRONMENT "${env}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -33,9 +33,10 @@ protected:
     void SetUp() override
     {
         ::setenv("HX_SERVER_WORK_DIR", "/nonexistent-hx-work", 1);
-        // The places' folders lie beside the system folder: the server (started
-        // with the first server test of this process) may reach the data root.
-        ::setenv("HX_SERVER_DATA_ROOTS", root_.Path().c_str(), 1);
+        // The places' folders lie beside the system folder. The server keeps the
+        // environment of the first server test of this process, so it may reach
+        // the data root of every test: the temporary folder that holds them.
+        ::setenv("HX_SERVER_DATA_ROOTS", fs::temp_directory_path().c_str(), 1);
         DataRoot::SetUp();
         SystemDef.GroupId = 10000;
         MakeControlDb();
