@@ -46,13 +46,6 @@ constexpr int kValidateOptions = 0x01 | 0x80 | 0x20;  // validate, full, ignore 
 constexpr int kRestoreBuffers = 4096, kRestorePageSize = 16384;
 constexpr int kBadDpb = 335544325;
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -440,7 +433,7 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
         ShowErrorDetail(kBackupFailed, e.what(), platform::MsgType::Error);
         return false;
     }
-    if (!direct && Lower(target) != Lower(backupPath)) {
+    if (!direct && dbhelp::AsciiLower(target) != dbhelp::AsciiLower(backupPath)) {
         if (FExist(backupPath, ConnectMode)) FDel(backupPath, ConnectMode, false);
         if (!FMove(target, backupPath, ConnectMode)) {
             ShowErrorDetail(kBackupFailed, "データベースバックアップファイルのMoveに失敗しました。", platform::MsgType::Error);

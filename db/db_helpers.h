@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers that several sources of the data module share.
+// Small helpers that several sources of the data module and its users share.
 #include "platform/firebird/database.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/query.h"
@@ -14,6 +14,14 @@ inline std::string AsciiUpper(std::string s)
 {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// ASCII letters to lower case; every other byte stays.
+inline std::string AsciiLower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
