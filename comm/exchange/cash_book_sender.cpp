@@ -10,10 +10,6 @@
 
 using platform::fb::Query;
 
-namespace {
-
-}  // namespace
-
 TCashBookSender::TCashBookSender()
     : IBSQL1(&DM->IBDatabaseDAT, &DM->IBTransactionDAT), IBSQL2(&DM->IBDatabaseDAT, &DM->IBTransactionDAT)
 {
