@@ -12,6 +12,7 @@
 #include "db/data_infomation.h"
 #include "db/data_module.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 #include "ui/xkikanpanel.h"
 #include "ui/xplbutton.h"
 #include "app/data_module_seam.h"
@@ -163,8 +164,6 @@ constexpr std::array<int, 16> CellMonth{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 
 
 int MonthOfCell(int cell) { return cell >= 0 && cell < 16 ? CellMonth[static_cast<size_t>(cell)] : 1; }
 bool IsSettlementCell(int cell) { return cell == 3 || cell == 7 || cell == 11 || cell == 15; }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* PlaceLabel(QWidget* parent, const QString& text, int x, int y, int w = 690, int h = 20)
 {

@@ -28,6 +28,11 @@ if(HX_HAVE_LLD)
   target_link_options(hx_defaults INTERFACE -fuse-ld=lld)
 endif()
 
+# A library's sources compiled a few files per unit (CI's build); the files'
+# internal helpers then share one unit and must not clash.
+option(HX_LIB_UNITY "Compile the libraries a few files per unit" OFF)
+set(HX_LIB_UNITY_BATCH 8 CACHE STRING "Files per unit of a library")
+
 # hx_library(NAME [QT] SOURCES ... [DEPS ...])
 # One library per folder; sources are globbed so that adding a file needs no edit here.
 function(hx_library name)
@@ -42,6 +47,9 @@ function(hx_library name)
     endif()
   endif()
   add_library(${name} STATIC ${srcs})
+  if(HX_LIB_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HX_LIB_UNITY_BATCH})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC hx_defaults ${A_DEPS})
   if(A_QT)

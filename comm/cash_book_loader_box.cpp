@@ -5,6 +5,7 @@
 #include "db/common/utils_files.h"
 #include "platform/dialogs.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,8 +18,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 int Ppi() { return DesktopHost().PixelsPerInch(); }
 int Scaled(int v) { return ScaleForDpi(v, Ppi(), 96); }

@@ -8,6 +8,7 @@
 #include "comm/exchange/cash_book_sender.h"
 #include "comm/relay/relay_client.h"
 #include "comm/tusin_dialogs.h"
+#include "comm/tusin_messages.h"
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
@@ -19,18 +20,12 @@
 #include <QLabel>
 #include <QTableWidget>
 
-using namespace tusinpkg;
 using platform::MsgType;
 
 namespace {
 
 const char* const kNoDataInFolder = "　\r\n選択したフォルダには、データは存在しません。\r\n ";
 const char* const kRelayDataDeleted = "　\r\n中継サーバーのデータを削除しました。\r\n ";
-
-void Inform(const std::string& text, unsigned buttons = platform::mbOK)
-{
-    platform::MessageDlg(text, MsgType::Information, buttons);
-}
 
 // Runs the send preparation of a kind; its log result (1 success).
 int RunSender(int sendKind, bool markOnly)
@@ -99,7 +94,7 @@ bool TfmDataTusin::DeleteRelayData()
     if (cloud) {
         if (GridText(row, 2).empty()) return true;
         if (info.ShareState == "2") {
-            Inform("現在使用中のため削除できません。 ");
+            tusinmsg::Inform("現在使用中のため削除できません。 ");
             return false;
         }
         TfmTusinSettiPas pas(this);
@@ -108,7 +103,7 @@ bool TfmDataTusin::DeleteRelayData()
         if (pas.exec() != platform::mrOk) return true;
     } else {
         if (GridText(row, 1).empty()) {
-            Inform(kNoDataInFolder, platform::mbYes);
+            tusinmsg::Inform(kNoDataInFolder, platform::mbYes);
             return true;
         }
         if (platform::MessageDlg("　\r\n選択した中継サーバーのデータを削除します。実行しますか？\r\n ",
@@ -122,7 +117,7 @@ bool TfmDataTusin::DeleteRelayData()
     progress_->CloseDialog();
     QApplication::restoreOverrideCursor();
     if (!out.Ok) {
-        if (!out.Message.empty()) NetFailure(out.Message);
+        if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
         return true;
     }
     // The kept server information keeps the slot's old values.
@@ -131,10 +126,10 @@ bool TfmDataTusin::DeleteRelayData()
     LeaveTopmost();
     if (cloud) {
         F5()->setEnabled(false);
-        Inform("　\r\nクラウドシェアのデータを削除しました。\r\n ");
+        tusinmsg::Inform("　\r\nクラウドシェアのデータを削除しました。\r\n ");
         if (slot == AccInf.CLOUD_LINE) FSelectedDataName.clear();
     } else {
-        Inform(kRelayDataDeleted);
+        tusinmsg::Inform(kRelayDataDeleted);
     }
     return true;
 }
@@ -144,7 +139,7 @@ bool TfmDataTusin::DeleteCashBookData(int row)
     if (row < 0 || row > 2) return true;
     const bool overview = FSyoriType == 8;
     if (overview && GridText(row, 1).empty()) {
-        Inform(kNoDataInFolder);
+        tusinmsg::Inform(kNoDataInFolder);
         return false;
     }
     ShowDeleteProgress();
@@ -152,13 +147,13 @@ bool TfmDataTusin::DeleteCashBookData(int row)
     progress_->CloseDialog();
     QApplication::restoreOverrideCursor();
     if (!out.Ok) {
-        if (!out.Message.empty()) NetFailure(out.Message);
+        if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
         return true;
     }
     if (overview) {
         ClearGridRow(row, 6);
         activateWindow();
-        Inform(kRelayDataDeleted);
+        tusinmsg::Inform(kRelayDataDeleted);
     }
     return true;
 }
@@ -168,17 +163,17 @@ bool TfmDataTusin::DeleteCashBookData(int row)
 bool TfmDataTusin::SendCashBookData()
 {
     const int kind = FSyoriType;
-    const Package pkg = PackageOf(true, false, FBackupFileName);
+    const tusinpkg::Package pkg = tusinpkg::PackageOf(true, false, FBackupFileName);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CleanUp {
         TfmDataTusin* form;
-        const Package& pkg;
+        const tusinpkg::Package& pkg;
         ~CleanUp()
         {
             form->setEnabled(true);
             QApplication::restoreOverrideCursor();
             form->FreeWaitForms();
-            RemoveFiles(pkg);
+            tusinpkg::RemoveFiles(pkg);
         }
     } cleanUp{this, pkg};
     const auto fail = [this] {
@@ -192,10 +187,10 @@ bool TfmDataTusin::SendCashBookData()
 
     // Before a master send every cash journal gets its link from scratch.
     if (kind == 5 && RunSender(0, false) != 1) {
-        FileError("　\r\nデータセンダーエラー1\r\n ");
+        tusinpkg::FileError("　\r\nデータセンダーエラー1\r\n ");
         return fail();
     }
-    if (!MakeSendPackage(pkg, AccInf.TusinPassword[1], kCashBookTexts)) return fail();
+    if (!MakeSendPackage(pkg, AccInf.TusinPassword[1], tusinpkg::kCashBookTexts)) return fail();
     const int slot = CashBookSendSlot(kind);
     if (!UploadPackage(pkg, slot, AccInf.TusinHolder[1], false)) return fail();
 
@@ -203,7 +198,7 @@ bool TfmDataTusin::SendCashBookData()
         relay::SendDoneRequest(relay::kCashBookSendDone, AccInf, slot, relay::CashBookSendValues(AccInf)),
         relay::Use::SendComplete);
     if (!out.Ok) {
-        if (!out.Message.empty()) NetFailure(out.Message);
+        if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
         return fail();
     }
     if (waitMess_) waitMess_->SetStep(4, QString::fromUtf8(TransferCaption(true, 4)), StepState::Done);
@@ -211,7 +206,7 @@ bool TfmDataTusin::SendCashBookData()
 
     // The sent cash journals are marked, so that the merge knows them when they come back.
     if (kind != 5 && RunSender(1, true) != 1) {
-        FileError("　\r\nデータセンダーエラー2\r\n ");
+        tusinpkg::FileError("　\r\nデータセンダーエラー2\r\n ");
         return fail();
     }
     FreeWaitForms();
@@ -224,11 +219,11 @@ bool TfmDataTusin::ReceiveCashBookData(int row)
 {
     if (row < 0 || row > 2) return false;
     const int kind = FSyoriType;
-    const Package pkg = PackageOf(false, false, FBackupFileName);
+    const tusinpkg::Package pkg = tusinpkg::PackageOf(false, false, FBackupFileName);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CleanUp {
         TfmDataTusin* form;
-        const Package& pkg;
+        const tusinpkg::Package& pkg;
         int kind;
         ~CleanUp()
         {
@@ -237,15 +232,15 @@ bool TfmDataTusin::ReceiveCashBookData(int row)
             form->setEnabled(true);
             QApplication::restoreOverrideCursor();
             form->FreeWaitForms();
-            RemoveFiles(pkg);
+            tusinpkg::RemoveFiles(pkg);
         }
     } cleanUp{this, pkg, kind};
 
     ShowTransferWait(false, false);
     StepPause();
     setEnabled(false);
-    if (!MakeFolder(pkg.Folder)) {
-        FileError("受信用フォルダの作成に失敗しました。");
+    if (!tusinpkg::MakeFolder(pkg.Folder)) {
+        tusinpkg::FileError("受信用フォルダの作成に失敗しました。");
         return false;
     }
     if (!DownloadPackage(pkg, row + 1, AccInf.TusinHolder[1])) return false;
@@ -264,7 +259,7 @@ bool TfmDataTusin::MergeReceivedCashBook(int row)
     const std::string received = RestoreWorkFolder() + "/" + AccDataFile;
     struct RemoveReceived {
         const std::string& file;
-        ~RemoveReceived() { RemoveOld(file); }
+        ~RemoveReceived() { tusinpkg::RemoveOld(file); }
     } removeReceived{received};
     try {
         TCashBookLoaderBox loader;

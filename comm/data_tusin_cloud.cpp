@@ -4,7 +4,9 @@
 // kind kept across a receive, and the cloud-share fields of ACCDEF1.
 #include "comm/data_tusin.h"
 
+#include "comm/data_tusin_package.h"
 #include "comm/relay/relay_client.h"
+#include "comm/tusin_messages.h"
 #include "db/common/accrecord.h"
 #include "db/fb_error_handler.h"
 #include "platform/dialogs.h"
@@ -17,10 +19,6 @@ namespace {
 using platform::fb::EIBError;
 using platform::fb::Query;
 
-void Warn(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Warning, platform::mbOK); }
-
-const char* const kOwnConnectFailed =
-    "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
 const char* const kBasicInfoFailed = "基本情報の取得に失敗しました。\r";
 const char* const kCloudFailed = "クラウドシェア";
 
@@ -81,7 +79,7 @@ bool TfmDataTusin::GetServerInfo()
         F5()->setEnabled(false);
         F12()->setEnabled(false);
     }
-    if (!out.Message.empty()) Warn(out.Message);
+    if (!out.Message.empty()) tusinpkg::Warning(out.Message);
     return false;
 }
 
@@ -91,7 +89,7 @@ bool TfmDataTusin::SetCloudShareFlag(int area, int flag)
     const relay::Outcome out = RunRequest(
         [&](const relay::Client& c) { return c.Status(request, relay::Use::ShareFlag); }, relay::Use::ShareFlag);
     if (out.Ok) return true;
-    if (!out.Message.empty()) Warn(out.Message);
+    if (!out.Message.empty()) tusinpkg::Warning(out.Message);
     return false;
 }
 
@@ -103,7 +101,7 @@ bool TfmDataTusin::CompleteCloudUse()
         relay::Use::CheckOutComplete);
     if (out.HasServerTime) FServerTime = out.ServerTime;
     if (!out.Ok) {
-        if (!out.Message.empty()) Warn(out.Message);
+        if (!out.Message.empty()) tusinpkg::Warning(out.Message);
         return false;
     }
     if (!WriteCloudTime(FServerTime)) {
@@ -128,9 +126,9 @@ void TfmDataTusin::OpenOwnConnection()
     try {
         ownDat_.Open();
     } catch (const EIBError& e) {
-        HandleFbAccessError(e, "Bunsan DatConnected", kOwnConnectFailed, false);
+        HandleFbAccessError(e, "Bunsan DatConnected", tusinmsg::kOwnConnectFailed, false);
     } catch (const std::exception& e) {
-        ShowErrorDetail(kOwnConnectFailed, e.what(), platform::MsgType::Error);
+        ShowErrorDetail(tusinmsg::kOwnConnectFailed, e.what(), platform::MsgType::Error);
     }
 }
 

@@ -4,7 +4,9 @@
 // operator group's data list.
 #include "comm/data_tusin.h"
 
+#include "comm/data_tusin_package.h"
 #include "comm/tusin_dialogs.h"
+#include "comm/tusin_messages.h"
 #include "db/accreg.h"
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
@@ -41,17 +43,9 @@ MsgType TypeOf(MsgKind k)
 }
 
 void Show(const tusin::Message& m) { platform::MessageDlg(m.Text, TypeOf(m.Kind), platform::mbOK); }
-void Warn(const std::string& text) { platform::MessageDlg(text, MsgType::Warning, platform::mbOK); }
-void Inform(const std::string& text) { platform::MessageDlg(text, MsgType::Information, platform::mbOK); }
-bool Confirm(const std::string& text)
-{
-    return platform::MessageDlg(text, MsgType::Confirmation, platform::mbYes | platform::mbNo) == platform::mrYes;
-}
 
 // The menu host's count of open processes besides the menu (0 without a host).
 bool OtherProcessesOpen() { return MenuHostProc && MenuHostProc(10, "") > 0; }
-
-bool CompanyConnected() { return DM && DM->IBDatabaseDAT.Connected(); }
 
 std::string ClassName(const std::exception& e)
 {
@@ -63,7 +57,6 @@ std::string ClassName(const std::exception& e)
 
 const bool kSendError = true;
 const bool kReceiveError = false;
-const char* const kConnectFailed = "　\r\nデータの接続に失敗したため、データ選択画面を開きます。\r\n ";
 const char* const kServerInfoBox = "中継サーバー情報確認";
 const char* const kCloudInfoBox = "クラウドシェア情報確認";
 
@@ -102,7 +95,7 @@ int TfmDataTusin::Execute(bool modal)
         Show(*m);
         return -1;
     }
-    if (CompanyConnected()) FCloudKind = static_cast<int>(GetAccReg("通信設定", "クラウド区分", "整数", "0").AsInteger());
+    if (tusinmsg::CompanyConnected()) FCloudKind = static_cast<int>(GetAccReg("通信設定", "クラウド区分", "整数", "0").AsInteger());
     FBackupFileName = tusin::BackupFileName(kind);
     FPrepareOnActivate = true;
     FOperationName = tusin::OperationName(EditionKind);
@@ -118,7 +111,7 @@ int TfmDataTusin::Execute(bool modal)
             return 0;
         }
         if (!FIgnoreOtherProcesses && OtherProcessesOpen()) {
-            Warn(tusin::kOtherProcessesModalText);
+            tusinpkg::Warning(tusin::kOtherProcessesModalText);
             return -1;
         }
         return ShowModalSlotList();
@@ -133,7 +126,7 @@ int TfmDataTusin::ShowModalSlotList()
         platform::MessageDlg(InitFailedText(windowTitle()).toStdString(), MsgType::Error, platform::mbOK);
         return -1;
     }
-    if (!CompanyConnected()) FProcRireki = false;   // no company data: no history
+    if (!tusinmsg::CompanyConnected()) FProcRireki = false;   // no company data: no history
     SetFormPosition(0, 0, 0, 0, 3);
     ApplySettings(true);
     SetKindCaption();
@@ -146,7 +139,7 @@ int TfmDataTusin::ExecuteCashBook()
 {
     const int kind = FSyoriType;
     if (kind != 7 && OtherProcessesOpen()) {
-        Warn(tusin::OtherProcessesText(FOperationName));
+        tusinpkg::Warning(tusin::OtherProcessesText(FOperationName));
         return -1;
     }
     if (const auto m = tusin::MissingIdOrPassword(AccInf.TusinHolder[1], AccInf.TusinPassword[1])) {
@@ -171,7 +164,7 @@ int TfmDataTusin::ExecuteCashBook()
 
     if ((kind >= 3 && kind <= 5) || kind == 8) {
         if (HasApprovedJournals()) {
-            Warn(tusin::kApprovedJournalsText);
+            tusinpkg::Warning(tusin::kApprovedJournalsText);
             return -1;
         }
     }
@@ -182,7 +175,7 @@ int TfmDataTusin::ExecuteCashBook()
         }
         // Not while the cash book updates itself (never a window of this program).
         if (FindWindowByName("", "現金出納帳バージョンアップ") != 0) return -1;
-        if (!Confirm("  \r\n中継サーバーにデータを送信します。\r\n ")) return -1;
+        if (!tusinmsg::Confirm("  \r\n中継サーバーにデータを送信します。\r\n ")) return -1;
     } else if (const auto m = tusin::CombinedDataRefusal(kind, AccInf.GassanKubun)) {
         Show(*m);
         return -1;
@@ -190,11 +183,11 @@ int TfmDataTusin::ExecuteCashBook()
 
     ShowWaitForm(kServerInfoBox);
     SetKindCaption();
-    if (kind >= 3 && kind <= 5 && CompanyConnected()) {
+    if (kind >= 3 && kind <= 5 && tusinmsg::CompanyConnected()) {
         PutProcRirekiInfo(0);
         historyOpen = true;
     }
-    if (DataInUse(SystemDef.DataDir) && !Confirm(tusin::InUseQuestion(windowTitle().toStdString()))) return -1;
+    if (DataInUse(SystemDef.DataDir) && !tusinmsg::Confirm(tusin::InUseQuestion(windowTitle().toStdString()))) return -1;
     WaitStep(kServerInfoBox);
     if (!GetServerInfo()) return 0;
     FreeWaitForms();
@@ -216,13 +209,13 @@ int TfmDataTusin::RunCashBookSend()
 {
     const int kind = FSyoriType;
     if (tusin::FullDataBlocksSend(AccInf, FServerInfo)) {
-        Warn(tusin::Framed("中継サーバーに未受信の全データが存在しますので送信できません。"));
+        tusinpkg::Warning(tusin::Framed("中継サーバーに未受信の全データが存在しますので送信できません。"));
         return -1;
     }
     const int row = kind == 3 ? 1 : 0;
     if (!FServerInfo.Slots[static_cast<std::size_t>(row)].DataName.empty() && CompareWithServer(row) == -1) return -1;
     try {
-        if (SendCashBookData() && kind != 7) Inform("　\r\n送信処理が終了しました。\r\n　");
+        if (SendCashBookData() && kind != 7) tusinmsg::Inform("　\r\n送信処理が終了しました。\r\n　");
     } catch (const std::exception& e) {
         ShowTransferError(kSendError, e);
     }
@@ -233,19 +226,19 @@ int TfmDataTusin::RunMasterSend()
 {
     const auto& rows = FServerInfo.Slots;
     if (!rows[0].DataName.empty()) {
-        Warn(tusin::Framed("受信処理を行ってから、マスター送信して下さい。"));
+        tusinpkg::Warning(tusin::Framed("受信処理を行ってから、マスター送信して下さい。"));
         return -1;
     }
     if (!rows[2].DataName.empty() && tusin::ServerDate(rows[2].KishuText) != tusin::DateText(AccInf.KISHU) &&
         CompareWithServer(2) != 1)
         return -1;
     if (!rows[1].DataName.empty()) {
-        if (!Confirm("中継サーバーに現金出納帳データが存在します。\r\nこのままマスター送信をすると、削除されます。続行しますか？"))
+        if (!tusinmsg::Confirm("中継サーバーに現金出納帳データが存在します。\r\nこのままマスター送信をすると、削除されます。続行しますか？"))
             return -1;
         DeleteCashBookData(1);
     }
     try {
-        if (SendCashBookData() && FSyoriType != 7) Inform("　\r\n送信処理が終了しました。\r\n ");
+        if (SendCashBookData() && FSyoriType != 7) tusinmsg::Inform("　\r\n送信処理が終了しました。\r\n ");
     } catch (const std::exception& e) {
         ShowTransferError(kSendError, e);
     }
@@ -262,13 +255,13 @@ int TfmDataTusin::RunCashBookReceive()
         else if (!rows[1].DataName.empty())
             FCashSlot = 1;
         else {
-            if (kind == 10) Inform(tusin::kNoReceiveDataText);
+            if (kind == 10) tusinmsg::Inform(tusin::kNoReceiveDataText);
             return 0;
         }
     } else {
         FCashSlot = 0;
         if (rows[0].DataName.empty()) {
-            Inform(tusin::kNoReceiveDataText);
+            tusinmsg::Inform(tusin::kNoReceiveDataText);
             return 0;
         }
     }
@@ -277,7 +270,7 @@ int TfmDataTusin::RunCashBookReceive()
     const tusin::ReceiveCheck check =
         tusin::CheckCashBookReceive(AccInf, rows[static_cast<std::size_t>(FCashSlot)], FCashSlot, kind);
     switch (check.Result) {
-    case tusin::ReceiveCheck::WrongPassword: Warn(tusin::kWrongPasswordText); return result;
+    case tusin::ReceiveCheck::WrongPassword: tusinpkg::Warning(tusin::kWrongPasswordText); return result;
     case tusin::ReceiveCheck::Refuse: AskHikaku(check.Layout); return result;
     case tusin::ReceiveCheck::AskName:
         if (!AskHikaku(check.Layout)) return result;
@@ -285,7 +278,7 @@ int TfmDataTusin::RunCashBookReceive()
         break;
     case tusin::ReceiveCheck::Pass: break;
     }
-    if ((kind == 4 || kind == 10) && !Confirm(tusin::Framed("これよりデータを受信します。"))) return 0;
+    if ((kind == 4 || kind == 10) && !tusinmsg::Confirm(tusin::Framed("これよりデータを受信します。"))) return 0;
     try {
         FLoaderFailed = false;
         if (ReceiveCashBookData(FCashSlot)) {
@@ -308,7 +301,7 @@ int TfmDataTusin::CompareWithServer(int row)
     const RelaySlotInfo& slot = FServerInfo.Slots.at(static_cast<std::size_t>(row));
     const tusin::Differences d = tusin::Compare(AccInf, slot);
     if (!d.Any()) return 2;
-    if (d.Password && !d.Name && !d.Period) return Confirm(tusin::kOnlyPasswordQuestion) ? 1 : -1;
+    if (d.Password && !d.Name && !d.Period) return tusinmsg::Confirm(tusin::kOnlyPasswordQuestion) ? 1 : -1;
     return AskHikaku(tusin::SendComparison(AccInf, slot, d, SystemDef.UseWareki != 0)) ? 1 : -1;
 }
 
@@ -330,7 +323,7 @@ int TfmDataTusin::PrepareServerList()
     QApplication::restoreOverrideCursor();
     FBackupFileName = tusin::BackupFileName(kind);
     if (OtherProcessesOpen()) {
-        Warn(tusin::OtherProcessesText(FOperationName));
+        tusinpkg::Warning(tusin::OtherProcessesText(FOperationName));
         return -1;
     }
     const bool cloud = kind == 25 || kind == 26;
@@ -349,10 +342,10 @@ int TfmDataTusin::PrepareServerList()
     if (kind == 1 || kind == 2) SetKindCaption();
     if (kind > 20) {
         if (DataInUse(FDataPath)) {
-            Warn("このデータは他のオペレータが使用中です。 ");
+            tusinpkg::Warning("このデータは他のオペレータが使用中です。 ");
             return -1;
         }
-    } else if (DataInUse(SystemDef.DataDir) && !Confirm(tusin::InUseQuestion(windowTitle().toStdString()))) {
+    } else if (DataInUse(SystemDef.DataDir) && !tusinmsg::Confirm(tusin::InUseQuestion(windowTitle().toStdString()))) {
         F12()->setEnabled(false);
         F5()->setEnabled(false);
         return -1;
@@ -414,14 +407,14 @@ bool TfmDataTusin::ConnectCompanyData(bool defaultResult)
         result = false;
         if (DM->fnAccDatConnected(SystemDef.HostName, Folder(), 1)) {
             if (!DM->fnGetAccInfo()) {
-                Warn(kConnectFailed);
+                tusinpkg::Warning(tusinmsg::kConnectFailed);
             } else if (!DM->fnGetExistsOpeDefSisetu()) {
                 FDisconnectOnClose = true;
             } else {
                 result = true;
             }
         } else {
-            Warn(kConnectFailed);
+            tusinpkg::Warning(tusinmsg::kConnectFailed);
         }
     }
     if (DM->IBTransactionDEF.InTransaction()) DM->IBTransactionDEF.Commit();
@@ -445,7 +438,7 @@ bool TfmDataTusin::DisconnectCompanyData()
 
 void TfmDataTusin::CloseHistoryEntry()
 {
-    if (!CompanyConnected()) return;
+    if (!tusinmsg::CompanyConnected()) return;
     const bool started = !IBTransactionDAT.InTransaction();
     try {
         if (started) IBTransactionDAT.StartTransaction();

@@ -84,16 +84,14 @@ void Quit(platform::FtpClient& ftp) noexcept { ftp.Disconnect(); }
 
 }  // namespace tusinpkg
 
-using namespace tusinpkg;
-
-bool TfmDataTusin::MakeSendPackage(const Package& pkg, const std::string& password, const PackTexts& texts)
+bool TfmDataTusin::MakeSendPackage(const tusinpkg::Package& pkg, const std::string& password, const tusinpkg::PackTexts& texts)
 {
-    if (!MakeFolder(pkg.Folder)) {
-        FileError(texts.FolderFailed);
+    if (!tusinpkg::MakeFolder(pkg.Folder)) {
+        tusinpkg::FileError(texts.FolderFailed);
         return false;
     }
-    if (!RemoveOld(pkg.Backup)) {
-        FileError("旧バックアップファイルが削除出来ません。");
+    if (!tusinpkg::RemoveOld(pkg.Backup)) {
+        tusinpkg::FileError("旧バックアップファイルが削除出来ません。");
         return false;
     }
     if (!BackupForSend(true)) return false;
@@ -105,43 +103,43 @@ bool TfmDataTusin::MakeSendPackage(const Package& pkg, const std::string& passwo
         TEscapeKeyBlock noEsc;
         try {
             if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
-            if (!RemoveOld(pkg.Archive)) {
-                FileError("旧圧縮ファイルが削除出来ません。");
+            if (!tusinpkg::RemoveOld(pkg.Archive)) {
+                tusinpkg::FileError("旧圧縮ファイルが削除出来ません。");
                 return false;
             }
-            if (!Exists(pkg.Backup)) {
-                FileError("　\r\nバックアップファイルが見つかりません。\r\n ");
+            if (!tusinpkg::Exists(pkg.Backup)) {
+                tusinpkg::FileError("　\r\nバックアップファイルが見つかりません。\r\n ");
                 return false;
             }
-            if (platform::Unlha("a " + Quoted(pkg.Archive) + " " + Quoted(pkg.Backup)) != 0) {
-                FileError(texts.ArchiverFailed);
+            if (platform::Unlha("a " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Backup)) != 0) {
+                tusinpkg::FileError(texts.ArchiverFailed);
                 return false;
             }
             StepPause();
-            if (Exists(pkg.Archive) && !platform::UnlhaCheckArchive(pkg.Archive, 2)) {
-                FileError(kAntivirus);
+            if (tusinpkg::Exists(pkg.Archive) && !platform::UnlhaCheckArchive(pkg.Archive, 2)) {
+                tusinpkg::FileError(tusinpkg::kAntivirus);
                 return false;
             }
         } catch (const std::exception&) {
-            FileError(texts.ArchiveFailed);
+            tusinpkg::FileError(texts.ArchiveFailed);
             return false;
         }
     }
     TransferStep(true, 2);
 
     // Encryption.
-    if (!Exists(pkg.Archive)) {
-        FileError("　\r\n圧縮ファイルが見つかりません。\r\n ");
+    if (!tusinpkg::Exists(pkg.Archive)) {
+        tusinpkg::FileError("　\r\n圧縮ファイルが見つかりません。\r\n ");
         return false;
     }
-    if (!RemoveOld(pkg.Encrypted)) {
-        FileError("旧ワークファイルが削除出来ません。");
+    if (!tusinpkg::RemoveOld(pkg.Encrypted)) {
+        tusinpkg::FileError("旧ワークファイルが削除出来ません。");
         return false;
     }
     try {
         platform::EncryptFile(pkg.Archive, pkg.Encrypted, relay::PackageKey(password));
     } catch (const std::exception&) {
-        FileError("　\r\n暗号失敗\r\n ");
+        tusinpkg::FileError("　\r\n暗号失敗\r\n ");
         return false;
     }
     TransferStep(true, 3);
@@ -149,10 +147,10 @@ bool TfmDataTusin::MakeSendPackage(const Package& pkg, const std::string& passwo
     return true;
 }
 
-bool TfmDataTusin::UploadPackage(const Package& pkg, int slot, const std::string& user, bool askServerInfo)
+bool TfmDataTusin::UploadPackage(const tusinpkg::Package& pkg, int slot, const std::string& user, bool askServerInfo)
 {
-    if (!Exists(pkg.Encrypted)) {
-        FileError("　\r\n暗号化ファイルが見つかりません。\r\n ");
+    if (!tusinpkg::Exists(pkg.Encrypted)) {
+        tusinpkg::FileError("　\r\n暗号化ファイルが見つかりません。\r\n ");
         return false;
     }
     std::error_code ec;
@@ -162,10 +160,10 @@ bool TfmDataTusin::UploadPackage(const Package& pkg, int slot, const std::string
     if (!client) return false;
     platform::FtpClient& ftp = *client;
     try {
-        ftp.ChangeDir(SlotFolder(slot));
+        ftp.ChangeDir(tusinpkg::SlotFolder(slot));
     } catch (const std::exception&) {
-        Quit(ftp);
-        NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
+        tusinpkg::Quit(ftp);
+        tusinpkg::NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
         return false;
     }
     const std::string bak = pkg.Remote + "bak";
@@ -178,24 +176,24 @@ bool TfmDataTusin::UploadPackage(const Package& pkg, int slot, const std::string
         if (remoteSize != localSize) {
             if (remoteSize > 0) ftp.Delete(pkg.Remote);
             if (ftp.Size(bak) > 0) ftp.Rename(bak, pkg.Remote);
-            Quit(ftp);
-            FileError(kAntivirus);
+            tusinpkg::Quit(ftp);
+            tusinpkg::FileError(tusinpkg::kAntivirus);
             return false;
         }
         if (ftp.Size(bak) > 0) ftp.Delete(bak);
     } catch (const std::exception&) {
-        Quit(ftp);
-        NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
+        tusinpkg::Quit(ftp);
+        tusinpkg::NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
         return false;
     }
-    Quit(ftp);
+    tusinpkg::Quit(ftp);
     return true;
 }
 
-bool TfmDataTusin::DownloadPackage(const Package& pkg, int slot, const std::string& user)
+bool TfmDataTusin::DownloadPackage(const tusinpkg::Package& pkg, int slot, const std::string& user)
 {
-    if (!RemoveOld(pkg.Encrypted)) {
-        FileError("旧ワークファイルが削除出来ません。");
+    if (!tusinpkg::RemoveOld(pkg.Encrypted)) {
+        tusinpkg::FileError("旧ワークファイルが削除出来ません。");
         return false;
     }
     {
@@ -204,44 +202,44 @@ bool TfmDataTusin::DownloadPackage(const Package& pkg, int slot, const std::stri
         platform::FtpClient& ftp = *client;
         std::int64_t remoteSize = -1;
         try {
-            ftp.ChangeDir(SlotFolder(slot));
+            ftp.ChangeDir(tusinpkg::SlotFolder(slot));
             remoteSize = ftp.Size(pkg.Remote);
         } catch (const std::exception&) {
             remoteSize = -1;
         }
         if (remoteSize < 1) {
-            Quit(ftp);
-            Warning("　\r\nダウンロードファイルが見つかりません。\r\n ");
+            tusinpkg::Quit(ftp);
+            tusinpkg::Warning("　\r\nダウンロードファイルが見つかりません。\r\n ");
             return false;
         }
         try {
             ftp.Get(pkg.Remote, pkg.Encrypted);
         } catch (const std::exception&) {
-            Quit(ftp);
+            tusinpkg::Quit(ftp);
             return false;
         }
-        Quit(ftp);
+        tusinpkg::Quit(ftp);
     }
     TransferStep(false, 1);
     StepPause();
     return true;
 }
 
-bool TfmDataTusin::UnpackPackage(const Package& pkg, const std::string& password)
+bool TfmDataTusin::UnpackPackage(const tusinpkg::Package& pkg, const std::string& password)
 {
     // Decryption.
-    if (!Exists(pkg.Encrypted)) {
-        FileError("　\r\n受信ファイルが見つかりません。\r\n ");
+    if (!tusinpkg::Exists(pkg.Encrypted)) {
+        tusinpkg::FileError("　\r\n受信ファイルが見つかりません。\r\n ");
         return false;
     }
-    if (!RemoveOld(pkg.Archive)) {
-        FileError("旧圧縮ファイルが削除出来ません。");
+    if (!tusinpkg::RemoveOld(pkg.Archive)) {
+        tusinpkg::FileError("旧圧縮ファイルが削除出来ません。");
         return false;
     }
     try {
         platform::DecryptFile(pkg.Encrypted, pkg.Archive, relay::PackageKey(password));
     } catch (const std::exception&) {
-        FileError("　\r\n暗号解読失敗\r\n ");
+        tusinpkg::FileError("　\r\n暗号解読失敗\r\n ");
         return false;
     }
     TransferStep(false, 2);
@@ -252,25 +250,25 @@ bool TfmDataTusin::UnpackPackage(const Package& pkg, const std::string& password
         TEscapeKeyBlock noEsc;
         try {
             if (!FLhaLoaded) throw std::runtime_error("archiver not loaded");
-            if (!Exists(pkg.Archive)) {
-                FileError("　\r\n解読ファイルが見つかりません。\r\n ");
+            if (!tusinpkg::Exists(pkg.Archive)) {
+                tusinpkg::FileError("　\r\n解読ファイルが見つかりません。\r\n ");
                 return false;
             }
-            if (!RemoveOld(pkg.Backup)) {
-                FileError("旧復元ファイルが削除出来ません。");
+            if (!tusinpkg::RemoveOld(pkg.Backup)) {
+                tusinpkg::FileError("旧復元ファイルが削除出来ません。");
                 return false;
             }
-            if (platform::Unlha("e " + Quoted(pkg.Archive) + " " + Quoted(pkg.Folder + "\\")) != 0) return false;
+            if (platform::Unlha("e " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Folder + "\\")) != 0) return false;
         } catch (const std::exception&) {
-            FileError("　\r\n解凍失敗\r\n ");
+            tusinpkg::FileError("　\r\n解凍失敗\r\n ");
             return false;
         }
     }
     TransferStep(false, 3);
     StepPause();
 
-    if (!Exists(pkg.Backup)) {
-        FileError("　\r\n解凍ファイルが見つかりません。\r\n ");
+    if (!tusinpkg::Exists(pkg.Backup)) {
+        tusinpkg::FileError("　\r\n解凍ファイルが見つかりません。\r\n ");
         return false;
     }
     return true;

@@ -9,6 +9,8 @@
 // its target database is set there.
 #include "comm/data_tusin.h"
 
+#include "comm/data_tusin_package.h"
+#include "comm/tusin_messages.h"
 #include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
 #include "db/common/date_styles.h"
@@ -37,8 +39,6 @@ using platform::fb::Query;
 
 // Local file steps: a warning with one Yes button.
 void WarnYes(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Warning, platform::mbYes); }
-void Warn(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Warning, platform::mbOK); }
-void Inform(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK); }
 void Fail(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK); }
 
 // A message pattern with its one "%s" filled.
@@ -79,14 +79,6 @@ const char* GassanRefusal(int current, int received)
         }
     }
     return nullptr;
-}
-
-// Creates a folder with its parents; false (never an exception) when it cannot.
-bool MakeFolder(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return std::filesystem::is_directory(path, ec);
 }
 
 const char* const kListUpdateFailed = "データリストの更新に失敗しました。";
@@ -131,7 +123,7 @@ bool TfmDataTusin::BackupForSend(bool showError)
     if (DM && DM->IBDatabaseDAT.Connected() && !IBTransactionDAT.InTransaction()) IBTransactionDAT.StartTransaction();
     const std::string dataFolder = Folder();
     const std::string sendFolder = SendFolder();
-    MakeFolder(sendFolder);
+    tusinpkg::MakeFolder(sendFolder);
     SetFolderStatus(dataFolder, 4);
 
     std::string errorLines;
@@ -167,7 +159,7 @@ bool TfmDataTusin::BackupForSend(bool showError)
             w.UseMyNumber = AccInf.UseMyNumber;
         },
         &errorLines);
-    if (!ok) Warn(errorLines);
+    if (!ok) tusinpkg::Warning(errorLines);
 
     if (kind == 1) LeaveTopmost();
     SetFolderStatus(dataFolder, 1);
@@ -185,7 +177,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     if (kind >= 20) {
         if (GetDataListRecord() < 1) return false;
         if (DataInUse(dataFolder)) {
-            Warn("このデータは他のオペレータが使用中です。 ");
+            tusinpkg::Warning("このデータは他のオペレータが使用中です。 ");
             return false;
         }
     } else if (kind == 2) {
@@ -195,7 +187,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
 
     const std::string received = ReceiveFolder() + "/" + FBackupFileName;
     if (!DM->FExist(received, 0)) {
-        Inform(Printf("この場所には、バックアップファイル(%s)がありませんでした。", FBackupFileName) + "\r");
+        tusinmsg::Inform(Printf("この場所には、バックアップファイル(%s)がありませんでした。", FBackupFileName) + "\r");
         return false;
     }
     const std::string workFolder = RestoreWorkFolder();
@@ -204,13 +196,13 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         if (DM->FExist(path, 0)) DM->FDel(path, 0, false);
     }
     const std::string work = workFolder + "/" + FBackupFileName;
-    MakeFolder(workFolder);
+    tusinpkg::MakeFolder(workFolder);
     const auto closeProgress = [this, dataFolder] {
         progress_->CloseDialog();
         SetFolderStatus(dataFolder, 1);
     };
     if (!DM->FCopy(received, work, 0)) {
-        Inform("ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。");
+        tusinmsg::Inform("ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。");
         FBackupThread.reset();
         closeProgress();
         return false;
@@ -267,7 +259,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         },
         &errorLines);
     if (!ok) {
-        Warn(errorLines);
+        tusinpkg::Warning(errorLines);
         progress_->CloseDialog();
         SetFolderStatus(targetFolder, 1);
         return false;
@@ -330,7 +322,7 @@ bool TfmDataTusin::CheckReceived(int kind, const std::string& dataFolder, const 
         source.GassanKbn = static_cast<std::uint8_t>(w.Gassan);
         source.UseMyNumber = w.UseMyNumber;
         if (const char* refusal = GassanRefusal(AccInf.GassanKubun, w.Gassan)) {
-            Warn(refusal);
+            tusinpkg::Warning(refusal);
             return false;
         }
         if (!VerifyFromRecord("復元", source, dataFolder)) {
@@ -354,7 +346,7 @@ bool TfmDataTusin::CheckReceived(int kind, const std::string& dataFolder, const 
         },
         &errorLines);
     if (!restored) {
-        Warn(errorLines);
+        tusinpkg::Warning(errorLines);
         return false;
     }
     if (!VerifyFromFolder("復元", trialHost, dataFolder, RestoreWorkFolder())) {

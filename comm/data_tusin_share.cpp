@@ -3,9 +3,11 @@
 // receive into the work folder, the release of an area and the area lists.
 #include "comm/data_tusin.h"
 
+#include "comm/data_tusin_package.h"
 #include "comm/relay/relay_answer.h"
 #include "comm/relay/relay_messages.h"
 #include "comm/tusin_dialogs.h"
+#include "comm/tusin_messages.h"
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
@@ -17,9 +19,6 @@
 namespace {
 
 using platform::MsgType;
-
-void Warn(const std::string& text) { platform::MessageDlg(text, MsgType::Warning, platform::mbOK); }
-void Inform(const std::string& text) { platform::MessageDlg(text, MsgType::Information, platform::mbOK); }
 
 const char* const kAuthCheck = "クラウドシェア認証チェック";
 const char* const kInUse = "現在使用中のため選択できません。 ";
@@ -93,11 +92,11 @@ int TfmDataTusin::CloudShareSend(const std::string& dataPath, const std::string&
     EntryEnd end{this, true, [this] { FreeWaitForms(); }};
     if (!ConnectCloudData(externalCaller)) return 1;
     if (!ClearCloudLine(true)) {
-        Warn("データバージョンが取得できません。");
+        tusinpkg::Warning("データバージョンが取得できません。");
         return 1;
     }
     if (AccInf.CLOUD_LINE == 0) {
-        Warn("クラウドシェア領域が選択されていません。");
+        tusinpkg::Warning("クラウドシェア領域が選択されていません。");
         return 1;
     }
     if (!GetServerInfo()) return 1;
@@ -117,7 +116,7 @@ int TfmDataTusin::CloudShareReceive(const std::string& dataPath, bool externalCa
     ShowAuthWait();
     FDataPath = dataPath;
     if (ConnectMode != 0 && DataInUse(dataPath)) {
-        Inform("このデータは他のオペレータが使用中です。 ");
+        tusinmsg::Inform("このデータは他のオペレータが使用中です。 ");
         return 1;
     }
     end.disconnect = true;
@@ -126,12 +125,12 @@ int TfmDataTusin::CloudShareReceive(const std::string& dataPath, bool externalCa
     if (!GetServerInfo()) return 1;
     const int area = CloudArea();
     if (area == 0) {
-        Inform(kNoArea);
+        tusinmsg::Inform(kNoArea);
         return 1;
     }
     const RelaySlotInfo& slot = FServerInfo.Slots[static_cast<std::size_t>(area - 1)];
     if (TrimFullWidth(FirstChars(slot.DataName, 4)).empty()) {
-        Inform("設定された領域にはデータがありません。 ");
+        tusinmsg::Inform("設定された領域にはデータがありません。 ");
         return 1;
     }
     if (waitMess2_) waitMess2_->SetStep(1, QString::fromUtf8(kAuthCheck), StepState::Done);
@@ -146,7 +145,7 @@ int TfmDataTusin::CloudShareReceive(const std::string& dataPath, bool externalCa
         }
     }
     if (slot.ShareState == "2") {
-        Inform(kInUse);
+        tusinmsg::Inform(kInUse);
         return 1;
     }
     return ReceiveCloudData();
@@ -179,11 +178,11 @@ int TfmDataTusin::CloudShareReceiveWork(const std::string& dataPath, bool extern
     if (waitMess2_) waitMess2_->SetStep(1, QString::fromUtf8(kAuthCheck), StepState::Done);
     const int area = CloudArea();
     if (area == 0) {
-        Inform(kNoArea);
+        tusinmsg::Inform(kNoArea);
         return 1;
     }
     if (FServerInfo.Slots[static_cast<std::size_t>(area - 1)].ShareState == "2") {
-        Inform(kInUse);
+        tusinmsg::Inform(kInUse);
         return 1;
     }
     return ReceiveCloudData();
@@ -197,14 +196,14 @@ int TfmDataTusin::RegisterCloudShare(const std::string& dataPath)
     EntryEnd end{this, false, [] {}};
     // The area as the preceding receive of this data set loaded it.
     if (AccInf.CLOUD_LINE == 0) {
-        Warn("クラウドシェア領域が設定されていません。");
+        tusinpkg::Warning("クラウドシェア領域が設定されていません。");
         return 1;
     }
     try {
         return SetCloudShareFlag(AccInf.CLOUD_LINE, 1) ? 0 : 1;
     } catch (const std::exception&) {
         // A broken connection ends here, reported, instead of in the caller's event loop.
-        Warn(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""));
+        tusinpkg::Warning(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""));
         return 1;
     }
 }

@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QTableWidget>
 
-using namespace tusinpkg;
 
 namespace {
 
@@ -80,7 +79,7 @@ std::unique_ptr<platform::FtpClient> TfmDataTusin::ConnectFtp(const std::string&
         ftp->Connect();
     } catch (const std::exception&) {
         ftp->Disconnect();
-        NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
+        tusinpkg::NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
         return nullptr;
     }
     return ftp;
@@ -128,14 +127,14 @@ bool TfmDataTusin::SendDataSet()
         if (platform::MessageDlg(question, MsgType::Confirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
             return true;
     }
-    const Package pkg = PackageOf(true, cloud, FBackupFileName);
+    const tusinpkg::Package pkg = tusinpkg::PackageOf(true, cloud, FBackupFileName);
     bool areaTaken = false, handedBack = false;
 
     // Clean-up in every case.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CleanUp {
         TfmDataTusin* form;
-        const Package& pkg;
+        const tusinpkg::Package& pkg;
         bool cloud;
         bool& taken;
         bool& handedBack;
@@ -144,7 +143,7 @@ bool TfmDataTusin::SendDataSet()
             form->setEnabled(true);
             QApplication::restoreOverrideCursor();
             form->FreeWaitForms();
-            RemoveFiles(pkg);
+            tusinpkg::RemoveFiles(pkg);
             if (cloud && taken && !handedBack) form->ReleaseAfterFailure();
         }
     } cleanUp{this, pkg, cloud, areaTaken, handedBack};
@@ -164,7 +163,7 @@ bool TfmDataTusin::SendDataSet()
             RelayStamped(relay::CloudAreaTakenRequest(AccInf, AccInf.CLOUD_LINE), relay::Use::CloudSendStart);
         if (out.HasServerTime) FServerTime = out.ServerTime;
         if (!out.Ok) {
-            if (!out.Message.empty()) NetFailure(out.Message);
+            if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
             return fail();
         }
         if (!WriteCloudTime(FServerTime)) {
@@ -174,7 +173,7 @@ bool TfmDataTusin::SendDataSet()
         areaTaken = true;
     }
 
-    if (!MakeSendPackage(pkg, AccInf.PASWORD, kDataSetTexts)) return fail();
+    if (!MakeSendPackage(pkg, AccInf.PASWORD, tusinpkg::kDataSetTexts)) return fail();
     if (!UploadPackage(pkg, slot, AccInf.WEB_HOLDER, cloud)) return fail();
 
     // Completion.
@@ -197,7 +196,7 @@ bool TfmDataTusin::SendDataSet()
             }
         }
         if (!out.Ok) {
-            if (!out.Message.empty()) NetFailure(out.Message);
+            if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
             return fail();
         }
         if (cloud) {
@@ -208,7 +207,7 @@ bool TfmDataTusin::SendDataSet()
             }
         }
     } catch (const std::exception&) {
-        NetFailure("　\r\n送信エラー\r\n ");
+        tusinpkg::NetFailure("　\r\n送信エラー\r\n ");
         return fail();
     }
 
@@ -266,7 +265,7 @@ bool TfmDataTusin::ReceiveDataSet()
     // Checks, without the clean-up.
     if (cloud) {
         if (slotInfo.DataPassword != AccInf.PASWORD) {
-            Warning("　\r\nクラウドデータと現在利用中のデータではパスワードが一致しません。\r\n ");
+            tusinpkg::Warning("　\r\nクラウドデータと現在利用中のデータではパスワードが一致しません。\r\n ");
             return true;
         }
     } else {
@@ -276,7 +275,7 @@ bool TfmDataTusin::ReceiveDataSet()
             return true;
         }
         if (slotInfo.DataPassword != AccInf.PASWORD) {
-            Warning("　\r\n選択したデータと現在利用中のデータではパスワードが一致しません。\r\n ");
+            tusinpkg::Warning("　\r\n選択したデータと現在利用中のデータではパスワードが一致しません。\r\n ");
             return true;
         }
         if (platform::MessageDlg(
@@ -287,14 +286,14 @@ bool TfmDataTusin::ReceiveDataSet()
         F5()->setEnabled(false);
     }
 
-    const Package pkg = PackageOf(false, cloud, FBackupFileName);
+    const tusinpkg::Package pkg = tusinpkg::PackageOf(false, cloud, FBackupFileName);
     // The area counts as possibly taken once this run's 1833 went out and no
     // status other than "000" came back (another computer may hold it then).
     bool mayHaveTaken = false, done = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CleanUp {
         TfmDataTusin* form;
-        const Package& pkg;
+        const tusinpkg::Package& pkg;
         bool cloud;
         bool& mayHaveTaken;
         bool& done;
@@ -306,7 +305,7 @@ bool TfmDataTusin::ReceiveDataSet()
             form->F5()->setEnabled(true);
             QApplication::restoreOverrideCursor();
             form->FreeWaitForms();
-            RemoveFiles(pkg);
+            tusinpkg::RemoveFiles(pkg);
         }
     } cleanUp{this, pkg, cloud, mayHaveTaken, done};
 
@@ -321,8 +320,8 @@ bool TfmDataTusin::ReceiveDataSet()
     F12()->setEnabled(false);
     F5()->setEnabled(false);
 
-    if (!MakeFolder(pkg.Folder)) {
-        NetFailure("　\r\n受信用フォルダの作成に失敗しました。\r\n ");
+    if (!tusinpkg::MakeFolder(pkg.Folder)) {
+        tusinpkg::NetFailure("　\r\n受信用フォルダの作成に失敗しました。\r\n ");
         return true;
     }
 
@@ -333,7 +332,7 @@ bool TfmDataTusin::ReceiveDataSet()
         mayHaveTaken = out.Status.empty() || out.Status == relay::kStatusOk;
         if (out.HasServerTime) FServerTime = out.ServerTime;
         if (!out.Ok) {
-            if (!out.Message.empty()) NetFailure(out.Message);
+            if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
             return true;
         }
     }
@@ -382,11 +381,11 @@ bool TfmDataTusin::ReceiveDataSet()
                 }
             }
             if (!out.Ok) {
-                if (!out.Message.empty()) NetFailure(out.Message);
+                if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
                 return true;
             }
         } catch (const std::exception&) {
-            NetFailure("　\r\n受信完了処理エラー\r\n ");
+            tusinpkg::NetFailure("　\r\n受信完了処理エラー\r\n ");
             return true;
         }
     }

@@ -27,7 +27,7 @@ int ScreenPpi(const QWidget* w)
     return s ? static_cast<int>(s->logicalDotsPerInch() + 0.5) : 96;
 }
 
-int Scaled(int value, int ppi) { return (value * ppi + 48) / 96; }
+int ScaledToPpi(int value, int ppi) { return (value * ppi + 48) / 96; }
 
 const QString kRunning = QStringLiteral("　実行中");
 const QString kDone = QStringLiteral("　終了");
@@ -121,7 +121,7 @@ TfmHikakuMess2::TfmHikakuMess2(QWidget* parent)
     setFont(f);
     HikakuAnswer = true;
     const int ppi = ScreenPpi(this);
-    setFixedSize(Scaled(456, ppi), Scaled(190, ppi));
+    setFixedSize(ScaledToPpi(456, ppi), ScaledToPpi(190, ppi));
     static const char* const captions[] = {
         "", "中継サーバーに下記相違点のあるデータが存在します。", "このまま送信して上書きしてもいいですか？",
         "パスワードが違います。", "商号が違います。", "現在利用中の商号", "中継サーバーの商号", "会計期間が違います。",

@@ -5,7 +5,9 @@
 #include "comm/tusin_settei.h"
 
 #include "comm/data_tusin.h"
+#include "comm/data_tusin_package.h"
 #include "comm/relay/relay_settings.h"
+#include "comm/tusin_messages.h"
 #include "db/accreg.h"
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
@@ -41,21 +43,10 @@ using platform::MsgType;
 using platform::fb::EIBError;
 using platform::fb::Query;
 
-void Warn(const std::string& text) { platform::MessageDlg(text, MsgType::Warning, platform::mbOK); }
-void Inform(const std::string& text) { platform::MessageDlg(text, MsgType::Information, platform::mbOK); }
-bool Confirm(const std::string& text)
-{
-    return platform::MessageDlg(text, MsgType::Confirmation, platform::mbYes | platform::mbNo) == platform::mrYes;
-}
-
-const char* const kNoArea = "領域選択：　　 No. --";
+const char* const kNoAreaChosen = "領域選択：　　 No. --";
 const char* const kIdRule = "通信ＩＤを設定する場合はスペース無しの英数12桁で入力して下さい。(-を含めると14桁)";
-const char* const kConnectFailed = "　\r\nデータの接続に失敗したため、データ選択画面を開きます。\r\n ";
-const char* const kOwnConnectFailed =
-    "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
 
 bool NadoraData() { return AppInfo.OEM == "NadoraData"; }
-bool CompanyConnected() { return DM && DM->IBDatabaseDAT.Connected(); }
 
 // Enter, Ctrl+C, Backspace, Ctrl+V, digits and ASCII letters; keys without text pass.
 bool KeyAllowed(const QKeyEvent& e)
@@ -119,7 +110,7 @@ TfrmTusinSettei::TfrmTusinSettei(QWidget* owner) : TBSDI(owner)
     radio2_->setObjectName(QStringLiteral("RadioButton2"));
     radio2_->setGeometry(40, 48, 260, 24);
     radio2_->setChecked(true);
-    label5_ = MakeLabel(this, "Label5", kNoArea, {60, 80, 220, 24});
+    label5_ = MakeLabel(this, "Label5", kNoAreaChosen, {60, 80, 220, 24});
     btnKyouyu_ = MakeButton(this, "btnKyouyu", "クラウドシェア領域を選択", {300, 76, 220, 30});
     connect(btnKyouyu_, &TxPlButton::clicked, this, [this] { btnKyouyuClick(); });
 
@@ -201,11 +192,11 @@ int TfrmTusinSettei::ExecuteCloudShare(const std::string& dataPath)
     FAreaChooserUsed = false;
     FDataPath = dataPath;
     if (ConnectMode != 0 && DM && DM->AccDatInConnection(1, SystemDef.HostName, 0, dataPath)) {
-        Inform("このデータは他のオペレータが使用中です。 ");
+        tusinmsg::Inform("このデータは他のオペレータが使用中です。 ");
         return 9;
     }
     if (!ConnectData()) {
-        Warn("データに接続できません。");
+        tusinpkg::Warning("データに接続できません。");
         return 9;
     }
     FInitialArea = FCloudArea = FResultArea = AccInf.CLOUD_LINE;
@@ -221,12 +212,12 @@ int TfrmTusinSettei::Execute(bool modal)
 {
     if (startedByName_ && FMode < 5) FKeepOnClose = false;
     if (ConnectMode != 2 && AccInf.CLOUD_LINE != 0 && FMode == 1)
-        Inform("クラウドシェアデータでは、通信ID及びパスワードは変更できません。");
+        tusinmsg::Inform("クラウドシェアデータでは、通信ID及びパスワードは変更できません。");
     if (FMode == 2) {
         setWindowTitle(QStringLiteral("現金出納帳通信設定"));
         HelpFile = "tsusin08.html";
         if (HasApprovedJournals()) {
-            Warn("現在ご利用中のデータは承認済み仕訳が含まれます。\r\n現金出納帳通信処理は行えません。");
+            tusinpkg::Warning("現在ご利用中のデータは承認済み仕訳が含まれます。\r\n現金出納帳通信処理は行えません。");
             return -1;
         }
         hintArea_->setPlainText(
@@ -244,7 +235,7 @@ int TfrmTusinSettei::Execute(bool modal)
         return 1;
     }
     if (!FIgnoreOtherProcesses && MenuHostProc && MenuHostProc(10, "") >= 1) {
-        Warn("メニュー以外の処理が開いています。\r全ての処理を閉じてから処理を実行してください。");
+        tusinpkg::Warning("メニュー以外の処理が開いています。\r全ての処理を閉じてから処理を実行してください。");
         return -1;
     }
     if (!FInitOK) {
@@ -272,13 +263,13 @@ bool TfrmTusinSettei::ConnectData()
         result = false;
         if (DM->fnAccDatConnected(SystemDef.HostName, FDataPath, 0)) {
             if (!DM->fnGetAccInfo()) {
-                Warn(kConnectFailed);
+                tusinpkg::Warning(tusinmsg::kConnectFailed);
                 SystemDef.DataDir.clear();
             } else {
                 result = DM->fnGetExistsOpeDefSisetu();
             }
         } else {
-            Warn(kConnectFailed);
+            tusinpkg::Warning(tusinmsg::kConnectFailed);
             SystemDef.DataDir.clear();
         }
     }
@@ -302,7 +293,7 @@ bool TfrmTusinSettei::DisconnectData()
 
 void TfrmTusinSettei::LoadSettings()
 {
-    if (CompanyConnected()) {
+    if (tusinmsg::CompanyConnected()) {
         const bool started = !IBTransactionDAT.InTransaction();
         try {
             if (started) IBTransactionDAT.StartTransaction();
@@ -375,7 +366,7 @@ void TfrmTusinSettei::LayOut()
 
 void TfrmTusinSettei::SetAreaLabel(int area)
 {
-    label5_->setText(area != 0 ? QStringLiteral("領域選択：　　 No. ") + QString::number(area) : QString::fromUtf8(kNoArea));
+    label5_->setText(area != 0 ? QStringLiteral("領域選択：　　 No. ") + QString::number(area) : QString::fromUtf8(kNoAreaChosen));
 }
 
 void TfrmTusinSettei::FormShowing()
@@ -421,7 +412,7 @@ bool TfrmTusinSettei::txtConPasswdExit()
     const std::string text = txtConPasswd_->text().toStdString();
     if (text == DeleteSpaces(text)) return true;
     refocusing_ = true;
-    Inform("パスワードはスペース（空白）なしの英数６桁以内で入力して下さい。");
+    tusinmsg::Inform("パスワードはスペース（空白）なしの英数６桁以内で入力して下さい。");
     txtConPasswd_->setFocus();
     refocusing_ = false;
     return false;
@@ -430,7 +421,7 @@ bool TfrmTusinSettei::txtConPasswdExit()
 bool TfrmTusinSettei::txtConIDExit()
 {
     if (IdText() != LoadedConnectionId) {
-        label5_->setText(QString::fromUtf8(kNoArea));
+        label5_->setText(QString::fromUtf8(kNoAreaChosen));
         FCloudArea = 0;
     }
     return true;
@@ -474,14 +465,14 @@ void TfrmTusinSettei::F12Click()
     if (FMode == 5 || FMode == 6) {
         FNotCompleted = false;
         if (FInitialArea != 0 && radio2_->isChecked()) {
-            if (!Confirm("クラウドシェアを解除します。よろしいですか？")) {
+            if (!tusinmsg::Confirm("クラウドシェアを解除します。よろしいですか？")) {
                 radio2_->setFocus();
                 return;
             }
             FCloudArea = FResultArea = 0;
         }
         if (!FAreaChooserUsed && IdText() != LoadedConnectionId) {
-            label5_->setText(QString::fromUtf8(kNoArea));
+            label5_->setText(QString::fromUtf8(kNoAreaChosen));
             FCloudArea = 0;
         }
     }
@@ -493,20 +484,20 @@ std::unique_ptr<TfmDataTusin> TfrmTusinSettei::MakeAreaChooser() { return std::m
 void TfrmTusinSettei::btnKyouyuClick()
 {
     if (!radio1_->isChecked()) {
-        Inform("「クラウドシェアを利用する」を選択してください。");
+        tusinmsg::Inform("「クラウドシェアを利用する」を選択してください。");
         return;
     }
     if (DeleteSpaces(IdText()).size() != 14) {
-        Inform(kIdRule);
+        tusinmsg::Inform(kIdRule);
         return;
     }
     const std::string password = txtConPasswd_->text().toStdString();
     if (TrimFullWidth(password).empty()) {
-        Inform("「パスワード」が入力されていません。");
+        tusinmsg::Inform("「パスワード」が入力されていません。");
         return;
     }
     // The area list asks the relay server with this ID and password: both are stored first.
-    if (!CompanyConnected()) return;
+    if (!tusinmsg::CompanyConnected()) return;
     const std::string id = StoredId();
     try {
         if (!IBTransactionDAT.InTransaction()) IBTransactionDAT.StartTransaction();
@@ -550,7 +541,7 @@ bool TfrmTusinSettei::IsInternetConnected()
 {
     try {
         if (platform::InternetConnected()) return true;
-        Warn("インターネットに接続されていません。");
+        tusinpkg::Warning("インターネットに接続されていません。");
         return false;
     } catch (const std::exception&) {
         return false;
@@ -575,7 +566,7 @@ void TfrmTusinSettei::FormCloseQuery()
 {
     const bool cloud = FMode == 5 || FMode == 6;
     if (cloud && FNotCompleted) return;
-    if (!CompanyConnected()) return;
+    if (!tusinmsg::CompanyConnected()) return;
     const std::string id = StoredId();
     const std::string password = txtConPasswd_->text().toStdString();
     try {
@@ -620,15 +611,15 @@ void TfrmTusinSettei::FormCloseQuery()
 
 void TfrmTusinSettei::FormClose(TCloseAction& action)
 {
-    if (!CompanyConnected()) FProcRireki = false;   // no company data: no history
+    if (!tusinmsg::CompanyConnected()) FProcRireki = false;   // no company data: no history
     TBSDI::FormClose(action);
     if (FMode == 6 && FCloudArea == 0 &&
-        !Confirm("クラウドシェア領域を選択してください。\r\n選択せずに、画面を閉じますか？")) {
+        !tusinmsg::Confirm("クラウドシェア領域を選択してください。\r\n選択せずに、画面を閉じますか？")) {
         action = caNone;
         return;
     }
     if (DeleteSpaces(IdText()).size() != 14 &&
-        !Confirm(std::string(kIdRule) +
+        !tusinmsg::Confirm(std::string(kIdRule) +
                  "\r\n通信ＩＤが設定されていないため中継サーバーを使ったデータの送受信はできません。\r\n通信設定を終了しますか？")) {
         action = caNone;
         return;
@@ -649,10 +640,10 @@ bool TfrmTusinSettei::HasApprovedJournals()
     try {
         db.Open();
     } catch (const EIBError& e) {
-        HandleFbAccessError(e, "Bunsan DatConnected", kOwnConnectFailed, false);
+        HandleFbAccessError(e, "Bunsan DatConnected", tusinmsg::kOwnConnectFailed, false);
         return false;
     } catch (const std::exception& e) {
-        ShowErrorDetail(kOwnConnectFailed, e.what(), MsgType::Error);
+        ShowErrorDetail(tusinmsg::kOwnConnectFailed, e.what(), MsgType::Error);
         return false;
     }
     bool found = false;

@@ -1,5 +1,6 @@
 #include "dataselect/data_folder_copy.h"
 
+#include "dataselect/data_sentaku_detail.h"
 #include "platform/durable_file.h"
 
 namespace fs = std::filesystem;
@@ -11,12 +12,7 @@ std::function<bool(const fs::path&, const fs::path&)> FolderCopyFileProc = [](co
 
 namespace {
 
-fs::path Trimmed(const std::string& path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return fs::path(p);
-}
+fs::path TrimmedPath(const std::string& path) { return fs::path(dsdetail::WithoutTrailingDelim(path)); }
 
 fs::path Beside(const fs::path& target, const char* suffix)
 {
@@ -59,23 +55,23 @@ TFolderCopy::~TFolderCopy()
 
 bool TFolderCopy::CopyFolder(const std::string& source, const std::string& target)
 {
-    target_ = Trimmed(target);
+    target_ = TrimmedPath(target);
     work_ = Beside(target_, ".copy");
     fileName_.clear();
     std::error_code ec;
     fs::remove_all(work_, ec);
-    return CopyTree(Trimmed(source), work_, Error);
+    return CopyTree(TrimmedPath(source), work_, Error);
 }
 
 bool TFolderCopy::CopyFile(const std::string& source, const std::string& target, const std::string& fileName)
 {
-    target_ = Trimmed(target);
+    target_ = TrimmedPath(target);
     fileName_ = fileName;
     work_ = target_ / (fileName + ".copy");
     std::error_code ec;
     fs::remove(work_, ec);
-    if (!FolderCopyFileProc(Trimmed(source) / fileName, work_)) {
-        Error = (Trimmed(source) / fileName).string() + " → " + work_.string();
+    if (!FolderCopyFileProc(TrimmedPath(source) / fileName, work_)) {
+        Error = (TrimmedPath(source) / fileName).string() + " → " + work_.string();
         return false;
     }
     return true;

@@ -154,6 +154,10 @@ bool RunListFrame(const ListFrame& frame, std::initializer_list<Query*> statemen
     }
 }
 
+// The list names of a server area that holds no data set yet.
+inline const char* const kFreeArea = "空き領域";
+inline const char* const kNewArea = "新しい領域";
+
 inline void Reset(Query& q)
 {
     q.Close();

@@ -25,9 +25,6 @@ const char* const kMsgServerUpdate = "共有データリストの更新に失敗
 const char* const kMsgServerUpdateChild = "共有(子)データリストの更新に失敗しました。";
 const char* const kMsgServerDeleteChild = "共有(子)データリストの削除に失敗しました。";
 
-const char* const kFreeArea = "空き領域";
-const char* const kNewArea = "新しい領域";
-
 const char* const kWhereDrive = "WHERE (DRIVELETTER=:DRIVELETTER) AND (GROUPID=:GROUPID)";
 const char* const kWhereGroupDrive = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)";
 const char* const kWherePath = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (PASNAME=:PASNAME)";

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFreeArea = "空き領域";
-const char* const kNewArea = "新しい領域";
 const char* const kAreaMissing =
     "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。";
 const char* const kAreaBroken =

@@ -1,5 +1,6 @@
 #include "dataselect/server_area_copy.h"
 
+#include "dataselect/data_sentaku_detail.h"
 #include "db/common/accrecord.h"
 #include "db/data_infomation.h"
 #include "platform/durable_file.h"
@@ -11,12 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Trimmed(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 // Sub-folders of folder that hold a company database, by name.
 std::vector<std::string> DataSubFolders(const std::string& folder)
@@ -36,7 +31,7 @@ std::vector<std::string> DataSubFolders(const std::string& folder)
 
 bool CopyDataArea(TDataInfomation& info, const std::string& sourceFolder, const std::string& destFolder, bool childOnly)
 {
-    const std::string source = Trimmed(sourceFolder), dest = Trimmed(destFolder);
+    const std::string source = dsdetail::WithoutTrailingDelim(sourceFolder), dest = dsdetail::WithoutTrailingDelim(destFolder);
     if (source.empty() || dest.empty()) return false;
     if (childOnly) return info.CopyDataSet(source, dest);
 

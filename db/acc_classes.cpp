@@ -3,6 +3,7 @@
 #include "db/common/appinfo.h"
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/variant.h"
 #include "platform/dialogs.h"
@@ -17,27 +18,12 @@ using platform::fb::Transaction;
 
 namespace {
 
-std::string Trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-int ToInt(const std::string& s)
+int ToIntLenient(const std::string& s)
 {
     try {
         std::size_t used = 0;
-        const int v = std::stoi(Trim(s), &used);
-        return used == Trim(s).size() ? v : 0;
+        const int v = std::stoi(dbhelp::TrimControls(s), &used);
+        return used == dbhelp::TrimControls(s).size() ? v : 0;
     } catch (...) {
         return 0;
     }
@@ -107,12 +93,6 @@ private:
     bool owned_ = false;
 };
 
-void Reset(platform::fb::Query& q)
-{
-    q.Close();
-    q.SQL.Clear();
-}
-
 }  // namespace
 
 // ---- TCodeTaikeiIO --------------------------------------------------------------
@@ -134,7 +114,7 @@ TCodeTaikeiRec2 TCodeTaikeiIO::ParseLines(const std::vector<std::string>& lines,
     for (const std::string& line : lines) {
         if (line.empty()) continue;
         Splitter.SetText(line);
-        const int kind = ToInt(Splitter.GetItem(0));
+        const int kind = ToIntLenient(Splitter.GetItem(0));
         int column = -1;
         if (kind >= 1 && kind <= 8) column = kind - 1;
         else if (kind == 21 || kind == 22) column = 1;
@@ -143,8 +123,8 @@ TCodeTaikeiRec2 TCodeTaikeiIO::ParseLines(const std::vector<std::string>& lines,
         if (column < 0) continue;
         if (kind == 1) {
             rec.NAME = Splitter.GetItem(1);
-            rec.DATATYPE = ToInt(Splitter.GetItem(2));
-            rec.CODETYPE = ToInt(Splitter.GetItem(3));
+            rec.DATATYPE = ToIntLenient(Splitter.GetItem(2));
+            rec.CODETYPE = ToIntLenient(Splitter.GetItem(3));
             if (Splitter.Count >= 6) rec.ProductText = Splitter.GetItem(5);
         }
         rec.INIDAT[static_cast<std::size_t>(column)].push_back(line);
@@ -186,7 +166,7 @@ bool TCodeTaikeiIO::UpDateRecored(const TCodeTaikeiRec2& rec)
     const char* text = "コード体系の更新に失敗しました。";
     Started tr(DM->IBTransactionDEF);
     try {
-        Reset(SQL);
+        dbhelp::ResetQuery(SQL);
         SQL.SQL.Add("UPDATE USERCODE SET NAME=:NAME,DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,");
         SQL.SQL.Add("INIDAT1=:INIDAT1,INIDAT2=:INIDAT2,INIDAT3=:INIDAT3,INIDAT4=:INIDAT4,INIDAT5=:INIDAT5,INIDAT6=:INIDAT6,INIDAT7=:INIDAT7,INIDAT8=:INIDAT8");
         SQL.SQL.Add("WHERE RECNO=:RECNO");
@@ -223,21 +203,21 @@ void TCodeTaikeiIO::KubunSyufuku()
             int recNo, dataType, codeType;
         };
         std::vector<Fix> fixes;
-        Reset(Query);
+        dbhelp::ResetQuery(Query);
         Query.SQL.Add("SELECT RECNO,INIDAT1 FROM USERCODE");
         Query.SQL.Add("WHERE DATATYPE=1 AND CODETYPE=1");
         Query.Open();
         while (!Query.Eof()) {
             const std::vector<std::string> lines = SplitLines(Query.FieldByName("INIDAT1").AsString());
             Splitter.SetText(lines.empty() ? std::string() : lines.front());
-            const int dataType = ToInt(Splitter.GetItem(2));
-            const int codeType = ToInt(Splitter.GetItem(3));
+            const int dataType = ToIntLenient(Splitter.GetItem(2));
+            const int codeType = ToIntLenient(Splitter.GetItem(3));
             if (dataType != 1) fixes.push_back({Query.FieldByName("RECNO").AsInteger(), dataType, codeType});
             Query.Next();
         }
         Query.Close();
         for (const Fix& f : fixes) {
-            Reset(SQL);
+            dbhelp::ResetQuery(SQL);
             SQL.SQL.Add("UPDATE USERCODE SET DATATYPE=:DATATYPE,CODETYPE=:CODETYPE");
             SQL.SQL.Add("WHERE RECNO=:RECNO");
             SQL.ParamByName("DATATYPE").SetInteger(f.dataType);
@@ -326,7 +306,7 @@ void TSitenList::WholeCompany(int jigyo, int bumex) { Add(" ", wholeName_, 0, ji
 
 bool TSitenList::PermitsAll(int opCode)
 {
-    ::Reset(SQL);
+    dbhelp::ResetQuery(SQL);
     SQL.SQL.Add("SELECT");
     SQL.SQL.Add("CASE WHEN MIN(CASE WHEN S.SCODE IN (SELECT SCODE FROM OPLICENSE WHERE OPCODE=:OPCODE) THEN 1");
     SQL.SQL.Add("ELSE 0");
@@ -343,7 +323,7 @@ bool TSitenList::PermitsAll(int opCode)
 
 void TSitenList::Groups(int opCode, int kind, int jigyo)
 {
-    ::Reset(SQL);
+    dbhelp::ResetQuery(SQL);
     if (opCode == -1) {
         SQL.SQL.Add("SELECT G.GCODE,G.GNAME, 1 AS PERMIT");
     } else {
@@ -370,7 +350,7 @@ void TSitenList::Groups(int opCode, int kind, int jigyo)
 
 void TSitenList::Branches(int opCode, bool departmentsOnly, bool medical)
 {
-    ::Reset(SQL);
+    dbhelp::ResetQuery(SQL);
     std::string cols = medical ? "S.SCODE,S.SNAME,S.MB_JIGYOU," : "S.SCODE,S.SNAME,";
     cols += departmentsOnly ? "S.XSTR" : "S.BUMEX,S.XSTR";
     SQL.SQL.Add("SELECT " + cols + " FROM SISETUMST S");
@@ -387,7 +367,7 @@ void TSitenList::Branches(int opCode, bool departmentsOnly, bool medical)
     SQL.ExecQuery();
     while (!SQL.Eof()) {
         const std::string code = SQL.FieldByName("SCODE").AsString();
-        const bool skip = Trim(code).empty() || (medical && code == "00" && Include00 == 0);
+        const bool skip = dbhelp::TrimControls(code).empty() || (medical && code == "00" && Include00 == 0);
         if (!skip) {
             TVariant color;
             DM->fnGetXStrValue(SQL.FieldByName("XSTR").AsString(), "COLOR", color);
@@ -432,7 +412,7 @@ void TSitenList::ExecuteMedical(int opCode)
     if ((Kinds & 2) && AccInf.SITEN == 1) {
         auto counts = [&](bool forOperator) {
             std::array<int, 9> n{};
-            ::Reset(SQL);
+            dbhelp::ResetQuery(SQL);
             SQL.SQL.Add("SELECT S.MB_JIGYOU,COUNT(S.SCODE) AS RECCNT FROM SISETUMST S");
             if (forOperator) {
                 SQL.SQL.Add("INNER JOIN OPLICENSE O ON (O.SCODE=S.SCODE)");
@@ -514,7 +494,7 @@ TGamenKeyValue::TGamenKeyValue() : OpCode(SystemDef.OpCode)
 
 std::string StyleRowName(const std::string& prefix, const std::string& name)
 {
-    return Trim(FitLeft(Upper(prefix + name), 40));
+    return dbhelp::TrimControls(FitLeft(dbhelp::AsciiUpper(prefix + name), 40));
 }
 
 std::string TGamenKeyValue::StyleNameOf(const std::string& screen) const { return StyleRowName(Prefix, screen); }
@@ -527,7 +507,7 @@ void TGamenKeyValue::FukugenValue(const std::string& screen, std::string& values
     const char* text = "前回の画面値の取得に失敗しました。";
     Started tr(*SQL.GetTransaction());
     try {
-        ::Reset(SQL);
+        dbhelp::ResetQuery(SQL);
         SQL.SQL.Add("SELECT SSTR FROM STYLECOLOR");
         SQL.SQL.Add("WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
         SQL.ParamByName("OPCODE").SetInteger(OpCode);
@@ -564,18 +544,18 @@ void TGamenKeyValue::HozonValue(const std::string& screen, const std::string& va
     if (OpCode == 0 || screen.empty()) return;
     StyleName = StyleNameOf(screen);
     Values = TrimFullWidth(values);
-    if (platform::SjisByteLength(Values) > 1024) Values = Trim(FitLeft(Values, 1024));
+    if (platform::SjisByteLength(Values) > 1024) Values = dbhelp::TrimControls(FitLeft(Values, 1024));
     const char* text = "画面値の保存に失敗しました。";
     Started tr(*SQL.GetTransaction());
     try {
-        ::Reset(SQL);
+        dbhelp::ResetQuery(SQL);
         SQL.SQL.Add("SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR");
         SQL.SQL.Add("WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
         SQL.ParamByName("OPCODE").SetInteger(OpCode);
         SQL.ParamByName("STYLENAME").SetString(StyleName);
         SQL.ExecQuery();
         const bool exists = SQL.FieldByName("RECCNT").AsInteger() == 1;
-        ::Reset(SQL);
+        dbhelp::ResetQuery(SQL);
         if (exists) {
             SQL.SQL.Add("UPDATE STYLECOLOR SET OPCODE=:OPCODE,STYLENAME=:STYLENAME,LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,NETCOLOR1=:NETCOLOR1,NETCOLOR2=:NETCOLOR2,SSTR=:SSTR");
             SQL.SQL.Add("WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");

@@ -5,6 +5,7 @@
 #include "db/common/message_dialogs.h"
 #include "db/common/utils.h"
 #include "db/common/utils_files.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/mynumber_io.h"
 #include "platform/durable_file.h"
@@ -29,35 +30,18 @@ namespace {
 const char* const kNotOurData = "指定されたファイルはハルベクス財務用のデータではありません。";
 const char* const kBackupStopped = "データベースの保存処理を中止しました。";
 const char* const kRestoreStopped = "データベースの復元処理を中止しました。";
-const char* const kBackupFailed = "データベースの保存に失敗しました。";
-const char* const kRestoreFailed = "データベースの復元に失敗しました。";
+const char* const kThreadBackupFailed = "データベースの保存に失敗しました。";
+const char* const kThreadRestoreFailed = "データベースの復元に失敗しました。";
 const char* const kTransferFailed = "バックアップファイルの転送処理（hxfileman.fdb）に失敗しました。";
 const char* const kInUse = "このデータは、他のオペレータが使用中のため復元処理を行うことが出来ません。";
 const char* const kMyNumberTarget = "マイナンバー情報を管理しているデータへの復元はおこなえません。";
 const char* const kCopyFailed = "マイナンバー情報を除いた作業用データを作成できませんでした。";
 const char* const kCutFailed = "バックアップファイルの読み込みに失敗しました。";
 
-bool Contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string Trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 // A decimal number; nullopt when the text is not one.
 std::optional<std::int32_t> ParseInt(const std::string& text)
 {
-    const std::string t = Trim(text);
+    const std::string t = dbhelp::TrimControls(text);
     std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     if (i >= t.size()) return std::nullopt;
     long long v = 0;
@@ -71,12 +55,6 @@ std::optional<std::int32_t> ParseInt(const std::string& text)
 
 // A decimal number; 0 when the text is not one.
 std::int32_t ToInt(const std::string& text) { return ParseInt(text).value_or(0); }
-
-std::string FolderOf(const std::string& path)
-{
-    const auto p = path.find_last_of('/');
-    return p == std::string::npos ? std::string() : path.substr(0, p);
-}
 
 void CloseFileMan()
 {
@@ -314,8 +292,8 @@ void TBackupRestoreThread::CheckMyNumber()
 
 void TBackupRestoreThread::BackupDatabase()
 {
-    const bool control = Contains(SourcePath, AccDataDefFile);
-    const bool company = !control && Contains(SourcePath, AccDataFile);
+    const bool control = dbhelp::Contains(SourcePath, AccDataDefFile);
+    const bool company = !control && dbhelp::Contains(SourcePath, AccDataFile);
     if (!control && !company) {
         Fail("BackupDatabase", "101", kNotOurData, kBackupStopped);
         return;
@@ -338,7 +316,7 @@ void TBackupRestoreThread::BackupDatabase()
     if (Ok) {
         if (WriteInfo != 0) WriteBackupInfo(BackupPath);
     } else if (!Failed) {
-        Fail("BackupDatabase", "100", kBackupFailed, kBackupStopped);
+        Fail("BackupDatabase", "100", kThreadBackupFailed, kBackupStopped);
     }
     if (clear) UseMyNumber = heldUse;
 }
@@ -423,7 +401,7 @@ bool TBackupRestoreThread::BackupClearedCopy()
     const int protocol = RemoteHost() ? TDM::kProtocolTcp : TDM::kProtocolLocal;
     const std::string host = RemoteHost() ? HostName : std::string();
     const int place = remote ? ConnectMode : 0;
-    const std::string folder = FolderOf(SourcePath) + "/hxmnclear." + std::to_string(SystemDef.OpCode);
+    const std::string folder = dbhelp::ParentFolder(SourcePath) + "/hxmnclear." + std::to_string(SystemDef.OpCode);
     const std::string copyDb = folder + "/" + AccDataFile;
     const std::string copyBackup = folder + "/" + AccWorkBackupFile;
 
@@ -437,7 +415,7 @@ bool TBackupRestoreThread::BackupClearedCopy()
         if (ok) {
             ok = BackupSource(copyDb);
         } else {
-            ShowErrorDetail(kBackupFailed, kCopyFailed, platform::MsgType::Error);
+            ShowErrorDetail(kThreadBackupFailed, kCopyFailed, platform::MsgType::Error);
         }
     }
     if (place == 0) {
@@ -465,7 +443,7 @@ std::string TBackupRestoreThread::PrepareRestoreSource(bool& madeCopy)
     if (!CopyPrefix(BackupPath, copy, length)) {
         std::error_code ec;
         fs::remove(copy, ec);
-        ShowErrorDetail(kRestoreFailed, kCutFailed, platform::MsgType::Error);
+        ShowErrorDetail(kThreadRestoreFailed, kCutFailed, platform::MsgType::Error);
         return {};
     }
     madeCopy = true;
@@ -518,13 +496,13 @@ bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
 
 void TBackupRestoreThread::RestoreDatabase()
 {
-    const bool control = Contains(SourcePath, AccDataDefFile);
-    const bool company = !control && Contains(SourcePath, AccDataFile);
+    const bool control = dbhelp::Contains(SourcePath, AccDataDefFile);
+    const bool company = !control && dbhelp::Contains(SourcePath, AccDataFile);
     if (!control && !company) {
         Fail("RestoreDatabase", "201", kNotOurData, kRestoreStopped);
         return;
     }
-    if (DM->AccDatInConnection(company ? 1 : 0, HostName, 0, FolderOf(SourcePath))) {
+    if (DM->AccDatInConnection(company ? 1 : 0, HostName, 0, dbhelp::ParentFolder(SourcePath))) {
         Fail("RestoreDatabase", "202", kInUse, kRestoreStopped);
         return;
     }
@@ -559,7 +537,7 @@ void TBackupRestoreThread::RestoreDatabase()
         }
         CloseFileMan();
     }
-    if (!Ok && !Failed) Fail("RestoreDatabase", "200", kRestoreFailed, kRestoreStopped);
+    if (!Ok && !Failed) Fail("RestoreDatabase", "200", kThreadRestoreFailed, kRestoreStopped);
 
     if (company && Ok && MyNumberAnswer == 7) {
         if (Caption.empty()) Caption = AppInfo.AppTitle;
@@ -692,7 +670,7 @@ void ForEachTrailerValue(const std::string& text, Fn fn)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        fn(Upper(Trim(line.substr(0, eq))), line.substr(eq + 1));
+        fn(dbhelp::AsciiUpper(dbhelp::TrimControls(line.substr(0, eq))), line.substr(eq + 1));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "db/common/utils_files.h"
 #include "db/common/versions.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/share_journal.h"
 #include "platform/datetime.h"
@@ -56,22 +57,6 @@ const char* const kMsgServerMissing =
 const char* const kMsgServerBusy =
     "共有サーバー上のデータは他のコンピュータで書き込み中のため、共有データの取得を中止します。\r時間をおいてから再度実行して下さい。";
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-int ToIntZero(const std::string& s)
-{
-    int v = 0;
-    const char* b = s.data();
-    const char* e = b + s.size();
-    const auto r = std::from_chars(b, e, v);
-    return (!s.empty() && r.ec == std::errc() && r.ptr == e) ? v : 0;
-}
-
 // Completes a transfer that was interrupted in folder (db/share_journal.h);
 // a failure leaves the journal for the next access.
 void RecoverFolder(const std::string& folder)
@@ -98,7 +83,7 @@ bool BusyMarkStale(const std::string& iniPath)
 {
     const IniFile ini(iniPath);
     const std::string pc = ini.ReadString(kDatasts, "BUSY_PC", "");
-    const std::int64_t at = ToIntZero(ini.ReadString(kDatasts, "BUSY_TIME", ""));
+    const std::int64_t at = dbhelp::IntOrZero(ini.ReadString(kDatasts, "BUSY_TIME", ""));
     struct stat st{};
     const std::int64_t fileTime = ::stat(iniPath.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : 0;
     return share::BusyMarkStale(pc, at, fileTime, SystemDef.ComputerName, static_cast<std::int64_t>(std::time(nullptr)));
@@ -123,19 +108,13 @@ std::string VersionText(const TDataInfomationRec& rec)
     return buf;
 }
 
-void Reset(Query& q)
-{
-    q.Close();
-    q.SQL.Clear();
-}
-
 // A transaction started here unless active; only that one is committed.
-class OwnTransaction {
+class QuietCommitTransaction {
 public:
-    explicit OwnTransaction(Transaction& t) : t_(t) {}
-    ~OwnTransaction() { CommitQuietly(); }
-    OwnTransaction(const OwnTransaction&) = delete;
-    OwnTransaction& operator=(const OwnTransaction&) = delete;
+    explicit QuietCommitTransaction(Transaction& t) : t_(t) {}
+    ~QuietCommitTransaction() { CommitQuietly(); }
+    QuietCommitTransaction(const QuietCommitTransaction&) = delete;
+    QuietCommitTransaction& operator=(const QuietCommitTransaction&) = delete;
     void Begin()
     {
         if (!t_.InTransaction()) {
@@ -271,11 +250,11 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
     const bool wasConnected = dm.IBDatabaseDAT.Connected();
     Query q(&dm.IBDatabaseDAT, &dm.IBTransactionDAT);
     {
-        OwnTransaction tr(dm.IBTransactionDAT);
+        QuietCommitTransaction tr(dm.IBTransactionDAT);
         try {
             if (!wasConnected) dm.IBDatabaseDAT.Open();
             tr.Begin();
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add("SELECT ENTTEXT,DATATYPE,CODETYPE,SCODE1,SKANA,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,SITEN,BUMON,DATALOCK");
             q.SQL.Add("FROM ACCDEF1");
             q.SQL.Add("WHERE REC=1");
@@ -298,7 +277,7 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
             q.Close();
             rec.GassanKbn = static_cast<std::uint8_t>(GetAccReg("基本設定", "合算データ区分", "整数", "0").AsInteger());
 
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION");
             q.SQL.Add("WHERE REC=1");
             q.SQL.Add("ORDER BY MAJOR,MINOR1,MINOR2");
@@ -312,7 +291,7 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
             q.Close();
 
             if (rec.Siten > 0) {
-                Reset(q);
+                dbhelp::ResetQuery(q);
                 q.SQL.Add("SELECT COUNT(SCODE) AS RECCNT FROM SISETUMST");
                 q.SQL.Add("WHERE SCODE <> ''");
                 q.ExecQuery();
@@ -320,7 +299,7 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
                 q.Close();
             }
             if (rec.Bumon > 0) {
-                Reset(q);
+                dbhelp::ResetQuery(q);
                 q.SQL.Add("SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST");
                 q.SQL.Add("WHERE BCODE <> ''");
                 q.ExecQuery();
@@ -338,7 +317,7 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
 
             const std::string version = VersionText(rec);
             if (dm.fnCloudShareEnabled(0) && VersionNewer(version, "11.0.0")) {
-                Reset(q);
+                dbhelp::ResetQuery(q);
                 q.SQL.Add("SELECT CLOUD_LINE");
                 q.SQL.Add("FROM ACCDEF1");
                 q.SQL.Add("WHERE REC=1");
@@ -347,7 +326,7 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
                 q.Close();
             }
             if (VersionAtLeast(version, "12.0.0")) {
-                Reset(q);
+                dbhelp::ResetQuery(q);
                 q.SQL.Add("SELECT READ_ONLY");
                 q.SQL.Add("FROM ACCDEF1");
                 q.SQL.Add("WHERE REC=1");
@@ -441,7 +420,7 @@ int TDataInfomation::ReadIniFile(const std::string& host, const std::string& fol
         while (start <= text.size()) {
             const auto dot = text.find('.', start);
             const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            if (!part.empty()) parts.push_back(ToIntZero(part));
+            if (!part.empty()) parts.push_back(dbhelp::IntOrZero(part));
             if (dot == std::string::npos) break;
             start = dot + 1;
         }
@@ -461,7 +440,7 @@ int TDataInfomation::ReadIniFile(const std::string& host, const std::string& fol
 int TDataInfomation::ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec)
 {
     TDM& dm = *DM;
-    const std::string upper = Upper(folder);
+    const std::string upper = dbhelp::AsciiUpper(folder);
     const std::string table =
         (upper.find("/DATA/") != std::string::npos || upper.find("\\DATA\\") != std::string::npos) ? "DATALIST"
                                                                                                     : "DATALIST_EX";
@@ -469,7 +448,7 @@ int TDataInfomation::ReadFromDataList(const std::string& host, const std::string
     bool found = false;
     {
         Query q(&dm.IBDatabaseDEF, &dm.IBTransactionDEF);
-        OwnTransaction tr(dm.IBTransactionDEF);
+        QuietCommitTransaction tr(dm.IBTransactionDEF);
         try {
             if (!dm.IBDatabaseDEF.Connected()) {
                 dm.fnAccDefConnected(host, 0);
@@ -667,11 +646,11 @@ void TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
     CompanyDisconnect disconnect(folder);
     if (!dm.fnAccDatConnected(host, folder, 0)) return;
     Query q(&dm.IBDatabaseDAT, &dm.IBTransactionDAT);
-    OwnTransaction tr(dm.IBTransactionDAT);
+    QuietCommitTransaction tr(dm.IBTransactionDAT);
     try {
         tr.Begin();
         if (TrimFullWidth(rec.DataListName).empty()) {
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add("SELECT ENTTEXT FROM ACCDEF1");
             q.SQL.Add("WHERE REC=1");
             q.ExecQuery();
@@ -679,7 +658,7 @@ void TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
             q.Close();
         }
         rec.DataListName = TrimFullWidth(FitLeft(rec.DataListName, 40));
-        Reset(q);
+        dbhelp::ResetQuery(q);
         q.SQL.Add("SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION");
         q.SQL.Add("WHERE REC=1");
         q.ExecQuery();
@@ -689,7 +668,7 @@ void TDataInfomation::UpdateDataInfomation(const std::string& host, const std::s
             rec.VerMinor2 = q.FieldByName("MINOR2").AsInteger();
         }
         q.Close();
-        Reset(q);
+        dbhelp::ResetQuery(q);
         q.SQL.Add("UPDATE ACCDEF1 SET ENTTEXT=:ENTTEXT,DATALOCK=:DATALOCK");
         const bool withReadOnly = VersionAtLeast(VersionText(rec), "12.0.0");
         if (withReadOnly) q.SQL.Add(",READ_ONLY=:READ_ONLY");
@@ -951,7 +930,7 @@ bool TDataInfomation::IsDataSiyouKengen(const std::string& folder)
     CompanyDisconnect disconnect(folder);
     TSitenList branches;
     {
-        OwnTransaction tr(dm.IBTransactionDAT);
+        QuietCommitTransaction tr(dm.IBTransactionDAT);
         try {
             if (!dm.fnAccDatConnected(SystemDef.HostName, folder, 0)) return false;
             wasActive = dm.IBTransactionDAT.InTransaction();
@@ -992,7 +971,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& folder)
     bool wasActive = false;
     CompanyDisconnect disconnect(folder);
     {
-        OwnTransaction tr(dm.IBTransactionDAT);
+        QuietCommitTransaction tr(dm.IBTransactionDAT);
         try {
             if (!dm.fnAccDatConnected(SystemDef.HostName, folder, 0)) return false;
             wasActive = dm.IBTransactionDAT.InTransaction();

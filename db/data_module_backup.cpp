@@ -10,6 +10,7 @@
 #include "db/common/file_ops.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils_files.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
@@ -45,52 +46,12 @@ constexpr int kValidateOptions = 0x01 | 0x80 | 0x20;  // validate, full, ignore 
 constexpr int kRestoreBuffers = 4096, kRestorePageSize = 16384;
 constexpr int kBadDpb = 335544325;
 
-// Trim of the Pascal runtime: spaces and control characters at both ends.
-std::string Trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-bool Contains(const std::string& text, const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; }
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto p = path.find_last_of('/');
-    return p == std::string::npos ? std::string() : path.substr(0, p);
-}
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-void CloseQuietly(Database& db)
-{
-    try {
-        db.Close();
-    } catch (const FbError&) {
-        db.ForceClose();
-    }
 }
 
 // Closes a connection and opens it again at the end of the scope (quietly).
@@ -102,7 +63,7 @@ public:
         if (!db_.Connected()) return;
         name_ = db_.DatabaseName;
         params_ = db_.Params;
-        CloseQuietly(db_);
+        dbhelp::CloseQuietly(db_);
         closed_ = true;
     }
     void Cancel() { closed_ = false; }
@@ -141,9 +102,9 @@ void PrepareService(ServiceManager& svc, int protocol, const std::string& host)
 // names: a company data set, the control database or the file manager.
 std::vector<std::string> KindTables(const std::string& databasePath)
 {
-    if (Contains(databasePath, AccDataDefFile)) return {"OPERATOR", "DATALIST"};
-    if (Contains(databasePath, AccDataFile)) return {"ACCDEF1", "SIWAKE"};
-    if (Contains(databasePath, "hxfileman.fdb")) return {"FILETRANS"};
+    if (dbhelp::Contains(databasePath, AccDataDefFile)) return {"OPERATOR", "DATALIST"};
+    if (dbhelp::Contains(databasePath, AccDataFile)) return {"ACCDEF1", "SIWAKE"};
+    if (dbhelp::Contains(databasePath, "hxfileman.fdb")) return {"FILETRANS"};
     return {};
 }
 
@@ -156,12 +117,12 @@ std::string ServiceErrors(const std::vector<std::string>& lines)
     std::string out;
     bool finished = false;
     for (const std::string& l : lines) {
-        if (Contains(l, "ERROR:")) out += (out.empty() ? "" : "\r") + Trim(l);
-        if (Contains(l, "finishing, closing, and going home")) finished = true;
+        if (dbhelp::Contains(l, "ERROR:")) out += (out.empty() ? "" : "\r") + dbhelp::TrimControls(l);
+        if (dbhelp::Contains(l, "finishing, closing, and going home")) finished = true;
     }
     if (out.empty() && !finished) {
         out = "リストアが最後まで終了しませんでした。バックアップファイルが途中で切れている可能性があります。";
-        if (!lines.empty()) out += "\r" + Trim(lines.back());
+        if (!lines.empty()) out += "\r" + dbhelp::TrimControls(lines.back());
     }
     return out;
 }
@@ -188,13 +149,13 @@ std::string RestoredMismatch(TDM& dm, Database& db, const std::string& databaseP
             if (q.FieldByName("N").AsInteger() == 0) missing.push_back(t);
             q.Close();
         }
-        if (missing.empty() && expected && Contains(databasePath, AccDataFile) && !Contains(databasePath, AccDataDefFile))
+        if (missing.empty() && expected && dbhelp::Contains(databasePath, AccDataFile) && !dbhelp::Contains(databasePath, AccDataDefFile))
             found = dm.JournalCountsOf(q);
         q.Close();
         tr.Commit();
         db.Close();
     } catch (...) {
-        CloseQuietly(db);
+        dbhelp::CloseQuietly(db);
         throw;
     }
     if (!missing.empty()) {
@@ -284,7 +245,7 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     }
     const bool haveLog = fs::is_regular_file(log, ec);
     const std::string text = haveLog ? platform::SjisToUtf8(ReadText(log)) : std::string();
-    if (haveLog && r.exitCode == 0 && !Contains(text, "ERROR")) {
+    if (haveLog && r.exitCode == 0 && !dbhelp::Contains(text, "ERROR")) {
         out.ok = true;
         return out;
     }
@@ -300,11 +261,11 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
 
 bool TDM::ServerFileOperation(const std::string& operation, const std::string& path1, const std::string& path2)
 {
-    const std::string mode = Upper(operation);
+    const std::string mode = dbhelp::AsciiUpper(operation);
     const bool fileOp = mode == "FEXIST" || mode == "FCOPY" || mode == "FDEL";
     const bool dirOp = mode == "DEXIST" || mode == "MKDIR" || mode == "RMDIR";
     if (!fileOp && !dirOp) return false;
-    if (Trim(path1).empty() || (mode == "FCOPY" && Trim(path2).empty())) return false;
+    if (dbhelp::TrimControls(path1).empty() || (mode == "FCOPY" && dbhelp::TrimControls(path2).empty())) return false;
 
     const std::string text = "サーバーへのファイル操作(" + operation + ")に失敗しました。";
     const bool connectedHere = !IBDatabaseDEF.Connected();
@@ -336,13 +297,13 @@ bool TDM::ServerFileOperation(const std::string& operation, const std::string& p
             result = false;
         }
     }
-    if (connectedHere) CloseQuietly(IBDatabaseDEF);
+    if (connectedHere) dbhelp::CloseQuietly(IBDatabaseDEF);
     return result;
 }
 
 std::string TDM::ServerLongToShortFileName(const std::string& longName)
 {
-    if (Trim(longName).empty()) return {};
+    if (dbhelp::TrimControls(longName).empty()) return {};
     const char* text = "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
     const bool connectedHere = !IBDatabaseDEF.Connected();
     if (connectedHere && !fnAccDefConnected(SystemDef.HostName, 1)) return {};
@@ -367,7 +328,7 @@ std::string TDM::ServerLongToShortFileName(const std::string& longName)
             shortName.clear();
         }
     }
-    if (connectedHere) CloseQuietly(IBDatabaseDEF);
+    if (connectedHere) dbhelp::CloseQuietly(IBDatabaseDEF);
     return shortName;
 }
 
@@ -456,7 +417,7 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
     std::string target = backupPath;
     if (!direct) {
         const std::string work = AccWorkBackupFile.substr(0, AccWorkBackupFile.find_last_of('.')) + ".fb_";
-        target = FolderOf(databasePath) + "/" + work;
+        target = dbhelp::ParentFolder(databasePath) + "/" + work;
     }
     ServiceManager& svc = IBBackupService1;
     try {
@@ -472,7 +433,7 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
         ShowErrorDetail(kBackupFailed, e.what(), platform::MsgType::Error);
         return false;
     }
-    if (!direct && Lower(target) != Lower(backupPath)) {
+    if (!direct && dbhelp::AsciiLower(target) != dbhelp::AsciiLower(backupPath)) {
         if (FExist(backupPath, ConnectMode)) FDel(backupPath, ConnectMode, false);
         if (!FMove(target, backupPath, ConnectMode)) {
             ShowErrorDetail(kBackupFailed, "データベースバックアップファイルのMoveに失敗しました。", platform::MsgType::Error);
@@ -499,10 +460,10 @@ bool TDM::EmptyOpInfOf(int protocol, const std::string& host, const std::string&
         db.Close();
         return true;
     } catch (const FbError& e) {
-        CloseQuietly(db);
+        dbhelp::CloseQuietly(db);
         HandleFbAccessError(e, "TDM.RestoreFDB", kRestoreFailed, false);
     } catch (const std::exception& e) {
-        CloseQuietly(db);
+        dbhelp::CloseQuietly(db);
         ShowErrorDetail(kRestoreFailed, e.what(), platform::MsgType::Error);
     }
     return false;
@@ -511,13 +472,13 @@ bool TDM::EmptyOpInfOf(int protocol, const std::string& host, const std::string&
 bool TDM::ReplaceRestoredDatabase(int protocol, const std::string& host, const std::string& restored,
                                   const std::string& databasePath)
 {
-    const bool company = Contains(databasePath, AccDataFile);
-    const bool control = Contains(databasePath, AccDataDefFile);
+    const bool company = dbhelp::Contains(databasePath, AccDataFile);
+    const bool control = dbhelp::Contains(databasePath, AccDataDefFile);
     const int place = (protocol == kProtocolLocal) ? 0 : ConnectMode;
     if (company || control) {
         // Checked again just before: nobody may be attached to the old file.
         const std::string checkHost = protocol == kProtocolLocal ? std::string("127.0.0.1") : host;
-        if (AccDatInConnection(company ? 1 : 0, checkHost, 0, FolderOf(databasePath))) {
+        if (AccDatInConnection(company ? 1 : 0, checkHost, 0, dbhelp::ParentFolder(databasePath))) {
             ShowErrorDetail(kRestoreFailed, kTargetInUse, platform::MsgType::Error);
             return false;
         }
@@ -542,7 +503,7 @@ void TDM::DiscardRestored(int protocol, const std::string& restored)
 bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
                      const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
 {
-    const bool company = Contains(databasePath, AccDataFile);
+    const bool company = dbhelp::Contains(databasePath, AccDataFile);
     const std::string restored = RestoreWorkPath(databasePath);
     ServiceManager& svc = IBRestoreService1;
     bool ok = false;
@@ -610,7 +571,7 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
     if (!fs::is_regular_file(backupPath, ec)) return false;
     const std::string log = SystemDef.WinTempFolder + "/gbak.log";
     fs::remove(log, ec);
-    const bool company = Contains(databasePath, AccDataFile);
+    const bool company = dbhelp::Contains(databasePath, AccDataFile);
     const std::string restored = RestoreWorkPath(databasePath);
     const std::string database = host.empty() ? restored : host + ":" + restored;
     const int protocol = host.empty() ? kProtocolLocal : kProtocolTcp;
@@ -645,7 +606,7 @@ TDM::TValidateResult TDM::ValidateFDBResult(int protocol, const std::string& hos
     try {
         PrepareService(svc, protocol, host);
         for (const std::string& line : svc.ValidateWith(databasePath, kValidateOptions, KeepAlive))
-            if (!Trim(line).empty()) result = TValidateResult::Damaged;
+            if (!dbhelp::TrimControls(line).empty()) result = TValidateResult::Damaged;
     } catch (const FbError& e) {
         // A file that cannot be opened was not checked at all.
         result = (e.HasStatus(kBadDpb) || e.HasStatus(platform::fb::kIscIoError)) ? TValidateResult::NotChecked
@@ -681,7 +642,7 @@ bool TDM::fnFileManConnected(const std::string& host)
 bool TDM::AccDatInConnection(int kind, const std::string& host, int keepConnection, const std::string& folder)
 {
     const std::string h = host.empty() ? SystemDef.HostName : host;
-    if (Trim(folder).empty()) return false;
+    if (dbhelp::TrimControls(folder).empty()) return false;
     std::string target;
     LongToShortFileName(folder + "/" + (kind == 0 ? AccDataDefFile : AccDataFile), ConnectMode, target);
     if (target.empty()) return false;
@@ -741,7 +702,7 @@ int TDM::LocalAttachments(const std::string& path)
         db.Close();
         return n;
     } catch (...) {
-        CloseQuietly(db);
+        dbhelp::CloseQuietly(db);
         throw;
     }
 }
@@ -757,10 +718,10 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
         db.DropDatabase();
         return true;
     } catch (const FbError& e) {
-        CloseQuietly(db);
+        dbhelp::CloseQuietly(db);
         HandleFbAccessError(e, "TDM.AccDatDropDatabase", kDropFailed, true);
     } catch (const std::exception& e) {
-        CloseQuietly(db);
+        dbhelp::CloseQuietly(db);
         ShowErrorDetail(kDropFailed, e.what(), platform::MsgType::Error);
     }
     return false;

@@ -4,6 +4,7 @@
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
 #include "db/data_infomation.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
 
@@ -24,15 +25,6 @@ std::unique_ptr<TDM>& Instance()
 const char* const kAccDatConnectFailed =
     "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
 const char* const kAccDefConnectFailed = "システムデータベースの接続処理に失敗しました。";
-
-void CloseQuietly(platform::fb::Database& db)
-{
-    try {
-        db.Close();
-    } catch (const FbError&) {
-        db.ForceClose();
-    }
-}
 
 }  // namespace
 
@@ -78,7 +70,7 @@ TDM::TDM()
 TDM::~TDM()
 {
     // Statements and transactions go before their connections.
-    for (platform::fb::Database* db : {&IBDatabaseDAT, &IBDatabaseDEF, &IBFileMan}) CloseQuietly(*db);
+    for (platform::fb::Database* db : {&IBDatabaseDAT, &IBDatabaseDEF, &IBFileMan}) dbhelp::CloseQuietly(*db);
 }
 
 std::string TDM::DatabasePath(const std::string& host, const std::string& folder, const std::string& file)
@@ -121,7 +113,7 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     const std::string h = host.empty() ? SystemDef.HostName : host;
     const std::string f = folder.empty() ? SystemDef.DataDir : folder;
     try {
-        if (IBDatabaseDAT.Connected()) CloseQuietly(IBDatabaseDAT);   // also when it names the same file
+        if (IBDatabaseDAT.Connected()) dbhelp::CloseQuietly(IBDatabaseDAT);   // also when it names the same file
         // A shared copy interrupted in this folder is completed first.
         if (ConnectMode == 0) share::RecoverShareFolder(f);
         SetConnectionParams(IBDatabaseDAT, DatabasePath(h, f, AccDataFile));
@@ -142,7 +134,7 @@ bool TDM::fnAccDatDisconnect(const std::string& folder, Byte releaseFlag, Byte l
 {
     const std::string f = folder.empty() ? SystemDef.DataDir : folder;
     if ((releaseFlag == 1 || listUpdate == 1) && WriteDataSetRelease) WriteDataSetRelease(f, releaseFlag, listUpdate);
-    if (IBDatabaseDAT.Connected()) CloseQuietly(IBDatabaseDAT);
+    if (IBDatabaseDAT.Connected()) dbhelp::CloseQuietly(IBDatabaseDAT);
     IBDatabaseDAT.Params.clear();
     return true;
 }

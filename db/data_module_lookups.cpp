@@ -2,6 +2,7 @@
 #include "db/common/accrecord.h"
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/text_splitters.h"
 #include "platform/folders.h"
@@ -16,16 +17,16 @@ namespace {
 
 // Starts the transaction unless one is active; Commit()/Finish() commit only
 // what it started, ignoring a failure of that commit on the error paths.
-class Started {
+class StartedUnlessActive {
 public:
-    explicit Started(Transaction& t) : t_(t)
+    explicit StartedUnlessActive(Transaction& t) : t_(t)
     {
         if (!t_.InTransaction()) {
             t_.StartTransaction();
             owned_ = true;
         }
     }
-    ~Started()
+    ~StartedUnlessActive()
     {
         if (owned_ && t_.InTransaction()) {
             try {
@@ -54,29 +55,9 @@ private:
     bool owned_ = false;
 };
 
-void Reset(Query& q)
-{
-    q.Close();
-    q.SQL.Clear();
-}
-
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 int ToIntZero(const std::string& s)
 {
-    const std::string t = Trim(s);
+    const std::string t = dbhelp::TrimWhitespace(s);
     int v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     return (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) ? v : 0;
@@ -91,16 +72,16 @@ bool TDM::SetJobControl(const std::string& procId, const std::string& option)
     const auto level = static_cast<std::int16_t>(SystemDef.JobLevel + 1000 * AccInf.IryouKubun);
     const bool callerOwns = IBTransactionDEF.InTransaction();
     try {
-        Started tr(IBTransactionDEF);
+        StartedUnlessActive tr(IBTransactionDEF);
         Query& q = IBSQLDEF;
-        Reset(q);
+        dbhelp::ResetQuery(q);
         q.SQL.Add("SELECT COUNT(PROC_ID) AS REC_CNT FROM JOBCONTROL2");
         q.SQL.Add("WHERE LEVELNO=:LEVELNO");
         q.ParamByName("LEVELNO").SetInteger(level);
         q.ExecQuery();
         bool result = q.FieldByName("REC_CNT").AsInteger() == 0;
         if (!result) {
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add("SELECT PROC_ID,PROC_OPTION FROM JOBCONTROL2");
             q.SQL.Add("WHERE (LEVELNO=:LEVELNO) AND (PROC_ID=:PROC_ID)");
             const bool withOption = !TrimFullWidth(option).empty();
@@ -135,10 +116,10 @@ bool TDM::fnGetExistsOpeDefSisetu()
 {
     if (fnNoSisetuLimit()) return true;
     try {
-        Started tr(IBTransactionDAT);
+        StartedUnlessActive tr(IBTransactionDAT);
         try {
             Query& q = IBQACC1;
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add("SELECT OD.OPCODE,OD.SCODE FROM OPDEFSISETU OD");
             q.SQL.Add("INNER JOIN OPLICENSE OL ON (OD.OPCODE=OL.OPCODE)");
             q.SQL.Add("WHERE OD.OPCODE=:OPCODE");
@@ -167,10 +148,10 @@ void TDM::GetOpeDefSisetu(std::string& sisetuName)
     sisetuName.clear();
     const bool medical = AccInf.IryouKubun != 0;
     try {
-        Started tr(IBTransactionDAT);
+        StartedUnlessActive tr(IBTransactionDAT);
         try {
             Query& q = IBQACC1;
-            Reset(q);
+            dbhelp::ResetQuery(q);
             if (fnNoSisetuLimit()) {
                 if (!medical && AccInf.SITEN != 0) {
                     q.SQL.Add("SELECT SCODE,SNAME,1 AS JIGYOKBN,XSTR FROM SISETUMST");
@@ -208,7 +189,7 @@ void TDM::GetOpeDefSisetu(std::string& sisetuName)
                 return any;
             };
             if (!takeRows() && medical) {
-                Reset(q);
+                dbhelp::ResetQuery(q);
                 q.SQL.Add("SELECT SCODE,SNAME,MB_JIGYOU AS JIGYOKBN,XSTR FROM SISETUMST");
                 q.SQL.Add("WHERE SCODE='00'");
                 takeRows();
@@ -231,13 +212,13 @@ void TDM::GetOpeDefSisetu(std::string& sisetuName)
 void TDM::GetTextValue(const std::string& text, const std::string& name, std::string& value) const
 {
     value.clear();
-    const std::string key = Upper(name) + "=";
+    const std::string key = dbhelp::AsciiUpper(name) + "=";
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
-        if (Upper(line.substr(0, key.size())) == key) {
+        if (dbhelp::AsciiUpper(line.substr(0, key.size())) == key) {
             value = line.substr(key.size());
             return;
         }
@@ -248,11 +229,11 @@ void TDM::GetTextValue(const std::string& text, const std::string& name, std::st
 void TDM::fnGetXStrValue(const std::string& xstr, const std::string& item, TVariant& value) const
 {
     value = TVariant(0);
-    const std::string name = Upper(item);
+    const std::string name = dbhelp::AsciiUpper(item);
     std::string text;
     GetTextValue(xstr, name, text);
     if (name == "COLOR") {
-        int color = Trim(text).empty() ? 0 : ToIntZero(text);
+        int color = dbhelp::TrimWhitespace(text).empty() ? 0 : ToIntZero(text);
         if (color <= 0) color = 0xFFAF80;
         value = TVariant(color);
     } else {
@@ -262,9 +243,9 @@ void TDM::fnGetXStrValue(const std::string& xstr, const std::string& item, TVari
 
 int TDM::CountYukou(Query& q, const std::string& sisetuCode)
 {
-    const bool withCode = !Trim(sisetuCode).empty();
+    const bool withCode = !dbhelp::TrimWhitespace(sisetuCode).empty();
     if (RunMode <= 2) {
-        Reset(q);
+        dbhelp::ResetQuery(q);
         if (withCode) {
             q.SQL.Add("SELECT SIWAKECOUNT AS SWKCNT FROM SISETUMST");
             q.SQL.Add("WHERE (SCODE=:SCODE)");
@@ -285,10 +266,10 @@ int TDM::CountCashBookSiwake(const std::string& sisetuCode) { return CountCashBo
 
 int TDM::CountCashBook(Query& q, const std::string& sisetuCode)
 {
-    const bool withCode = !Trim(sisetuCode).empty();
+    const bool withCode = !dbhelp::TrimWhitespace(sisetuCode).empty();
     const std::string cash = AccInf.SysKamokuCode[0];
     auto count = [&](bool bothSides) {
-        Reset(q);
+        dbhelp::ResetQuery(q);
         q.SQL.Add("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE");
         q.SQL.Add(bothSides ? "WHERE (DELFLG=0) AND ((KCODE=:KCODE) AND ((R_KCODE=:R_KCODE)))" : "WHERE (DELFLG=0) AND (KCODE=:KCODE)");
         if (withCode) q.SQL.Add("AND (SCODE=:SCODE)");
@@ -306,10 +287,10 @@ int TDM::CountCashBook(Query& q, const std::string& sisetuCode)
 
 int TDM::CountUpDel(Query& q, const std::string& sisetuCode)
 {
-    Reset(q);
+    dbhelp::ResetQuery(q);
     q.SQL.Add("SELECT COUNT(REC) AS SWKCNT FROM SIWAKE");
     q.SQL.Add("WHERE (DELFLG IN (1,2) AND TAISHAKU=1)");
-    const bool withCode = !Trim(sisetuCode).empty();
+    const bool withCode = !dbhelp::TrimWhitespace(sisetuCode).empty();
     if (withCode) {
         q.SQL.Add("AND (SCODE=:SCODE)");
         q.ParamByName("SCODE").SetString(sisetuCode);
@@ -327,7 +308,7 @@ namespace {
 template <typename F>
 int RunCount(Transaction& t, Query& q, const char* where, F&& f)
 {
-    Started tr(t);
+    StartedUnlessActive tr(t);
     try {
         const int n = f();
         tr.Commit();
@@ -386,10 +367,10 @@ bool TDM::fnExistsLinkSiwake(int linkKind, int viewKind)
                                         "SELECT COUNT(SWKREC) AS RECCNT FROM KAKOSIWAKE2_VIEW"};
     if (viewKind < 0 || viewKind > 2) return false;
     try {
-        Started tr(IBTransactionDAT);
+        StartedUnlessActive tr(IBTransactionDAT);
         try {
             Query& q = IBQACC1;
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add(views[viewKind]);
             q.SQL.Add("WHERE (DELFLG=0) AND (TAISHAKU=1) AND (LINKKUB=:LINKKUB)");
             if (linkKind == 1) q.SQL.Add("AND (MNUM=16)");
@@ -421,8 +402,8 @@ bool CountAboveZero(TDM& dm, const char* where, const char* message, const std::
 {
     Query& q = dm.IBQACC1;
     try {
-        Started tr(dm.IBTransactionDAT);
-        Reset(q);
+        StartedUnlessActive tr(dm.IBTransactionDAT);
+        dbhelp::ResetQuery(q);
         q.SQL.Add(sql);
         for (const auto& [name, value] : params) q.ParamByName(name).SetString(value);
         q.ExecQuery();
@@ -464,7 +445,7 @@ void TDM::fnSplitDataPath(const std::string& path, std::string& name1, std::stri
     parts.Delimiter = '/';
     parts.SetText(platform::NativeSeparators(DeleteSpaces(path)));
     for (int i = 0; i < parts.Count; ++i) {
-        const std::string u = Upper(parts.GetItem(i));
+        const std::string u = dbhelp::AsciiUpper(parts.GetItem(i));
         if (u == "DATA" || u == "CB_DATA") {
             if (i + 1 < parts.Count) name1 = parts.GetItem(i + 1);
             if (i + 2 < parts.Count) name2 = parts.GetItem(i + 2);
@@ -486,14 +467,14 @@ void TDM::fnGetDataListRec(const std::string& path, int& rec, int& rowNo)
         return;
     }
     try {
-        Started tr(IBTransactionDEF);
+        StartedUnlessActive tr(IBTransactionDEF);
         try {
             Query& q = IBSQLDEF;
-            Reset(q);
+            dbhelp::ResetQuery(q);
             q.SQL.Add("SELECT REC FROM DATALIST");
             q.SQL.Add("WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
             q.ParamByName("GROUPID").SetInteger(SystemDef.GroupId);
-            q.ParamByName("PASNAME").SetString(Upper(path));
+            q.ParamByName("PASNAME").SetString(dbhelp::AsciiUpper(path));
             for (q.ExecQuery(); !q.Eof(); q.Next()) rec = q.FieldByName("REC").AsInteger();
             q.Close();
             tr.Commit();
@@ -514,10 +495,10 @@ bool TDM::fnCloudShareEnabled(Byte strict) const
 
 void TDM::DeleteOpInf()
 {
-    Started tr(IBTransactionDAT);
+    StartedUnlessActive tr(IBTransactionDAT);
     Query& q = IBQACC1;
     try {
-        Reset(q);
+        dbhelp::ResetQuery(q);
         q.SQL.Add("DELETE FROM OPINF");
         q.ExecQuery();
         tr.Commit();

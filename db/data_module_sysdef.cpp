@@ -23,7 +23,7 @@ const char* const kPutSysDefFailed = "システム情報の書き込みに失敗
 
 bool Editions12() { return EditionKind == 1 || EditionKind == 2; }
 
-bool ParseInt(std::string_view text, int& out)
+bool ParseRegInt(std::string_view text, int& out)
 {
     std::string t(text);
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
@@ -179,7 +179,7 @@ bool TDM::funcGetSysReg(const std::string& item, const std::string& typeWord, TV
             value = TVariant::DateTime(StrToDateZero(text));
         } else if (typeWord == "整数") {
             int n = 0;
-            value = ParseInt(text, n) ? n : 0;
+            value = ParseRegInt(text, n) ? n : 0;
         } else if (typeWord == "金額") {
             value = StrToCurrZero(text);
         } else {

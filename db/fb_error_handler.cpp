@@ -56,7 +56,7 @@ bool ForceDisconnect(platform::fb::Database& db)
     return !db.Connected();
 }
 
-void Reconnect()
+void ReconnectAfterLoss()
 {
     bool failed = false;
     if (!DM) {
@@ -152,5 +152,5 @@ void HandleFbAccessError(const EIBError& e, const std::string& where, const std:
         platform::ApplicationTerminate();
         return;
     }
-    if (reconnect && code == kNetworkError) Reconnect();
+    if (reconnect && code == kNetworkError) ReconnectAfterLoss();
 }

@@ -5,6 +5,7 @@
 #include "db/common/scrambler.h"
 #include "db/common/string_utils.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
 #include "platform/sjis.h"
@@ -46,13 +47,6 @@ std::string ScramblerKey()
     return (v && *v) ? std::string(v) : std::string(MyNumberKeyDefault);
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // Cut to count Shift-JIS bytes (a double-byte character is never split) and trimmed.
 std::string Fit(const std::string& text, int count) { return TrimFullWidth(FitLeft(text, count)); }
 
@@ -74,7 +68,7 @@ std::string Comment(int kind, const std::string& procName)
 }
 
 // The folder of a data path: every "/<company database file>" removed.
-std::string FolderOf(const std::string& dataPath)
+std::string FolderOfDataPath(const std::string& dataPath)
 {
     std::string s = dataPath;
     const std::string part = "/" + AccDataFile;
@@ -86,7 +80,7 @@ std::string FolderOf(const std::string& dataPath)
 // it at the end when it was opened here.
 class OpenWhenNeeded {
 public:
-    OpenWhenNeeded(const std::string& host, const std::string& dataPath, bool testFile) : folder_(FolderOf(dataPath))
+    OpenWhenNeeded(const std::string& host, const std::string& dataPath, bool testFile) : folder_(FolderOfDataPath(dataPath))
     {
         if (!DM) return;
         if (testFile && !DM->FExist(dataPath, ConnectMode)) return;
@@ -403,7 +397,7 @@ void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataP
         if (!key.empty()) AdminPassword = MyNumberPlainForm(key);
         const std::string value = TrimFullWidth(GetAccReg(kGroup, kValue, "文字", "").AsString());
         if (!value.empty()) KeyValue = MyNumberPlainForm(value);
-        if (Upper(keyword) == "MYNUMBER_CLEAR") {
+        if (dbhelp::AsciiUpper(keyword) == "MYNUMBER_CLEAR") {
             PutAccReg(kGroup, kUse, "整数", TVariant(0));
             DeleteAccReg(kGroup, kKey);
             DeleteAccReg(kGroup, kValue);

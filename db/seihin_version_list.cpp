@@ -2,26 +2,13 @@
 
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
+#include "db/db_helpers.h"
 #include "db/text_splitters.h"
 #include "platform/registry.h"
 
 #include <charconv>
 
 namespace {
-
-int ToInt(const std::string& s)
-{
-    int v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return (r.ec == std::errc() && r.ptr == s.data() + s.size()) ? v : 0;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // A version text of exactly three parts as (major, minor); false otherwise.
 bool SplitVersion(const std::string& text, int& major, int& minor)
@@ -30,8 +17,8 @@ bool SplitVersion(const std::string& text, int& major, int& minor)
     m.Delimiter = '.';
     m.SetText(text);
     if (m.Count != 3) return false;
-    major = ToInt(m.GetItem(0));
-    minor = ToInt(m.GetItem(1));
+    major = dbhelp::IntOrZero(m.GetItem(0));
+    minor = dbhelp::IntOrZero(m.GetItem(1));
     return true;
 }
 
@@ -66,9 +53,9 @@ void TSeihinVersionList::Execute(bool sort)
     platform::RegistryStore reg;
     const char* hklm = platform::RegistryStore::LocalMachine;
     if (!AppInfo.RegKey.empty() && reg.KeyExists(hklm, AppInfo.RegKey)) {
-        const std::string key = Upper(ProductKey);
+        const std::string key = dbhelp::AsciiUpper(ProductKey);
         for (const std::string& sub : reg.SubKeyNames(hklm, AppInfo.RegKey)) {
-            if (Upper(sub).find(key) == std::string::npos) continue;
+            if (dbhelp::AsciiUpper(sub).find(key) == std::string::npos) continue;
             const std::string path = AppInfo.RegKey + "\\" + sub;
             int major = 0, minor = 0;
             if (!SplitVersion(reg.ReadString(hklm, path, "Version").value_or(""), major, minor)) continue;

@@ -1,6 +1,7 @@
 #include "db/variant.h"
 
 #include "db/common/string_utils.h"
+#include "db/db_helpers.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,23 +10,9 @@
 
 namespace {
 
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool ParseDouble(const std::string& text, double& out)
 {
-    const std::string t = Trim(text);
+    const std::string t = dbhelp::TrimWhitespace(text);
     if (t.empty()) return false;
     char* end = nullptr;
     out = std::strtod(t.c_str(), &end);
@@ -43,12 +30,12 @@ std::string FloatToStr(double v)
 
 TDateTime StrToDateTimeZero(const std::string& text)
 {
-    const std::string t = Trim(text);
+    const std::string t = dbhelp::TrimWhitespace(text);
     const auto sp = t.find(' ');
     const TDateTime date = StrToDateZero(t.substr(0, sp));
     if (date == 0 || sp == std::string::npos) return date;
     int h = 0, n = 0, s = 0;
-    const std::string time = Trim(t.substr(sp + 1));
+    const std::string time = dbhelp::TrimWhitespace(t.substr(sp + 1));
     int parts = std::sscanf(time.c_str(), "%d:%d:%d", &h, &n, &s);
     if (parts < 2 || h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59) return date;
     return date + platform::EncodeTime(h, n, s, 0);
@@ -72,7 +59,7 @@ bool TVariant::AsBoolean() const
 {
     switch (kind_) {
     case Kind::String: {
-        const std::string u = Upper(Trim(str_));
+        const std::string u = dbhelp::AsciiUpper(dbhelp::TrimWhitespace(str_));
         if (u == "TRUE") return true;
         if (u == "FALSE") return false;
         double d = 0;
@@ -89,7 +76,7 @@ std::int64_t TVariant::AsInteger() const
     switch (kind_) {
     case Kind::Empty: return 0;
     case Kind::String: {
-        const std::string t = Trim(str_);
+        const std::string t = dbhelp::TrimWhitespace(str_);
         std::int64_t v = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
         if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
@@ -107,7 +94,7 @@ Currency TVariant::AsCurrency() const
 {
     switch (kind_) {
     case Kind::Empty: return Currency();
-    case Kind::String: return StrToCurrZero(Trim(str_));
+    case Kind::String: return StrToCurrZero(dbhelp::TrimWhitespace(str_));
     case Kind::Money: return Currency::FromRaw(int_);
     case Kind::Double:
     case Kind::DateTime:

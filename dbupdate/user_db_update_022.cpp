@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+namespace r6UserDbUpdate022 {
+
+// Inside the step's own namespace, so that it reaches no other source.
 using namespace procsql;
 
 namespace {
@@ -1354,35 +1357,37 @@ void AppendBreakdownTables(std::vector<std::string>& lines)
 
 }  // namespace
 
+}  // namespace r6UserDbUpdate022
+
 void AppendKanendoZandaka(std::vector<std::string>& lines, const char* verb, int revision)
 {
-    AppendSqlLines(lines, KanendoZandaka(verb, revision));
-    AppendSqlLines(lines, KanendoBumonZandaka(verb, revision));
+    AppendSqlLines(lines, r6UserDbUpdate022::KanendoZandaka(verb, revision));
+    AppendSqlLines(lines, r6UserDbUpdate022::KanendoBumonZandaka(verb, revision));
 }
 
 void AppendKanendoFacilityGroupZandaka(std::vector<std::string>& lines, const char* verb)
 {
-    AppendSqlLines(lines, std::string(verb) + " PROCEDURE SP_KANENDO_GROUPZANDAKA (\n  PGCODE " + kC + ")\n" +
-                              ZandakaOutputs() +
-                              ZandakaBody("@.SCODE IN (SELECT L.SCODE FROM SISETUGROUPLIST L WHERE L.GCODE = :PGCODE)",
+    AppendSqlLines(lines, std::string(verb) + " PROCEDURE SP_KANENDO_GROUPZANDAKA (\n  PGCODE " + r6UserDbUpdate022::kC + ")\n" +
+                              r6UserDbUpdate022::ZandakaOutputs() +
+                              r6UserDbUpdate022::ZandakaBody("@.SCODE IN (SELECT L.SCODE FROM SISETUGROUPLIST L WHERE L.GCODE = :PGCODE)",
                                           "1 = 1", "16", true));
 }
 
 void AppendSisanhyoBumon(std::vector<std::string>& lines, const char* verb, int revision)
 {
-    AppendSqlLines(lines, Sisanhyo(false, verb, revision));
+    AppendSqlLines(lines, r6UserDbUpdate022::Sisanhyo(false, verb, revision));
 }
 
 void AppendSisanhyoBumonLayout(std::vector<std::string>& lines, const char* verb, const char* layout, int revision)
 {
-    AppendSqlLines(lines, SisanhyoLayout(layout, verb, revision));
+    AppendSqlLines(lines, r6UserDbUpdate022::SisanhyoLayout(layout, verb, revision));
 }
 
 void AppendKanendoGroupZandaka(std::vector<std::string>& lines, const char* verb, bool byCode)
 {
-    AppendSqlLines(lines, std::string(verb) + " PROCEDURE SP_KANENDO_BUMON_GROUPZANDAKA (\n  PSCODE " + kC +
-                              ",\n  PGCODE " + kC + ")\n" + ZandakaOutputs() +
-                              ZandakaBody("@.SCODE = :PSCODE",
+    AppendSqlLines(lines, std::string(verb) + " PROCEDURE SP_KANENDO_BUMON_GROUPZANDAKA (\n  PSCODE " + r6UserDbUpdate022::kC +
+                              ",\n  PGCODE " + r6UserDbUpdate022::kC + ")\n" + r6UserDbUpdate022::ZandakaOutputs() +
+                              r6UserDbUpdate022::ZandakaBody("@.SCODE = :PSCODE",
                                           "@.BCODE IN (SELECT G.BCODE FROM GROUPLIST G WHERE G.GCODE = :PGCODE)", "16",
                                           byCode));
 }

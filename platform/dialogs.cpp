@@ -17,7 +17,7 @@ public:
     }
 };
 
-std::shared_ptr<IDialogHost>& Current()
+std::shared_ptr<IDialogHost>& CurrentDialogHost()
 {
     static std::shared_ptr<IDialogHost> host = std::make_shared<ConsoleHost>();
     return host;
@@ -36,12 +36,12 @@ int DefaultResult(unsigned buttons)
     return mrOk;
 }
 
-IDialogHost& DialogHost() { return *Current(); }
+IDialogHost& DialogHost() { return *CurrentDialogHost(); }
 
 std::shared_ptr<IDialogHost> SetDialogHost(std::shared_ptr<IDialogHost> host)
 {
-    auto previous = Current();
-    Current() = host ? std::move(host) : std::make_shared<ConsoleHost>();
+    auto previous = CurrentDialogHost();
+    CurrentDialogHost() = host ? std::move(host) : std::make_shared<ConsoleHost>();
     return previous;
 }
 

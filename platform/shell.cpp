@@ -10,7 +10,7 @@ public:
     int Open(const std::string& target) override { return StartDetached({"xdg-open", target}) ? 0 : 1; }
 };
 
-std::shared_ptr<IShellOpener>& Current()
+std::shared_ptr<IShellOpener>& CurrentShellOpener()
 {
     static std::shared_ptr<IShellOpener> opener = std::make_shared<XdgOpener>();
     return opener;
@@ -18,12 +18,12 @@ std::shared_ptr<IShellOpener>& Current()
 
 }  // namespace
 
-IShellOpener& ShellOpener() { return *Current(); }
+IShellOpener& ShellOpener() { return *CurrentShellOpener(); }
 
 std::shared_ptr<IShellOpener> SetShellOpener(std::shared_ptr<IShellOpener> opener)
 {
-    auto previous = Current();
-    Current() = opener ? std::move(opener) : std::make_shared<XdgOpener>();
+    auto previous = CurrentShellOpener();
+    CurrentShellOpener() = opener ? std::move(opener) : std::make_shared<XdgOpener>();
     return previous;
 }
 

@@ -7,6 +7,7 @@
 #include "print/model/form_variables.h"
 #include "print/model/page_rules.h"
 #include "print/print_fonts.h"
+#include "ui/qt_convert.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -29,11 +30,6 @@ QColor Qc(TColor colour)
 {
     const TColor c = GreyOf(colour);
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-QString Q(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 Qt::PenStyle PenStyleOf(int style)

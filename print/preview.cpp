@@ -14,6 +14,8 @@
 #include "print/model/page_rules.h"
 #include "print/qt_printer_system.h"
 #include "ui/fonts.h"
+#include "ui/model/trim_blanks.h"
+#include "ui/qt_convert.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,57 +43,40 @@ namespace {
 constexpr int kToolBarHeight = 34;
 constexpr int kPanelTop = 8;   // the paper panel's top in the scroll box
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-std::string Trim(std::string s)
-{
-    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(static_cast<unsigned char>(s.back()))) s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && blank(static_cast<unsigned char>(s[i]))) ++i;
-    return s.substr(i);
-}
-
 void LogError(const char* tag, const std::exception& e) { WriteKestraneError(tag, e.what()); }
 
-TVDBPrint* Vdb() { return PrintEngine.VdbPrint.get(); }
-bool HavePrinter() { return Vdb() && !Vdb()->NoPrinter; }
+TVDBPrint* VdbOrNull() { return PrintEngine.VdbPrint.get(); }
+bool HavePrinter() { return VdbOrNull() && !VdbOrNull()->NoPrinter; }
 
 // Without a printer the orientation is kept here, so that the layout still turns.
 int g_orientationWithoutPrinter = 0;
 
-int PrinterOrientation()
+int PreviewOrientation()
 {
     if (!HavePrinter()) return g_orientationWithoutPrinter;
     try {
-        return Vdb()->Printers().GetDevMode().Orientation == DMORIENT_LANDSCAPE ? 1 : 0;
+        return VdbOrNull()->Printers().GetDevMode().Orientation == DMORIENT_LANDSCAPE ? 1 : 0;
     } catch (const std::exception& e) {
         LogError("PREVIEW.Orientation", e);
         return g_orientationWithoutPrinter;
     }
 }
 
-void SetPrinterOrientation(int orientation)
+void SetPreviewOrientation(int orientation)
 {
     g_orientationWithoutPrinter = orientation == 1 ? 1 : 0;
     if (!HavePrinter()) return;
     try {
-        DevMode m = Vdb()->Printers().GetDevMode();
+        DevMode m = VdbOrNull()->Printers().GetDevMode();
         m.Orientation = orientation == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         m.Fields |= DM_ORIENTATION;
-        Vdb()->Printers().SetDevMode(m);
+        VdbOrNull()->Printers().SetDevMode(m);
     } catch (const std::exception& e) {
         LogError("PREVIEW.Orientation", e);
     }
 }
 
-int PrinterPaper() { return Vdb() ? Vdb()->GetPaper() : DMPAPER_A4; }
+int PrinterPaper() { return VdbOrNull() ? VdbOrNull()->GetPaper() : DMPAPER_A4; }
 
 // The printer's printable width and height in mm; without a printer the
 // whole paper (w × h, already turned for the orientation).
@@ -101,7 +86,7 @@ void PrintableMM(int w, int h, int& hs, int& vs)
     vs = h;
     if (!HavePrinter()) return;
     try {
-        Vdb()->Printers().PrintableSizeMM(hs, vs);
+        VdbOrNull()->Printers().PrintableSizeMM(hs, vs);
     } catch (const std::exception& e) {
         LogError("PREVIEW.PrintableSize", e);
         hs = w;
@@ -159,7 +144,7 @@ std::vector<std::string> Fields(const std::string& line)
     }
 }
 
-std::string FieldAt(const std::vector<std::string>& f, std::size_t i) { return i < f.size() ? Trim(f[i]) : std::string(); }
+std::string FieldAt(const std::vector<std::string>& f, std::size_t i) { return i < f.size() ? TrimSpacesAndTabs(f[i]) : std::string(); }
 int IntAt(const std::vector<std::string>& f, std::size_t i)
 {
     return static_cast<int>(IntOfText(FieldAt(f, i), 0));
@@ -241,7 +226,7 @@ void SetPrintLoop(PrintEntries* loop) { g_printLoop = loop; }
 std::string HeaderValue(const std::vector<std::string>& lines, const std::string& key)
 {
     for (const std::string& l : lines)
-        if (StartsWith(l, key)) return Trim(l.substr(key.size()));
+        if (StartsWith(l, key)) return TrimSpacesAndTabs(l.substr(key.size()));
     return {};
 }
 
@@ -312,17 +297,17 @@ int RunPreview(TPKVXDEF& def)
             platform::MessageDlg("<" + def.DataFile + "> が見つかりません。", platform::MsgType::Error, platform::mbOK);
             return 0;
         }
-        const std::string formFile = Trim(def.FormFile);
+        const std::string formFile = TrimSpacesAndTabs(def.FormFile);
         if (!formFile.empty() && !FileExists(formFile)) {
             platform::MessageDlg("<" + formFile + "> が見つかりません。", platform::MsgType::Error, platform::mbOK);
             return 0;
         }
 
-        if (HavePrinter()) Vdb()->Printers().SelectPrinter(KvxDef.PrinterNum);
+        if (HavePrinter()) VdbOrNull()->Printers().SelectPrinter(KvxDef.PrinterNum);
         if (KvxDef.Copies < 1 || KvxDef.Copies > 99) KvxDef.Copies = 1;
         if (KvxDef.Zoom < 5 || KvxDef.Zoom > 20) KvxDef.Zoom = 10;
-        if (KvxDef.PaperSize == 0 && Vdb())
-            KvxDef.PaperSize = Vdb()->GetPaperNumber(KvxDef.PaperName, KvxDef.PaperLength, DMPAPER_A4, KvxDef.PaperWidth);
+        if (KvxDef.PaperSize == 0 && VdbOrNull())
+            KvxDef.PaperSize = VdbOrNull()->GetPaperNumber(KvxDef.PaperName, KvxDef.PaperLength, DMPAPER_A4, KvxDef.PaperWidth);
 
         form = CreatePreviewForm();
         form->setWindowTitle(Q(KvxDef.Title));
@@ -338,9 +323,9 @@ int RunPreview(TPKVXDEF& def)
         }
         form->CurrentPage->setVisible(KvxDef.CurrentPage);
 
-        if (Vdb()) Vdb()->SetPaper(KvxDef.OutPutPaper != 0 ? KvxDef.OutPutPaper : KvxDef.PaperSize);
-        SetPrinterOrientation(KvxDef.Orientation);
-        if (Vdb()) Vdb()->SetDevMode(def);
+        if (VdbOrNull()) VdbOrNull()->SetPaper(KvxDef.OutPutPaper != 0 ? KvxDef.OutPutPaper : KvxDef.PaperSize);
+        SetPreviewOrientation(KvxDef.Orientation);
+        if (VdbOrNull()) VdbOrNull()->SetDevMode(def);
         SetPaperScale();
         form->FormResize();
         if (PreviewHooks.Created) PreviewHooks.Created(*form);
@@ -460,7 +445,7 @@ TImageDispForm::TImageDispForm(QWidget* parent) : QDialog(parent)
     };
     RunMargins = [](Tfmyohaku& dlg) { return dlg.exec() == QDialog::Accepted; };
     RunPrinterSetup = [](QWidget* owner) {
-        auto* qt = Vdb() ? dynamic_cast<QtPrinterSystem*>(&Vdb()->Printers()) : nullptr;
+        auto* qt = VdbOrNull() ? dynamic_cast<QtPrinterSystem*>(&VdbOrNull()->Printers()) : nullptr;
         QPrinter* printer = qt ? qt->Printer() : nullptr;
         if (!printer) return;
         QPrintDialog dlg(printer, owner);
@@ -572,7 +557,7 @@ std::optional<int> TImageDispForm::FitZoom() const
 {
     int w = 0, h = 0;
     GetPaperSize(PrinterPaper(), w, h);
-    if (PrinterOrientation() == 1) std::swap(w, h);
+    if (PreviewOrientation() == 1) std::swap(w, h);
     const int ppi = PixelsPerInch();
     for (int n = 20; n >= 5; --n)
         if (ScrollBox->width() >= Px(w, ppi, n) + 15 && ScrollBox->height() >= Px(h, ppi, n) + kPanelTop) return n;
@@ -596,8 +581,8 @@ void TImageDispForm::FormResize()
         const int zoom = PreviewState.PreviewZoom;
         int w = 0, h = 0;
         GetPaperSize(PrinterPaper(), w, h);
-        if (Vdb()) Vdb()->ResetUserPaperSize();
-        if (PrintEngine.PaperSizeSource < 2 && PrinterOrientation() == 1) std::swap(w, h);
+        if (VdbOrNull()) VdbOrNull()->ResetUserPaperSize();
+        if (PrintEngine.PaperSizeSource < 2 && PreviewOrientation() == 1) std::swap(w, h);
         int hs = 0, vs = 0;
         PrintableMM(w, h, hs, vs);
         int panelW = 0, panelH = 0;
@@ -637,7 +622,7 @@ void TImageDispForm::ImagePaintBoxPaint(QPainter& canvas)
     } clear;
     try {
         std::ifstream form;
-        const std::string formFile = Trim(PrintEngine.PreviewFormFile);
+        const std::string formFile = TrimSpacesAndTabs(PrintEngine.PreviewFormFile);
         if (!formFile.empty() && AssignPrintFile(formFile)) form.open(formFile, std::ios::binary);
         const std::string& dataFile = PrintEngine.PreviewDataFile;
         if (dataFile.empty()) {
@@ -787,7 +772,7 @@ void TImageDispForm::ApplyPageOrientation()
     const int shown = PrintEngine.ShownPage;
     if (shown < 1 || static_cast<std::size_t>(shown) > OrientationList.size()) return;
     const int orientation = OrientationList[static_cast<std::size_t>(shown - 1)];
-    if (orientation != PrinterOrientation()) SetPrinterOrientation(orientation);
+    if (orientation != PreviewOrientation()) SetPreviewOrientation(orientation);
     FormResize();
 }
 
@@ -849,7 +834,7 @@ void TImageDispForm::PrintButtonClick()
 {
     if (!KvxDef.Permit) return;
     const std::string formFile = KvxDef.FormFile, dataFile = KvxDef.DataFile;
-    const int orientation = PrinterOrientation();
+    const int orientation = PreviewOrientation();
     const int shown = PrintEngine.ShownPage;
     const bool prnDlg = KvxDef.PrnDlg;
     try {
@@ -857,7 +842,7 @@ void TImageDispForm::PrintButtonClick()
         KvxDef.DataFile = PrintEngine.PreviewDataFile;
         KvxDef.PrnDlg = true;
         KvxDef.Zoom = 10;
-        if (HavePrinter()) KvxDef.PrinterNum = Vdb()->Printers().PrinterIndex();
+        if (HavePrinter()) KvxDef.PrinterNum = VdbOrNull()->Printers().PrinterIndex();
         SetPaperScale();
         if (PrintEngine.Entries) PrintEngine.Entries->RunPrint(KvxDef);
     } catch (const std::exception& e) {
@@ -868,7 +853,7 @@ void TImageDispForm::PrintButtonClick()
     KvxDef.FormFile = formFile;
     KvxDef.DataFile = dataFile;
     KvxDef.PrnDlg = prnDlg;
-    SetPrinterOrientation(orientation);
+    SetPreviewOrientation(orientation);
     FormResize();
 }
 
@@ -878,9 +863,9 @@ void TImageDispForm::CurrentPageClick()
     const std::string formFile = KvxDef.FormFile, dataFile = KvxDef.DataFile;
     try {
         KvxDef.Zoom = 10;
-        if (HavePrinter()) KvxDef.PrinterNum = Vdb()->Printers().PrinterIndex();
+        if (HavePrinter()) KvxDef.PrinterNum = VdbOrNull()->Printers().PrinterIndex();
         SetPaperScale();
-        if (PrintEngine.Entries) PrintEngine.Entries->PrintCurrentPage(KvxDef, PrintEngine.ShownPage, PrinterOrientation());
+        if (PrintEngine.Entries) PrintEngine.Entries->PrintCurrentPage(KvxDef, PrintEngine.ShownPage, PreviewOrientation());
         PrintEngine.DrawnPage = PrintEngine.ShownPage;
     } catch (const std::exception& e) {
         LogError("PREVIEW.現在のページ", e);
@@ -936,7 +921,7 @@ void TImageDispForm::RewriteSavedRecords(std::vector<std::string>& lines, const 
 {
     const auto sjis = [](const std::string& utf8) { return platform::Utf8ToSjis(utf8); };
     const auto utf8 = [](const std::string& bytes) { return platform::SjisToUtf8(bytes); };
-    const bool formPreviewed = FileExists(Trim(PrintEngine.PreviewFormFile));
+    const bool formPreviewed = FileExists(TrimSpacesAndTabs(PrintEngine.PreviewFormFile));
     // The form copy as the save dialog proposes it: the title's name with ".KVF".
     for (std::string& l : lines)
         if (StartsWith(l, "*FORMFILE=")) {
@@ -980,7 +965,7 @@ void TImageDispForm::SavePreviewFile(const std::string& dir, const std::string& 
         std::vector<std::string> lines = LoadLines(PrintEngine.PreviewDataFile);
         RewriteSavedRecords(lines, dir, base);
         SaveLines(dir + "/" + base + ".KVX", lines);
-        const std::string formFile = Trim(PrintEngine.PreviewFormFile);
+        const std::string formFile = TrimSpacesAndTabs(PrintEngine.PreviewFormFile);
         if (FileExists(formFile)) SaveLines(dir + "/" + base + ".KVF", LoadLines(formFile));
         FormResize();
     } catch (const std::exception& e) {

@@ -30,7 +30,7 @@ using platform::fb::TransactionScope;
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
 
 std::string Upper(std::string s)
 {
@@ -42,7 +42,7 @@ TxPlButton* Button(QWidget* parent, const char* name, const char* caption, int x
 {
     auto* b = new TxPlButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->CaptionA().SetCaption(Q(caption));
+    b->CaptionA().SetCaption(FromUtf8(caption));
     b->setGeometry(x, y, 88, 28);
     return b;
 }
@@ -83,31 +83,31 @@ void TPrintDlgBox::InitDefaultPrintRec(TDefaultPrintRec& rec)
 TPrintDlgBox::TPrintDlgBox(QWidget* owner) : TBSDI(owner)
 {
     setObjectName(QStringLiteral("PrintDlgBox"));
-    setWindowTitle(Q("印刷"));
+    setWindowTitle(FromUtf8("印刷"));
     resize(457, 174);
-    lblMain = new QLabel(Q("メッセージ"), this);
+    lblMain = new QLabel(FromUtf8("メッセージ"), this);
     lblMain->setObjectName(QStringLiteral("lblMain"));
     lblMain->setWordWrap(true);
     lblMain->setGeometry(16, 12, 425, 36);
 
-    lblColor = new QLabel(Q("色指定:"), this);
+    lblColor = new QLabel(FromUtf8("色指定:"), this);
     lblColor->setGeometry(16, 60, 80, 22);
     grpColor = new QGroupBox(this);
     grpColor->setObjectName(QStringLiteral("grpColor"));
     grpColor->setGeometry(96, 52, 240, 36);
-    btnMono = new TxRadioButton(Q("白黒印刷"), grpColor);
+    btnMono = new TxRadioButton(FromUtf8("白黒印刷"), grpColor);
     btnMono->setObjectName(QStringLiteral("btnMono"));
     btnMono->setGeometry(8, 8, 100, 22);
     btnMono->setChecked(true);
-    btnColor = new TxRadioButton(Q("カラー印刷"), grpColor);
+    btnColor = new TxRadioButton(FromUtf8("カラー印刷"), grpColor);
     btnColor->setObjectName(QStringLiteral("btnColor"));
     btnColor->setGeometry(116, 8, 116, 22);
     btnColorSelect = new QToolButton(this);
     btnColorSelect->setObjectName(QStringLiteral("btnColorSelect"));
-    btnColorSelect->setText(Q("色選択"));
+    btnColorSelect->setText(FromUtf8("色選択"));
     btnColorSelect->setGeometry(344, 58, 80, 26);
 
-    lblStartPage = new QLabel(Q("開始ﾍﾟｰｼﾞ:"), this);
+    lblStartPage = new QLabel(FromUtf8("開始ﾍﾟｰｼﾞ:"), this);
     lblStartPage->setGeometry(16, 100, 80, 22);
     txtStartPage = new TxEdit(this);
     txtStartPage->setObjectName(QStringLiteral("txtStartPage"));
@@ -115,7 +115,7 @@ TPrintDlgBox::TPrintDlgBox(QWidget* owner) : TBSDI(owner)
     txtStartPage->setText(QStringLiteral("1"));
     txtStartPage->setAlignment(Qt::AlignRight);
     txtStartPage->SetImeMode(imDisable);
-    chkBoth = new TxCheckBox(Q("両面印刷用に余白を調整する"), this);
+    chkBoth = new TxCheckBox(FromUtf8("両面印刷用に余白を調整する"), this);
     chkBoth->setObjectName(QStringLiteral("chkBoth"));
     chkBoth->setGeometry(16, 130, 300, 22);
 
@@ -183,8 +183,8 @@ void TPrintDlgBox::UpdateControls()
 void TPrintDlgBox::LoadHints()
 {
     const auto hint = [](QWidget* w, const char* text, const char* second = nullptr) {
-        QString t = Q(text);
-        if (second) t += QStringLiteral("\r") + Q(second);
+        QString t = FromUtf8(text);
+        if (second) t += QStringLiteral("\r") + FromUtf8(second);
         w->setToolTip(t);
     };
     hint(btnMono, "白黒で印刷する場合に選択します。|白黒で印刷する場合に選択します。");
@@ -344,16 +344,16 @@ void TPrintDlgBox::FormShowing()
 TDataSentakuPrintDlg::TDataSentakuPrintDlg(QWidget* owner) : TPrintDlgBox(owner)
 {
     setObjectName(QStringLiteral("DataSentakuPrintDlg"));
-    lblYousi = new QLabel(Q("用紙向き:"), this);
+    lblYousi = new QLabel(FromUtf8("用紙向き:"), this);
     lblYousi->setGeometry(16, 60, 80, 22);
     grpYousi = new QGroupBox(this);
     grpYousi->setObjectName(QStringLiteral("grpYousi"));
     grpYousi->setGeometry(96, 52, 160, 36);
-    btnYousiTate = new TxRadioButton(Q("縦"), grpYousi);
+    btnYousiTate = new TxRadioButton(FromUtf8("縦"), grpYousi);
     btnYousiTate->setObjectName(QStringLiteral("btnYousiTate"));
     btnYousiTate->setGeometry(8, 8, 60, 22);
     btnYousiTate->setChecked(true);
-    btnYousiYoko = new TxRadioButton(Q("横"), grpYousi);
+    btnYousiYoko = new TxRadioButton(FromUtf8("横"), grpYousi);
     btnYousiYoko->setObjectName(QStringLiteral("btnYousiYoko"));
     btnYousiYoko->setGeometry(80, 8, 60, 22);
     lblMain->setGeometry(16, 12, 425, 36);
@@ -384,11 +384,11 @@ void TDataSentakuPrintDlg::UpdateControls()
 void TDataSentakuPrintDlg::LoadHints()
 {
     TPrintDlgBox::LoadHints();
-    const QString orientation = Q("印刷帳票の用紙の向きを選択します。|印刷帳票の用紙の向きを選択します。") + QStringLiteral("\r") +
-                                Q("[横]を選択したときに限り、帳票上にコード情報を出力します。");
+    const QString orientation = FromUtf8("印刷帳票の用紙の向きを選択します。|印刷帳票の用紙の向きを選択します。") + QStringLiteral("\r") +
+                                FromUtf8("[横]を選択したときに限り、帳票上にコード情報を出力します。");
     btnYousiTate->setToolTip(orientation);
     btnYousiYoko->setToolTip(orientation);
-    const QString preview = Q("|[ﾌﾟﾚﾋﾞｭｰ]ﾎﾞﾀﾝを押すと画面上に印刷ｲﾒｰｼﾞを出力します。");
+    const QString preview = FromUtf8("|[ﾌﾟﾚﾋﾞｭｰ]ﾎﾞﾀﾝを押すと画面上に印刷ｲﾒｰｼﾞを出力します。");
     for (QWidget* w : std::initializer_list<QWidget*>{btnPreview, btnOK, btnCancel}) w->setToolTip(preview);
 }
 
@@ -422,14 +422,14 @@ void TDataSentakuPrintDlg::SyncPaperOption(const std::string& keyword)
 TPrnColorSetBox::TPrnColorSetBox(QWidget* owner) : TBSDI(owner)
 {
     setObjectName(QStringLiteral("PrnColorSetBox"));
-    setWindowTitle(Q("帳票色の選択"));
+    setWindowTitle(FromUtf8("帳票色の選択"));
     resize(333, 231);
     const char* labels[4] = {"枠線:", "縦横線:", "見出し行:", "合計行:"};
     QFrame** panels[4] = {&pnlLineColor1, &pnlLineColor2, &pnlNetColor1, &pnlNetColor2};
     const char* names[4] = {"pnlLineColor1", "pnlLineColor2", "pnlNetColor1", "pnlNetColor2"};
     for (int i = 0; i < 4; ++i) {
         const int y = 16 + i * 36;
-        auto* l = new QLabel(Q(labels[i]), this);
+        auto* l = new QLabel(FromUtf8(labels[i]), this);
         l->setGeometry(16, y + 4, 80, 22);
         auto* p = new QFrame(this);
         p->setObjectName(QString::fromLatin1(names[i]));
@@ -440,7 +440,7 @@ TPrnColorSetBox::TPrnColorSetBox(QWidget* owner) : TBSDI(owner)
         btnChange[i] = Button(this, "btnChange", "変更", 232, y);
         connect(btnChange[i], &TxPlButton::clicked, this, [this, i] { ChangeClick(i); });
     }
-    lblKankyoColor = new QLabel(Q("環境設定の色に戻す"), this);
+    lblKankyoColor = new QLabel(FromUtf8("環境設定の色に戻す"), this);
     lblKankyoColor->setObjectName(QStringLiteral("lblKankyoColor"));
     lblKankyoColor->setGeometry(16, 160, 200, 22);
     lblKankyoColor->setCursor(Qt::PointingHandCursor);

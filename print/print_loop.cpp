@@ -8,6 +8,7 @@
 #include "print/preview.h"
 #include "print/print_fonts.h"
 #include "print/qt_printer_system.h"
+#include "ui/model/trim_blanks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,21 +32,6 @@ TPrintLoopHooks PrintLoopHooks;
 namespace {
 
 TPrintLoop* g_running = nullptr;
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-std::string Trim(std::string s)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
-    return s.substr(i);
-}
 
 void MissingFile(const std::string& name)
 {
@@ -351,7 +337,7 @@ int TPrintLoop::RunPrint(TPKVXDEF& def)
                 return 0;
             }
         }
-        const std::string formFile = Trim(def.FormFile);
+        const std::string formFile = TrimSpacesAndTabs(def.FormFile);
         if (!formFile.empty() && !FileExists(formFile)) {
             MissingFile(formFile);
             return 0;
@@ -498,7 +484,7 @@ void TPrintLoop::Loop(TNowPrintingdlg& dlg)
         const double factorY = printer.LogPixelsY() / 254.0;
         printer.SetTitle(KvxDef.DocTitle);
 
-        const std::string formFile = Trim(PrintEngine.PreviewFormFile);
+        const std::string formFile = TrimSpacesAndTabs(PrintEngine.PreviewFormFile);
         const std::string& dataFile = PrintEngine.PreviewDataFile;
         ReadPrintFileVersion(dataFile);
         if (!formFile.empty()) {

@@ -24,7 +24,6 @@ const TaxCalcChainEntry kChains[] = {
 };
 
 bool IsCorporation() { return AccInf.DATATYPE == 1 || AccInf.DATATYPE == 3; }
-bool IsIndividual() { return AccInf.DATATYPE == 2; }
 
 // The total column of schedule 2 of the era's forms; null in any other era.
 const TFuhyou2_H260401* Fuhyou2Total(const TaxCalcContext& ctx)

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-using namespace deemed;
 
 namespace {
 
@@ -16,27 +15,27 @@ constexpr int LastRateElement = 4;    // rate column 2 (8 %)
 Currency Abs(Currency x) { return Currency::FromRaw(std::llabs(x.Raw())); }
 
 // Step 2 and 3 for one rate column.
-void ComputeRateColumn(TaxCalcContext& ctx, int column)
+void ComputeRateColumnH260401(TaxCalcContext& ctx, int column)
 {
     const TTAXPAR& par = ctx.TaxPar;
     TFuhyou5_H260401& e = ctx.Fuhyou5_H260401[Fuhyou5Element(column)];
     for (int k = 1; k <= 6; ++k) {
-        const auto sales = SalesCodes(k);
-        const auto returns = ReturnCodes(k);
-        e.Uriage[k] = NetOf(par, column, sales.data(), 2) - NetOf(par, column, returns.data(), 2);
-        const Currency tax = TaxOf(par, column, sales.data(), 2) - TaxOf(par, column, returns.data(), 2);
+        const auto sales = deemed::SalesCodes(k);
+        const auto returns = deemed::ReturnCodes(k);
+        e.Uriage[k] = deemed::NetOf(par, column, sales.data(), 2) - deemed::NetOf(par, column, returns.data(), 2);
+        const Currency tax = deemed::TaxOf(par, column, sales.data(), 2) - deemed::TaxOf(par, column, returns.data(), 2);
         e.GyousyuZeigakuMoto[k] = tax;
-        e.GyousyuZeigaku[k] = NonNegative(tax);
+        e.GyousyuZeigaku[k] = deemed::NonNegative(tax);
     }
     // Unlike the 2019 forms, the column's sales are the sum of the types.
-    e.UriageKei = Sum(e.Uriage);
+    e.UriageKei = deemed::Sum(e.Uriage);
     for (int k = 1; k <= 6; ++k) e.ZettaiUriage[k] = Abs(e.Uriage[k]);
-    e.ZettaiUriageKei = Sum(e.ZettaiUriage);
-    e.GyousyuZeigakuKeiMoto = Sum(e.GyousyuZeigaku);
-    e.GyousyuZeigakuKei = NonNegative(e.GyousyuZeigakuKeiMoto);
+    e.ZettaiUriageKei = deemed::Sum(e.ZettaiUriage);
+    e.GyousyuZeigakuKeiMoto = deemed::Sum(e.GyousyuZeigaku);
+    e.GyousyuZeigakuKei = deemed::NonNegative(e.GyousyuZeigakuKeiMoto);
 }
 
-void ComputeShares(TFuhyou5_H260401& s)
+void ComputeSharesH260401(TFuhyou5_H260401& s)
 {
     s.Wariai.Fill(Currency());
     if (!(s.UriageKei > Currency())) return;
@@ -45,17 +44,17 @@ void ComputeShares(TFuhyou5_H260401& s)
         if (!(s.Uriage[k] > Currency())) continue;
         const long double percent =
             static_cast<long double>(s.Uriage[k].Raw()) / static_cast<long double>(s.UriageKei.Raw()) * 100.0L;
-        const Currency share = FloorDigitsCurrency(2, percent);
+        const Currency share = deemed::FloorDigitsCurrency(2, percent);
         s.Wariai[k] = share > hundred ? hundred : share;
     }
 }
 
 void ComputeDeductionCandidates(TaxCalcContext& ctx, int column)
 {
-    ComputeCandidates(ctx.Fuhyou5_H260401[Fuhyou5Element(column)], ctx.Fuhyou5_H260401[WorkingElement], ctx.TaxPar);
+    deemed::ComputeCandidates(ctx.Fuhyou5_H260401[Fuhyou5Element(column)], ctx.Fuhyou5_H260401[WorkingElement], ctx.TaxPar);
 }
 
-void ChooseDeduction(TaxCalcContext& ctx, const TypesWithSales& types)
+void ChooseDeductionH260401(TaxCalcContext& ctx, const deemed::TypesWithSales& types)
 {
     auto& table = ctx.Fuhyou5_H260401;
 
@@ -96,7 +95,7 @@ void ChooseDeduction(TaxCalcContext& ctx, const TypesWithSales& types)
         }
     };
     tryCandidate([](const TFuhyou5_H260401& e) { return e.Tokurei1Koujyo; });
-    for (const TypePair& p : PairsInEvaluationOrder) {
+    for (const deemed::TypePair& p : deemed::PairsInEvaluationOrder) {
         const int slot = p.slot;
         tryCandidate([slot](const TFuhyou5_H260401& e) { return e.Tokurei2Koujyo[slot]; });
     }
@@ -126,23 +125,23 @@ bool TaxCalcu109(TaxCalcContext& ctx)
     // 1. The tax on which the deduction is computed.
     for (int i = FirstRateElement; i <= LastRateElement; ++i) {
         TFuhyou5_H260401& e = table[i];
-        e.KisoZeigaku = NonNegative(e.KazeiHyoujunZeigaku + e.KasidaoreKaisyuZeigaku - e.HenkanTouZeigaku);
+        e.KisoZeigaku = deemed::NonNegative(e.KazeiHyoujunZeigaku + e.KasidaoreKaisyuZeigaku - e.HenkanTouZeigaku);
     }
 
     // 2, 3. Sales and tax by business type.
-    for (int column = 0; column <= 2; ++column) ComputeRateColumn(ctx, column);
+    for (int column = 0; column <= 2; ++column) ComputeRateColumnH260401(ctx, column);
 
     // 4. The working total, with the business-type taxes before their floor.
     TFuhyou5_H260401& s = table[WorkingElement];
     ClearFuhyou5Record(s);
-    for (int i = FirstRateElement; i <= LastRateElement; ++i) AddToWorkingTotal(s, table[i]);
-    FloorWorkingSales(s);
+    for (int i = FirstRateElement; i <= LastRateElement; ++i) deemed::AddToWorkingTotal(s, table[i]);
+    deemed::FloorWorkingSales(s);
 
     // 5. Shares.
-    ComputeShares(s);
+    ComputeSharesH260401(s);
 
     // 6. The working total's business-type taxes.
-    FloorWorkingTaxes(s);
+    deemed::FloorWorkingTaxes(s);
 
     // 7. The check decides alone whether the total uses its own figures.
     s.NoAdjustments = ColumnHasNoAdjustments(ctx, WorkingColumn) ? 1 : 0;
@@ -154,14 +153,14 @@ bool TaxCalcu109(TaxCalcContext& ctx)
     IndexedArray<Currency, 1, 6> absoluteSales;
     for (int i = FirstRateElement; i <= LastRateElement; ++i)
         for (int k = 1; k <= 6; ++k) absoluteSales[k] += Abs(table[i].Uriage[k]);
-    const TypesWithSales types = CountTypesWithSales(absoluteSales);
+    const deemed::TypesWithSales types = deemed::CountTypesWithSales(absoluteSales);
     s.SengyouGyousyu = types.only;
 
     // 9. Candidates of the rate columns.
     for (int column = 0; column <= 2; ++column) ComputeDeductionCandidates(ctx, column);
 
     // 10. Their sums in the working total.
-    ClearCandidates(s);
+    deemed::ClearCandidates(s);
     for (int i = FirstRateElement; i <= LastRateElement; ++i) {
         const TFuhyou5_H260401& e = table[i];
         s.SengyouKoujyo += e.SengyouKoujyo;
@@ -176,11 +175,11 @@ bool TaxCalcu109(TaxCalcContext& ctx)
     table[TotalElement] = s;
     if (par.GoukeiKeisan == 1) {
         TFuhyou5_H260401& t = table[TotalElement];
-        t.KisoZeigaku = NonNegative(t.KazeiHyoujunZeigaku + t.KasidaoreKaisyuZeigaku - t.HenkanTouZeigaku);
+        t.KisoZeigaku = deemed::NonNegative(t.KazeiHyoujunZeigaku + t.KasidaoreKaisyuZeigaku - t.HenkanTouZeigaku);
         ComputeDeductionCandidates(ctx, TotalColumn);
     }
 
     // 12, 13. The deduction of every element.
-    ChooseDeduction(ctx, types);
+    ChooseDeductionH260401(ctx, types);
     return true;
 }

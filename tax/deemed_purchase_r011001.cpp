@@ -6,14 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-using namespace deemed;
 
 namespace {
 
 constexpr int AllSalesCodes[] = {111, 112, 113, 114, 115, 116, 611, 612, 613, 614, 615, 616};
 constexpr int AllReturnCodes[] = {311, 312, 313, 314, 315, 316, 631, 632, 633, 634, 635, 636};
-
-int LastRateColumn(int column) { return column == TotalColumn ? 4 : 2; }
 
 bool AnyNegative(const IndexedArray<Currency, 1, 6>& values)
 {
@@ -23,25 +20,25 @@ bool AnyNegative(const IndexedArray<Currency, 1, 6>& values)
 }
 
 // Step 3 and 4: sales and tax by business type of one rate column.
-void ComputeRateColumn(TaxCalcContext& ctx, int c)
+void ComputeFuhyou51Column(TaxCalcContext& ctx, int c)
 {
     const TTAXPAR& par = ctx.TaxPar;
     TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[c];
     // The whole code set converted at once, so it may differ from the sum of
     // the types by their truncations.
-    e.UriageKei = NetOf(par, c, AllSalesCodes, 12) - NetOf(par, c, AllReturnCodes, 12);
+    e.UriageKei = deemed::NetOf(par, c, AllSalesCodes, 12) - deemed::NetOf(par, c, AllReturnCodes, 12);
     for (int t = 1; t <= 6; ++t) {
-        const auto sales = SalesCodes(t);
-        const auto returns = ReturnCodes(t);
-        e.Uriage[t] = NetOf(par, c, sales.data(), 2) - NetOf(par, c, returns.data(), 2);
-        const Currency tax = TaxOf(par, c, sales.data(), 2) - TaxOf(par, c, returns.data(), 2);
+        const auto sales = deemed::SalesCodes(t);
+        const auto returns = deemed::ReturnCodes(t);
+        e.Uriage[t] = deemed::NetOf(par, c, sales.data(), 2) - deemed::NetOf(par, c, returns.data(), 2);
+        const Currency tax = deemed::TaxOf(par, c, sales.data(), 2) - deemed::TaxOf(par, c, returns.data(), 2);
         e.GyousyuZeigakuMoto[t] = tax;
-        e.GyousyuZeigaku[t] = NonNegative(tax);
+        e.GyousyuZeigaku[t] = deemed::NonNegative(tax);
     }
     for (int t = 1; t <= 6; ++t) e.ZettaiUriage[t] = Currency::FromRaw(std::llabs(e.Uriage[t].Raw()));
-    e.ZettaiUriageKei = Sum(e.ZettaiUriage);
-    e.GyousyuZeigakuKeiMoto = Sum(e.GyousyuZeigaku);
-    e.GyousyuZeigakuKei = NonNegative(e.GyousyuZeigakuKeiMoto);
+    e.ZettaiUriageKei = deemed::Sum(e.ZettaiUriage);
+    e.GyousyuZeigakuKeiMoto = deemed::Sum(e.GyousyuZeigaku);
+    e.GyousyuZeigakuKei = deemed::NonNegative(e.GyousyuZeigakuKeiMoto);
 }
 
 // Step 6: shares floored to one decimal, at most 100.0.
@@ -54,7 +51,7 @@ void ComputeShares(TFuhyou51_R011001& s)
         if (!(s.Uriage[t] > Currency())) continue;
         const long double percent =
             static_cast<long double>(s.Uriage[t].Raw()) / static_cast<long double>(s.UriageKei.Raw()) * 100.0L;
-        const Currency share = FloorDigitsCurrency(2, percent);
+        const Currency share = deemed::FloorDigitsCurrency(2, percent);
         s.Wariai[t] = share > hundred ? hundred : share;
     }
 }
@@ -68,14 +65,14 @@ void ComputeFuhyou51Direct(TaxCalcContext& ctx, int /*i*/)
 
 void ComputeFuhyou51Candidates(TaxCalcContext& ctx, int i)
 {
-    ComputeCandidates(ctx.Fuhyou51_R011001[i], ctx.Fuhyou51_R011001[WorkingColumn], ctx.TaxPar);
+    deemed::ComputeCandidates(ctx.Fuhyou51_R011001[i], ctx.Fuhyou51_R011001[WorkingColumn], ctx.TaxPar);
 }
 
 // Step D: sums the rate columns' deductions into the target.
 void TotalFuhyou51Candidates(TaxCalcContext& ctx, int target, int lastRateColumn)
 {
     TFuhyou51_R011001& t = ctx.Fuhyou51_R011001[target];
-    ClearCandidates(t);
+    deemed::ClearCandidates(t);
     for (int c = 0; c <= lastRateColumn; ++c) {
         const TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[c];
         t.SengyouKoujyo += e.SengyouKoujyo;
@@ -94,7 +91,7 @@ void ComputeElement(TaxCalcContext& ctx, int i)
 }
 
 // Step 15: the deduction of every element.
-void ChooseDeduction(TaxCalcContext& ctx, const TypesWithSales& types)
+void ChooseDeduction(TaxCalcContext& ctx, const deemed::TypesWithSales& types)
 {
     auto& table = ctx.Fuhyou51_R011001;
     TTAXPAR& par = ctx.TaxPar;
@@ -140,7 +137,7 @@ void ChooseDeduction(TaxCalcContext& ctx, const TypesWithSales& types)
         }
     };
     tryCandidate([](const TFuhyou51_R011001& e) { return e.Tokurei1Koujyo; }, 1);
-    for (const TypePair& p : PairsInEvaluationOrder) {
+    for (const deemed::TypePair& p : deemed::PairsInEvaluationOrder) {
         const int slot = p.slot;
         tryCandidate([slot](const TFuhyou51_R011001& e) { return e.Tokurei2Koujyo[slot]; }, 2);
     }
@@ -186,23 +183,23 @@ bool TaxCalcuR011001_Kani_F51(TaxCalcContext& ctx, int column)
     // 2. The tax on which the deduction is computed.
     for (int c = 0; c <= n; ++c) {
         TFuhyou51_R011001& e = table[c];
-        e.KisoZeigaku = NonNegative(e.KazeiHyoujunZeigaku + e.KasidaoreKaisyuZeigaku - e.HenkanTouZeigaku);
+        e.KisoZeigaku = deemed::NonNegative(e.KazeiHyoujunZeigaku + e.KasidaoreKaisyuZeigaku - e.HenkanTouZeigaku);
     }
 
     // 3, 4. Sales and tax by business type.
-    for (int c = 0; c <= n; ++c) ComputeRateColumn(ctx, c);
+    for (int c = 0; c <= n; ++c) ComputeFuhyou51Column(ctx, c);
 
     // 5. The working total; business-type taxes before their floor, so that a
     // negative column offsets a positive one.
     TFuhyou51_R011001& s = table[WorkingColumn];
-    for (int c = 0; c <= n; ++c) AddToWorkingTotal(s, table[c]);
-    FloorWorkingSales(s);
+    for (int c = 0; c <= n; ++c) deemed::AddToWorkingTotal(s, table[c]);
+    deemed::FloorWorkingSales(s);
 
     // 6. Shares.
     ComputeShares(s);
 
     // 7. The working total's business-type taxes.
-    FloorWorkingTaxes(s);
+    deemed::FloorWorkingTaxes(s);
 
     // 8. Check flags.
     for (int c = 0; c <= n; ++c) table[c].NoAdjustments = Fuhyou51ColumnHasNoAdjustments(ctx, c) ? 1 : 0;
@@ -220,7 +217,7 @@ bool TaxCalcuR011001_Kani_F51(TaxCalcContext& ctx, int column)
     for (int c = 0; c <= n; ++c)
         for (int t = 1; t <= 6; ++t)
             absoluteSales[t] += Currency::FromRaw(std::llabs(table[c].Uriage[t].Raw()));
-    const TypesWithSales types = CountTypesWithSales(absoluteSales);
+    const deemed::TypesWithSales types = deemed::CountTypesWithSales(absoluteSales);
     s.SengyouGyousyu = types.only;
 
     // 11, 12. Candidates of the rate columns and their sums.
@@ -234,7 +231,7 @@ bool TaxCalcuR011001_Kani_F51(TaxCalcContext& ctx, int column)
     // 14. The target from its own totals, or the old-rate subtotal re-summed.
     if (par.GoukeiKeisan == 1) {
         TFuhyou51_R011001& t = table[column];
-        t.KisoZeigaku = NonNegative(t.KazeiHyoujunZeigaku + t.KasidaoreKaisyuZeigaku - t.HenkanTouZeigaku);
+        t.KisoZeigaku = deemed::NonNegative(t.KazeiHyoujunZeigaku + t.KasidaoreKaisyuZeigaku - t.HenkanTouZeigaku);
         if (column == TotalColumn) {
             table[OldRateSubtotalColumn].NoAdjustments = table[TotalColumn].NoAdjustments;
             ComputeElement(ctx, OldRateSubtotalColumn);
@@ -250,15 +247,15 @@ bool TaxCalcuR011001_Kani_F51(TaxCalcContext& ctx, int column)
         ChooseDeduction(ctx, types);
         // 16. The total's sales are not shown negative.
         TFuhyou51_R011001& total = table[TotalColumn];
-        total.UriageKei = NonNegative(total.UriageKei);
-        for (int t = 1; t <= 6; ++t) total.Uriage[t] = NonNegative(total.Uriage[t]);
+        total.UriageKei = deemed::NonNegative(total.UriageKei);
+        for (int t = 1; t <= 6; ++t) total.Uriage[t] = deemed::NonNegative(total.Uriage[t]);
     }
 
     // 17. Business-type taxes floored at 0 everywhere the pass reached.
     for (int i = OldRateSubtotalColumn; i <= n; ++i) {
         TFuhyou51_R011001& e = table[i];
-        for (int t = 1; t <= 6; ++t) e.GyousyuZeigaku[t] = NonNegative(e.GyousyuZeigaku[t]);
-        e.GyousyuZeigakuKei = Sum(e.GyousyuZeigaku);
+        for (int t = 1; t <= 6; ++t) e.GyousyuZeigaku[t] = deemed::NonNegative(e.GyousyuZeigaku[t]);
+        e.GyousyuZeigakuKei = deemed::Sum(e.GyousyuZeigaku);
     }
     return true;
 }

@@ -5,84 +5,83 @@
 #include "tax/old_rate_columns_h260401.h"
 #include "tax/rate_calc.h"
 
-using namespace general;
 
 namespace {
 
-constexpr int kTotal = 0;   // element of the total column
+constexpr int kTotalElement = 0;   // element of the total column
 constexpr int kRateColumns = 3;
 
 // Element of rate column k (0 .. 2).
 int El(int k) { return k + 1; }
 
-void AddAdjustedCredit(TaxCalcContext& ctx, int k, Currency credit)
+void AddAdjustedCreditH260401(TaxCalcContext& ctx, int k, Currency credit)
 {
     auto& f2 = ctx.Fuhyou2_H260401;
     TFuhyou2_H260401& r = f2[El(k)];
     // The 2014 forms have no third adjustment line.
     const Currency a = credit + r.TyouseiWariaiHendou + r.TyouseiTenyou;
-    if (a >= Zero()) r.KoujyoTaisyoSiire = a;
+    if (a >= general::Zero()) r.KoujyoTaisyoSiire = a;
     else r.KoujyoKadaiTyousei = -a;
-    f2[kTotal].KoujyoTaisyoSiire += r.KoujyoTaisyoSiire;
-    f2[kTotal].KoujyoKadaiTyousei += r.KoujyoKadaiTyousei;
+    f2[kTotalElement].KoujyoTaisyoSiire += r.KoujyoTaisyoSiire;
+    f2[kTotalElement].KoujyoKadaiTyousei += r.KoujyoKadaiTyousei;
 }
 
 // The credit methods. Each credit line is summed into the total only; the
 // lines of the methods not chosen are left as the clearing left them.
-void FullCredit(TaxCalcContext& ctx)
+void FullCreditH260401(TaxCalcContext& ctx)
 {
     auto& f2 = ctx.Fuhyou2_H260401;
-    f2[kTotal].KoujyoHousiki = FullCreditText;
-    f2[kTotal].ZengakuKoujyo = Zero();
+    f2[kTotalElement].KoujyoHousiki = general::FullCreditText;
+    f2[kTotalElement].ZengakuKoujyo = general::Zero();
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou2_H260401& r = f2[El(k)];
         r.ZengakuKoujyo = r.SiireZeigakuGoukei;
-        f2[kTotal].ZengakuKoujyo += r.ZengakuKoujyo;
-        AddAdjustedCredit(ctx, k, r.ZengakuKoujyo);
+        f2[kTotalElement].ZengakuKoujyo += r.ZengakuKoujyo;
+        AddAdjustedCreditH260401(ctx, k, r.ZengakuKoujyo);
     }
 }
 
-void ProportionalCredit(TaxCalcContext& ctx)
+void ProportionalCreditH260401(TaxCalcContext& ctx)
 {
     auto& f2 = ctx.Fuhyou2_H260401;
-    f2[kTotal].KoujyoHousiki = ProportionalText;
-    f2[kTotal].HireiHaibunKoujyo = Zero();
-    const TFuhyou2_H260401 c = f2[kTotal];
+    f2[kTotalElement].KoujyoHousiki = general::ProportionalText;
+    f2[kTotalElement].HireiHaibunKoujyo = general::Zero();
+    const TFuhyou2_H260401 c = f2[kTotalElement];
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou2_H260401& r = f2[El(k)];
-        r.HireiHaibunKoujyo = c.KazeiUriageWariai > Zero() ? Apportion(r.SiireZeigakuGoukei, c) : Zero();
-        f2[kTotal].HireiHaibunKoujyo += r.HireiHaibunKoujyo;
-        AddAdjustedCredit(ctx, k, r.HireiHaibunKoujyo);
+        r.HireiHaibunKoujyo = c.KazeiUriageWariai > general::Zero() ? general::Apportion(r.SiireZeigakuGoukei, c) : general::Zero();
+        f2[kTotalElement].HireiHaibunKoujyo += r.HireiHaibunKoujyo;
+        AddAdjustedCreditH260401(ctx, k, r.HireiHaibunKoujyo);
     }
 }
 
-void ItemisedCredit(TaxCalcContext& ctx)
+void ItemisedCreditH260401(TaxCalcContext& ctx)
 {
     const TTAXPAR& p = ctx.TaxPar;
     auto& f2 = ctx.Fuhyou2_H260401;
-    f2[kTotal].KoujyoHousiki = ItemisedText;
-    const bool below95 = !AtLeast95(f2[kTotal].KazeiUriageWariai);
+    f2[kTotalElement].KoujyoHousiki = general::ItemisedText;
+    const bool below95 = !general::AtLeast95(f2[kTotalElement].KazeiUriageWariai);
     for (int k = 0; k < kRateColumns; ++k) {
-        const ItemisedInput in = ItemisedInputTax(p, k, below95);
+        const general::ItemisedInput in = general::ItemisedInputTax(p, k, below95);
         f2[El(k)].KazeiUriageTaiou = in.taxable;
         f2[El(k)].KyoutuuTaiou = in.common;
     }
-    f2[kTotal].KazeiUriageTaiou = Zero();
-    f2[kTotal].KyoutuuTaiou = Zero();
-    f2[kTotal].KobetuTaiouKoujyo = Zero();
+    f2[kTotalElement].KazeiUriageTaiou = general::Zero();
+    f2[kTotalElement].KyoutuuTaiou = general::Zero();
+    f2[kTotalElement].KobetuTaiouKoujyo = general::Zero();
     for (int k = 0; k < kRateColumns; ++k) {
-        f2[kTotal].KazeiUriageTaiou += f2[El(k)].KazeiUriageTaiou;
-        f2[kTotal].KyoutuuTaiou += f2[El(k)].KyoutuuTaiou;
+        f2[kTotalElement].KazeiUriageTaiou += f2[El(k)].KazeiUriageTaiou;
+        f2[kTotalElement].KyoutuuTaiou += f2[El(k)].KyoutuuTaiou;
     }
-    const TFuhyou2_H260401 c = f2[kTotal];
+    const TFuhyou2_H260401 c = f2[kTotalElement];
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou2_H260401& r = f2[El(k)];
         Currency credit = r.KazeiUriageTaiou;
-        if (p.AnbunWariai != 0) credit += MulDivTruncYen(r.KyoutuuTaiou, p.JunzuruWariai, Percent100);
-        else if (c.KazeiUriageWariai > Zero()) credit += Apportion(r.KyoutuuTaiou, c);
+        if (p.AnbunWariai != 0) credit += general::MulDivTruncYen(r.KyoutuuTaiou, p.JunzuruWariai, general::Percent100);
+        else if (c.KazeiUriageWariai > general::Zero()) credit += general::Apportion(r.KyoutuuTaiou, c);
         r.KobetuTaiouKoujyo = credit;
-        f2[kTotal].KobetuTaiouKoujyo += credit;
-        AddAdjustedCredit(ctx, k, credit);
+        f2[kTotalElement].KobetuTaiouKoujyo += credit;
+        AddAdjustedCreditH260401(ctx, k, credit);
     }
 }
 
@@ -98,7 +97,7 @@ bool TaxCalcu104(TaxCalcContext& ctx)
 {
     const TTAXPAR& p = ctx.TaxPar;
     auto& f2 = ctx.Fuhyou2_H260401;
-    TFuhyou2_H260401& c = f2[kTotal];
+    TFuhyou2_H260401& c = f2[kTotalElement];
 
     // 1. The total column starts empty.
     ClearFuhyou2Record(c);
@@ -116,34 +115,34 @@ bool TaxCalcu104(TaxCalcContext& ctx)
     // 3. Sales; exempt sales, exports and non-taxable sales only in the total.
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou2_H260401& r = f2[El(k)];
-        r.KazeiUriageGaku = TaxableSalesLine(p, k);
-        c.MenzeiUriageGaku += ExemptSalesLine(p, k);
-        c.HikazeiYusyutuGaku += NonTaxableExportsLine(p, k);
-        r.MenzeiUriageGaku = r.HikazeiYusyutuGaku = Zero();
+        r.KazeiUriageGaku = general::TaxableSalesLine(p, k);
+        c.MenzeiUriageGaku += general::ExemptSalesLine(p, k);
+        c.HikazeiYusyutuGaku += general::NonTaxableExportsLine(p, k);
+        r.MenzeiUriageGaku = r.HikazeiYusyutuGaku = general::Zero();
         c.KazeiUriageGaku += r.KazeiUriageGaku;
     }
     c.KazeiJoutoTaika = c.KazeiUriageGaku + c.MenzeiUriageGaku + c.HikazeiYusyutuGaku;
     c.KazeiJoutoTaikaMoto = c.KazeiJoutoTaika;
-    c.KazeiJoutoTaika = NotNegative(c.KazeiJoutoTaika);
+    c.KazeiJoutoTaika = general::NotNegative(c.KazeiJoutoTaika);
     for (int k = 0; k < kRateColumns; ++k) {
-        c.HikazeiUriageGaku += NonTaxableSalesLine(p, k);
-        f2[El(k)].HikazeiUriageGaku = Zero();
+        c.HikazeiUriageGaku += general::NonTaxableSalesLine(p, k);
+        f2[El(k)].HikazeiUriageGaku = general::Zero();
     }
-    c.SisanJoutoTaika = NotNegative(c.KazeiJoutoTaikaMoto + c.HikazeiUriageGaku);
-    c.KazeiUriageWariai = SalesRatio(c.KazeiJoutoTaika, c.SisanJoutoTaika);
-    const bool ratio95 = AtLeast95(c.KazeiUriageWariai);
+    c.SisanJoutoTaika = general::NotNegative(c.KazeiJoutoTaikaMoto + c.HikazeiUriageGaku);
+    c.KazeiUriageWariai = general::SalesRatio(c.KazeiJoutoTaika, c.SisanJoutoTaika);
+    const bool ratio95 = general::AtLeast95(c.KazeiUriageWariai);
 
     // 4. Purchases; the specified-purchase tax is one truncation of the difference.
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou2_H260401& r = f2[El(k)];
-        PurchaseLines(p, k, r);
-        r.TokuteiSiireZeigaku = Z(p, k, "NUKI_KOKUZEI", Net(p, k, SpecifiedPurchases) - Net(p, k, SpecifiedReturns));
-        if (ratio95) r.TokuteiSiireTaika = r.TokuteiSiireZeigaku = Zero();
+        general::PurchaseLines(p, k, r);
+        r.TokuteiSiireZeigaku = general::Z(p, k, "NUKI_KOKUZEI", general::Net(p, k, general::SpecifiedPurchases) - general::Net(p, k, general::SpecifiedReturns));
+        if (ratio95) r.TokuteiSiireTaika = r.TokuteiSiireZeigaku = general::Zero();
     }
 
     // 5. Purchase totals.
-    c.KazeiSiireTaika = c.KazeiSiireZeigaku = c.KazeiKamotuZeigaku = c.NouzeiGimuTyousei = Zero();
-    c.TokuteiSiireTaika = c.TokuteiSiireZeigaku = c.SiireZeigakuGoukei = Zero();
+    c.KazeiSiireTaika = c.KazeiSiireZeigaku = c.KazeiKamotuZeigaku = c.NouzeiGimuTyousei = general::Zero();
+    c.TokuteiSiireTaika = c.TokuteiSiireZeigaku = c.SiireZeigakuGoukei = general::Zero();
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou2_H260401& r = f2[El(k)];
         c.KazeiSiireTaika += r.KazeiSiireTaika;
@@ -163,17 +162,17 @@ bool TaxCalcu104(TaxCalcContext& ctx)
 
     // 7, 8. The credit.
     for (int k = 0; k < kRateColumns; ++k) {
-        f2[El(k)].KoujyoTaisyoSiire = Zero();
-        f2[El(k)].KoujyoKadaiTyousei = Zero();
+        f2[El(k)].KoujyoTaisyoSiire = general::Zero();
+        f2[El(k)].KoujyoKadaiTyousei = general::Zero();
     }
-    if (c.ZengakuKoujyoTekiyou == 1) FullCredit(ctx);
-    else if (p.KazeiUri95Miman != 0) ProportionalCredit(ctx);
-    else ItemisedCredit(ctx);
+    if (c.ZengakuKoujyoTekiyou == 1) FullCreditH260401(ctx);
+    else if (p.KazeiUri95Miman != 0) ProportionalCreditH260401(ctx);
+    else ItemisedCreditH260401(ctx);
 
     // 9. Tax on bad debts recovered.
-    c.KasidaoreKaisyu = Zero();
+    c.KasidaoreKaisyu = general::Zero();
     for (int k = 0; k < kRateColumns; ++k) {
-        f2[El(k)].KasidaoreKaisyu = InputTax(p, k, RecoveredBadDebts);
+        f2[El(k)].KasidaoreKaisyu = general::InputTax(p, k, general::RecoveredBadDebts);
         c.KasidaoreKaisyu += f2[El(k)].KasidaoreKaisyu;
     }
 
@@ -189,18 +188,18 @@ bool TaxCalcu104(TaxCalcContext& ctx)
 bool TaxCalcu103(TaxCalcContext& ctx)
 {
     TaxCalcu104(ctx);
-    ctx.ReturnLines.KazeiUriage = ctx.Fuhyou2_H260401[kTotal].KazeiJoutoTaika;
-    ctx.ReturnLines.SisanJoutoTaika = ctx.Fuhyou2_H260401[kTotal].SisanJoutoTaika;
+    ctx.ReturnLines.KazeiUriage = ctx.Fuhyou2_H260401[kTotalElement].KazeiJoutoTaika;
+    ctx.ReturnLines.SisanJoutoTaika = ctx.Fuhyou2_H260401[kTotalElement].SisanJoutoTaika;
     return true;
 }
 
 bool HasSpecifiedPurchasesH260401(const TaxCalcContext& ctx, int /*mode*/)
 {
     if (ctx.TaxPar.KazeiHousiki != 0) return false;
-    if (AtLeast95(ctx.Fuhyou2_H260401[kTotal].KazeiUriageWariai)) return false;
+    if (general::AtLeast95(ctx.Fuhyou2_H260401[kTotalElement].KazeiUriageWariai)) return false;
     for (int k = 0; k < kRateColumns; ++k) {
         const TFuhyou1_H260401& r = ctx.Fuhyou1_H260401[El(k)];
-        if (r.TokuteiSiireTaika > Zero() || r.TokuteiSiireHenkanTou > Zero()) return true;
+        if (r.TokuteiSiireTaika > general::Zero() || r.TokuteiSiireHenkanTou > general::Zero()) return true;
     }
     return false;
 }
@@ -213,32 +212,32 @@ bool TaxCalcu102(TaxCalcContext& ctx)
     const TTAXPAR& p = ctx.TaxPar;
     auto& f1 = ctx.Fuhyou1_H260401;
     const bool era3 = p.Era == 3;   // specified purchases enter the forms in era 3
-    const bool ratio95 = AtLeast95(ctx.Fuhyou2_H260401[kTotal].KazeiUriageWariai);
+    const bool ratio95 = general::AtLeast95(ctx.Fuhyou2_H260401[kTotalElement].KazeiUriageWariai);
 
     // 2 to 4. Base, tax, returns, bad debts and the deductions by rate column.
     for (int k = 0; k < kRateColumns; ++k) {
         TFuhyou1_H260401& r = f1[El(k)];
-        const Currency netSales = Z(p, k, "KOMI2NUKI", Gross(p, k, TaxableSales));
+        const Currency netSales = general::Z(p, k, "KOMI2NUKI", general::Gross(p, k, general::TaxableSales));
         // A base in whole thousands at 3 %, 4 % or 6.3 % gives whole yen, so
         // rounding the rate's product to the Currency equals truncating it.
         if (era3) {
-            r.TaikaGaku = netSales + Net(p, k, TaxableSales);
-            r.TokuteiSiireTaika = ratio95 ? Zero() : Net(p, k, SpecifiedPurchases);
-            r.KazeiHyoujun = Thousands(r.TaikaGaku + r.TokuteiSiireTaika);
-            r.Syouhizei = Z(p, k, "TAX_ZEIRITU", Thousands(netSales + r.TokuteiSiireTaika)) +
-                          Z(p, k, "TAX_KOKUZEI", Tax(p, k, TaxableSales));
-            r.UriageHenkanTou = InputTax(p, k, SalesReturns);
-            r.TokuteiSiireHenkanTou = ratio95 ? Zero() : Z(p, k, "NUKI_KOKUZEI", Net(p, k, SpecifiedReturns));
+            r.TaikaGaku = netSales + general::Net(p, k, general::TaxableSales);
+            r.TokuteiSiireTaika = ratio95 ? general::Zero() : general::Net(p, k, general::SpecifiedPurchases);
+            r.KazeiHyoujun = general::Thousands(r.TaikaGaku + r.TokuteiSiireTaika);
+            r.Syouhizei = general::Z(p, k, "TAX_ZEIRITU", general::Thousands(netSales + r.TokuteiSiireTaika)) +
+                          general::Z(p, k, "TAX_KOKUZEI", general::Tax(p, k, general::TaxableSales));
+            r.UriageHenkanTou = general::InputTax(p, k, general::SalesReturns);
+            r.TokuteiSiireHenkanTou = ratio95 ? general::Zero() : general::Z(p, k, "NUKI_KOKUZEI", general::Net(p, k, general::SpecifiedReturns));
             r.HenkanTou = r.UriageHenkanTou + r.TokuteiSiireHenkanTou;
         } else {
-            r.KazeiHyoujun = Thousands(netSales + Net(p, k, TaxableSales));
-            r.Syouhizei = Z(p, k, "TAX_ZEIRITU", Thousands(netSales)) + Z(p, k, "TAX_KOKUZEI", Tax(p, k, TaxableSales));
-            r.HenkanTou = InputTax(p, k, SalesReturns);
+            r.KazeiHyoujun = general::Thousands(netSales + general::Net(p, k, general::TaxableSales));
+            r.Syouhizei = general::Z(p, k, "TAX_ZEIRITU", general::Thousands(netSales)) + general::Z(p, k, "TAX_KOKUZEI", general::Tax(p, k, general::TaxableSales));
+            r.HenkanTou = general::InputTax(p, k, general::SalesReturns);
         }
-        r.Kasidaore = InputTax(p, k, BadDebts);
+        r.Kasidaore = general::InputTax(p, k, general::BadDebts);
         r.KoujyoZeiKei = r.KoujyoTaisyoSiire + r.HenkanTou + r.Kasidaore;
-        r.KoujyoFusokuKanpu = NotNegative(r.KoujyoZeiKei - r.Syouhizei - r.KoujyoKadaiTyousei);
-        r.SasihikiZei = NotNegative(r.Syouhizei + r.KoujyoKadaiTyousei - r.KoujyoZeiKei);
+        r.KoujyoFusokuKanpu = general::NotNegative(r.KoujyoZeiKei - r.Syouhizei - r.KoujyoKadaiTyousei);
+        r.SasihikiZei = general::NotNegative(r.Syouhizei + r.KoujyoKadaiTyousei - r.KoujyoZeiKei);
     }
 
     // 5. Local transfer tax of the 5 % and 8 % columns.
@@ -246,12 +245,12 @@ bool TaxCalcu102(TaxCalcContext& ctx)
         TFuhyou1_H260401& r = f1[El(k)];
         r.JoutoKoujyoFusoku = r.KoujyoFusokuKanpu;
         r.JoutoSasihiki = r.SasihikiZei;
-        r.JoutoKanpu = Z(p, k, "JYOTOWARI", r.JoutoKoujyoFusoku);
-        r.JoutoNouzei = Z(p, k, "JYOTOWARI", r.JoutoSasihiki);
+        r.JoutoKanpu = general::Z(p, k, "JYOTOWARI", r.JoutoKoujyoFusoku);
+        r.JoutoNouzei = general::Z(p, k, "JYOTOWARI", r.JoutoSasihiki);
     }
 
     // 6. The total column.
-    TFuhyou1_H260401& t = f1[kTotal];
+    TFuhyou1_H260401& t = f1[kTotalElement];
     ClearFuhyou1Record(t);
     for (int k = 0; k < kRateColumns; ++k) {
         const TFuhyou1_H260401& r = f1[El(k)];
@@ -286,14 +285,14 @@ bool TaxCalcu102(TaxCalcContext& ctx)
     rl.HenkanTou = t.HenkanTou;
     rl.Kasidaore = t.Kasidaore;
     rl.KoujyoZeiKei = t.KoujyoZeiKei;
-    rl.KoujyoFusokuKanpu = rl.SasihikiZei = rl.JoutoKoujyoFusoku = rl.JoutoSasihiki = Zero();
-    rl.JoutoKanpu = rl.JoutoNouzei = Zero();
-    if (t.GoukeiSasihikiZei < Zero()) rl.KoujyoFusokuKanpu = Magnitude(t.GoukeiSasihikiZei);
-    else if (t.GoukeiSasihikiZei > Zero()) rl.SasihikiZei = Hundreds(t.GoukeiSasihikiZei);
-    if (t.GoukeiJoutoSasihiki < Zero()) rl.JoutoKoujyoFusoku = Magnitude(t.GoukeiJoutoSasihiki);
-    else if (t.GoukeiJoutoSasihiki > Zero()) rl.JoutoSasihiki = Hundreds(t.GoukeiJoutoSasihiki);
-    if (t.GoukeiJouto < Zero()) rl.JoutoKanpu = Magnitude(t.GoukeiJouto);
-    else if (t.GoukeiJouto > Zero()) rl.JoutoNouzei = Hundreds(t.GoukeiJouto);
+    rl.KoujyoFusokuKanpu = rl.SasihikiZei = rl.JoutoKoujyoFusoku = rl.JoutoSasihiki = general::Zero();
+    rl.JoutoKanpu = rl.JoutoNouzei = general::Zero();
+    if (t.GoukeiSasihikiZei < general::Zero()) rl.KoujyoFusokuKanpu = general::Magnitude(t.GoukeiSasihikiZei);
+    else if (t.GoukeiSasihikiZei > general::Zero()) rl.SasihikiZei = general::Hundreds(t.GoukeiSasihikiZei);
+    if (t.GoukeiJoutoSasihiki < general::Zero()) rl.JoutoKoujyoFusoku = general::Magnitude(t.GoukeiJoutoSasihiki);
+    else if (t.GoukeiJoutoSasihiki > general::Zero()) rl.JoutoSasihiki = general::Hundreds(t.GoukeiJoutoSasihiki);
+    if (t.GoukeiJouto < general::Zero()) rl.JoutoKanpu = general::Magnitude(t.GoukeiJouto);
+    else if (t.GoukeiJouto > general::Zero()) rl.JoutoNouzei = general::Hundreds(t.GoukeiJouto);
 
     // 8. The breakdown by rate: bases as whole thousands.
     auto thousandsOf = [](Currency x) { return Currency::FromYen(x.TruncYen() / 1000); };
@@ -308,14 +307,14 @@ bool TaxCalcu102(TaxCalcContext& ctx)
 
     // 9. Only the 8 % column in use: the local tax once on the total base.
     if (DetectOldRateColumns(ctx, 1) == 2) {
-        rl.JoutoKazeiHyoujun4 = Zero();
-        rl.JoutoKazeiHyoujun63 = Zero();
-        if (rl.JoutoKoujyoFusoku > Zero()) {
-            rl.JoutoKanpu = Z(p, 2, "JYOTOWARI", rl.JoutoKoujyoFusoku);
+        rl.JoutoKazeiHyoujun4 = general::Zero();
+        rl.JoutoKazeiHyoujun63 = general::Zero();
+        if (rl.JoutoKoujyoFusoku > general::Zero()) {
+            rl.JoutoKanpu = general::Z(p, 2, "JYOTOWARI", rl.JoutoKoujyoFusoku);
             rl.JoutoKazeiHyoujun63 = LocalBase(f1[El(2)]);
-        } else if (rl.JoutoSasihiki > Zero()) {
-            rl.JoutoNouzei = Hundreds(Z(p, 2, "JYOTOWARI", rl.JoutoSasihiki));
-            rl.JoutoKazeiHyoujun63 = Hundreds(LocalBase(f1[El(2)]));
+        } else if (rl.JoutoSasihiki > general::Zero()) {
+            rl.JoutoNouzei = general::Hundreds(general::Z(p, 2, "JYOTOWARI", rl.JoutoSasihiki));
+            rl.JoutoKazeiHyoujun63 = general::Hundreds(LocalBase(f1[El(2)]));
         }
     }
 
@@ -327,6 +326,6 @@ bool TaxCalcu102(TaxCalcContext& ctx)
 bool TaxCalcu101(TaxCalcContext& ctx)
 {
     TaxCalcu102(ctx);
-    CompleteReturn(ctx);
+    general::CompleteReturn(ctx);
     return true;
 }

@@ -6,15 +6,10 @@
 
 namespace {
 
-using taxamount::NonNegative;
-using taxamount::Trunc1000;
-
-constexpr int kSubtotal = OldRateSubtotalColumn;   // -3: rate columns 0 .. 2
-constexpr int kTotal = TotalColumn;                // -1: rate columns 0 .. 4
 constexpr int kWorking = WorkingColumn;
 
 // The line schedule 4-1 adds to the tax before the credits are taken off.
-constexpr Currency TFuhyou41_R011001::*kAddedToTax = &TFuhyou41_R011001::KasidaoreKaisyu;
+constexpr Currency TFuhyou41_R011001::*kAddedToTax41 = &TFuhyou41_R011001::KasidaoreKaisyu;
 
 constexpr int kSales[] = {110, 111, 112, 113, 114, 115, 116, 610, 611, 612, 613, 614, 615, 616};
 constexpr int kReturns[] = {310, 311, 312, 313, 314, 315, 316, 630, 631, 632, 633, 634, 635, 636};
@@ -37,19 +32,17 @@ Currency BlockOf(const TTAXPAR& p, int block, int c, const int (&codes)[N])
     return deemed::SumTotals(p, block, c, codes, static_cast<int>(N));
 }
 
-int LastRateColumn(int column) { return column == kTotal ? 4 : 2; }
-
 // Lines 1 to 6 of one rate column from the aggregate table.
-void ComputeRateColumn(TaxCalcContext& ctx, int c)
+void ComputeFuhyou41Column(TaxCalcContext& ctx, int c)
 {
     const TTAXPAR& p = ctx.TaxPar;
     TFuhyou41_R011001& r = ctx.Fuhyou41_R011001[c];
     r.TaikaGaku = NetOf(p, c, kSales);
-    r.KazeiHyoujun = Trunc1000(r.TaikaGaku);
+    r.KazeiHyoujun = taxamount::Trunc1000(r.TaikaGaku);
     // The rate applies to the tax-inclusive sales alone; tax-exclusive sales
     // enter through their booked tax.
     const Currency netOfGross = ZeiRituCalcTrunc(p, c, "KOMI2NUKI", BlockOf(p, TotalsGrossBlock, c, kSales));
-    r.Syouhizei = ZeiRituCalcTrunc(p, c, "TAX_ZEIRITU", Trunc1000(netOfGross)) +
+    r.Syouhizei = ZeiRituCalcTrunc(p, c, "TAX_ZEIRITU", taxamount::Trunc1000(netOfGross)) +
                   ZeiRituCalcTrunc(p, c, "TAX_KOKUZEI", BlockOf(p, TotalsTaxBlock, c, kSales));
     r.KasidaoreKaisyu = TaxOf(p, c, kRecoveries);
     r.HenkanTou = TaxOf(p, c, kReturns);
@@ -62,7 +55,7 @@ void SumRateColumns(TaxCalcContext& ctx, int column)
     auto& f = ctx.Fuhyou41_R011001;
     TFuhyou41_R011001& t = f[column];
     for (int c = 0; c <= LastRateColumn(column); ++c) {
-        t.KazeiHyoujun = Trunc1000(t.KazeiHyoujun + f[c].KazeiHyoujun);
+        t.KazeiHyoujun = taxamount::Trunc1000(t.KazeiHyoujun + f[c].KazeiHyoujun);
         t.TaikaGaku += f[c].TaikaGaku;
         t.Syouhizei += f[c].Syouhizei;
         t.KasidaoreKaisyu += f[c].KasidaoreKaisyu;
@@ -75,7 +68,7 @@ void SumRateColumns(TaxCalcContext& ctx, int column)
 // The taxes schedule 5-1 computes its deduction on.
 void HandTaxesToSchedule51(TaxCalcContext& ctx, int column)
 {
-    for (int i = kTotal; i <= LastRateColumn(column); ++i) {
+    for (int i = TotalColumn; i <= LastRateColumn(column); ++i) {
         const TFuhyou41_R011001& r = ctx.Fuhyou41_R011001[i];
         TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[i];
         e.KazeiHyoujunZeigaku = r.Syouhizei;
@@ -111,10 +104,10 @@ Currency TaxableSalesOfPeriod(const TTAXPAR& p)
 void WriteReturnLines(TaxCalcContext& ctx)
 {
     const auto& f = ctx.Fuhyou41_R011001;
-    const TFuhyou41_R011001& t = f[kTotal];
+    const TFuhyou41_R011001& t = f[TotalColumn];
     TReturnLines& rl = ctx.ReturnLines;
 
-    r011001::TakeReturnLinesFromTotal(rl, t, kAddedToTax);
+    r011001::TakeReturnLinesFromTotal(rl, t, kAddedToTax41);
     rl.KazeiUriage = TaxableSalesOfPeriod(ctx.TaxPar);
     // The local bases of the 5 % and 8 % columns, as the second table shows them.
     if (!t.GoukeiJoutoSasihiki.IsZero()) {
@@ -125,7 +118,7 @@ void WriteReturnLines(TaxCalcContext& ctx)
     TKazeiHyoujunUchiwake& u = ctx.KazeiHyoujunUchiwake;
     u.KazeiHyoujun = t.KazeiHyoujun;
     for (int i = 0; i <= 5; ++i) {
-        const TFuhyou41_R011001& src = f[i == 0 ? kTotal : i - 1];
+        const TFuhyou41_R011001& src = f[i == 0 ? TotalColumn : i - 1];
         u.TaikaGaku[i] = src.TaikaGaku;
         u.TokuteiSiireTaika[i] = Currency();
         u.Syouhizei[i] = src.Syouhizei;
@@ -144,7 +137,7 @@ void WriteReturnLines(TaxCalcContext& ctx)
 // The business-type lines: sales in thousands of yen and the shares.
 void WriteBusinessTypeLines(TaxCalcContext& ctx)
 {
-    const TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[kTotal];
+    const TFuhyou51_R011001& e = ctx.Fuhyou51_R011001[TotalColumn];
     TReturnLines& rl = ctx.ReturnLines;
     const int single = e.SengyouGyousyu;
     if (single > 0) {
@@ -188,7 +181,7 @@ void TotalFuhyou41Column(TaxCalcContext& ctx, int column)
         t.JoutoNouzei += f[c].JoutoNouzei;
     }
     // The schedule 5-1 total was computed from its own figures: so is this one.
-    if (ctx.TaxPar.GoukeiKeisan == 1) r011001::ComputeNetTaxLines(t, kAddedToTax);
+    if (ctx.TaxPar.GoukeiKeisan == 1) r011001::ComputeNetTaxLines(t, kAddedToTax41);
     t.GoukeiSasihikiZei = t.SasihikiZei - t.KoujyoFusokuKanpu;
     t.GoukeiJoutoSasihiki = t.JoutoSasihiki - t.JoutoKoujyoFusoku;
     t.GoukeiJouto = t.JoutoNouzei - t.JoutoKanpu;
@@ -196,7 +189,7 @@ void TotalFuhyou41Column(TaxCalcContext& ctx, int column)
 
 bool HasOldRateSubtotal(const TaxCalcContext& ctx)
 {
-    const TFuhyou41_R011001& c = ctx.Fuhyou41_R011001[kSubtotal];
+    const TFuhyou41_R011001& c = ctx.Fuhyou41_R011001[OldRateSubtotalColumn];
     for (Currency v : {c.KazeiHyoujun, c.TaikaGaku, c.Syouhizei, c.KasidaoreKaisyu, c.KoujyoTaisyoSiire, c.HenkanTou,
                        c.Kasidaore, c.KoujyoZeiKei, c.KoujyoFusokuKanpu, c.SasihikiZei, c.GoukeiSasihikiZei,
                        c.JoutoKoujyoFusoku, c.JoutoSasihiki, c.GoukeiJoutoSasihiki})
@@ -207,12 +200,12 @@ bool HasOldRateSubtotal(const TaxCalcContext& ctx)
 bool TaxCalcuR011001_Kani_F5(TaxCalcContext& ctx, int column)
 {
     TaxCalcuR011001_Kani_F51(ctx, column);
-    if (column != kTotal) return true;
+    if (column != TotalColumn) return true;
 
     const auto& e = ctx.Fuhyou51_R011001;
     auto& f = ctx.Fuhyou41_R011001;
-    const bool single = e[kTotal].SengyouGyousyu > 0;
-    for (int i = kSubtotal; i <= 4; ++i)
+    const bool single = e[TotalColumn].SengyouGyousyu > 0;
+    for (int i = OldRateSubtotalColumn; i <= 4; ++i)
         f[i].KoujyoTaisyoSiire = i == kWorking ? Currency() : single ? e[i].SengyouKoujyo : e[i].KoujyoTaisyoSiire;
     WriteBusinessTypeLines(ctx);
     return true;
@@ -224,27 +217,27 @@ bool TaxCalcuR011001_Kani_F41(TaxCalcContext& ctx, int column)
     const TTAXPAR& p = ctx.TaxPar;
 
     ClearFuhyou41Column(ctx, column);
-    for (int c = 0; c <= LastRateColumn(column); ++c) ComputeRateColumn(ctx, c);
+    for (int c = 0; c <= LastRateColumn(column); ++c) ComputeFuhyou41Column(ctx, c);
     SumRateColumns(ctx, column);
     HandTaxesToSchedule51(ctx, column);
     TaxCalcuR011001_Kani_F5(ctx, column);
 
-    for (int c = 0; c <= 4; ++c) r011001::ComputeNetTaxLines(f[c], kAddedToTax);
+    for (int c = 0; c <= 4; ++c) r011001::ComputeNetTaxLines(f[c], kAddedToTax41);
     r011001::ComputeLocalTransferLines(f, p, 4);
     TotalFuhyou41Column(ctx, column);
-    if (column != kTotal) return true;
+    if (column != TotalColumn) return true;
 
     // The old-rate subtotal again, now with its final deduction.
-    TotalFuhyou41Column(ctx, kSubtotal);
-    if (!HasOldRateSubtotal(ctx)) r011001::ApplySingleRateForm(f, kAddedToTax, p);
+    TotalFuhyou41Column(ctx, OldRateSubtotalColumn);
+    if (!HasOldRateSubtotal(ctx)) r011001::ApplySingleRateForm(f, kAddedToTax41, p);
     WriteReturnLines(ctx);
     return true;
 }
 
 bool TaxCalcuR011001_Kani(TaxCalcContext& ctx)
 {
-    TaxCalcuR011001_Kani_F41(ctx, kSubtotal);
-    TaxCalcuR011001_Kani_F41(ctx, kTotal);
+    TaxCalcuR011001_Kani_F41(ctx, OldRateSubtotalColumn);
+    TaxCalcuR011001_Kani_F41(ctx, TotalColumn);
 
     ctx.ReturnLines.SisanJoutoTaika = ctx.TaxPar.KijyunKikanUri;
     // Interim payments, payable and refund lines and the combined total

@@ -5,7 +5,7 @@
 namespace {
 
 // Rate column 0 .. 2 of the general schedules (element column + 1).
-bool GeneralColumnHasAmounts(const TaxCalcContext& ctx, int column)
+bool GeneralColumnHasAmountsH260401(const TaxCalcContext& ctx, int column)
 {
     if (!ctx.Fuhyou1_H260401[column + 1].Kasidaore.IsZero()) return true;
     const TFuhyou2_H260401& f = ctx.Fuhyou2_H260401[column + 1];
@@ -18,7 +18,7 @@ bool GeneralColumnHasAmounts(const TaxCalcContext& ctx, int column)
 
 // Rate column 0 .. 2 of the simplified schedules (schedule 4 element column + 1,
 // schedule 5 element column + 2).
-bool SimplifiedColumnHasAmounts(const TaxCalcContext& ctx, int column)
+bool SimplifiedColumnHasAmountsH260401(const TaxCalcContext& ctx, int column)
 {
     if (!ctx.Fuhyou4_H260401[column + 1].Kasidaore.IsZero()) return true;
     const TFuhyou5_H260401& f = ctx.Fuhyou5_H260401[Fuhyou5Element(column)];
@@ -36,7 +36,7 @@ int DetectOldRateColumns(TaxCalcContext& ctx, Byte /*mode*/)
     TTAXPAR& par = ctx.TaxPar;
     par.OldRateColumns = -1;
     auto has = [&ctx, &par](int column) {
-        return par.KazeiHousiki == 1 ? SimplifiedColumnHasAmounts(ctx, column) : GeneralColumnHasAmounts(ctx, column);
+        return par.KazeiHousiki == 1 ? SimplifiedColumnHasAmountsH260401(ctx, column) : GeneralColumnHasAmountsH260401(ctx, column);
     };
     if (!has(0) && !has(1) && has(2)) par.OldRateColumns = 2;
     return par.OldRateColumns;

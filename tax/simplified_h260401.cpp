@@ -6,11 +6,10 @@
 #include "tax/rate_calc.h"
 #include "tax/tax_amounts.h"
 
-using namespace taxamount;
 
 namespace {
 
-constexpr int TotalElement = 0;
+constexpr int Fuhyou4TotalElement = 0;
 
 constexpr int SalesCodes[] = {110, 111, 112, 113, 114, 115, 116, 610, 611, 612, 613, 614, 615, 616};
 constexpr int ReturnCodes[] = {310, 311, 312, 313, 314, 315, 316, 630, 631, 632, 633, 634, 635, 636};
@@ -44,8 +43,8 @@ Currency Gross(const TTAXPAR& par, int column, int code)
 void DeductionLines(TFuhyou4_H260401& f)
 {
     f.KoujyoZeiKei = f.KoujyoTaisyoSiire + f.HenkanTou + f.Kasidaore;
-    f.KoujyoFusokuKanpu = NonNegative(f.KoujyoZeiKei - f.Syouhizei - f.KasidaoreKaisyu);
-    f.SasihikiZei = NonNegative(f.Syouhizei + f.KasidaoreKaisyu - f.KoujyoZeiKei);
+    f.KoujyoFusokuKanpu = taxamount::NonNegative(f.KoujyoZeiKei - f.Syouhizei - f.KasidaoreKaisyu);
+    f.SasihikiZei = taxamount::NonNegative(f.Syouhizei + f.KasidaoreKaisyu - f.KoujyoZeiKei);
 }
 
 // The local base of the 8 % column as the return shows it.
@@ -70,17 +69,17 @@ bool TaxCalcu108(TaxCalcContext& ctx)
     r.GyousyuUriage.Fill(Currency());
     r.GyousyuWariai.Fill(Currency());
     if (single >= 1 && single <= 6) {
-        r.GyousyuUriage[single] = RoundedThousands(s5[1].SengyouUriageKei);
+        r.GyousyuUriage[single] = taxamount::RoundedThousands(s5[1].SengyouUriageKei);
         r.GyousyuWariai[single] = Currency::FromYen(100);
-        r.GyousyuUriageKei = RoundedThousands(s5[1].SengyouUriageKei);
+        r.GyousyuUriageKei = taxamount::RoundedThousands(s5[1].SengyouUriageKei);
     } else {
         Currency sum;
         for (int k = 1; k <= 6; ++k) {
-            r.GyousyuUriage[k] = RoundedThousands(s5[1].Uriage[k]);
+            r.GyousyuUriage[k] = taxamount::RoundedThousands(s5[1].Uriage[k]);
             r.GyousyuWariai[k] = s5[1].Wariai[k];
             sum += s5[1].Uriage[k];
         }
-        r.GyousyuUriageKei = RoundedThousands(sum);   // rounded once, on the sum
+        r.GyousyuUriageKei = taxamount::RoundedThousands(sum);   // rounded once, on the sum
     }
     return true;
 }
@@ -89,7 +88,7 @@ bool TaxCalcu107(TaxCalcContext& ctx)
 {
     const TTAXPAR& par = ctx.TaxPar;
     auto& f4 = ctx.Fuhyou4_H260401;
-    TFuhyou4_H260401& total = f4[TotalElement];
+    TFuhyou4_H260401& total = f4[Fuhyou4TotalElement];
 
     // 1. The total column starts empty.
     ClearFuhyou4Record(total);
@@ -98,9 +97,9 @@ bool TaxCalcu107(TaxCalcContext& ctx)
     for (int j = 0; j <= 2; ++j) {
         TFuhyou4_H260401& f = f4[j + 1];
         const Currency grossNet = ZeiRituCalcTrunc(par, j, "KOMI2NUKI", Sum(par, TotalsGrossBlock, j, SalesCodes));
-        f.KazeiHyoujun = Trunc1000(grossNet + Sum(par, TotalsNetBlock, j, SalesCodes));
+        f.KazeiHyoujun = taxamount::Trunc1000(grossNet + Sum(par, TotalsNetBlock, j, SalesCodes));
         // The net block enters the base but not this tax: its tax is the booked tax.
-        f.Syouhizei = ZeiRituCalcTrunc(par, j, "TAX_ZEIRITU", Trunc1000(grossNet)) +
+        f.Syouhizei = ZeiRituCalcTrunc(par, j, "TAX_ZEIRITU", taxamount::Trunc1000(grossNet)) +
                       ZeiRituCalcTrunc(par, j, "TAX_KOKUZEI", Sum(par, TotalsTaxBlock, j, SalesCodes));
         f.KasidaoreKaisyu = Tax(par, j, RecoveryCodes);
         f.HenkanTou = Tax(par, j, ReturnCodes);
@@ -165,7 +164,7 @@ bool TaxCalcu107(TaxCalcContext& ctx)
     r.KoujyoFusokuKanpu = r.SasihikiZei = r.JoutoKoujyoFusoku = Currency();
     r.JoutoSasihiki = r.JoutoKanpu = r.JoutoNouzei = Currency();
     if (total.GoukeiSasihikiZei < Currency()) r.KoujyoFusokuKanpu = -total.GoukeiSasihikiZei;
-    else if (total.GoukeiSasihikiZei > Currency()) r.SasihikiZei = Trunc100(total.GoukeiSasihikiZei);
+    else if (total.GoukeiSasihikiZei > Currency()) r.SasihikiZei = taxamount::Trunc100(total.GoukeiSasihikiZei);
 
     // 11. Taxable sales of the period, with exempt and export sales from the
     // tax-inclusive block only.
@@ -179,14 +178,14 @@ bool TaxCalcu107(TaxCalcContext& ctx)
 
     // 12. The local lines.
     if (total.GoukeiJoutoSasihiki < Currency()) r.JoutoKoujyoFusoku = -total.GoukeiJoutoSasihiki;
-    else if (total.GoukeiJoutoSasihiki > Currency()) r.JoutoSasihiki = Trunc100(total.GoukeiJoutoSasihiki);
+    else if (total.GoukeiJoutoSasihiki > Currency()) r.JoutoSasihiki = taxamount::Trunc100(total.GoukeiJoutoSasihiki);
     if (total.GoukeiJouto < Currency()) r.JoutoKanpu = -total.GoukeiJouto;
-    else if (total.GoukeiJouto > Currency()) r.JoutoNouzei = Trunc100(total.GoukeiJouto);
+    else if (total.GoukeiJouto > Currency()) r.JoutoNouzei = taxamount::Trunc100(total.GoukeiJouto);
 
     // 13. The lines by rate.
-    r.KazeiHyoujun3Sen = DivideToCurrency(f4[1].KazeiHyoujun, 1000);
-    r.KazeiHyoujun4Sen = DivideToCurrency(f4[2].KazeiHyoujun, 1000);
-    r.KazeiHyoujun63Sen = DivideToCurrency(f4[3].KazeiHyoujun, 1000);
+    r.KazeiHyoujun3Sen = taxamount::DivideToCurrency(f4[1].KazeiHyoujun, 1000);
+    r.KazeiHyoujun4Sen = taxamount::DivideToCurrency(f4[2].KazeiHyoujun, 1000);
+    r.KazeiHyoujun63Sen = taxamount::DivideToCurrency(f4[3].KazeiHyoujun, 1000);
     r.Syouhizei3 = f4[1].Syouhizei;
     r.Syouhizei4 = f4[2].Syouhizei;
     r.Syouhizei63 = f4[3].Syouhizei;
@@ -200,8 +199,8 @@ bool TaxCalcu107(TaxCalcContext& ctx)
             r.JoutoKanpu = ZeiRituCalcTrunc(par, 2, "JYOTOWARI", r.JoutoKoujyoFusoku);
             r.JoutoKazeiHyoujun63 = LocalBase8(ctx);
         } else if (r.JoutoSasihiki > Currency()) {
-            r.JoutoNouzei = Trunc100(ZeiRituCalcTrunc(par, 2, "JYOTOWARI", r.JoutoSasihiki));
-            r.JoutoKazeiHyoujun63 = Trunc100(LocalBase8(ctx));
+            r.JoutoNouzei = taxamount::Trunc100(ZeiRituCalcTrunc(par, 2, "JYOTOWARI", r.JoutoSasihiki));
+            r.JoutoKazeiHyoujun63 = taxamount::Trunc100(LocalBase8(ctx));
         } else {
             r.JoutoKazeiHyoujun63 = Currency();
         }
@@ -215,11 +214,11 @@ bool TaxCalcu106(TaxCalcContext& ctx)
 
     const TTAXPAR& par = ctx.TaxPar;
     TReturnLines& r = ctx.ReturnLines;
-    r.TyuukanNoufu = Trunc100(par.TyuukanNoufu);
-    r.NoufuZei = NonNegative(r.SasihikiZei - r.TyuukanNoufu);
-    r.TyuukanKanpu = NonNegative(r.TyuukanNoufu - r.SasihikiZei);
+    r.TyuukanNoufu = taxamount::Trunc100(par.TyuukanNoufu);
+    r.NoufuZei = taxamount::NonNegative(r.SasihikiZei - r.TyuukanNoufu);
+    r.TyuukanKanpu = taxamount::NonNegative(r.TyuukanNoufu - r.SasihikiZei);
     r.SisanJoutoTaika = par.KijyunKikanUri;
-    r.TyuukanJouto = Trunc100(par.TyuukanJouto);
+    r.TyuukanJouto = taxamount::Trunc100(par.TyuukanJouto);
     if (r.TyuukanJouto > r.JoutoNouzei) {
         r.JoutoNoufu = Currency();
         r.TyuukanJoutoKanpu = r.TyuukanJouto - r.JoutoNouzei;

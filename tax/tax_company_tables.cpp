@@ -13,8 +13,6 @@ using platform::fb::Field;
 using platform::fb::Query;
 using platform::fb::TransactionScope;
 
-bool IsIndividual() { return AccInf.DATATYPE == 2; }
-
 TKanpuSinkokuDetail& DetailOfDataKind(TaxCalcContext& ctx)
 {
     return IsIndividual() ? ctx.KanpuMeisai_Kojin.Detail : ctx.KanpuMeisai_Hojin.Detail;

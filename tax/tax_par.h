@@ -18,6 +18,9 @@ inline constexpr int TotalsNetBlock = 0;
 inline constexpr int TotalsTaxBlock = 1;
 inline constexpr int TotalsGrossBlock = 2;
 
+// The open data set is an individual's (DATATYPE 2), not a corporation's.
+inline bool IsIndividual() { return AccInf.DATATYPE == 2; }
+
 using TTaxTotals =
     std::array<std::array<std::array<Currency, TaxCategoryCount>, RateColumnCount>, TotalsBlockCount>;
 

@@ -13,6 +13,9 @@
 inline constexpr int TotalColumn = -1;
 inline constexpr int WorkingColumn = -2;
 inline constexpr int OldRateSubtotalColumn = -3;
+// The last rate column a pass over column adds up: 4 for the total, else 2
+// (the old-rate subtotal).
+inline constexpr int LastRateColumn(int column) { return column == TotalColumn ? 4 : 2; }
 
 // Schedule 1 / 1-1: tax by rate and the base of the local transfer tax.
 struct TFuhyou1_H260401 {

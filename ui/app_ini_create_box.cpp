@@ -5,6 +5,7 @@
 #include "db/common/accrecord.h"
 #include "db/common/utils_files.h"
 #include "platform/dialogs.h"
+#include "ui/qt_convert.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,11 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-}  // namespace
 
 TAppIniCreateBox::TAppIniCreateBox(QWidget* owner) : QDialog(owner)
 {

@@ -11,10 +11,9 @@
 #include <qdrawutil.h>
 
 #include "platform/datetime.h"
+#include "ui/qt_convert.h"
 
 namespace {
-
-QColor ToQColor(TColorRGB c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 void SetColors(QWidget* w, const QColor& back, const QColor& text)
 {
@@ -195,22 +194,22 @@ void THalvexExDateEdit::RebuildParts()
 void THalvexExDateEdit::Recolor()
 {
     const bool on = isEnabled();
-    const QColor back = ToQColor(on ? model_.Color : model_.DisableColor);
-    const QColor text = on ? palette().color(QPalette::Active, QPalette::WindowText) : ToQColor(model_.DisableFontColor);
+    const QColor back = Rgb(on ? model_.Color : model_.DisableColor);
+    const QColor text = on ? palette().color(QPalette::Active, QPalette::WindowText) : Rgb(model_.DisableFontColor);
     QWidget* focused = QApplication::focusWidget();
     for (QWidget* w : parts_) {
-        SetColors(w, on && w == focused ? ToQColor(model_.FocusedColor) : back, text);
+        SetColors(w, on && w == focused ? Rgb(model_.FocusedColor) : back, text);
         if (auto* c = qobject_cast<QComboBox*>(w)) {
             c->setEnabled(on);
             // Without AutoSelect a coloured focus marks the list's selected item.
             QPalette vp = c->view()->palette();
             const bool mark = !model_.AutoSelect && model_.FocusedColor != hxcolor::clWhite;
-            vp.setColor(QPalette::Highlight, mark ? ToQColor(model_.FocusedColor) : palette().color(QPalette::Highlight));
-            vp.setColor(QPalette::Base, ToQColor(model_.Color));
+            vp.setColor(QPalette::Highlight, mark ? Rgb(model_.FocusedColor) : palette().color(QPalette::Highlight));
+            vp.setColor(QPalette::Base, Rgb(model_.Color));
             c->view()->setPalette(vp);
         }
     }
-    for (THalvexExDateEditLabel* l : labels_) l->SetColor(ToQColor(model_.LabelColor));
+    for (THalvexExDateEditLabel* l : labels_) l->SetColor(Rgb(model_.LabelColor));
 }
 
 // ---- property writers ----

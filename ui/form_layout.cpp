@@ -12,9 +12,6 @@
 #include "ui/message_box2.h"   // ToQColor
 #include "ui/xplbutton.h"
 
-using form_scaling::MulDiv;
-using form_scaling::ScaleForDpi;
-
 namespace {
 
 int ScreenPpi(const QWidget* w)
@@ -82,13 +79,13 @@ void ScaleBy(QWidget* form, int n, int d)
 {
     if (n == d || d == 0) return;
     auto scaleRect = [&](const QRect& r) {
-        return QRect(MulDiv(r.x(), n, d), MulDiv(r.y(), n, d), MulDiv(r.width(), n, d), MulDiv(r.height(), n, d));
+        return QRect(form_scaling::MulDiv(r.x(), n, d), form_scaling::MulDiv(r.y(), n, d), form_scaling::MulDiv(r.width(), n, d), form_scaling::MulDiv(r.height(), n, d));
     };
     auto scaleFont = [&](QWidget* w) {
         if (!w->testAttribute(Qt::WA_SetFont)) return;
         QFont f = w->font();
         if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * n / d);
-        else if (f.pixelSize() > 0) f.setPixelSize(MulDiv(f.pixelSize(), n, d));
+        else if (f.pixelSize() > 0) f.setPixelSize(form_scaling::MulDiv(f.pixelSize(), n, d));
         w->setFont(f);
     };
     for (QWidget* w : Descendants(form)) {
@@ -97,7 +94,7 @@ void ScaleBy(QWidget* form, int n, int d)
         scaleFont(w);
     }
     scaleFont(form);
-    form->resize(MulDiv(form->width(), n, d), MulDiv(form->height(), n, d));
+    form->resize(form_scaling::MulDiv(form->width(), n, d), form_scaling::MulDiv(form->height(), n, d));
 }
 
 form_scaling::ScalePlan ScaleFont(QWidget* form, const FormLayoutTable& table, int screenPpi)
@@ -115,7 +112,7 @@ form_scaling::ScalePlan ScaleFont(QWidget* form, const FormLayoutTable& table, i
     form->setProperty("PixelsPerInch", plan.toPpi);
     ScaleBy(form, plan.toPpi, plan.fromPpi);
     const int q = plan.toPpi;
-    auto s = [q](int v) { return ScaleForDpi(v, q, 96); };
+    auto s = [q](int v) { return form_scaling::ScaleForDpi(v, q, 96); };
     const QFont userFont = WindowsFont(QString::fromStdString(SystemDef.FontName), SystemDef.FontSize);
     for (const TControlLayout& e : table.entries) {
         if (auto* t = qobject_cast<QTableView*>(e.view.data())) {

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 
 #include "platform/datetime.h"
+#include "ui/dialog_buttons.h"
 #include "ui/ex_date_edit.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 constexpr int kBottomPanelHeight = 128;
 constexpr int kPanelLeft = 17;
 constexpr int kPanelTop = 68;
@@ -73,7 +72,7 @@ private:
     const TInputDlgBox& dlg_;
 };
 
-QColor ToQColor(TColor c, const QPalette& palette)
+QColor ColorInPalette(TColor c, const QPalette& palette)
 {
     if (static_cast<unsigned>(c) == static_cast<unsigned>(clWindowText)) return palette.color(QPalette::WindowText);
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -89,11 +88,6 @@ THalvexExDateEdit* NewRangeDateEdit(QWidget* parent, const char* name)
     e->SetYeardigit(yddigit4);
     e->SetDialogCaption("日付時刻入力");
     return e;
-}
-
-void SetCaption(TxPlButton* b, const QString& text)
-{
-    b->CaptionA().SetCaption(text);
 }
 
 }  // namespace
@@ -178,22 +172,22 @@ TInputDlgForm::TInputDlgForm(TInputDlgBox& dlg, QWidget* parent) : TBSDI(parent)
     hintArea_->setReadOnly(true);
     hintArea_->setFocusPolicy(Qt::NoFocus);
     hintArea_->setGeometry(8, 6, kClientWidth - 16, kBottomPanelHeight - 48);
-    const int buttonTop = kBottomPanelHeight - 8 - kButtonHeight;
+    const int buttonTop = kBottomPanelHeight - 8 - kDialogButtonHeight;
     btnHelp_ = new TxPlButton(bottom);
     btnHelp_->setObjectName(QStringLiteral("btnHelp"));
-    SetCaption(btnHelp_, QStringLiteral("F1:ヘルプ"));
-    btnHelp_->setGeometry(8, buttonTop, kButtonWidth, kButtonHeight);
+    SetButtonCaption(btnHelp_, QStringLiteral("F1:ヘルプ"));
+    btnHelp_->setGeometry(8, buttonTop, kDialogButtonWidth, kDialogButtonHeight);
     btnHelp_->hide();
     btnOK_ = new TxPlButton(bottom);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
-    SetCaption(btnOK_, QStringLiteral("OK"));
-    btnOK_->setGeometry(kClientWidth - 20 - 2 * kButtonWidth - 10, buttonTop, kButtonWidth, kButtonHeight);
+    SetButtonCaption(btnOK_, QStringLiteral("OK"));
+    btnOK_->setGeometry(kClientWidth - 20 - 2 * kDialogButtonWidth - 10, buttonTop, kDialogButtonWidth, kDialogButtonHeight);
     connect(btnOK_, &TxPlButton::clicked, this, [this] { OkClick(); });
     btnCancel_ = new TxPlButton(bottom);
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    SetCaption(btnCancel_, QStringLiteral("キャンセル"));
+    SetButtonCaption(btnCancel_, QStringLiteral("キャンセル"));
     btnCancel_->SetModalResult(2);
-    btnCancel_->setGeometry(kClientWidth - 20 - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+    btnCancel_->setGeometry(kClientWidth - 20 - kDialogButtonWidth, buttonTop, kDialogButtonWidth, kDialogButtonHeight);
 
     setFixedSize(kClientWidth, kClientHeight);
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint) & ~Qt::WindowContextHelpButtonHint
@@ -216,7 +210,7 @@ void TInputDlgForm::UpdateControls()
     setWindowTitle(QString::fromStdString(dlg_.DlgCaption));
     lblMain_->setText(QString::fromStdString(dlg_.DlgMessage));
     QPalette pal = lblMain_->palette();
-    pal.setColor(QPalette::WindowText, ToQColor(dlg_.MessageColor, palette()));
+    pal.setColor(QPalette::WindowText, ColorInPalette(dlg_.MessageColor, palette()));
     lblMain_->setPalette(pal);
 
     const QString hint = QString::fromStdString(dlg_.InputHint);

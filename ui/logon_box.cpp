@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/key_controls.h"
+#include "ui/qt_convert.h"
 #include "ui/up_password_box.h"
 
 #include <QApplication>
@@ -18,11 +19,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-}  // namespace
 
 TLogonBox::TLogonBox(QWidget* owner) : QDialog(owner)
 {

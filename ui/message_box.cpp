@@ -8,20 +8,9 @@
 #include <QScreen>
 #include <memory>
 
+#include "ui/dialog_buttons.h"
 #include "ui/message_box2.h"
 #include "ui/xplbutton.h"
-
-namespace {
-
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
-
-void SetCaption(TxPlButton* b, const QString& text)
-{
-    b->CaptionA().SetCaption(text);
-}
-
-}  // namespace
 
 TMessageBox::TMessageBox(QWidget* parent) : TBSDI(parent)
 {
@@ -43,7 +32,7 @@ TMessageBox::TMessageBox(QWidget* parent) : TBSDI(parent)
     btnOK_->setObjectName(QStringLiteral("btnOK"));
     btnCancel_ = new TxPlButton(bottomPanel_);
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    for (TxPlButton* b : {btnOK_, btnCancel_}) b->resize(kButtonWidth, kButtonHeight);
+    for (TxPlButton* b : {btnOK_, btnCancel_}) b->resize(kDialogButtonWidth, kDialogButtonHeight);
     connect(cboxAgree_, &QCheckBox::toggled, this, [this](bool on) {
         if (Kind == 2) btnOK_->setEnabled(on);
     });
@@ -71,9 +60,9 @@ void TMessageBox::LayoutControls()
     }
     if (memo) messageArea_->setGeometry(20, 68, w - 39, std::max(0, y - 68));
     bottomPanel_->setGeometry(0, bottom, w, kBottomPanelHeight);
-    const int top = (kBottomPanelHeight - kButtonHeight) / 2;
-    btnCancel_->move(w - 20 - kButtonWidth, top);
-    btnOK_->move(w - 20 - 2 * kButtonWidth - 10, top);
+    const int top = (kBottomPanelHeight - kDialogButtonHeight) / 2;
+    btnCancel_->move(w - 20 - kDialogButtonWidth, top);
+    btnOK_->move(w - 20 - 2 * kDialogButtonWidth - 10, top);
 }
 
 void TMessageBox::resizeEvent(QResizeEvent* e)
@@ -97,14 +86,14 @@ void TMessageBox::ApplySettings(std::uint8_t displayKind)
 void TMessageBox::UpdateControls()
 {
     btnOK_->setVisible(true);
-    SetCaption(btnOK_, QStringLiteral("OK"));
+    SetButtonCaption(btnOK_, QStringLiteral("OK"));
     btnOK_->SetModalResult(1);
     btnCancel_->setVisible(true);
-    SetCaption(btnCancel_, QStringLiteral("キャンセル"));
+    SetButtonCaption(btnCancel_, QStringLiteral("キャンセル"));
     btnCancel_->SetModalResult(2);
     if (Kind == 1) {
         btnOK_->setVisible(false);
-        SetCaption(btnCancel_, QStringLiteral("OK"));
+        SetButtonCaption(btnCancel_, QStringLiteral("OK"));
         btnCancel_->SetModalResult(1);
     }
     setWindowTitle(MsgCaption);

@@ -1,4 +1,5 @@
 #include "ui/message_box2.h"
+#include "ui/dialog_buttons.h"
 #include "ui/key_nav.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@ QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) &
 
 namespace {
 
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
 constexpr int kGap = 10;   // between the buttons and the form's middle
 
 QStyle::StandardPixmap IconOf(std::uint8_t kind)
@@ -62,7 +61,7 @@ TMessageBox2::TMessageBox2(QWidget* parent) : QDialog(parent)
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(QString::fromUtf8(design[i]), bottomPanel_);
         b->setAutoDefault(false);
-        b->resize(kButtonWidth, kButtonHeight);
+        b->resize(kDialogButtonWidth, kDialogButtonHeight);
         connect(b, &QPushButton::clicked, this, [this, i] {
             const int r = results_[static_cast<std::size_t>(i)];
             if (r != 0) done(r);   // a button without a result (Help) leaves the box open
@@ -161,17 +160,17 @@ void TMessageBox2::PlaceButtons()
     std::size_t n = 0;
     for (QPushButton* b : buttons_)
         if (!b->isHidden()) shown[n++] = b;
-    const int top = (kBottomPanelHeight - kButtonHeight) / 2;
+    const int top = (kBottomPanelHeight - kDialogButtonHeight) / 2;
     if (n == 1) {
-        shown[0]->move((width - kButtonWidth) / 2, top);
+        shown[0]->move((width - kDialogButtonWidth) / 2, top);
     } else if (n == 2) {
-        shown[0]->move(mid - kGap - kButtonWidth, top);
+        shown[0]->move(mid - kGap - kDialogButtonWidth, top);
         shown[1]->move(mid + kGap, top);
     } else if (n == 3) {
-        const int second = (width - kButtonWidth) / 2;
+        const int second = (width - kDialogButtonWidth) / 2;
         shown[1]->move(second, top);
-        shown[0]->move(second - kGap - kButtonWidth, top);
-        shown[2]->move(second + kButtonWidth + kGap, top);
+        shown[0]->move(second - kGap - kDialogButtonWidth, top);
+        shown[2]->move(second + kDialogButtonWidth + kGap, top);
     }
 }
 

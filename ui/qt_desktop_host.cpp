@@ -1,6 +1,7 @@
 #include "ui/qt_desktop_host.h"
 
 #include "platform/dialogs.h"
+#include "ui/qt_convert.h"
 #include "ui/sdi.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <sys/socket.h>
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // True when the name resolves to at least one address.
 bool Resolves(const std::string& name)

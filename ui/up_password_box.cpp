@@ -2,6 +2,7 @@
 #include "ui/key_nav.h"
 
 #include "platform/dialogs.h"
+#include "ui/qt_convert.h"
 #include "ui/up_password_check.h"
 
 #include <QFormLayout>
@@ -11,10 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-std::string S(const QString& s) { return s.toStdString(); }
-}  // namespace
 
 TUpPasswordBox::TUpPasswordBox(QWidget* owner) : QDialog(owner)
 {

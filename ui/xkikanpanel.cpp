@@ -1,13 +1,11 @@
 #include "ui/xkikanpanel.h"
 
+#include "ui/qt_convert.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace {
-QColor Rgb(TColorRGB c) { return QColor::fromRgb(static_cast<QRgb>(c | 0xFF000000u)); }
-}  // namespace
 
 // ---- cell ----
 

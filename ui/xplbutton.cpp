@@ -3,6 +3,7 @@
 #include <QMetaMethod>
 
 #include "ui/model/plbutton_layout.h"
+#include "ui/qt_convert.h"
 
 #include <QBitmap>
 #include <QDialog>
@@ -17,8 +18,6 @@
 #include <QStyleOption>
 
 namespace {
-
-QColor Rgb(TColorRGB c) { return QColor::fromRgb(static_cast<QRgb>(c | 0xFF000000u)); }
 
 constexpr int kCornerDiameter = 10;
 

@@ -1,5 +1,6 @@
 #include "comm/exchange/cash_book_loader.h"
 
+#include "comm/exchange/cash_book_common.h"
 #include "comm/exchange/siwake_tax.h"
 #include "comm/exchange/syori_log.h"
 #include "db/common/date_styles.h"
@@ -48,15 +49,6 @@ std::string BumonLabel(int v)
     if (v == 1) return "部門管理を行う[損益]";
     if (v == 2) return "部門管理を行う[全科目]";
     return "部門管理を行わない";
-}
-
-std::string CashCode() { return AccInf.SysKamokuCode[0]; }
-
-void Reset(Query& q, std::initializer_list<const char*> lines)
-{
-    q.Close();
-    q.SQL.Clear();
-    for (const char* l : lines) q.SQL.Add(l);
 }
 
 }  // namespace
@@ -394,7 +386,7 @@ void TCashBookLoader::MakeSummary()
 
 void TCashBookLoader::ReadReceivedVersion()
 {
-    Reset(ReceiveIBSQL1, {"SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION", "ORDER BY MAJOR DESC,MINOR1 DESC,MINOR2 DESC"});
+    cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION", "ORDER BY MAJOR DESC,MINOR1 DESC,MINOR2 DESC"});
     ReceiveIBSQL1.ExecQuery();
     ReceivedVersion = TDataVerTriple{};
     if (!ReceiveIBSQL1.Eof()) {
@@ -443,7 +435,7 @@ bool TCashBookLoader::CheckAccountStructure()
 {
     bool ok = true;
     Guarded("「科目体系の整合チェック」に失敗しました。 ", [&] {
-        Reset(ReceiveIBSQL1, {"SELECT SITEN,BUMON FROM ACCDEF1", "WHERE REC=1"});
+        cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT SITEN,BUMON FROM ACCDEF1", "WHERE REC=1"});
         ReceiveIBSQL1.ExecQuery();
         const int siten = ReceiveIBSQL1.Eof() ? 0 : ReceiveIBSQL1.FieldByName("SITEN").AsInteger();
         const int bumon = ReceiveIBSQL1.Eof() ? 0 : ReceiveIBSQL1.FieldByName("BUMON").AsInteger();
@@ -469,7 +461,7 @@ bool TCashBookLoader::CheckAccountStructure()
         };
         // User code = "group-use-switch" of the received accounts.
         std::map<std::string, Account> received;
-        Reset(ReceiveIBSQL1, {"SELECT KCODE,USERCODE,GROUPM0,USE,HOJOSW,KNAME FROM KAMOKUMST", "ORDER BY KCODE"});
+        cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT KCODE,USERCODE,GROUPM0,USE,HOJOSW,KNAME FROM KAMOKUMST", "ORDER BY KCODE"});
         for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
             std::string group = ReceiveIBSQL1.FieldByName("GROUPM0").AsString();
             if (ReceivedVersion.Major < 6) group = MapOldGroupCode(ReceiveIBSQL1.FieldByName("KCODE").AsString(), group);
@@ -480,7 +472,7 @@ bool TCashBookLoader::CheckAccountStructure()
         }
         ReceiveIBSQL1.Close();
 
-        Reset(IBSQL1, {"SELECT KCODE,USERCODE,GROUPM0,USE,HOJOSW,KNAME FROM KAMOKUMST", "ORDER BY KCODE"});
+        cashbook::ResetQuery(IBSQL1, {"SELECT KCODE,USERCODE,GROUPM0,USE,HOJOSW,KNAME FROM KAMOKUMST", "ORDER BY KCODE"});
         for (IBSQL1.ExecQuery(); !IBSQL1.Eof(); IBSQL1.Next()) {
             const std::string user = IBSQL1.FieldByName("USERCODE").AsString();
             const std::string kname = name(IBSQL1);
@@ -516,7 +508,7 @@ bool TCashBookLoader::CheckAccountStructure()
 void TCashBookLoader::MergeSubAccounts()
 {
     Guarded("「補助科目の取り込み」に失敗しました。 ", [&] {
-        Reset(IBSQL1, {"SELECT HOJO_INS_MODE FROM ACCDEF1", "WHERE REC=1"});
+        cashbook::ResetQuery(IBSQL1, {"SELECT HOJO_INS_MODE FROM ACCDEF1", "WHERE REC=1"});
         IBSQL1.ExecQuery();
         const int savedMode = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("HOJO_INS_MODE").AsInteger();
         IBSQL1.Close();
@@ -530,20 +522,20 @@ void TCashBookLoader::MergeSubAccounts()
         setMode(0);
 
         std::map<std::string, int> keys;
-        Reset(IBSQL1, {"SELECT KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE FROM HOJOMST", "ORDER BY KCODE,HCODE"});
+        cashbook::ResetQuery(IBSQL1, {"SELECT KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE FROM HOJOMST", "ORDER BY KCODE,HCODE"});
         for (IBSQL1.ExecQuery(); !IBSQL1.Eof(); IBSQL1.Next())
             keys[IBSQL1.FieldByName("KCODE").AsString() + "-" + IBSQL1.FieldByName("HCODE").AsString()] = 0;
         IBSQL1.Close();
 
         const std::string facility = SitenList.GetSitenCode(0);
-        Reset(ReceiveIBSQL1,
+        cashbook::ResetQuery(ReceiveIBSQL1,
               {"SELECT KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE,BPFLG FROM HOJOMST", "ORDER BY KCODE,HCODE"});
         for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
             auto S = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsString(); };
             auto I = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsInteger(); };
             const std::string kcode = S("KCODE"), hcode = S("HCODE");
             if (keys.count(kcode + "-" + hcode) == 0) {
-                Reset(IBSQL2, {"INSERT INTO HOJOMST(KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE,BPFLG,OPCODE)",
+                cashbook::ResetQuery(IBSQL2, {"INSERT INTO HOJOMST(KCODE,HCODE,HKANA,HNAME,TAX_LCODE,TAX_RCODE,BPFLG,OPCODE)",
                                "VALUES(:KCODE,:HCODE,:HKANA,:HNAME,:TAX_LCODE,:TAX_RCODE,:BPFLG,:OPCODE)"});
                 IBSQL2.ParamByName("KCODE").SetString(kcode);
                 IBSQL2.ParamByName("HCODE").SetString(hcode);
@@ -554,7 +546,7 @@ void TCashBookLoader::MergeSubAccounts()
                 IBSQL2.ParamByName("BPFLG").SetString(S("BPFLG"));
                 IBSQL2.ParamByName("OPCODE").SetInteger(SystemDef.OpCode);
                 IBSQL2.ExecQuery();
-                Reset(IBSQL2, {"SELECT OUT_SCODE FROM SP_HOJO_KAMOKUSZ_INS(:SCODE,:KCODE,:HCODE)"});
+                cashbook::ResetQuery(IBSQL2, {"SELECT OUT_SCODE FROM SP_HOJO_KAMOKUSZ_INS(:SCODE,:KCODE,:HCODE)"});
                 IBSQL2.ParamByName("SCODE").SetString(facility);
                 IBSQL2.ParamByName("KCODE").SetString(kcode);
                 IBSQL2.ParamByName("HCODE").SetString(hcode);
@@ -563,7 +555,7 @@ void TCashBookLoader::MergeSubAccounts()
                 IBSQL2.Close();
                 keys[kcode + "-" + hcode] = 1;
             } else {
-                Reset(IBSQL2, {"UPDATE HOJOMST SET HKANA=:HKANA,HNAME=:HNAME,TAX_LCODE=:TAX_LCODE,TAX_RCODE=:TAX_RCODE,"
+                cashbook::ResetQuery(IBSQL2, {"UPDATE HOJOMST SET HKANA=:HKANA,HNAME=:HNAME,TAX_LCODE=:TAX_LCODE,TAX_RCODE=:TAX_RCODE,"
                                "RTIME=:RTIME,OPCODE=:OPCODE",
                                "WHERE (KCODE=:KCODE)AND(HCODE=:HCODE)"});
                 IBSQL2.ParamByName("HKANA").SetString(S("HKANA"));
@@ -587,14 +579,14 @@ void TCashBookLoader::MergeOpeningBalances()
 {
     if (DataKind != 1) return;
     Guarded("「現金科目の開始残高の取り込み」に失敗しました。 ", [&] {
-        Reset(ReceiveIBSQL1, {"SELECT SCODE,KCODE,HCODE,BCODE,KAISIZAN,KISHU_KOMI,KISHU_NUKI FROM KAMOKU_SZ",
+        cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT SCODE,KCODE,HCODE,BCODE,KAISIZAN,KISHU_KOMI,KISHU_NUKI FROM KAMOKU_SZ",
                               "WHERE KCODE=:KCODE", "ORDER BY SCODE,KCODE,HCODE,BCODE"});
-        ReceiveIBSQL1.ParamByName("KCODE").SetString(CashCode());
+        ReceiveIBSQL1.ParamByName("KCODE").SetString(cashbook::CashCode());
         const bool old = ReceivedVersion.Major < 6;
         for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
             auto S = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsString(); };
             auto M = [&](const char* n) { return ReceiveIBSQL1.FieldByName(n).AsCurrency(); };
-            Reset(IBSQL1, {"UPDATE KAMOKU_SZ SET KAISIZAN=0,KISHU_KOMI=:KISHU_KOMI,KISHU_NUKI=:KISHU_NUKI",
+            cashbook::ResetQuery(IBSQL1, {"UPDATE KAMOKU_SZ SET KAISIZAN=0,KISHU_KOMI=:KISHU_KOMI,KISHU_NUKI=:KISHU_NUKI",
                            "WHERE (SCODE=:SCODE)AND(KCODE=:KCODE)AND(HCODE=:HCODE)AND(BCODE=:BCODE)"});
             IBSQL1.ParamByName("KISHU_KOMI").SetCurrency(old ? M("KAISIZAN") : M("KISHU_KOMI"));
             IBSQL1.ParamByName("KISHU_NUKI").SetCurrency(old ? M("KAISIZAN") : M("KISHU_NUKI"));
@@ -620,7 +612,7 @@ Currency TCashBookLoader::CashBalance(Query& q, int dac)
     else
         q.SQL << "SELECT SUM(KISHU_KOMI) AS KAISI_KOMIZAN,SUM(KISHU_NUKI) AS KAISI_NUKIZAN FROM KAMOKU_SZ";
     q.SQL << "WHERE KCODE=:KCODE";
-    q.ParamByName("KCODE").SetString(CashCode());
+    q.ParamByName("KCODE").SetString(cashbook::CashCode());
     q.ExecQuery();
     Currency opening;
     if (!q.Eof()) {
@@ -638,7 +630,7 @@ Currency TCashBookLoader::CashBalance(Query& q, int dac)
         q.SQL.Clear();
         q.SQL << "SELECT " + (debitSide ? kar + "-" + kas : kas + "-" + kar) + " AS ZANDAKA FROM KAMOKU_MS"
               << "WHERE KCODE=:KCODE";
-        q.ParamByName("KCODE").SetString(CashCode());
+        q.ParamByName("KCODE").SetString(cashbook::CashCode());
         q.ExecQuery();
         if (!q.Eof()) movement = q.FieldByName("ZANDAKA").AsCurrency();
         q.Close();
@@ -650,8 +642,8 @@ void TCashBookLoader::CompareCashBalance()
 {
     if (DataKind != 0) return;
     Guarded("「科目残高の比較」に失敗しました。 ", [&] {
-        Reset(IBSQL1, {"SELECT DAC FROM KAMOKUMST", "WHERE KCODE=:KCODE"});
-        IBSQL1.ParamByName("KCODE").SetString(CashCode());
+        cashbook::ResetQuery(IBSQL1, {"SELECT DAC FROM KAMOKUMST", "WHERE KCODE=:KCODE"});
+        IBSQL1.ParamByName("KCODE").SetString(cashbook::CashCode());
         IBSQL1.ExecQuery();
         const int dac = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("DAC").AsInteger();
         IBSQL1.Close();
@@ -667,7 +659,7 @@ void TCashBookLoader::CarryDictionaries()
 {
     int count = 0;
     Guarded("辞書分類件数の取得」に失敗しました。 ", [&] {
-        Reset(IBSQL1, {"SELECT COUNT(TEKCODE) AS RECCNT FROM TEKDIC"});
+        cashbook::ResetQuery(IBSQL1, {"SELECT COUNT(TEKCODE) AS RECCNT FROM TEKDIC"});
         IBSQL1.ExecQuery();
         count = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("RECCNT").AsInteger();
         IBSQL1.Close();
@@ -693,7 +685,7 @@ void TCashBookLoader::CarryDictionaries()
 void TCashBookLoader::CarryDataListName()
 {
     Guarded("「データリスト名称の更新」に失敗しました。 ", [&] {
-        Reset(IBSQL1, {"SELECT ENTTEXT,DATALOCK FROM ACCDEF1", "WHERE REC=1"});
+        cashbook::ResetQuery(IBSQL1, {"SELECT ENTTEXT,DATALOCK FROM ACCDEF1", "WHERE REC=1"});
         IBSQL1.ExecQuery();
         const std::string entText = IBSQL1.Eof() ? std::string() : IBSQL1.FieldByName("ENTTEXT").AsString();
         const int dataLock = IBSQL1.Eof() ? 0 : IBSQL1.FieldByName("DATALOCK").AsInteger();
@@ -718,12 +710,12 @@ void TCashBookLoader::CleanReceivedData()
     if (MergeKind != 0) return;
     Guarded("取り込み後処理に失敗しました。 ", [&] {
         for (const char* sql : {"DELETE FROM OPINF", "DELETE FROM OPHIST", "DELETE FROM OPLICENSE", "DELETE FROM OPDEFSISETU"}) {
-            Reset(ReceiveIBSQL2, {sql});
+            cashbook::ResetQuery(ReceiveIBSQL2, {sql});
             ReceiveIBSQL2.ExecQuery();
             ReceiveIBSQL2.Close();
         }
         for (const char* code : {"合算データ区分", "合算データ数"}) {
-            Reset(ReceiveIBSQL2, {"DELETE FROM ACCREG", "WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)"});
+            cashbook::ResetQuery(ReceiveIBSQL2, {"DELETE FROM ACCREG", "WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)"});
             ReceiveIBSQL2.ParamByName("AGROUP").SetString("基本設定");
             ReceiveIBSQL2.ParamByName("ACODE").SetString(code);
             ReceiveIBSQL2.ExecQuery();
@@ -795,7 +787,7 @@ TCashBookLoader::Partner TCashBookLoader::FindPartner(const ReceivedEntry& e, in
             return p;
         // Any version of the entry in the received data.
         std::string recs;
-        Reset(ReceiveIBSQL2, {"SELECT REC FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
+        cashbook::ResetQuery(ReceiveIBSQL2, {"SELECT REC FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
         ReceiveIBSQL2.ParamByName("SWKNO").SetInteger(e.SWKNO);
         for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next())
             recs += (recs.empty() ? "" : ",") + std::to_string(ReceiveIBSQL2.FieldByName("REC").AsInteger());
@@ -861,7 +853,7 @@ void TCashBookLoader::TakeBooking(const ReceivedEntry& e)
 
 void TCashBookLoader::Link(const ReceivedEntry& e, const Partner& p)
 {
-    Reset(IBSQL2, {"UPDATE SIWAKE SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2", "WHERE (SWKREC=:SWKREC)"});
+    cashbook::ResetQuery(IBSQL2, {"UPDATE SIWAKE SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2", "WHERE (SWKREC=:SWKREC)"});
     IBSQL2.ParamByName("RESERVE1").SetInteger(p.found && SwkRec.RESERVE1 > 0 ? SwkRec.RESERVE1 : e.REC);
     IBSQL2.ParamByName("RESERVE2").SetInteger(e.LINKREC);
     IBSQL2.ParamByName("SWKREC").SetInteger(SwkRec.SWKREC);
@@ -886,7 +878,7 @@ int TCashBookLoader::WriteEntry(const ReceivedEntry& e, const Partner& p, std::s
 
 std::string TCashBookLoader::EntryLogText(const ReceivedEntry& e, int number, const std::string& text) const
 {
-    const std::string counter = e.KCODE != CashCode() ? e.KNAME : e.R_KNAME;
+    const std::string counter = e.KCODE != cashbook::CashCode() ? e.KNAME : e.R_KNAME;
     std::string tek = TrimFullWidth(e.TEKTEXT);
     if (tek.empty()) tek = "－";
     const std::string date = platform::FormatDateTime("yyyy/mm/dd", e.HIZUKE);
@@ -905,14 +897,14 @@ void TCashBookLoader::MergeCashJournals()
         SiwakeWrite.SetSisetuCode(SystemDef.SisetuCode);
 
         std::vector<ReceivedEntry> entries;
-        Reset(ReceiveIBSQL1, {"SELECT SWK.*,K1.USERCODE AS USERCODE,K2.USERCODE AS R_USERCODE FROM SIWAKE SWK",
+        cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT SWK.*,K1.USERCODE AS USERCODE,K2.USERCODE AS R_USERCODE FROM SIWAKE SWK",
                               "INNER JOIN KAMOKUMST K1 ON(SWK.KCODE=K1.KCODE)",
                               "INNER JOIN KAMOKUMST K2 ON(SWK.R_KCODE=K2.KCODE)",
                               "WHERE (SWK.DELFLG IN (0,1)) AND (SWK.TAISHAKU=1) AND ((SWK.KCODE=:KCODE OR "
                               "SWK.R_KCODE=:R_KCODE) OR (SWK.LINKREC>0))",
                               "ORDER BY SWK.HIZUKE,SWK.KESSAN,SWK.SWKNO"});
-        ReceiveIBSQL1.ParamByName("KCODE").SetString(CashCode());
-        ReceiveIBSQL1.ParamByName("R_KCODE").SetString(CashCode());
+        ReceiveIBSQL1.ParamByName("KCODE").SetString(cashbook::CashCode());
+        ReceiveIBSQL1.ParamByName("R_KCODE").SetString(cashbook::CashCode());
         for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
             Query& q = ReceiveIBSQL1;
             auto S = [&](const char* n) { return q.FieldByName(n).AsString(); };
@@ -983,7 +975,7 @@ void TCashBookLoader::MergeCashJournals()
                     SiwakeWrite.GetSiwake(SwkRec, p.REC);
                     if (revived) {
                         SiwakeWrite.RestoreSiwake(SwkRec.SWKREC);
-                        Reset(IBSQL2, {"UPDATE SIWAKE SET LINKKEY=:LINKKEY,LINKKUB=:LINKKUB", "WHERE (SWKREC=:SWKREC)"});
+                        cashbook::ResetQuery(IBSQL2, {"UPDATE SIWAKE SET LINKKEY=:LINKKEY,LINKKUB=:LINKKUB", "WHERE (SWKREC=:SWKREC)"});
                         IBSQL2.ParamByName("LINKKEY").SetString(std::to_string(e.RESERVE1));
                         IBSQL2.ParamByName("LINKKUB").SetInteger(10);
                         IBSQL2.ParamByName("SWKREC").SetInteger(SwkRec.SWKREC);

@@ -1,5 +1,6 @@
 #include "comm/exchange/cash_book_sender.h"
 
+#include "comm/exchange/cash_book_common.h"
 #include "comm/exchange/syori_log.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
@@ -8,19 +9,6 @@
 #include <vector>
 
 using platform::fb::Query;
-
-namespace {
-
-void Reset(Query& q, std::initializer_list<const char*> lines)
-{
-    q.Close();
-    q.SQL.Clear();
-    for (const char* l : lines) q.SQL.Add(l);
-}
-
-std::string CashCode() { return AccInf.SysKamokuCode[0]; }
-
-}  // namespace
 
 TCashBookSender::TCashBookSender()
     : IBSQL1(&DM->IBDatabaseDAT, &DM->IBTransactionDAT), IBSQL2(&DM->IBDatabaseDAT, &DM->IBTransactionDAT)
@@ -77,11 +65,11 @@ void TCashBookSender::Execute()
 // Live cash journals not linked yet get their own REC as link key and kind 10.
 void TCashBookSender::Mark()
 {
-    Reset(IBSQL1, {"SELECT REC,SWKREC,LINKKUB,LINKKEY,RESERVE1 FROM SIWAKE",
+    cashbook::ResetQuery(IBSQL1, {"SELECT REC,SWKREC,LINKKUB,LINKKEY,RESERVE1 FROM SIWAKE",
                    "WHERE (DELFLG=0) AND (LINKKUB=0) AND (TAISHAKU=1) AND ((KCODE=:KCODE OR R_KCODE=:R_KCODE) OR "
                    "(LINKREC>0))"});
-    IBSQL1.ParamByName("KCODE").SetString(CashCode());
-    IBSQL1.ParamByName("R_KCODE").SetString(CashCode());
+    IBSQL1.ParamByName("KCODE").SetString(cashbook::CashCode());
+    IBSQL1.ParamByName("R_KCODE").SetString(cashbook::CashCode());
     struct Row {
         int REC, SWKREC;
     };
@@ -92,7 +80,7 @@ void TCashBookSender::Mark()
                         static_cast<int>(IBSQL1.FieldByName("SWKREC").AsInteger())});
     IBSQL1.Close();
 
-    Reset(IBSQL2, {"UPDATE SIWAKE SET LINKKEY=:LINKKEY,LINKKUB=:LINKKUB", "WHERE SWKREC=:SWKREC"});
+    cashbook::ResetQuery(IBSQL2, {"UPDATE SIWAKE SET LINKKEY=:LINKKEY,LINKKUB=:LINKKUB", "WHERE SWKREC=:SWKREC"});
     for (const Row& r : rows) {
         IBSQL2.ParamByName("LINKKEY").SetString(std::to_string(r.REC));
         IBSQL2.ParamByName("LINKKUB").SetInteger(10);
@@ -105,9 +93,9 @@ void TCashBookSender::Mark()
 // the update addresses the entry, so both of its rows change.
 void TCashBookSender::PrepareMaster()
 {
-    Reset(IBSQL1, {"SELECT REC,SWKREC,DELFLG,KCODE,R_KCODE FROM SIWAKE",
+    cashbook::ResetQuery(IBSQL1, {"SELECT REC,SWKREC,DELFLG,KCODE,R_KCODE FROM SIWAKE",
                    "WHERE (DELFLG IN (0,1)) AND (TAISHAKU=1) AND ((KCODE=:KCODE OR R_KCODE=:R_KCODE) OR (LINKREC>0))"});
-    const std::string cash = CashCode();
+    const std::string cash = cashbook::CashCode();
     IBSQL1.ParamByName("KCODE").SetString(cash);
     IBSQL1.ParamByName("R_KCODE").SetString(cash);
     struct Row {
@@ -122,7 +110,7 @@ void TCashBookSender::PrepareMaster()
                         IBSQL1.FieldByName("KCODE").AsString() == cash || IBSQL1.FieldByName("R_KCODE").AsString() == cash});
     IBSQL1.Close();
 
-    Reset(IBSQL2, {"UPDATE SIWAKE SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2,LINKKEY=:LINKKEY,LINKKUB=:LINKKUB,"
+    cashbook::ResetQuery(IBSQL2, {"UPDATE SIWAKE SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2,LINKKEY=:LINKKEY,LINKKUB=:LINKKUB,"
                    "LINKREC=:LINKREC",
                    ",LOCALFLG=:LOCALFLG", "WHERE SWKREC=:SWKREC"});
     for (const Row& r : rows) {

@@ -54,7 +54,7 @@ std::string ReadKept(const std::string& path)
     return s;
 }
 
-[[noreturn]] void Fail(const std::string& path, const char* what)
+[[noreturn]] void FailInstallFile(const std::string& path, const char* what)
 {
     throw InstallSerialError("インストール識別ファイル " + path + " を" + what + "できません（" +
                              std::strerror(errno) + "）。フォルダの書き込み権限を確認して下さい。");
@@ -110,19 +110,19 @@ std::string LoadOrMakeInstallSerial(const std::string& path)
     const std::string serial = NewSerial();
     const std::string temp = path + ".tmp" + std::to_string(::getpid()) + NewSerial();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) Fail(temp, "作成");
+    if (fd < 0) FailInstallFile(temp, "作成");
     const std::string text = serial + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         ::unlink(temp.c_str());
-        Fail(temp, "書き込み");
+        FailInstallFile(temp, "書き込み");
     }
     // A file already in place wins, unless it holds no valid value.
     if (::link(temp.c_str(), path.c_str()) != 0) {
         if (errno != EEXIST) {
             ::unlink(temp.c_str());
-            Fail(path, "作成");
+            FailInstallFile(path, "作成");
         }
         if (std::string kept = ReadKept(path); ValidSerial(kept)) {
             ::unlink(temp.c_str());
@@ -130,7 +130,7 @@ std::string LoadOrMakeInstallSerial(const std::string& path)
         }
         if (::rename(temp.c_str(), path.c_str()) != 0) {
             ::unlink(temp.c_str());
-            Fail(path, "作成");
+            FailInstallFile(path, "作成");
         }
         return serial;
     }

@@ -1,9 +1,11 @@
 #include "dataselect/forms/data_place_box.h"
 
+#include "dataselect/forms/data_sentaku_helpers.h"
 #include "db/common/accrecord.h"
 #include "db/common/ime_mode.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QHeaderView>
@@ -15,10 +17,6 @@
 #include <cctype>
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void Inform(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK); }
 
 // Every occurrence of from in text, ASCII case ignored, replaced by to.
 std::string ReplaceNoCase(std::string text, const std::string& from, const std::string& to)
@@ -33,7 +31,7 @@ std::string ReplaceNoCase(std::string text, const std::string& from, const std::
     return text;
 }
 
-std::string Upper(std::string s)
+std::string UpperCaseText(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
@@ -127,7 +125,7 @@ void TDataPlaceBox::SetHints()
     std::string grid =
         "データ管理フォルダの情報を管理します。|[F2]で新規作成、[F3]で名称変更、[F5]で削除します。"
         "（例外：\"ﾄﾞﾗｲﾌﾞ:\\RIDERARIDIR\\DATA\"行の削除は禁止）\r\n[上へ][下へ]でリストの並べ替えが行えます。";
-    if (EditionKind == 1 || EditionKind == 2) grid = ReplaceNoCase(grid, "\\RIDERARIDIR\\DATA", Upper(AccServerDir));
+    if (EditionKind == 1 || EditionKind == 2) grid = ReplaceNoCase(grid, "\\RIDERARIDIR\\DATA", UpperCaseText(AccServerDir));
     PerfectGrid1->setToolTip(Q(grid));
     btnOK->setToolTip(QStringLiteral("内容を登録して画面を閉じます。|内容を登録して画面を閉じます。"));
     btnCancel->setToolTip(QStringLiteral("画面を閉じます。|画面を閉じます。"));
@@ -235,9 +233,9 @@ void TDataPlaceBox::F2Click()
         return;
     TDataPlaceRec& p = Places[static_cast<std::size_t>(row)];
     if (DM->DExist(p.PATH, ConnectMode)) {
-        Inform("既にデータサーバーにフォルダが作成されています。");
+        sentaku_ui::Inform("既にデータサーバーにフォルダが作成されています。");
     } else if (!DM->MkDir(p.PATH, ConnectMode)) {
-        Inform("データサーバーへフォルダの作成に失敗しました。");
+        sentaku_ui::Inform("データサーバーへフォルダの作成に失敗しました。");
         return;
     }
     p.State = dataplace::kStateNew;
@@ -268,7 +266,7 @@ void TDataPlaceBox::F5Click()
     if (BareKey(FKeys[kF5]) || row < 0) return;
     TDataPlaceRec& p = Places[static_cast<std::size_t>(row)];
     if (HasDataSets(p.REC)) {
-        Inform("このフォルダ配下には会計データが存在しているため削除することが出来ません。\r"
+        sentaku_ui::Inform("このフォルダ配下には会計データが存在しているため削除することが出来ません。\r"
                "どうしても削除を行いたい場合は、配下の会計データをすべて削除してから処理して下さい。");
         return;
     }

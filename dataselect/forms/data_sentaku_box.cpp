@@ -2,6 +2,7 @@
 
 #include "comm/data_tusin.h"
 #include "dataselect/forms/data_list_kensaku_box.h"
+#include "dataselect/forms/data_sentaku_helpers.h"
 #include "dataselect/forms/pr_data_list.h"
 #include "dataselect/forms/server_sentaku_box.h"
 #include "db/common/accrecord.h"
@@ -11,6 +12,7 @@
 #include "db/data_infomation.h"
 #include "db/common/date_styles.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "dataselect/gassan_data.h"
 #include "dbupdate/db_update_box.h"
@@ -20,6 +22,7 @@
 #include "ui/key_controls.h"
 #include "ui/message_box2.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -40,7 +43,6 @@
 #include <string_view>
 
 namespace fs = std::filesystem;
-using namespace sentaku_col;
 
 namespace {
 
@@ -51,25 +53,8 @@ const char* const kRefreshTag = "TDataSentakuBox.DataListRefresh";
 const char* const kRefreshFailed = "データリストの更新に失敗しました。";
 constexpr int kMaxGridRows = 32700;
 constexpr int kGrey = 0x808080;
-constexpr int kRed = 0x0000FF;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
-bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
+bool SameText(const std::string& a, const std::string& b) { return dbhelp::AsciiLower(a) == dbhelp::AsciiLower(b); }
 
 // Reports the exception being handled: a database failure through the shared
 // handler, anything else with its details.
@@ -100,15 +85,7 @@ std::string ParamValue(const std::vector<std::string>& lines, const std::string&
     return {};
 }
 
-int IntDef(const std::string& s, int def)
-{
-    if (s.empty()) return def;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    return (end && *end == '\0') ? static_cast<int>(v) : def;
-}
-
-std::string Fmt(const char* format, int v)
+std::string FmtInt(const char* format, int v)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, v);
@@ -218,12 +195,12 @@ int TSentakuGridModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(Rows.size());
 }
 
-int TSentakuGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count; }
+int TSentakuGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : sentaku_col::Count; }
 
 int TSentakuGridModel::RowBackColor(int row) const
 {
     const TSentakuGridRow& r = Rows[static_cast<std::size_t>(row)];
-    if (r.Broken()) return kRed;
+    if (r.Broken()) return clRed;
     return row % 2 == 0 ? BackColor : OddRowColor;
 }
 
@@ -240,22 +217,22 @@ QVariant TSentakuGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= static_cast<int>(Rows.size())) return {};
     const TSentakuGridRow& r = Rows[static_cast<std::size_t>(index.row())];
     const int col = index.column();
-    const bool picture = col == Cloud || col == LockIcon || col == SharedIcon;
+    const bool picture = col == sentaku_col::Cloud || col == sentaku_col::LockIcon || col == sentaku_col::SharedIcon;
     switch (role) {
     case Qt::DisplayRole:
         return picture ? QVariant() : QVariant(Q(r.Cells[static_cast<std::size_t>(col)]));
     case Qt::DecorationRole:
-        if (col == Cloud) return Picture(r.Cells[Cloud] == "1" ? 4 : 3);
-        if (col == LockIcon) return r.Cells[LockIcon] == "1" ? QVariant(Picture(1)) : QVariant();
-        if (col == SharedIcon) return r.Cells[SharedIcon] == "2" ? QVariant(Picture(2)) : QVariant();
+        if (col == sentaku_col::Cloud) return Picture(r.Cells[sentaku_col::Cloud] == "1" ? 4 : 3);
+        if (col == sentaku_col::LockIcon) return r.Cells[sentaku_col::LockIcon] == "1" ? QVariant(Picture(1)) : QVariant();
+        if (col == sentaku_col::SharedIcon) return r.Cells[sentaku_col::SharedIcon] == "2" ? QVariant(Picture(2)) : QVariant();
         return {};
     case Qt::BackgroundRole:
         return Colour(RowBackColor(index.row()));
     case Qt::ForegroundRole:
         return Colour(RowTextColor(index.row()));
     case Qt::TextAlignmentRole:
-        if (col == No || col == Lock || col == CloudFlag) return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (col == Code || col == Name || col == Folder) return int(Qt::AlignLeft | Qt::AlignVCenter);
+        if (col == sentaku_col::No || col == sentaku_col::Lock || col == sentaku_col::CloudFlag) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (col == sentaku_col::Code || col == sentaku_col::Name || col == sentaku_col::Folder) return int(Qt::AlignLeft | Qt::AlignVCenter);
         return int(Qt::AlignCenter);
     default:
         return {};
@@ -264,7 +241,7 @@ QVariant TSentakuGridModel::data(const QModelIndex& index, int role) const
 
 QVariant TSentakuGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section >= 0 && section < Count) {
+    if (orientation == Qt::Horizontal && section >= 0 && section < sentaku_col::Count) {
         if (role == Qt::DisplayRole) return Q(Headers[static_cast<std::size_t>(section)]);
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     }
@@ -286,10 +263,10 @@ void TSentakuGridModel::RowsChanged(int first, int last)
     if (Rows.empty()) return;
     first = std::max(first, 0);
     last = std::min(last, static_cast<int>(Rows.size()) - 1);
-    if (first <= last) emit dataChanged(index(first, 0), index(last, Count - 1));
+    if (first <= last) emit dataChanged(index(first, 0), index(last, sentaku_col::Count - 1));
 }
 
-void TSentakuGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0, Count - 1); }
+void TSentakuGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0, sentaku_col::Count - 1); }
 
 // ---- grid ----
 
@@ -519,9 +496,9 @@ void TDataSentakuBox::SetupGridColumns()
     const int cloudWidth = cloudOffered_ ? 40 : 0;
     const int lockWidth = ConnectMode == 1 || ConnectMode == 2 ? 32 : 0;
     const int sharedWidth = ConnectMode == 0 ? 32 : 0;
-    const std::array<int, Count> widths = {40, 70, cloudWidth, 280 - cloudWidth - (lockWidth + sharedWidth), 80,
+    const std::array<int, sentaku_col::Count> widths = {40, 70, cloudWidth, 280 - cloudWidth - (lockWidth + sharedWidth), 80,
                                            180, 200, 90, lockWidth, sharedWidth, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (int c = 0; c < Count; ++c) {
+    for (int c = 0; c < sentaku_col::Count; ++c) {
         GridModel->Headers[static_cast<std::size_t>(c)] = SentakuHeaderTexts[static_cast<std::size_t>(c)];
         const int w = widths[static_cast<std::size_t>(c)];
         PerfectGrid1->setColumnHidden(c, w == 0);
@@ -544,7 +521,7 @@ void TDataSentakuBox::SetParams(const std::vector<std::string>& params)
     bool present = false;
     const std::string type = ParamValue(params, "SyoriType", &present);
     if (present) {
-        const int t = IntDef(type, -1);
+        const int t = sentaku_ui::IntDef(type, -1);
         if (t >= 0) SetSyoriType(t);
     }
     // FormStyle chooses child, MDI, normal or stay-on-top windows; this
@@ -553,8 +530,8 @@ void TDataSentakuBox::SetParams(const std::vector<std::string>& params)
     ParamValue(params, "JyokenSet", &jyokenSet_);
     if (jyokenSet_) {
         paramCond_.JYOKENUSE = 1;
-        paramCond_.DATATYPE = IntDef(ParamValue(params, "DataType"), 0);
-        paramCond_.CODETYPE = IntDef(ParamValue(params, "CodeType"), 0);
+        paramCond_.DATATYPE = sentaku_ui::IntDef(ParamValue(params, "DataType"), 0);
+        paramCond_.CODETYPE = sentaku_ui::IntDef(ParamValue(params, "CodeType"), 0);
         for (const auto& [name, mode] : {std::pair<const char*, int>{"DataVer", 0}, {"DataVerMajor", 1}, {"DataVerMore", 2}}) {
             bool has = false;
             const std::string v = ParamValue(params, name, &has);
@@ -747,7 +724,7 @@ void TDataSentakuBox::DrawList(int position)
         return;
     }
     drawRoot_ = SystemDef.DataRootFolder;
-    for (int c = 0; c < Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
+    for (int c = 0; c < sentaku_col::Count; ++c) GridModel->Headers[static_cast<std::size_t>(c)] = HeaderText(c, sortCol_, sortDesc_, ConnectMode);
     GridModel->HeadersChanged();
     std::vector<TSentakuGridRow> rows;
     // Reserved as the loop below fills it, so no row is moved on the way.
@@ -780,7 +757,7 @@ void TDataSentakuBox::FitColumnsToTexts()
     // The cell's margins on both sides and the header's sort mark.
     const int margin = 2 * (PerfectGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PerfectGrid1) + 1) + 6;
     TCellTextBuffer buf;
-    for (const int c : {No, Code, Nendo, Kikan, VerText}) {
+    for (const int c : {sentaku_col::No, sentaku_col::Code, sentaku_col::Nendo, sentaku_col::Kikan, sentaku_col::VerText}) {
         if (PerfectGrid1->isColumnHidden(c)) continue;
         int need = headers.horizontalAdvance(Q(GridModel->Headers[static_cast<std::size_t>(c)] + "▲"));
         for (int r = 0; r < GridRowCount(); ++r) {
@@ -798,14 +775,14 @@ bool TDataSentakuBox::NeedsDataUpdate(int row, bool check)
 {
     if (row < 0 || row >= GridRowCount()) return false;
     TSentakuGridRow& r = GridModel->Rows[static_cast<std::size_t>(row)];
-    if (r.Cells[Version].empty()) return false;
-    bool need = r.Cells[UpdateLock] == "1";
+    if (r.Cells[sentaku_col::Version].empty()) return false;
+    bool need = r.Cells[sentaku_col::UpdateLock] == "1";
     if (check && need) {
-        dbUpdate_->Setup(1, r.Cells[Version]);
+        dbUpdate_->Setup(1, r.Cells[sentaku_col::Version]);
         need = dbUpdate_->NeedUpdate;
-        r.Cells[UpdateLock] = need ? "1" : "0";
+        r.Cells[sentaku_col::UpdateLock] = need ? "1" : "0";
     }
-    r.NeedsUpdate = r.Cells[UpdateLock] == "1";
+    r.NeedsUpdate = r.Cells[sentaku_col::UpdateLock] == "1";
     return need;
 }
 
@@ -915,7 +892,7 @@ void TDataSentakuBox::UpdateKeyCaptions()
         in.RowIsChild = GridRow(row).IsChild();
         in.EntryGassan = data_[static_cast<std::size_t>(GridRow(row).Entry())].GASSAN;
         // The drawn state (a broken mark set by a choice) counts.
-        in.Row.DATA_STATUS = static_cast<std::uint8_t>(IntDef(GridRow(row).Cells[Status], 0));
+        in.Row.DATA_STATUS = static_cast<std::uint8_t>(sentaku_ui::IntDef(GridRow(row).Cells[sentaku_col::Status], 0));
     }
     in.CopyPending = copyPending_;
     in.AutoBoxShown = !cboxKyoyuDataAuto->isHidden();
@@ -1029,7 +1006,7 @@ int TDataSentakuBox::CheckDataState(const std::string& path, bool showNoData, bo
     box.MainText = "このデータは" + text + "のため処理が行えません。";
     if (state == 2) box.MainText += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
     box.Lines = {"【データフォルダ】", "　" + path, "", "【オペレータ】",
-                 "　" + Fmt("%d", group != 0 ? info_.OpCode % group : info_.OpCode), "", "【オペレータ名】", "　" + info_.OpName};
+                 "　" + FmtInt("%d", group != 0 ? info_.OpCode % group : info_.OpCode), "", "【オペレータ名】", "　" + info_.OpName};
     box.AgreeCaption.clear();
     ShowMessageBox(box);
     return state;
@@ -1058,7 +1035,7 @@ void TDataSentakuBox::MarkBroken(int row)
 {
     FillAllRows();
     TSentakuGridRow& r = GridModel->Rows[static_cast<std::size_t>(row)];
-    r.Cells[Status] = "1";
+    r.Cells[sentaku_col::Status] = "1";
     const int entry = r.Entry();
     TDataSentakuRec& e = data_[static_cast<std::size_t>(entry)];
     if (r.IsChild()) e.Children[static_cast<std::size_t>(r.ChildIndex() - 1)].DATA_STATUS = 1;
@@ -1238,15 +1215,15 @@ void TDataSentakuBox::ReloadAndLocate(int topRow, const TDataListRec& rec)
     if (topRow < 0 || topRow >= kMaxGridRows) topRow = 0;
     if (topRow < GridRowCount())
         PerfectGrid1->scrollTo(GridModel->index(topRow, 0), QAbstractItemView::PositionAtTop);
-    const std::string want = Upper(ReplaceRootWithTilde(rec.PASNAME, SystemDef.DataRootFolder));
+    const std::string want = dbhelp::AsciiUpper(ReplaceRootWithTilde(rec.PASNAME, SystemDef.DataRootFolder));
     for (int r = 0; r < GridRowCount(); ++r) {
         const TSentakuGridRow& g = GridRow(r);
         if (g.RowHeader != std::to_string(rec.REC)) continue;
-        if (!rec.PASNAME.empty() && Upper(g.Cells[Folder]) != want) continue;
-        SelectCell(r, Name);
+        if (!rec.PASNAME.empty() && dbhelp::AsciiUpper(g.Cells[sentaku_col::Folder]) != want) continue;
+        SelectCell(r, sentaku_col::Name);
         return;
     }
-    if (topRow < GridRowCount()) SelectCell(topRow, Name);
+    if (topRow < GridRowCount()) SelectCell(topRow, sentaku_col::Name);
 }
 
 void TDataSentakuBox::SelectCell(int row, int column)
@@ -1429,7 +1406,7 @@ void TDataSentakuBox::F12Click()
                     SystemDef.DataListPath = chosenListPath_;
                     ok = AutoFetchShared(row) && RestoreData(carryPath_) != -1;
                 }
-            } else if ((syoriType_ == 0 || syoriType_ == 1) && GridRow(row).Cells[UpdateLock] != "0") {
+            } else if ((syoriType_ == 0 || syoriType_ == 1) && GridRow(row).Cells[sentaku_col::UpdateLock] != "0") {
                 TMessage2InfoRec m;
                 m.Code = 0x1011;
                 ShowMessageBox2(m);
@@ -1521,7 +1498,7 @@ void TDataSentakuBox::IncSerchTimerTimer()
     if (GridActive()) {
         std::vector<std::string> codes;
         codes.reserve(GridModel->Rows.size());
-        for (int r = 0; r < GridRowCount(); ++r) codes.push_back(CellText(r, Code));
+        for (int r = 0; r < GridRowCount(); ++r) codes.push_back(CellText(r, sentaku_col::Code));
         const int found = IncSearchFind(codes, CurrentRow(), incText_);
         if (found >= 0) SelectGridRow(found);
     }

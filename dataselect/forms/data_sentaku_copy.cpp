@@ -18,12 +18,14 @@
 #include "db/common/utils_files.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/common/date_styles.h"
 #include "db/input_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -34,7 +36,6 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-using namespace sentaku_ui;
 
 namespace {
 
@@ -42,17 +43,6 @@ constexpr int kMaxChildren = 99;
 constexpr int kMaxAreas = 2000;
 const char* const kCopyFailed = "データのコピーに失敗しました。\r貼り付け先のデータは変更されていません。\r"
                                 "コピー元と貼り付け先の空き容量やアクセス権を確認して、もう一度実行して下さい。";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-bool Combined(int kind) { return kind == gkGassan || kind == gkHonshi; }
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
 
 int OwnLock()
 {
@@ -90,7 +80,7 @@ TDataSentakuRec& TDataSentakuBox::EntryOf(int row)
 bool TDataSentakuBox::EntryHasBrokenChild(int row) const
 {
     const TDataSentakuRec& e = data_.at(static_cast<std::size_t>(GridRow(row).Entry()));
-    if (!Combined(e.GASSAN)) return false;
+    if (!IsCombinedKind(e.GASSAN)) return false;
     return std::any_of(e.Children.begin(), e.Children.end(), [](const TDataListRec& c) { return c.DATA_STATUS == 1; });
 }
 
@@ -105,7 +95,7 @@ bool TDataSentakuBox::ReceiveCloudCopy(int row, const std::string& folder)
 {
     const TDataListRec& rec = RowRec(row);
     if (!cloudOffered_ || rec.CLOUD != 1) return true;
-    if (ServerMode()) {
+    if (sentaku_ui::ServerMode()) {
         int check = -1;
         try {
             check = CheckDataFolder(folder);
@@ -119,12 +109,12 @@ bool TDataSentakuBox::ReceiveCloudCopy(int row, const std::string& folder)
     UpdateKeyCaptions();
     int r = 0;
     {
-        Finally restore{[&] {
+        sentaku_ui::Finally restore{[&] {
             PerfectGrid1->setEnabled(true);
             PanelBottom->setEnabled(true);
-            if (ServerMode()) SetRowLockOf(row, false);
+            if (sentaku_ui::ServerMode()) SetRowLockOf(row, false);
         }};
-        if (ServerMode()) SetRowLockOf(row, true);
+        if (sentaku_ui::ServerMode()) SetRowLockOf(row, true);
         r = tusin_->CloudShareReceive(folder, false);
         if (r == 0) tusin_->RegisterCloudShare(folder);
     }
@@ -182,10 +172,10 @@ void TDataSentakuBox::StartCopy(int row)
         return;
     }
     const int state = CheckDataState(source, true, true);
-    const bool allowed = ServerMode() ? (state == 1 || state == 2) : state == 1;
-    TDataInfomation di = Info();
+    const bool allowed = sentaku_ui::ServerMode() ? (state == 1 || state == 2) : state == 1;
+    TDataInfomation di = sentaku_ui::Info();
     if (!allowed || !di.IsDataSiyouKengen(source)) return end();
-    if (ServerMode() && state == 2 && !Confirm2("このデータは他のオペレータが使用中です。コピーしますか？")) {
+    if (sentaku_ui::ServerMode() && state == 2 && !sentaku_ui::Confirm2("このデータは他のオペレータが使用中です。コピーしますか？")) {
         copyPending_ = false;
         return;
     }
@@ -204,22 +194,22 @@ void TDataSentakuBox::Paste(int row)
     const bool targetChild = GridRow(row).IsChild();
     const int targetEntry = GridRow(row).Entry();
     const std::string source = copy_.Folder;
-    Finally freeSource{[&] { SetDataStatus(source, 1); }};
+    sentaku_ui::Finally freeSource{[&] { SetDataStatus(source, 1); }};
     if (target == source) return;
     if (cloudOffered_ && targetRec.CLOUD == 1) {
-        Inform("クラウドシェアデータのため貼り付け処理は行えません。");
+        sentaku_ui::Inform("クラウドシェアデータのため貼り付け処理は行えません。");
         return;
     }
     if (copy_.Rec.GASSAN == gkBunsan && copy_.Rec.REC == targetRec.REC) {
-        Inform("同ブロックの分散入力データからの貼り付けは行えません。");
+        sentaku_ui::Inform("同ブロックの分散入力データからの貼り付けは行えません。");
         return;
     }
     const int state = CheckDataState(target, false, true);
     if (state != 1 && state != 10) {
-        if (ServerMode() && state == 2) Inform("このデータは他のオペレータが使用中のため貼り付けは行えません。");
+        if (sentaku_ui::ServerMode() && state == 2) sentaku_ui::Inform("このデータは他のオペレータが使用中のため貼り付けは行えません。");
         return;
     }
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     if (state != 10 && !di.IsDataSiyouKengen(target)) return;
     if (state == 10) DM->fnAccDatDisconnect(target, 0, 0);
 
@@ -232,7 +222,7 @@ void TDataSentakuBox::Paste(int row)
     // While marked, the target goes back to its state (or loses the
     // information file it did not have) however the paste ends.
     bool targetMarked = false, hadInfo = true;
-    Finally close{[&] {
+    sentaku_ui::Finally close{[&] {
         progress_ = nullptr;
         progress.CloseDialog();
         if (targetMarked) {
@@ -251,20 +241,20 @@ void TDataSentakuBox::Paste(int row)
     if (ConnectMode == 0 && DM->FExist(source + "/" + AccDataFile, 0)) di.RefreshIniFile(source, "DATAINFO");
     if (ReadDataIniProc) ReadDataIniProc(source, sourceInfo);
     if (state == 10) {
-        if (!Confirm2("このデータは破損データのため、データ間の照合チェックは行わずに貼り付けを行います。", "よろしいですか？"))
+        if (!sentaku_ui::Confirm2("このデータは破損データのため、データ間の照合チェックは行わずに貼り付けを行います。", "よろしいですか？"))
             return;
     } else if (CheckPattern("貼り付け", sourceInfo, target) != 1) {
         return;
     }
-    hadInfo = ServerMode() || DM->FExist(TDataInfomation::IniFileName(target), 0);
+    hadInfo = sentaku_ui::ServerMode() || DM->FExist(TDataInfomation::IniFileName(target), 0);
     SetDataStatus(target, 7);
     targetMarked = true;
     bool copied = false;
     std::string error;
-    if (ServerMode()) {
+    if (sentaku_ui::ServerMode()) {
         progress.SetInfoLabel(QStringLiteral("データをコピー中…"));
         SetRowLockOf(row, true);
-        Finally unlock{[&] { SetRowLockOf(row, false); }};
+        sentaku_ui::Finally unlock{[&] { SetRowLockOf(row, false); }};
         if (!DM->DExist(SystemDef.ServerTempDir, ConnectMode)) DM->MkDir(SystemDef.ServerTempDir, ConnectMode);
         const std::string leftover = SystemDef.TempFolder + "/" + AccWorkBackupFile;
         if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
@@ -285,11 +275,11 @@ void TDataSentakuBox::Paste(int row)
         if (targetRec.GASSAN == gkBunsan) {
             copied = copy.CopyFile(source, target, AccDataFile) && copy.Commit();
         } else {
-            if (Lower(target).find(Lower(source) + "/") != std::string::npos)
+            if (dbhelp::AsciiLower(target).find(dbhelp::AsciiLower(source) + "/") != std::string::npos)
                 throw std::runtime_error("貼付先にコピー元のパスが含まれています。処理を中断します。");
             copied = copy.CopyFolder(source, target);
             // The target's children go only once the copy is complete.
-            if (copied && !targetChild && Combined(targetRec.GASSAN)) ResetChildren(row, true);
+            if (copied && !targetChild && IsCombinedKind(targetRec.GASSAN)) ResetChildren(row, true);
             copied = copied && copy.Commit();
         }
         if (!copied) error = copy.Error;
@@ -347,7 +337,7 @@ void TDataSentakuBox::AfterPaste(int row)
 int TDataSentakuBox::CheckPattern(const std::string& word, const TDataInfomationRec& source, const std::string& targetFolder)
 {
     if (TrimFullWidth(targetFolder).empty()) {
-        Warn(word + "先のデータパスが不正です。\r");
+        sentaku_ui::Warn(word + "先のデータパスが不正です。\r");
         return 0;
     }
     if (!DM->DExist(targetFolder, ConnectMode)) {
@@ -355,7 +345,7 @@ int TDataSentakuBox::CheckPattern(const std::string& word, const TDataInfomation
         return 1;
     }
     if (!DM->FExist(targetFolder + "/" + AccDataFile, ConnectMode)) return 1;
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     di.RefreshIniFile(targetFolder, "DATAINFO");
     TDataInfomationRec target;
     if (ReadDataIniProc) ReadDataIniProc(targetFolder, target);
@@ -386,14 +376,14 @@ int TDataSentakuBox::CheckPattern(const std::string& word, const TDataInfomation
 int TDataSentakuBox::CompareData(const std::string& word, const TDataInfomationRec& source, const TDataInfomationRec& target)
 {
     if (InfoIsEmpty(source)) {
-        Warn(word + "処理元のデータ情報が不正です。\r");
+        sentaku_ui::Warn(word + "処理元のデータ情報が不正です。\r");
         return 0;
     }
     if (InfoIsEmpty(target)) {
-        Warn(word + "処理先のデータ情報が不正です。\r");
+        sentaku_ui::Warn(word + "処理先のデータ情報が不正です。\r");
         return 0;
     }
-    const bool targetCombined = ConnectMode == 0 && Combined(target.GassanKbn);
+    const bool targetCombined = ConnectMode == 0 && IsCombinedKind(target.GassanKbn);
     const std::vector<std::string> lines = CompareLines(word, source, target, targetCombined);
     if (lines.empty()) return 1;
     if (progress_) progress_->CloseDialog();
@@ -411,12 +401,12 @@ int TDataSentakuBox::CompareData(const std::string& word, const TDataInfomationR
 void TDataSentakuBox::WriteGassanKind(int row, int targetKind)
 {
     const TDataSentakuRec& entry = EntryOf(row);
-    const auto kind = GassanKindToWrite(ServerMode(), copy_.Rec.GASSAN, targetKind, entry.ChildCount);
+    const auto kind = GassanKindToWrite(sentaku_ui::ServerMode(), copy_.Rec.GASSAN, targetKind, entry.ChildCount);
     if (!kind) return;
     const std::string folder = RowDataPath(row);
     const int k = kind->first;
     const int n = (k == 0 || k == gkBunsan) ? 0 : kind->second;
-    Finally disconnect{[&] { DM->fnAccDatDisconnect(folder, 1, 1); }};
+    sentaku_ui::Finally disconnect{[&] { DM->fnAccDatDisconnect(folder, 1, 1); }};
     if (!DM->fnAccDatConnected(SystemDef.HostName, folder, 0)) return;
     PutAccReg("基本設定", "合算データ区分", "整数", TVariant(k));
     PutAccReg("基本設定", "合算データ数", "整数", TVariant(n));
@@ -428,8 +418,8 @@ void TDataSentakuBox::CopyChildren(int row)
 {
     TDataSentakuRec& target = EntryOf(row);
     const bool sourceCombined = copy_.Entry >= 0 && copy_.Entry < static_cast<int>(data_.size()) &&
-                                Combined(data_[static_cast<std::size_t>(copy_.Entry)].GASSAN);
-    if (!Combined(target.GASSAN) || !sourceCombined) {
+                                IsCombinedKind(data_[static_cast<std::size_t>(copy_.Entry)].GASSAN);
+    if (!IsCombinedKind(target.GASSAN) || !sourceCombined) {
         target.Children.clear();
         target.ChildCount = 0;
         return;
@@ -460,7 +450,7 @@ void TDataSentakuBox::ResetChildren(int row, bool all)
     }
     entry.Children.clear();
     entry.ChildCount = 0;
-    if (!Combined(entry.GASSAN)) return;
+    if (!IsCombinedKind(entry.GASSAN)) return;
     ctl_->DeleteDataListChildRecord(entry, true);
     std::vector<std::string> dirs;
     ctl_->ListDataSubDirs(entry, dirs);
@@ -484,12 +474,12 @@ void TDataSentakuBox::RefreshChildren(int row)
     entry.Children.clear();
     entry.ChildCount = 0;
     ctl_->DeleteDataListChildRecord(entry, false);
-    if (!Combined(entry.GASSAN)) return;
+    if (!IsCombinedKind(entry.GASSAN)) return;
     const std::string folder = RowDataPath(row);
     std::vector<std::string> names = ListSubDirs(folder, 1);
     // The children are numbered in name order, the same on every machine.
     std::sort(names.begin(), names.end());
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string childFolder = folder + "/" + names[i];
         if (!DM->FExist(childFolder + "/" + AccDataFile, 0)) continue;
@@ -550,13 +540,13 @@ int TDataSentakuBox::NewData()
     const std::string folder = RowDataPath(row);
     if (CheckDataState(folder, false, false) != 1) return 1;
     DM->MkDir(folder, ConnectMode);
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     TDataInfomationRec creating;
     creating.Status = 9;
     creating.OpCode = SystemDef.OpCode;
     creating.OpName = SystemDef.OpName;
     di.WriteIniFile(folder, "DATASTS", creating);
-    if (ServerMode()) SetRowLockOf(row, true);
+    if (sentaku_ui::ServerMode()) SetRowLockOf(row, true);
     char params[512];
     std::snprintf(params, sizeof params, "DataPath=%s\rDataListRec=%d\rPHandle=%lld", folder.c_str(), RowRec(row).REC,
                   static_cast<long long>(winId()));
@@ -579,7 +569,7 @@ int TDataSentakuBox::NewData()
     } else if (result == 2 && rec.NETDRIVE == 0) {
         DM->RmDir(folder, ConnectMode, false);
     }
-    if (ServerMode()) SetRowLockOf(row, false);
+    if (sentaku_ui::ServerMode()) SetRowLockOf(row, false);
     if (row < GridRowCount() && SharedState(row) == 2) {
         SelectGridRow(row);
         const bool stored = result != 1 || StoreShared(true) > 0;
@@ -594,9 +584,9 @@ void TDataSentakuBox::AddDistributedData()
     const int row = CurrentRow();
     if (row < 0 || row >= GridRowCount()) return;
     TDataSentakuRec& entry = EntryOf(row);
-    if (!Combined(entry.GASSAN)) return;
+    if (!IsCombinedKind(entry.GASSAN)) return;
     if (static_cast<int>(entry.Children.size()) >= kMaxChildren) {
-        Inform("これ以上の分散データの追加は行えません。(最大99件)\r");
+        sentaku_ui::Inform("これ以上の分散データの追加は行えません。(最大99件)\r");
         return;
     }
     if (platform::MessageDlg("分散入力用のデータを追加します。\rよろしいですか？", platform::MsgType::Confirmation,
@@ -608,7 +598,7 @@ void TDataSentakuBox::AddDistributedData()
     progress.SetInfoLabel(QStringLiteral("分散データの作成中…"));
     progress.SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
     progress.SetCancelBtnShow(false);
-    Finally close{[&] {
+    sentaku_ui::Finally close{[&] {
         DM->fnAccDatDisconnect(folder, 0, 0);
         progress.CloseDialog();
         show();
@@ -639,7 +629,7 @@ bool TDataSentakuBox::AddArea()
     if (data_.size() >= static_cast<std::size_t>(kMaxAreas)) {
         char text[128];
         std::snprintf(text, sizeof text, "これ以上の領域追加は行えません。(最大%d件)", kMaxAreas);
-        Warn(text);
+        sentaku_ui::Warn(text);
         return true;
     }
     TInputDlgBox dlg;
@@ -660,16 +650,16 @@ bool TDataSentakuBox::AddArea()
     if (name.empty()) return true;
     // The name stays one folder below the place.
     if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
-        Warn("\"" + name + "\"の作成に失敗しました。\r");
+        sentaku_ui::Warn("\"" + name + "\"の作成に失敗しました。\r");
         return true;
     }
     const std::string folder = platform::ExcludeTrailingPathDelimiter(placePath_) + "/" + name;
     if (ctl_->IsDataPathToroku(folder)) {
-        Warn("\"" + folder + "\"は既にデータリスト上に作成されています。\r");
+        sentaku_ui::Warn("\"" + folder + "\"は既にデータリスト上に作成されています。\r");
         return true;
     }
     if (DM->DExist(folder, ConnectMode)) {
-        Warn("\"" + folder + "\"に会計データが作成されています。\r");
+        sentaku_ui::Warn("\"" + folder + "\"に会計データが作成されています。\r");
         return true;
     }
     TDataSentakuRec area;
@@ -695,7 +685,7 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
     const bool child = GridRow(row).IsChild();
     const bool broken = GridRow(row).Broken();
     const int entryRec = EntryOf(row).REC;
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     if (!broken) {
         if (DM->fnDataVerify(SystemDef.HostName, folder, 0, 0) == 0) {
             MarkBroken(row);
@@ -715,17 +705,17 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
             return 1;
         }
         if (cloudOffered_ && rec.CLOUD == 1) {
-            Inform("クラウドシェアデータのため削除処理は行えません。");
+            sentaku_ui::Inform("クラウドシェアデータのため削除処理は行えません。");
             return 1;
         }
-        if (Lower(platform::ExcludeTrailingPathDelimiter(SystemDef.DataDir)) == Lower(folder)) {
-            Inform(syoriType_ == 2 ? "このデータは現在選択中のデータのため削除は行えません。"
+        if (dbhelp::AsciiLower(platform::ExcludeTrailingPathDelimiter(SystemDef.DataDir)) == dbhelp::AsciiLower(folder)) {
+            sentaku_ui::Inform(syoriType_ == 2 ? "このデータは現在選択中のデータのため削除は行えません。"
                                    : "このデータは前回起動データのため削除は行えません。");
             return 1;
         }
         const int state = CheckDataState(folder, true, true);
         if (state != 1) {
-            if (ServerMode() && state == 2) Inform("このデータは他のオペレータが使用中のため削除は行えません。");
+            if (sentaku_ui::ServerMode() && state == 2) sentaku_ui::Inform("このデータは他のオペレータが使用中のため削除は行えません。");
             return 1;
         }
         if (!di.IsDataSiyouKengen(folder)) return 1;
@@ -748,7 +738,7 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
     bool ok = false;
     if (ConnectMode == 0) {
         ok = DM->RmDir(folder, 0, false);
-        if (ok && child && Combined(EntryOf(row).GASSAN)) {
+        if (ok && child && IsCombinedKind(EntryOf(row).GASSAN)) {
             if (!gassan_) gassan_ = std::make_unique<TGassanDataCtl>();
             gassan_->SetDataPath(RowDataPath(ParentRow(row)));
             gassan_->SetParentRec(entryRec);
@@ -762,7 +752,7 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
     }
     if (ok) {
         ok = ctl_->DeleteDataListRecord(rec, true);
-        if (!child && Combined(rec.GASSAN)) ResetChildren(row, true);
+        if (!child && IsCombinedKind(rec.GASSAN)) ResetChildren(row, true);
         if (child) ResetChildren(row, false);
         DataListRefresh(child ? ParentRow(row) : row);
     }
@@ -770,7 +760,7 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
         if (reportFailure) platform::MessageDlg("データの削除に失敗しました。\r", platform::MsgType::Error, platform::mbOK);
         return 0;
     }
-    if ((ConnectMode == 0 && child) || ServerMode()) {
+    if ((ConnectMode == 0 && child) || sentaku_ui::ServerMode()) {
         TDataListRec keep = EntryOf(std::min(row, GridRowCount() - 1)).REC == entryRec ? EntryOf(std::min(row, GridRowCount() - 1)) : rec;
         keep.PASNAME.clear();
         keep.REC = entryRec;

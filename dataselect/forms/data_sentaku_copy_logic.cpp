@@ -7,8 +7,6 @@
 
 namespace {
 
-bool Combined(int kind) { return kind == gkGassan || kind == gkHonshi; }
-
 std::string DateText(const std::string& text)
 {
     const TDateTime d = TextToDate(text);
@@ -17,9 +15,11 @@ std::string DateText(const std::string& text)
 
 }  // namespace
 
+bool IsCombinedKind(int kind) { return kind == gkGassan || kind == gkHonshi; }
+
 bool PatternRefused(int source, int target)
 {
-    if ((source == gkNormal || source == gkBunsan) && Combined(target)) return true;
+    if ((source == gkNormal || source == gkBunsan) && IsCombinedKind(target)) return true;
     return (source == gkGassan && target == gkHonshi) || (source == gkHonshi && target == gkGassan);
 }
 
@@ -68,9 +68,9 @@ std::vector<std::string> CompareLines(const std::string& word, const TDataInfoma
 std::optional<std::pair<int, int>> GassanKindToWrite(bool serverMode, int source, int target, int childCount)
 {
     if (serverMode) return std::pair{0, 0};
-    if (Combined(source) && Combined(target)) return std::pair{target, childCount};
-    if (Combined(source) && target == gkBunsan) return std::pair{static_cast<int>(gkBunsan), 0};
-    if (source == gkBunsan && (target == gkNormal || Combined(target))) return std::pair{0, 0};
+    if (IsCombinedKind(source) && IsCombinedKind(target)) return std::pair{target, childCount};
+    if (IsCombinedKind(source) && target == gkBunsan) return std::pair{static_cast<int>(gkBunsan), 0};
+    if (source == gkBunsan && (target == gkNormal || IsCombinedKind(target))) return std::pair{0, 0};
     if (source == gkNormal && target == gkBunsan) return std::pair{static_cast<int>(gkBunsan), 0};
     return std::nullopt;
 }

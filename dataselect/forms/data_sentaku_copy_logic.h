@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+// A combined kind: combined, or combined with offices.
+bool IsCombinedKind(int kind);
+
 // True when a data set of combined kind source may not be pasted or restored
 // onto one of kind target (normal or distributed onto combined, combined onto
 // combined with offices and the reverse).

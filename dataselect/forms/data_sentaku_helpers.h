@@ -7,6 +7,8 @@
 #include "db/data_infomation.h"
 #include "platform/dialogs.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -14,6 +16,23 @@ namespace sentaku_ui {
 
 inline void Inform(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK); }
 inline void Warn(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Warning, platform::mbYes); }
+
+// The whole text as a decimal number; def when it is empty or not one.
+inline int IntDef(const std::string& s, int def)
+{
+    if (s.empty()) return def;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    return (end && *end == '\0') ? static_cast<int>(v) : def;
+}
+
+// printf of two numbers into at most 63 bytes.
+inline std::string Fmt2(const char* format, int a, int b)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
 
 inline bool ServerMode() { return ConnectMode == 1 || ConnectMode == 2; }
 

@@ -1,5 +1,6 @@
 #include "dataselect/forms/data_sentaku_logic.h"
 
+#include "dataselect/forms/data_sentaku_helpers.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils.h"
 #include "platform/sjis.h"
@@ -17,21 +18,6 @@ std::string AsciiUpper(std::string s)
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
-}
-
-int IntDef(const std::string& s, int def)
-{
-    if (s.empty()) return def;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    return (end && *end == '\0') ? static_cast<int>(v) : def;
-}
-
-std::string Fmt2(const char* format, int a, int b)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
 }
 
 
@@ -56,7 +42,7 @@ bool PassesFilter(const TDataListRec& row, const TDataKensakuRec& c)
         if (row.DATATYPE != 1 && row.DATATYPE != 3) return false;
     } else if (c.DATATYPE > 0) {
         if (c.CODETYPE != 0) {
-            if (Fmt2("%d%d", c.DATATYPE, c.CODETYPE) != Fmt2("%d%d", row.DATATYPE, row.CODETYPE)) return false;
+            if (sentaku_ui::Fmt2("%d%d", c.DATATYPE, c.CODETYPE) != sentaku_ui::Fmt2("%d%d", row.DATATYPE, row.CODETYPE)) return false;
         } else if (c.DATATYPE != row.DATATYPE) {
             return false;
         }
@@ -69,13 +55,13 @@ bool PassesFilter(const TDataListRec& row, const TDataKensakuRec& c)
     if (c.TANTO != 0 && c.TANTO != row.TANTOU) return false;
     if (!c.DATAVER.empty()) {
         const std::size_t dot = c.DATAVER.find('.');
-        const int major = IntDef(c.DATAVER.substr(0, dot), 0);
-        const int minor = dot == std::string::npos ? 0 : IntDef(c.DATAVER.substr(dot + 1), 0);
+        const int major = sentaku_ui::IntDef(c.DATAVER.substr(0, dot), 0);
+        const int minor = dot == std::string::npos ? 0 : sentaku_ui::IntDef(c.DATAVER.substr(dot + 1), 0);
         if (c.DATAVERMODE == 1) {
             if (row.VER_MAJOR != major) return false;
         } else if (c.DATAVERMODE == 2) {
             if (row.VER_MAJOR < major || (row.VER_MAJOR == major && row.VER_MINOR1 < minor)) return false;
-        } else if (Fmt2("%d.%d", row.VER_MAJOR, row.VER_MINOR1) != c.DATAVER) {
+        } else if (sentaku_ui::Fmt2("%d.%d", row.VER_MAJOR, row.VER_MINOR1) != c.DATAVER) {
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include "comm/data_tusin.h"
 #include "comm/tusin_settei.h"
 #include "dataselect/forms/data_place_box.h"
+#include "dataselect/forms/data_sentaku_helpers.h"
 #include "dataselect/forms/data_syosai_info_box.h"
 #include "db/common/message_dialogs.h"
 #include "db/common/string_utils.h"
@@ -13,19 +14,15 @@
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "ui/key_controls.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QEvent>
 #include <QFocusEvent>
 #include <QToolButton>
 
-using namespace sentaku_col;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void Inform(const std::string& text) { platform::MessageDlg(text, platform::MsgType::Information, platform::mbOK); }
 
 void InformLines(std::initializer_list<const char*> lines)
 {
@@ -90,7 +87,7 @@ void TDataSentakuBox::btnCloudShareClick()
         return;
     }
     if (rec.GASSAN == gkGassan || rec.GASSAN == gkHonshi || rec.GASSAN == gkBunsan) {
-        Inform("合算・分散データはクラウドシェアの設定はおこなえません。");
+        sentaku_ui::Inform("合算・分散データはクラウドシェアの設定はおこなえません。");
         return;
     }
     if (SharedState(rec) == 1) {
@@ -125,7 +122,7 @@ void TDataSentakuBox::btnCloudShareClick()
             PerfectGrid1->setEnabled(true);
             PanelBottom->setEnabled(true);
             if (sent >= 1 && sent <= 9) {
-                Inform("クラウドシェア送信処理でエラーが発生しました。設定画面を開きます。");
+                sentaku_ui::Inform("クラウドシェア送信処理でエラーが発生しました。設定画面を開きます。");
                 continue;
             }
         }
@@ -233,7 +230,7 @@ bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event)
 void TDataSentakuBox::btnDataInfoClick()
 {
     if (!PerfectGrid1->isEnabled()) {
-        Inform("データリストが応答状態ではないので処理は行えません。");
+        sentaku_ui::Inform("データリストが応答状態ではないので処理は行えません。");
         return;
     }
     const int row = CurrentRow();

@@ -24,11 +24,11 @@
 #include "platform/folders.h"
 #include "ui/form_class_registry.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-using namespace sentaku_ui;
 
 namespace {
 
@@ -42,8 +42,6 @@ const char* const kRestoreHint =
     "ﾃﾞｰﾀが保存されている場所を選択します。変更する場合は［参照］を押してください。|ﾃﾞｰﾀが保存されている場所を選択します。\r\n"
     "前回保存又は復元を行った場所を初期値として表示しています。それ以前の場所もリストから選択できます。"
     "その他の場所を指定する場合は［参照］を押してください。\r\n［OK］を押すと処理を実行します。";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string NoDelimiter(const std::string& path) { return platform::ExcludeTrailingPathDelimiter(path); }
 
@@ -99,7 +97,7 @@ TFileOperationBoxEx1& TDataSentakuBox::FileBoxEx()
 bool TDataSentakuBox::RunDataWorker(TBackupRestoreThread& worker, bool showError)
 {
     const bool ok = RunBackupJobProc && RunBackupJobProc(worker);
-    if (!ok && showError) Warn(WorkerError(worker));
+    if (!ok && showError) sentaku_ui::Warn(WorkerError(worker));
     return ok;
 }
 
@@ -121,11 +119,11 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
     }
     // The summary of the information file is brought up to date first: it is
     // the backup's trailer.
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     if (ConnectMode == 0 && DM->FExist(folder + "/" + AccDataFile, 0)) di.RefreshIniFile(folder, "DATAINFO");
     const int state = CheckDataState(folder, true, true);
-    if (state == 2 && ServerMode()) {
-        if (!Confirm2("このデータは他のオペレータが使用中です。保存しますか？")) return 0;
+    if (state == 2 && sentaku_ui::ServerMode()) {
+        if (!sentaku_ui::Confirm2("このデータは他のオペレータが使用中です。保存しますか？")) return 0;
     } else if (state != 1) {
         return 0;
     }
@@ -140,7 +138,7 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
         target = NoDelimiter(givenFolder);
         // A handed folder cannot be asked again: the refusal ends the save.
         if (SameFolder(target, SystemDef.TempFolder)) {
-            Box2(2, kRefusedFolder);
+            sentaku_ui::Box2(2, kRefusedFolder);
             return 0;
         }
         const std::string old = target + "/" + AccWorkBackupFile;
@@ -157,7 +155,7 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
             if (!RunFileDialog || RunFileDialog(box) != 1) return 0;
             target = NoDelimiter(box.ResultPath);
             if (!SameFolder(target, SystemDef.TempFolder)) break;
-            Box2(2, kRefusedFolder);
+            sentaku_ui::Box2(2, kRefusedFolder);
         }
     }
     bool made = false;
@@ -167,12 +165,12 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
         made = false;
     }
     if (!made) {
-        Box2(2, "バックアップフォルダの作成に失敗しました。");
+        sentaku_ui::Box2(2, "バックアップフォルダの作成に失敗しました。");
         return 0;
     }
     const std::string backup = target + "/" + AccWorkBackupFile;
     if (DM->FExist(backup, 0) &&
-        !Confirm2("この場所には、同じ名前のバックアップファイルが既に存在します。", "上書きしますか？"))
+        !sentaku_ui::Confirm2("この場所には、同じ名前のバックアップファイルが既に存在します。", "上書きしますか？"))
         return 0;
 
     SetDataStatus(folder, 4);
@@ -181,7 +179,7 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
     progress.SetInfoLabel(QStringLiteral("保存中、しばらくお待ちください…"));
     progress.SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
     progress.SetCancelBtnShow(false);
-    Finally end{[&] {
+    sentaku_ui::Finally end{[&] {
         progress_ = nullptr;
         activateWindow();
         raise();
@@ -195,7 +193,7 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
 
     TBackupRestoreThread worker(true);
     worker.Job = 0;
-    worker.UseGbak = ServerMode() ? 1 : 0;
+    worker.UseGbak = sentaku_ui::ServerMode() ? 1 : 0;
     worker.HostName = SystemDef.HostName;
     worker.SourcePath = folder + "/" + AccDataFile;
     worker.BackupPath = backup;
@@ -217,7 +215,7 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
     if (!ok) {
         progress_ = nullptr;
         progress.CloseDialog();
-        Warn(WorkerError(worker));
+        sentaku_ui::Warn(WorkerError(worker));
     }
     if (row < GridRowCount()) SelectGridRow(row);
     return ok ? 1 : -1;
@@ -239,15 +237,15 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         MarkBroken(row);
         broken = true;
     }
-    TDataInfomation di = Info();
+    TDataInfomation di = sentaku_ui::Info();
     if (!broken) {
         if (cloudOffered_ && rec.CLOUD == 1) {
-            Inform("クラウドシェアデータのため復元処理は行えません。");
+            sentaku_ui::Inform("クラウドシェアデータのため復元処理は行えません。");
             return -1;
         }
         const int state = CheckDataState(folder, false, true);
         if (state != 1) {
-            if (ServerMode() && state == 2) Inform(kInUseRestore);
+            if (sentaku_ui::ServerMode() && state == 2) sentaku_ui::Inform(kInUseRestore);
             return -1;
         }
         if (!di.IsDataSiyouKengen(folder)) return -1;
@@ -279,19 +277,19 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
             }
             backupFolder = NoDelimiter(box.ResultPath);
             if (!SameFolder(backupFolder, SystemDef.TempFolder)) break;
-            Box2(2, kRefusedFolder);
+            sentaku_ui::Box2(2, kRefusedFolder);
         }
     }
     const bool serverSide = side != 0;
 
     const int state = CheckDataState(folder, false, true);
     if (state != 1 && state != 10) {
-        if (ServerMode() && state == 2) Inform(kInUseRestore);
+        if (sentaku_ui::ServerMode() && state == 2) sentaku_ui::Inform(kInUseRestore);
         return -1;
     }
     const std::string given = backupFolder + "/" + AccWorkBackupFile;
     if (!DM->FExist(given, side)) {
-        Inform("この場所には、バックアップファイル(" + AccWorkBackupFile + ")がありませんでした。");
+        sentaku_ui::Inform("この場所には、バックアップファイル(" + AccWorkBackupFile + ")がありませんでした。");
         return -1;
     }
 
@@ -300,9 +298,9 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     progress.SetInfoLabel(QStringLiteral("復元中、しばらくお待ちください…"));
     progress.SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
     progress.SetCancelBtnShow(false);
-    Finally end{[&] {
+    sentaku_ui::Finally end{[&] {
         progress_ = nullptr;
-        if (ServerMode() && row < GridRowCount()) {
+        if (sentaku_ui::ServerMode() && row < GridRowCount()) {
             SetRowLockOf(row, false);
             DataListRefresh(row);
         }
@@ -314,7 +312,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     }};
     progress.Execute(this);
     progress_ = &progress;
-    if (ServerMode()) SetRowLockOf(row, true);
+    if (sentaku_ui::ServerMode()) SetRowLockOf(row, true);
     const std::string temp = NoDelimiter(SystemDef.TempFolder);
     for (const std::string& name : {AccWorkBackupFile, AccDataFile, AccDataIniFile}) {
         const std::string leftover = temp + "/" + name;
@@ -340,7 +338,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         if (!copied) {
             progress_ = nullptr;
             progress.CloseDialog();
-            Box2(2, "ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。");
+            sentaku_ui::Box2(2, "ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。");
             return -1;
         }
         backup = temp + "/" + AccWorkBackupFile;
@@ -385,14 +383,14 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
                 } else {
                     progress_ = nullptr;
                     progress.CloseDialog();
-                    Warn(WorkerError(trial));
+                    sentaku_ui::Warn(WorkerError(trial));
                     go = false;
                 }
             }
             go = go && CheckPattern("復元", source, folder) == 1;
         }
     } else {
-        go = Confirm2("このデータは破損データのため、データ間の照合チェックは行わずに復元を行います。", "よろしいですか？");
+        go = sentaku_ui::Confirm2("このデータは破損データのため、データ間の照合チェックは行わずに復元を行います。", "よろしいですか？");
     }
     if (serverSide && DM->DExist(workFolder, side)) DM->RmDir(workFolder, side, false);
     if (!go) return -1;
@@ -406,7 +404,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         ResetChildren(row, true);
 
     restore.Job = 1;
-    restore.UseGbak = serverSide ? 0 : (ServerMode() ? 1 : 0);
+    restore.UseGbak = serverSide ? 0 : (sentaku_ui::ServerMode() ? 1 : 0);
     restore.HostName = SystemDef.HostName;
     restore.SourcePath = folder + "/" + AccDataFile;
     restore.BackupPath = backup;
@@ -418,7 +416,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         // Nothing of the data set changes after a failed restore.
         progress_ = nullptr;
         progress.CloseDialog();
-        Warn(WorkerError(restore));
+        sentaku_ui::Warn(WorkerError(restore));
         return -1;
     }
 
@@ -457,7 +455,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         PanelBottom->setEnabled(false);
         int sent = 0;
         {
-            Finally enable{[&] {
+            sentaku_ui::Finally enable{[&] {
                 PerfectGrid1->setEnabled(true);
                 PanelBottom->setEnabled(true);
             }};
@@ -533,7 +531,7 @@ bool TDataSentakuBox::CarryOutIn()
     const int row = CurrentRow();
     if (row < 0 || row >= GridRowCount()) return true;
     if (cloudOffered_ && RowRec(row).CLOUD == 1) {
-        Inform("クラウドシェアデータのため持ち出し処理は行えません。");
+        sentaku_ui::Inform("クラウドシェアデータのため持ち出し処理は行えません。");
         return true;
     }
     SwitchConnection("backup");
@@ -562,16 +560,16 @@ bool TDataSentakuBox::CarryOutIn()
     try {
         if (carryBack == 0) {
             if (SaveData(SystemDef.WinTempFolder) != 1) return true;
-            Box2(2, "続いて、このコンピュータのデータリストを表示します。", "持ち出し先を選んで下さい。");
+            sentaku_ui::Box2(2, "続いて、このコンピュータのデータリストを表示します。", "持ち出し先を選んで下さい。");
             const auto [result, connected] = runLocal("Restore");
             if (connected && row < GridRowCount()) {
                 SelectGridRow(row);
                 SetCarryLock(result == 1 ? 1 : 0);
             }
         } else {
-            TDataInfomation di = Info();
+            TDataInfomation di = sentaku_ui::Info();
             if (!di.IsDataSiyouKengen(RowDataPath(row))) return true;
-            Box2(2, "このコンピュータのデータリストを表示します。", "持ち帰ったデータを選んで下さい。");
+            sentaku_ui::Box2(2, "このコンピュータのデータリストを表示します。", "持ち帰ったデータを選んで下さい。");
             const auto [result, connected] = runLocal("Backup");
             if (result == 1 && connected && row < GridRowCount()) {
                 SelectGridRow(row);

@@ -11,16 +11,14 @@
 #include "platform/dialogs.h"
 #include "ui/key_controls.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 
 #include <QToolButton>
 
 #include <filesystem>
 
-using namespace sentaku_col;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool Confirmed(const char* question)
 {
@@ -201,8 +199,8 @@ bool TDataSentakuBox::UnassignShared()
     box.Caption = "共有データの割当解除";
     box.MainText = "選択した共有データの割り当てを解除します。\rよろしいですか？";
     box.MainColor = clRed;
-    box.Lines = {"【データ名】", "　" + g.Cells[Name], "", "【会計期間】", "　" + g.Cells[Kikan], "",
-                 "【共有データフォルダ】", "　" + g.Cells[Folder]};
+    box.Lines = {"【データ名】", "　" + g.Cells[sentaku_col::Name], "", "【会計期間】", "　" + g.Cells[sentaku_col::Kikan], "",
+                 "【共有データフォルダ】", "　" + g.Cells[sentaku_col::Folder]};
     if (ShowMessageBox(box) != 1) return false;
     TDataListRec& rec = RowRecord(row);
     const std::string local = RowDataPath(row);

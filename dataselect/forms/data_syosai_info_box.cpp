@@ -11,6 +11,7 @@
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QGroupBox>
@@ -20,8 +21,6 @@
 #include <filesystem>
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string InFolder(const std::string& folder, const std::string& file)
 {

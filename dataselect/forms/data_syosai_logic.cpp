@@ -9,7 +9,7 @@ namespace {
 
 const char* const kNotSet = "設定なし";
 
-std::string Fmt(const char* format, int value)
+std::string FmtValue(const char* format, int value)
 {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, value);
@@ -85,7 +85,7 @@ TSyosaiView SyosaiViewOf(const TSyosaiInput& in)
     v.Name = info.Shougou.empty() ? kNotSet : info.Shougou;
     v.Kana = info.Kana.empty() ? kNotSet : info.Kana;
     v.ListName = in.ListName.empty() ? info.Shougou : in.ListName;
-    v.Nendo = info.Nendo > 0 ? Fmt("%d期", info.Nendo) : kNotSet;
+    v.Nendo = info.Nendo > 0 ? FmtValue("%d期", info.Nendo) : kNotSet;
     v.Kikan = kNotSet;
     if (!info.Kishu.empty() && !info.Kimatu.empty()) {
         try {
@@ -95,11 +95,11 @@ TSyosaiView SyosaiViewOf(const TSyosaiInput& in)
         }
     }
     v.Tanto = info.Tanto != 0 ? std::to_string(info.Tanto) : kNotSet;
-    v.Bumon = info.Bumon == 1   ? Fmt("損益のみに%d部門設定", info.BumonCnt)
-              : info.Bumon == 2 ? Fmt("全科目に%d部門設定", info.BumonCnt)
+    v.Bumon = info.Bumon == 1   ? FmtValue("損益のみに%d部門設定", info.BumonCnt)
+              : info.Bumon == 2 ? FmtValue("全科目に%d部門設定", info.BumonCnt)
                                 : kNotSet;
-    v.Siten = info.Siten == 1 ? Fmt("%d支店設定", info.SitenCnt) : kNotSet;
-    v.Siwake = Fmt("%d件", info.Siwake);
+    v.Siten = info.Siten == 1 ? FmtValue("%d支店設定", info.SitenCnt) : kNotSet;
+    v.Siwake = FmtValue("%d件", info.Siwake);
     if (info.Status == 3) {
         // Locked data: what was read while it was locked may be stale.
         v.Kana = v.Bumon = v.Siten = "-";

@@ -6,6 +6,7 @@
 #include "ui/form_layout.h"
 #include "ui/key_controls.h"
 #include "ui/message_box2.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QLabel>
@@ -16,8 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kMaxHistory = 8;
 

@@ -17,6 +17,7 @@
 #include "db/common/utils_files.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/input_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/share_roots.h"
@@ -40,12 +41,9 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-using namespace server_col;
-using namespace serverbox;
 
 namespace {
 
-constexpr int kRed = 0x0000FF;
 constexpr int kFocusText = 0x804000;
 
 // The share column's picture: 0 free, 1 in use elsewhere.
@@ -89,19 +87,19 @@ char TypedChar(const QKeyEvent* e)
 
 // ---- grid model ----
 
-int TServerGridRow::Entry() const { return ToInt(Cells[server_col::Entry]); }
-int TServerGridRow::ChildIndex() const { return ToInt(Cells[server_col::Child]); }
+int TServerGridRow::Entry() const { return serverbox::ToInt(Cells[server_col::Entry]); }
+int TServerGridRow::ChildIndex() const { return serverbox::ToInt(Cells[server_col::Child]); }
 
 int TServerGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(Rows.size());
 }
 
-int TServerGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count; }
+int TServerGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : server_col::Count; }
 
 int TServerGridModel::RowBackColor(int row) const
 {
-    if (Rows[static_cast<std::size_t>(row)].Broken()) return kRed;
+    if (Rows[static_cast<std::size_t>(row)].Broken()) return clRed;
     return row % 2 == 0 ? 0xFFFFFF : 0xFFF0E1;
 }
 
@@ -112,18 +110,18 @@ QVariant TServerGridModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return col == Cloud || col == Share ? QVariant() : QVariant(Q(r.Cells[static_cast<std::size_t>(col)]));
+        return col == server_col::Cloud || col == server_col::Share ? QVariant() : QVariant(Q(r.Cells[static_cast<std::size_t>(col)]));
     case Qt::DecorationRole:
-        if (col == Cloud) return CloudPicture(r.Cells[Cloud] == "1");
-        if (col == Share) return SharePicture(r.Cells[ShareValue] == "1");
+        if (col == server_col::Cloud) return CloudPicture(r.Cells[server_col::Cloud] == "1");
+        if (col == server_col::Share) return SharePicture(r.Cells[server_col::ShareValue] == "1");
         return {};
     case Qt::BackgroundRole:
         return ToQColor(RowBackColor(index.row()));
     case Qt::ForegroundRole:
         return ToQColor(index.row() == CurrentRow && !r.Broken() ? kFocusText : SystemDef.ForeColor);
     case Qt::TextAlignmentRole:
-        if (col == No || col == ShareValue) return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (col == Code || col == Name || col == Folder) return int(Qt::AlignLeft | Qt::AlignVCenter);
+        if (col == server_col::No || col == server_col::ShareValue) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (col == server_col::Code || col == server_col::Name || col == server_col::Folder) return int(Qt::AlignLeft | Qt::AlignVCenter);
         return int(Qt::AlignCenter);
     default:
         return {};
@@ -132,7 +130,7 @@ QVariant TServerGridModel::data(const QModelIndex& index, int role) const
 
 QVariant TServerGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section >= 0 && section < Count) {
+    if (orientation == Qt::Horizontal && section >= 0 && section < server_col::Count) {
         if (role == Qt::DisplayRole) return Q(Headers[static_cast<std::size_t>(section)]);
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     }
@@ -152,10 +150,10 @@ void TServerGridModel::RowsChanged(int first, int last)
     if (Rows.empty()) return;
     first = std::max(first, 0);
     last = std::min(last, static_cast<int>(Rows.size()) - 1);
-    if (first <= last) emit dataChanged(index(first, 0), index(last, Count - 1));
+    if (first <= last) emit dataChanged(index(first, 0), index(last, server_col::Count - 1));
 }
 
-void TServerGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0, Count - 1); }
+void TServerGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0, server_col::Count - 1); }
 
 // ---- creation ----
 
@@ -273,9 +271,9 @@ void TServerSentakuBox::SetupGridColumns()
 {
     SetGridColors(PerfectGrid1, 0);
     const int cloudWidth = EditionKind == 0 ? 40 : 0;
-    const std::array<int, Count> widths = {40, 70, cloudWidth, 280 - cloudWidth - 32, 80, 180, 200, 90, 32,
+    const std::array<int, server_col::Count> widths = {40, 70, cloudWidth, 280 - cloudWidth - 32, 80, 180, 200, 90, 32,
                                            0,  0,  0,          0,   0,                 0,  0,   0,   0};
-    for (int c = 0; c < Count; ++c) {
+    for (int c = 0; c < server_col::Count; ++c) {
         GridModel->Headers[static_cast<std::size_t>(c)] = ServerHeaderTexts[static_cast<std::size_t>(c)];
         const int w = widths[static_cast<std::size_t>(c)];
         PerfectGrid1->setColumnHidden(c, w == 0);
@@ -314,7 +312,7 @@ void TServerSentakuBox::InitDisplay()
         SearchCond.SORTTYPE = SortDescending ? 1 : 0;
     }
     if (SearchCond.SORTCOL == 0) {
-        SearchCond.SORTCOL = Folder;
+        SearchCond.SORTCOL = server_col::Folder;
         SearchCond.SORTTYPE = 0;
     }
     SortColumn = SearchCond.SORTCOL;
@@ -483,7 +481,7 @@ void TServerSentakuBox::InfoToRow(TDataListRec& row, bool reset)
 
 void TServerSentakuBox::SaveAreaRow(TDataListRec& row)
 {
-    if (HoldsDatabase(row.PASNAME)) {
+    if (serverbox::HoldsDatabase(row.PASNAME)) {
         ctl_->UpdateServerDataListRecord(row, 1, true);
         return;
     }
@@ -504,7 +502,7 @@ void TServerSentakuBox::FilterList() { DispIndex = FilterServerList(DataRecs, Se
 
 void TServerSentakuBox::ShowList(int)
 {
-    for (int c : {No, Code, Name, Nendo, Kikan, Folder, VerText, Share})
+    for (int c : {server_col::No, server_col::Code, server_col::Name, server_col::Nendo, server_col::Kikan, server_col::Folder, server_col::VerText, server_col::Share})
         GridModel->Headers[static_cast<std::size_t>(c)] = ServerHeaderText(c, SortColumn, SortDescending);
     GridModel->HeadersChanged();
     std::vector<TServerGridRow> rows;
@@ -514,8 +512,8 @@ void TServerSentakuBox::ShowList(int)
         if (entry.GASSAN != gkNormal && entry.GASSAN != gkGassan && entry.GASSAN != gkHonshi) continue;
         TServerGridRow row;
         FillServerCells(entry, index, 0, row.Cells);
-        row.Cells[No] = std::to_string(++k);
-        if (GetShareStatus(entry.PASNAME) == 2) row.Cells[ShareValue] = "1";
+        row.Cells[server_col::No] = std::to_string(++k);
+        if (GetShareStatus(entry.PASNAME) == 2) row.Cells[server_col::ShareValue] = "1";
         rows.push_back(row);
         // Children are numbered for display and drawn below their parent.
         TDataSentakuRec& named = DataRecs[static_cast<std::size_t>(index)];
@@ -523,13 +521,13 @@ void TServerSentakuBox::ShowList(int)
         for (std::size_t c = 0; c < named.Children.size(); ++c) {
             TServerGridRow child;
             FillServerCells(named.Children[c], index, static_cast<int>(c) + 1, child.Cells);
-            child.Cells[No].clear();
-            if (GetShareStatus(named.Children[c].PASNAME) == 2) child.Cells[ShareValue] = "1";
+            child.Cells[server_col::No].clear();
+            if (GetShareStatus(named.Children[c].PASNAME) == 2) child.Cells[server_col::ShareValue] = "1";
             rows.push_back(child);
         }
     }
     GridModel->Reset(std::move(rows));
-    if (GridRowCount() > 0) SelectGridRow(0, Name);
+    if (GridRowCount() > 0) SelectGridRow(0, server_col::Name);
 }
 
 int TServerSentakuBox::GridRowCount() const { return static_cast<int>(GridModel->Rows.size()); }
@@ -542,7 +540,7 @@ int TServerSentakuBox::CurrentRow() const
 
 std::string TServerSentakuBox::Cell(int row, int column) const
 {
-    if (row < 0 || row >= GridRowCount() || column < 0 || column >= Count) return {};
+    if (row < 0 || row >= GridRowCount() || column < 0 || column >= server_col::Count) return {};
     return GridModel->Rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(column)];
 }
 
@@ -558,7 +556,7 @@ bool TServerSentakuBox::SelectGridRow(int row, int column)
 int TServerSentakuBox::FindFolderRow(const std::string& folder) const
 {
     for (int r = 0; r < GridRowCount(); ++r)
-        if (Lower(Cell(r, Folder)) == Lower(folder)) return r;
+        if (dbhelp::AsciiLower(Cell(r, server_col::Folder)) == dbhelp::AsciiLower(folder)) return r;
     return -1;
 }
 
@@ -604,13 +602,13 @@ void TServerSentakuBox::UpdateKeyCaptions()
     in.CopyMode = CopyMode;
     if (in.HasRow) {
         const TServerGridRow& r = GridModel->Rows[static_cast<std::size_t>(row)];
-        in.RowIsChild = Cell(row, Gassan) == "10";
-        const std::string name = Cell(row, Name);
+        in.RowIsChild = Cell(row, server_col::Gassan) == "10";
+        const std::string name = Cell(row, server_col::Name);
         const TDataListRec* rec = RecOf(row);
         const std::string listName = rec ? rec->ENTTEXT : name;
         in.RowIsArea = IsAreaName(listName) || listName.empty();
-        in.RowInUse = r.Cells[ShareValue] == "1";
-        in.RowBroken = r.Cells[Status] != "0";
+        in.RowInUse = r.Cells[server_col::ShareValue] == "1";
+        in.RowBroken = r.Cells[server_col::Status] != "0";
     }
     in.GridOrPanelDisabled = !PerfectGrid1->isEnabled() || !PanelBottom->isEnabled();
     in.HasDrive = !DriveLetter.empty();
@@ -631,11 +629,11 @@ void TServerSentakuBox::UpdateKeyCaptions()
 
 Byte TServerSentakuBox::CheckDataFolder(const std::string& path, bool warnNoData, bool showState)
 {
-    const std::string folder = Trimmed(path);
-    if (!HoldsDatabase(folder)) {
+    const std::string folder = serverbox::Trimmed(path);
+    if (!serverbox::HoldsDatabase(folder)) {
         info_->InitDataInfoRec(info_->InfoRec);
         if (warnNoData) {
-            Warn("このフォルダには財務データがありません。\r");
+            serverbox::Warn("このフォルダには財務データがありません。\r");
             return 0;
         }
         return 1;
@@ -668,16 +666,16 @@ Byte TServerSentakuBox::GetShareStatus(const std::string& path)
 {
     TDataInfomationRec rec;
     info_->InitDataInfoRec(rec);
-    if (!HoldsDatabase(path)) return rec.ShareStatus;
-    info_->ReadDataIni(Trimmed(path), rec);
+    if (!serverbox::HoldsDatabase(path)) return rec.ShareStatus;
+    info_->ReadDataIni(serverbox::Trimmed(path), rec);
     return rec.ShareStatus;
 }
 
 void TServerSentakuBox::SetStatus(const std::string& folder, std::uint8_t status)
 {
-    if (folder.empty() || !HoldsDatabase(folder)) return;
+    if (folder.empty() || !serverbox::HoldsDatabase(folder)) return;
     try {
-        info_->SetDataStatus(Trimmed(folder), status);
+        info_->SetDataStatus(serverbox::Trimmed(folder), status);
     } catch (const std::exception&) {
         // The state is written again when the operation ends.
     }
@@ -779,7 +777,7 @@ void TServerSentakuBox::F12Click()
     setResult(0);
     if (KeyIsOff(KeyCaption(skF12))) return;
     const int row = CurrentRow();
-    if (row < 0 || Cell(row, Gassan) == "10") return;
+    if (row < 0 || Cell(row, server_col::Gassan) == "10") return;
     TDataSentakuRec* entry = EntryOf(row);
     if (!entry) return;
     SelectedPath = entry->PASNAME;
@@ -795,7 +793,7 @@ void TServerSentakuBox::F12Click()
         ShowMessageBox2(m);
         return keep();
     }
-    if (!IsFolder(entry->PASNAME)) {
+    if (!serverbox::IsFolder(entry->PASNAME)) {
         TMessage2InfoRec m;
         InitMessage2Info(2, m);
         m.Lines[0].Text = "共有サーバーが起動していない、接続が切断されている または 共有サーバー上のデータ領域が削除された可能性があります。";
@@ -853,9 +851,9 @@ void TServerSentakuBox::IncSerchTimerTimer()
 {
     if (GridActive()) {
         std::vector<std::string> codes;
-        for (int r = 0; r < GridRowCount(); ++r) codes.push_back(Cell(r, Code));
+        for (int r = 0; r < GridRowCount(); ++r) codes.push_back(Cell(r, server_col::Code));
         const int found = IncSearchFind(codes, CurrentRow(), IncSearchText);
-        if (found >= 0) SelectGridRow(found, No);
+        if (found >= 0) SelectGridRow(found, server_col::No);
     }
     IncSerchTimer->stop();
     IncSerchTimer->setInterval(0);

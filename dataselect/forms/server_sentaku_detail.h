@@ -2,8 +2,7 @@
 // Small helpers the shared-data dialog's source files share.
 #include "db/common/accrecord.h"
 #include "platform/dialogs.h"
-
-#include <QString>
+#include "ui/qt_convert.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,19 +10,10 @@
 
 namespace serverbox {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 inline std::string Trimmed(std::string path)
 {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-inline std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
 }
 
 inline bool HoldsDatabase(const std::string& folder)

@@ -1,5 +1,6 @@
 #include "dataselect/forms/server_sentaku_logic.h"
 
+#include "dataselect/forms/data_sentaku_helpers.h"
 #include "db/common/accrecord.h"
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
@@ -7,25 +8,17 @@
 
 #include <cstdio>
 
-using namespace server_col;
 
 const char* const kFreeAreaName = "空き領域";
 const char* const kNewAreaName = "新しい領域";
 
 namespace {
 
-std::string Fmt2(const char* format, int a, int b)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
-
-bool Sortable(int column) { return column == Code || (column >= Name && column <= VerText); }
+bool Sortable(int column) { return column == server_col::Code || (column >= server_col::Name && column <= server_col::VerText); }
 
 }  // namespace
 
-const std::array<const char*, Count> ServerHeaderTexts = {
+const std::array<const char*, server_col::Count> ServerHeaderTexts = {
     "No", "コード", "ｸﾗｳﾄﾞ", "データ名", "会計年度", "会計期間", "データフォルダ", "バージョン", "共有",
     "共有値", "バージョン", "データ更新", "", "", "", "データステータス", "ｸﾗｳﾄﾞ", "参照専用",
 };
@@ -49,7 +42,7 @@ bool ServerHeaderClickSort(int column, int& sortColumn, bool& descending)
 
 std::string ServerHeaderText(int column, int sortColumn, bool descending)
 {
-    if (column < 0 || column >= Count) return {};
+    if (column < 0 || column >= server_col::Count) return {};
     std::string t = ServerHeaderTexts[static_cast<std::size_t>(column)];
     if (column == sortColumn && column >= 0) t += descending ? "▼" : "▲";
     return t;
@@ -58,7 +51,7 @@ std::string ServerHeaderText(int column, int sortColumn, bool descending)
 bool PassesServerFilter(const TDataListRec& row, const TDataKensakuRec& c)
 {
     if (c.DATATYPE != 0 && c.CODETYPE != 0 &&
-        Fmt2("%d%d", c.DATATYPE, c.CODETYPE) != Fmt2("%d%d", row.DATATYPE, row.CODETYPE))
+        sentaku_ui::Fmt2("%d%d", c.DATATYPE, c.CODETYPE) != sentaku_ui::Fmt2("%d%d", row.DATATYPE, row.CODETYPE))
         return false;
     if (!c.DATANAME.empty()) {
         const std::string cond = UpperCaseFullWidth(LCMapText(LCMAP_FULLWIDTH, c.DATANAME));
@@ -66,7 +59,7 @@ bool PassesServerFilter(const TDataListRec& row, const TDataKensakuRec& c)
         if (name.find(cond) == std::string::npos) return false;
     }
     if (c.TANTO != 0 && c.TANTO != row.TANTOU) return false;
-    if (!c.DATAVER.empty() && c.DATAVER != Fmt2("%d.%d", row.VER_MAJOR, row.VER_MINOR1)) return false;
+    if (!c.DATAVER.empty() && c.DATAVER != sentaku_ui::Fmt2("%d.%d", row.VER_MAJOR, row.VER_MINOR1)) return false;
     return DataCodeMatches(row.DATACODE, c.DATACODE);
 }
 
@@ -122,22 +115,22 @@ void FillServerCells(const TDataListRec& rec, int entry, int child, TServerCellA
 {
     const bool area = IsAreaName(rec.ENTTEXT);
     cells.fill(std::string());
-    cells[Code] = rec.DATACODE;
-    cells[Cloud] = rec.CLOUD == 1 ? "1" : "0";
-    cells[Name] = rec.DispName;
-    cells[Nendo] = area ? std::string() : std::to_string(rec.NENDO) + " 期";
-    cells[Kikan] = area ? std::string("～") : rec.KikanText;
-    cells[Folder] = rec.PASNAME;
-    cells[VerText] = rec.VER_TEXT;
-    cells[Share] = "0";
-    cells[ShareValue] = "0";
-    cells[UpdateLock] = std::to_string(rec.UPDATE_LOCK);
-    cells[Gassan] = std::to_string(rec.GASSAN);
-    cells[Entry] = std::to_string(entry);
-    cells[Child] = std::to_string(child);
-    cells[Status] = std::to_string(rec.DATA_STATUS);
-    cells[CloudFlag] = std::to_string(rec.CLOUD);
-    cells[ReadOnly] = std::to_string(rec.READ_ONLY);
+    cells[server_col::Code] = rec.DATACODE;
+    cells[server_col::Cloud] = rec.CLOUD == 1 ? "1" : "0";
+    cells[server_col::Name] = rec.DispName;
+    cells[server_col::Nendo] = area ? std::string() : std::to_string(rec.NENDO) + " 期";
+    cells[server_col::Kikan] = area ? std::string("～") : rec.KikanText;
+    cells[server_col::Folder] = rec.PASNAME;
+    cells[server_col::VerText] = rec.VER_TEXT;
+    cells[server_col::Share] = "0";
+    cells[server_col::ShareValue] = "0";
+    cells[server_col::UpdateLock] = std::to_string(rec.UPDATE_LOCK);
+    cells[server_col::Gassan] = std::to_string(rec.GASSAN);
+    cells[server_col::Entry] = std::to_string(entry);
+    cells[server_col::Child] = std::to_string(child);
+    cells[server_col::Status] = std::to_string(rec.DATA_STATUS);
+    cells[server_col::CloudFlag] = std::to_string(rec.CLOUD);
+    cells[server_col::ReadOnly] = std::to_string(rec.READ_ONLY);
 }
 
 TServerKeyResult ServerKeyCaptions(const TServerKeyInput& in)

@@ -18,6 +18,7 @@
 #include "db/common/utils_files.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
+#include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
 #include "platform/dialogs.h"
@@ -33,8 +34,6 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-using namespace server_col;
-using namespace serverbox;
 
 // ---- copy and paste ----
 
@@ -68,10 +67,10 @@ void TServerSentakuBox::CopyPaste()
             UpdateKeyCaptions();
             return;
         }
-        CopySourcePath = Trimmed(rec->PASNAME);
+        CopySourcePath = serverbox::Trimmed(rec->PASNAME);
         CopySourceRow = *rec;
         CopySourceRow.ENTTEXT = CopySourceRow.DispName = CopyNameOf(rec->ENTTEXT);
-        CopySourceIndex = ToInt(Cell(row, Entry));
+        CopySourceIndex = serverbox::ToInt(Cell(row, server_col::Entry));
         SetStatus(CopySourcePath, 6);
         return;
     }
@@ -79,7 +78,7 @@ void TServerSentakuBox::CopyPaste()
     try {
         Paste(row);
     } catch (const std::exception& e) {
-        Warn(e.what());
+        serverbox::Warn(e.what());
     }
     SetStatus(source, 1);
 }
@@ -88,10 +87,10 @@ void TServerSentakuBox::Paste(int row)
 {
     TDataListRec* rec = RecOf(row);
     if (!rec) return;
-    const std::string dest = Trimmed(rec->PASNAME);
+    const std::string dest = serverbox::Trimmed(rec->PASNAME);
     if (dest == CopySourcePath) return;
     if (cloudOffered_ && rec->CLOUD == 1) {
-        Inform("クラウドシェアデータのため貼り付け処理は行えません。");
+        serverbox::Inform("クラウドシェアデータのため貼り付け処理は行えません。");
         return;
     }
     const Byte s = CheckDataFolder(dest, false, true);
@@ -125,7 +124,7 @@ void TServerSentakuBox::Paste(int row)
     }
     progress.Execute(this);
 
-    const int entryIndex = ToInt(Cell(row, Entry));
+    const int entryIndex = serverbox::ToInt(Cell(row, server_col::Entry));
     const bool childDest = rec->GASSAN == gkBunsan;
     const bool combinedDest = rec->GASSAN == gkGassan || rec->GASSAN == gkHonshi;
     SetStatus(dest, 7);
@@ -177,27 +176,27 @@ void TServerSentakuBox::Paste(int row)
     LoadList(false);
     ShowList(-1);
     const int pasted = FindFolderRow(dest);
-    if (pasted >= 0) SelectGridRow(pasted, Name);
+    if (pasted >= 0) SelectGridRow(pasted, server_col::Name);
 }
 
 bool TServerSentakuBox::VerifyDataMatch(const std::string& action, const std::string& source, const std::string& dest)
 {
     if (source.empty()) {
-        Warn(action + "処理元のデータパスが不正です。\r");
+        serverbox::Warn(action + "処理元のデータパスが不正です。\r");
         return false;
     }
     if (dest.empty()) {
-        Warn(action + "処理先のデータパスが不正です。\r");
+        serverbox::Warn(action + "処理先のデータパスが不正です。\r");
         return false;
     }
-    if (!IsFolder(dest)) {
+    if (!serverbox::IsFolder(dest)) {
         try {
             EnsureDirectory(dest);
         } catch (...) {
         }
         return true;
     }
-    if (!HoldsDatabase(dest)) return true;
+    if (!serverbox::HoldsDatabase(dest)) return true;
     TDataInfomationRec s, d;
     info_->InitDataInfoRec(s);
     info_->InitDataInfoRec(d);
@@ -264,7 +263,7 @@ void TServerSentakuBox::CopyChildren(int entryIndex, bool childDest)
 void TServerSentakuBox::AddArea()
 {
     if (DataRecs.size() >= static_cast<std::size_t>(kMaxServerAreas)) {
-        Warn("これ以上の領域追加は行えません。(最大2000件)");
+        serverbox::Warn("これ以上の領域追加は行えません。(最大2000件)");
         return;
     }
     TInputDlgBox dlg;
@@ -279,16 +278,16 @@ void TServerSentakuBox::AddArea()
     dlg.SetKeyFilter(40);
     dlg.ApplySettings(1);
     if (dlg.ShowModal() != 1) return;
-    const std::string name = Lower(TrimFullWidth(dlg.InputText));
+    const std::string name = dbhelp::AsciiLower(TrimFullWidth(dlg.InputText));
     if (name.empty()) return;
     // The name stays one folder below the shared folder.
     if (name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-        Warn(Fmt("\"%s\"の作成に失敗しました。", name));
+        serverbox::Warn(serverbox::Fmt("\"%s\"の作成に失敗しました。", name));
         return;
     }
-    const std::string folder = Trimmed(DriveFolder) + "/" + name;
-    if (IsFolder(folder)) {
-        Warn(Fmt("\"%s\"は既に作成されています。", folder));
+    const std::string folder = serverbox::Trimmed(DriveFolder) + "/" + name;
+    if (serverbox::IsFolder(folder)) {
+        serverbox::Warn(serverbox::Fmt("\"%s\"は既に作成されています。", folder));
         return;
     }
     bool made = false;
@@ -298,7 +297,7 @@ void TServerSentakuBox::AddArea()
         made = false;
     }
     if (!made) {
-        Warn(Fmt("\"%s\"の作成に失敗しました。", folder));
+        serverbox::Warn(serverbox::Fmt("\"%s\"の作成に失敗しました。", folder));
         return;
     }
     TDataSentakuRec area;
@@ -310,7 +309,7 @@ void TServerSentakuBox::AddArea()
     LoadList(false);
     ShowList(-1);
     const int row = FindFolderRow(folder);
-    if (row >= 0) SelectGridRow(row, Name);
+    if (row >= 0) SelectGridRow(row, server_col::Name);
     PerfectGrid1->setFocus();
 }
 
@@ -318,9 +317,9 @@ void TServerSentakuBox::DeleteData(bool report)
 {
     const int row = CurrentRow();
     TDataListRec* rec = RecOf(row);
-    if (!rec || Cell(row, Gassan) == "10") return;
+    if (!rec || Cell(row, server_col::Gassan) == "10") return;
     if (cloudOffered_ && rec->CLOUD == 1) {
-        Inform("クラウドシェアデータのため削除処理は行えません。");
+        serverbox::Inform("クラウドシェアデータのため削除処理は行えません。");
         return;
     }
     const Byte s = CheckDataFolder(rec->PASNAME, false, true);
@@ -331,11 +330,11 @@ void TServerSentakuBox::DeleteData(bool report)
     box.Caption = "データの削除";
     box.MainText = "選択中のデータを削除します。";
     box.MainColor = clRed;
-    box.Lines = {"【データ名】", "　" + Cell(row, Name), "", "【会計期間】", "　" + Cell(row, Kikan), "",
-                 "【データフォルダ】", "　" + Cell(row, Folder)};
+    box.Lines = {"【データ名】", "　" + Cell(row, server_col::Name), "", "【会計期間】", "　" + Cell(row, server_col::Kikan), "",
+                 "【データフォルダ】", "　" + Cell(row, server_col::Folder)};
     box.AgreeCaption = "データの削除に同意します";
     if (ShowMessageBox(box) != 1) return;
-    const bool removed = ShellDelete(Trimmed(rec->PASNAME), FO_DELETE, false, true);
+    const bool removed = ShellDelete(serverbox::Trimmed(rec->PASNAME), FO_DELETE, false, true);
     RebuildList();
     if (!removed && report) platform::MessageDlg("データの削除に失敗しました。\r削除処理を中止しました。",
                                                  platform::MsgType::Error, platform::mbYes);
@@ -344,7 +343,7 @@ void TServerSentakuBox::DeleteData(bool report)
 void TServerSentakuBox::PrintList()
 {
     if (GridRowCount() == 0) {
-        Inform("共有データリストが表示されていません。");
+        serverbox::Inform("共有データリストが表示されていません。");
         return;
     }
     PrintDataListWithDialog(this,
@@ -376,7 +375,7 @@ void TServerSentakuBox::btnDataInfoClick()
         if (syosai_->StatusClear) {
             rec->DATALOCK = 0;
             SetStatus(rec->PASNAME, 1);
-            GridModel->Rows[static_cast<std::size_t>(row)].Cells[ShareValue] = "0";
+            GridModel->Rows[static_cast<std::size_t>(row)].Cells[server_col::ShareValue] = "0";
             GridModel->RowsChanged(row, row);
         }
         ctl_->UpdateServerDataListRecord(*rec, 1, true);
@@ -450,10 +449,10 @@ void TServerSentakuBox::btnMountClick()
     // Adding a share root stands in for mapping a network drive.
     std::string chosen;
     if (DesktopHost().BrowseFolder("共有フォルダのあるフォルダを選択して下さい。", "", "", chosen)) {
-        std::string folder = Trimmed(chosen);
+        std::string folder = serverbox::Trimmed(chosen);
         // The shared folder itself chosen: its parent is the root.
         const fs::path p(folder);
-        if (Lower(p.filename().string()) == Lower(AccShareDir) && p.has_parent_path())
+        if (dbhelp::AsciiLower(p.filename().string()) == dbhelp::AsciiLower(AccShareDir) && p.has_parent_path())
             folder = p.parent_path().string();
         std::string key;
         if (!platform::AddShareRoot(folder, key)) {

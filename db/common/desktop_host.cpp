@@ -2,7 +2,7 @@
 
 namespace {
 
-std::shared_ptr<IDesktopHost>& Current()
+std::shared_ptr<IDesktopHost>& CurrentDesktopHost()
 {
     static std::shared_ptr<IDesktopHost> host = std::make_shared<IDesktopHost>();
     return host;
@@ -10,11 +10,11 @@ std::shared_ptr<IDesktopHost>& Current()
 
 }  // namespace
 
-IDesktopHost& DesktopHost() { return *Current(); }
+IDesktopHost& DesktopHost() { return *CurrentDesktopHost(); }
 
 std::shared_ptr<IDesktopHost> SetDesktopHost(std::shared_ptr<IDesktopHost> host)
 {
-    std::shared_ptr<IDesktopHost> previous = Current();
-    Current() = host ? std::move(host) : std::make_shared<IDesktopHost>();
+    std::shared_ptr<IDesktopHost> previous = CurrentDesktopHost();
+    CurrentDesktopHost() = host ? std::move(host) : std::make_shared<IDesktopHost>();
     return previous;
 }

@@ -107,7 +107,7 @@ public:
     }
 };
 
-std::shared_ptr<IMessageBoxHost>& Current()
+std::shared_ptr<IMessageBoxHost>& CurrentMessageBoxHost()
 {
     static std::shared_ptr<IMessageBoxHost> host = std::make_shared<ConsoleHost>();
     return host;
@@ -184,12 +184,12 @@ void InitMessageInfo(TMessageInfoRec& info)
     info.Lines.clear();
 }
 
-IMessageBoxHost& MessageBoxHost() { return *Current(); }
+IMessageBoxHost& MessageBoxHost() { return *CurrentMessageBoxHost(); }
 
 std::shared_ptr<IMessageBoxHost> SetMessageBoxHost(std::shared_ptr<IMessageBoxHost> host)
 {
-    auto previous = Current();
-    Current() = host ? std::move(host) : std::make_shared<ConsoleHost>();
+    auto previous = CurrentMessageBoxHost();
+    CurrentMessageBoxHost() = host ? std::move(host) : std::make_shared<ConsoleHost>();
     return previous;
 }
 

@@ -6,6 +6,7 @@
 #include "db/common/utils.h"
 #include "ui/form_layout.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -20,8 +21,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The memo's line breaks are carriage returns.
 QString MemoText(const std::string& s) { return Q(s).replace(QLatin1Char('\r'), QLatin1Char('\n')); }

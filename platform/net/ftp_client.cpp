@@ -1,6 +1,7 @@
 #include "platform/net/ftp_client.h"
 
 #include "platform/durable_file.h"
+#include "platform/net/curl_init.h"
 
 #include <curl/curl.h>
 
@@ -10,12 +11,6 @@
 namespace platform {
 
 namespace {
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -90,7 +85,7 @@ struct FtpClient::Impl {
 
 FtpClient::FtpClient(FtpAccount account) : impl_(std::make_unique<Impl>())
 {
-    GlobalInit();
+    CurlGlobalInit();
     impl_->account = std::move(account);
 }
 

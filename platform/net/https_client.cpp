@@ -1,17 +1,13 @@
 #include "platform/net/https_client.h"
 
+#include "platform/net/curl_init.h"
+
 #include <curl/curl.h>
 
 #include <mutex>
 
 namespace platform {
 namespace {
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::size_t Append(char* data, std::size_t size, std::size_t n, void* user)
 {
@@ -42,7 +38,7 @@ bool ConnectFailure(CURLcode rc)
 
 HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const std::string& caFile)
 {
-    GlobalInit();
+    CurlGlobalInit();
     CURL* curl = curl_easy_init();
     if (!curl) throw NetError(NetError::Kind::Connect, "HTTPS: no curl handle");
     HttpsAnswer answer;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 bool GetShellFolderPath(int csidl, std::string& path)
@@ -62,6 +63,12 @@ void WriteKestraneLog(std::string_view text)
 void WriteKestraneError(std::string_view tag, std::string_view message)
 {
     WriteKestraneLog(std::string(tag) + ":" + std::string(message));
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 double StrToFloatZero(std::string_view text)

@@ -24,6 +24,9 @@ void WriteKestraneError(std::string_view tag, std::string_view message);
 // Full path of the log file.
 std::string KestraneLogFile();
 
+// A regular file at path (false for an empty path).
+bool FileExists(const std::string& path);
+
 // The number in text, 0 when it is none.
 double StrToFloatZero(std::string_view text);
 

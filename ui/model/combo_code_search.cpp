@@ -4,16 +4,9 @@
 
 #include "platform/sjis.h"
 #include "ui/model/halvex_edit_model.h"
+#include "ui/model/trim_blanks.h"
 
 namespace {
-
-std::string Trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
@@ -41,7 +34,7 @@ ComboCodeSearchResult ComboCodeSearch(const std::vector<std::string>& items, int
         std::size_t p = t.find(ToU32(keyTerm));
         if (p != std::u32string::npos && p <= n) n = p;
     }
-    r.code = Trim(ToUtf8(t.substr(0, n)));
+    r.code = TrimSpacesAndTabs(ToUtf8(t.substr(0, n)));
     const int count = static_cast<int>(items.size());
     const int start = (current >= 0 && current < count) ? current : 0;
     for (int k = 0; k < count; ++k) {

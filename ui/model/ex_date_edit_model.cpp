@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/dialogs.h"
+#include "ui/model/trim_blanks.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ const char* const kMsgBefore1873 = "1873年01月01日(明治6年01月01日)よ�
 const char* const kMsgNoEra = "2999年以降は元号に変換できません．　　";
 const char* const kMsgBadDate = "日付が正しくありません（変換できません）．　　";
 const char* const kMsgBadDateTime = "日付または時刻が正しくありません．　　";
-
-std::string Trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // Digits only (what the fields accept from the keyboard); false for anything else.
 bool ParseNumber(const std::string& s, int& out)
@@ -288,7 +282,7 @@ TExDateCheck THalvexExDateEditModel::ValidateParts()
     // 1. Trimmed texts; hidden parts stand for the first day and midnight.
     std::array<std::string, kExDatePartCount> t;
     for (int p = dpYear; p <= dpSecond; ++p)
-        t[p] = PartShown(static_cast<TExDatePart>(p)) ? Trim(texts_[p]) : std::string();
+        t[p] = PartShown(static_cast<TExDatePart>(p)) ? TrimSpacesAndTabs(texts_[p]) : std::string();
     if (!s.month) t[dpMonth] = "1";
     if (!s.day) t[dpDay] = "1";
     if (!s.hour) t[dpHour] = "0";
