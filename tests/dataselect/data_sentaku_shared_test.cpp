@@ -27,21 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Boxes : public IMessageBoxHost {
-public:
-    std::vector<TMessageInfoRec> box1;
-    std::vector<TMessage2InfoRec> box2;
-    int ShowMessageBox2(TMessage2InfoRec& info) override
-    {
-        box2.push_back(info);
-        return 1;
-    }
-    int ShowMessageBox(TMessageInfoRec& info) override
-    {
-        box1.push_back(info);
-        return 1;
-    }
-};
+using Boxes = RecordingMessageBoxes;
 
 // A data-list row's version, kind, state and data place.
 struct Extra {

@@ -18,21 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Boxes : public IMessageBoxHost {
+class Boxes : public RecordingMessageBoxes {
 public:
-    std::vector<TMessageInfoRec> box1;
-    std::vector<TMessage2InfoRec> box2;
-    int answer1 = 1, answer2 = 1;
-    int ShowMessageBox2(TMessage2InfoRec& info) override
-    {
-        box2.push_back(info);
-        return answer2;
-    }
-    int ShowMessageBox(TMessageInfoRec& info) override
-    {
-        box1.push_back(info);
-        return answer1;
-    }
     // The first two lines of each framework box, "first/second".
     std::vector<std::string> Lines2() const
     {

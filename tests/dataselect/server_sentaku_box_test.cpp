@@ -28,22 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Boxes : public IMessageBoxHost {
-public:
-    std::vector<TMessage2InfoRec> box2;
-    std::vector<TMessageInfoRec> box1;
-    int answer1 = 1, answer2 = 1;
-    int ShowMessageBox2(TMessage2InfoRec& info) override
-    {
-        box2.push_back(info);
-        return answer2;
-    }
-    int ShowMessageBox(TMessageInfoRec& info) override
-    {
-        box1.push_back(info);
-        return answer1;
-    }
-};
+using Boxes = RecordingMessageBoxes;
 
 struct AreaSpec {
     std::string name;            // list name; "" writes no data set

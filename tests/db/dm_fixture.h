@@ -3,6 +3,7 @@
 // the globals reset, the data module created, and hosts that record every
 // message box and drive the input dialog.
 #include "db/common/accrecord.h"
+#include "db/common/message_dialogs.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
@@ -35,6 +36,24 @@ public:
     {
         shown.push_back({text, type, buttons});
         return platform::DefaultResult(buttons);
+    }
+};
+
+// Records every framework message box and gives the set answer.
+class RecordingMessageBoxes : public IMessageBoxHost {
+public:
+    std::vector<TMessageInfoRec> box1;
+    std::vector<TMessage2InfoRec> box2;
+    int answer1 = 1, answer2 = 1;
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        box1.push_back(info);
+        return answer1;
+    }
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        box2.push_back(info);
+        return answer2;
     }
 };
 
