@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 class TCashBookLoader {
@@ -118,3 +119,15 @@ private:
 
     int progress_ = 0;
 };
+
+// A failed step logs its text with the cause and raises the error again.
+template <typename Body>
+void TCashBookLoader::Guarded(const char* failureText, Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        AddLog(3, -100, std::string(failureText) + "原因: " + e.what());
+        throw;
+    }
+}
