@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 
 #include <functional>
+#include <set>
 #include <vector>
 
 using platform::fb::Query;
@@ -20,7 +21,8 @@ struct TCashBookLoader::ReceivedEntry {
     TDateTime HIZUKE = 0;
     int KESSAN = 0, DNUM = 0, SNUM = 0;
     std::string SCODE, KCODE, KGROUP, USERCODE, HCODE, BCODE, KNAME;
-    std::string R_KGROUP, R_USERCODE, R_HCODE, R_BCODE, R_KNAME;
+    std::string R_KGROUP, R_KCODE, R_USERCODE, R_HCODE, R_BCODE, R_KNAME;
+    bool debitKnown = true, creditKnown = true;   // the account is in the received chart
     int TAXCODE = 0, R_TAXCODE = 0;
     Currency KINGAKU, ZEIGAKU;
     int ZEIRITUNO = 0, AUTCALCU = 0, TAXCALCU = 0, OLDRATE = 0;
@@ -31,6 +33,7 @@ struct TCashBookLoader::ReceivedEntry {
 struct TCashBookLoader::Partner {
     bool found = false;
     int REC = 0, SWKNO = 0, LINKREC = 0, RESERVE1 = 0, RESERVE2 = 0, DELFLG = 0;
+    bool sharedNumber = false;   // another entry of the received data has the entry's number
 };
 
 TCashBookLoader::Partner TCashBookLoader::FindPartner(const ReceivedEntry& e, int cls)
@@ -59,12 +62,20 @@ TCashBookLoader::Partner TCashBookLoader::FindPartner(const ReceivedEntry& e, in
         if (run("WHERE (DELFLG IN (0,1)) AND (RESERVE1=:RESERVE1)",
                 [&](Query& q) { q.ParamByName("RESERVE1").SetInteger(e.REC); }))
             return p;
-        // Any version of the entry in the received data.
+        // The versions of the entry in the received data: itself and those its
+        // corrections replaced (DELFLG 2). A live or deleted entry of the same
+        // number is another entry, and the office entry linked to it not ours.
         std::string recs;
-        cashbook::ResetQuery(ReceiveIBSQL2, {"SELECT REC FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
+        cashbook::ResetQuery(ReceiveIBSQL2, {"SELECT REC,DELFLG FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
         ReceiveIBSQL2.ParamByName("SWKNO").SetInteger(e.SWKNO);
-        for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next())
-            recs += (recs.empty() ? "" : ",") + std::to_string(ReceiveIBSQL2.FieldByName("REC").AsInteger());
+        for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next()) {
+            const int rec = ReceiveIBSQL2.FieldByName("REC").AsInteger();
+            if (rec != e.REC && ReceiveIBSQL2.FieldByName("DELFLG").AsInteger() != 2) {
+                p.sharedNumber = true;
+                continue;
+            }
+            recs += (recs.empty() ? "" : ",") + std::to_string(rec);
+        }
         ReceiveIBSQL2.Close();
         run("WHERE (DELFLG IN (0,1)) AND (RESERVE1 IN (" + (recs.empty() ? std::string("-1") : recs) + "))", nullptr);
     } else {
@@ -147,7 +158,14 @@ int TCashBookLoader::WriteEntry(const ReceivedEntry& e, const Partner& p, std::s
     SwkRec.LOCALFLG = 10;
     const int result = SiwakeWrite.PutSiwake(SwkRec);
     if (result >= 0) Link(e, p);
+    else msg = result == -2 ? "訂正する仕訳は既に訂正されています。" : "訂正する仕訳は削除されています。";
     return result;
+}
+
+void TCashBookLoader::NotTaken(Byte kind, int code, const ReceivedEntry& e, const std::string& reason)
+{
+    ++notTaken_;
+    AddLog(kind, code, EntryLogText(e, -1, reason));
 }
 
 std::string TCashBookLoader::EntryLogText(const ReceivedEntry& e, int number, const std::string& text) const
@@ -172,8 +190,8 @@ void TCashBookLoader::MergeCashJournals()
 
         std::vector<ReceivedEntry> entries;
         cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT SWK.*,K1.USERCODE AS USERCODE,K2.USERCODE AS R_USERCODE FROM SIWAKE SWK",
-                              "INNER JOIN KAMOKUMST K1 ON(SWK.KCODE=K1.KCODE)",
-                              "INNER JOIN KAMOKUMST K2 ON(SWK.R_KCODE=K2.KCODE)",
+                              "LEFT JOIN KAMOKUMST K1 ON(SWK.KCODE=K1.KCODE)",
+                              "LEFT JOIN KAMOKUMST K2 ON(SWK.R_KCODE=K2.KCODE)",
                               "WHERE (SWK.DELFLG IN (0,1)) AND (SWK.TAISHAKU=1) AND ((SWK.KCODE=:KCODE OR "
                               "SWK.R_KCODE=:R_KCODE) OR (SWK.LINKREC>0))",
                               "ORDER BY SWK.HIZUKE,SWK.KESSAN,SWK.SWKNO"});
@@ -202,6 +220,7 @@ void TCashBookLoader::MergeCashJournals()
             e.KNAME = S("KNAME");
             e.TAXCODE = I("TAXCODE");
             e.R_KGROUP = S("R_KGROUP");
+            e.R_KCODE = S("R_KCODE");
             e.R_USERCODE = S("R_USERCODE");
             e.R_HCODE = S("R_HCODE");
             e.R_BCODE = S("R_BCODE");
@@ -219,18 +238,25 @@ void TCashBookLoader::MergeCashJournals()
             e.AO_COMMENT = S("AO_COMMENT");
             e.FUSEN1 = I("FUSEN1");
             e.FUSEN2 = I("FUSEN2");
+            e.debitKnown = !q.FieldByName("USERCODE").IsNull();
+            e.creditKnown = !q.FieldByName("R_USERCODE").IsNull();
             entries.push_back(std::move(e));
         }
         ReceiveIBSQL1.Close();
 
+        std::set<int> numbersSeen;   // entry numbers of the received entries gone through
         for (const ReceivedEntry& e : entries) {
+            const bool numberSeen = !numbersSeen.insert(e.SWKNO).second;
             if (e.SCODE != SiwakeWrite.SisetuCode) SiwakeWrite.SetSisetuCode(e.SCODE);
             int cls = 0;
             if (e.DELFLG == 0 && e.RESERVE1 == 0) cls = 'A';
             else if (e.DELFLG == 1 && e.RESERVE1 == 0) cls = 'B';
             else if (e.DELFLG == 0 && e.RESERVE1 > 0) cls = 'C';
             else if (e.DELFLG == 1 && e.RESERVE1 > 0) cls = 'D';
-            else continue;
+            if (cls == 0) {
+                NotTaken(2, 14, e, "連携情報が正しくないため、取り込みませんでした。");
+                continue;
+            }
             const Partner p = FindPartner(e, cls);
 
             if (cls == 'A' || cls == 'C') {
@@ -242,6 +268,14 @@ void TCashBookLoader::MergeCashJournals()
                         SiwakeWrite.GetSiwake(SwkRec, p.REC);
                         Link(e, p);
                     }
+                    continue;
+                }
+                // An account the received chart lacks cannot be booked.
+                if (!e.debitKnown || !e.creditKnown) {
+                    const bool debit = !e.debitKnown;
+                    NotTaken(3, -111, e,
+                             cashbook::Fmt("受信データの科目に%sの科目コード(%s)が見つかりません。",
+                                           {debit ? "借方" : "貸方", debit ? e.KCODE : e.R_KCODE}));
                     continue;
                 }
                 const bool revived = p.found && p.DELFLG == 1;
@@ -265,7 +299,12 @@ void TCashBookLoader::MergeCashJournals()
                 if (result == 0 && (revived || SwkRec.REC != recBefore))
                     AddLog(2, 11, EntryLogText(e, SwkRec.SWKREC, "受信データの訂正仕訳が優先されました。"));
                 else if (result < 0)
-                    AddLog(3, -111, EntryLogText(e, -1, msg));
+                    NotTaken(3, -111, e, msg);
+                else if (result > 0 && p.sharedNumber && numberSeen)
+                    AddLog(2, 13,
+                           EntryLogText(e, SwkRec.SWKREC,
+                                        cashbook::Fmt("受信データの仕訳番号(%d)が他の仕訳と重なっていたため、別の仕訳として取り込みました。",
+                                                      {std::to_string(e.SWKNO)})));
             } else {
                 if (!p.found || p.DELFLG != 0) continue;
                 SiwakeWrite.InitSiwakeRec(SwkRec, 0, 0);
@@ -274,7 +313,7 @@ void TCashBookLoader::MergeCashJournals()
                 int code = 0;
                 std::string msg;
                 if (!SiwakeWrite.TestDelete(SwkRec, code, msg)) {
-                    AddLog(3, -111, EntryLogText(e, -1, msg));
+                    NotTaken(3, -111, e, msg);
                     continue;
                 }
                 TakeBooking(e);

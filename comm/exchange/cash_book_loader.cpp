@@ -203,6 +203,7 @@ void TCashBookLoader::RunMerge()
     Log.clear();
     if (OnLogCleared) OnLogCleared();
     progress_ = 0;
+    notTaken_ = 0;
     Step("準備中です…");
     if (OnProgress) OnProgress(0, kProgressMax);
 
@@ -320,8 +321,9 @@ void TCashBookLoader::RunMerge()
 
 void TCashBookLoader::MakeSummary()
 {
+    const std::string count = std::to_string(notTaken_);
     if (Result < 0) {
-        AddLog(3, -100, "取り込み処理を中止しました。");
+        AddLog(3, -100, "取り込み処理を中止しました。" + (notTaken_ ? " （取り込めない仕訳: " + count + "件）" : ""));
         return;
     }
     std::string text = "取り込み処理が成功しました。";
@@ -330,6 +332,7 @@ void TCashBookLoader::MakeSummary()
             text += " （次回の送信時は、マスター送信を行って下さい。）";
             break;
         }
+    if (notTaken_) text += " （取り込まなかった仕訳: " + count + "件）";
     AddLog(1, 1, text);
 }
 
