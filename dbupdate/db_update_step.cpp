@@ -140,9 +140,36 @@ std::string SqlQuoted(const std::string& text)
     return out;
 }
 
+std::string DbUpdateCommentText(const std::string& text)
+{
+    // A blank between '*' and '/' either way, so that nothing closes or opens a
+    // comment; line breaks and other control characters become blanks.
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if (!out.empty() && ((out.back() == '*' && c == '/') || (out.back() == '/' && c == '*'))) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
 std::string DbUpdateCommentLine(TDateTime now)
 {
-    return "/* " + TimeText(now) + "," + SystemDef.ComputerName + "," + std::to_string(SystemDef.OpCode) + " */";
+    return "/* " + TimeText(now) + "," + DbUpdateCommentText(SystemDef.ComputerName) + "," +
+           std::to_string(SystemDef.OpCode) + " */";
+}
+
+std::string DbUpdateDatabasePath(Byte kind)
+{
+    std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
+    if (!SystemDef.HostName.empty()) path = SystemDef.HostName + ":" + path;
+    return path;
+}
+
+bool IsqlCanConnectTo(const std::string& path)
+{
+    return path.find('\'') == std::string::npos || path.find('"') == std::string::npos;
 }
 
 // The user and password stay out: isql takes them from its environment. The
@@ -150,8 +177,7 @@ std::string DbUpdateCommentLine(TDateTime now)
 // isql cannot open, so it is written as a local path.
 std::string DbUpdateConnectLine(Byte kind)
 {
-    std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
-    if (!SystemDef.HostName.empty()) path = SystemDef.HostName + ":" + path;
+    const std::string path = DbUpdateDatabasePath(kind);
     // isql takes CONNECT's name as it stands between the quotes (a doubled
     // quote is not read as one): a name with an apostrophe goes in double quotes.
     if (path.find('\'') != std::string::npos && path.find('"') == std::string::npos) return "CONNECT \"" + path + "\";";
@@ -301,6 +327,13 @@ int RunIsqlScript(const std::string& versionText)
 
 int ExecDbUpdateScript(const TDbUpdateStep& step)
 {
+    const std::string database = DbUpdateDatabasePath(step.Kind);
+    if (!IsqlCanConnectTo(database)) {
+        platform::ShowMessage("データベースの場所(" + database +
+                              ")に「'」と「\"」の両方が含まれているため、データベースを更新できません。\r"
+                              "フォルダー名からどちらかの記号を除いてから、もう一度実行してください。");
+        return kDbUpdateLogFailed;
+    }
     int result = kDbUpdateDone;
     const auto lines = BuildDbUpdateScript(step, platform::Now(), result);
     if (result != kDbUpdateDone) return result;

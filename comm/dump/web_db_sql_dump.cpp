@@ -125,15 +125,34 @@ std::string TWebDbSqlDump::DateText(TDateTime value)
 std::string TWebDbSqlDump::EscapeText(const std::string& text)
 {
     // UTF-8 inside: a lead or trail byte of a multi-byte character is never
-    // an ASCII backslash or quote, so working on bytes is working on characters.
+    // an ASCII byte, so working on bytes is working on characters. Besides the
+    // quotes and the backslash, the bytes the client does not carry as they
+    // are: a raw NUL stops its load, a raw CR arrives as LF.
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\'') out += "\\'";
-        else out += c;
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '"': out += "\\\""; break;
+        case '\0': out += "\\0"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\x1a': out += "\\Z"; break;
+        default: out += c; break;
+        }
     }
     return out;
+}
+
+std::string TWebDbSqlDump::QuotedName(const std::string& name)
+{
+    std::string out = "`";
+    for (char c : name) {
+        out += c;
+        if (c == '`') out += '`';
+    }
+    return out + "`";
 }
 
 std::string TWebDbSqlDump::ColorText(std::int64_t color)
@@ -216,11 +235,13 @@ void TWebDbSqlDump::WriteHeader(TDateTime start)
     WriteLine("--   mysql importline: mysql.exe -u root < \"" + DumpPath + "\"");
     WriteLine("-- ");
     WriteLine("");
-    const std::string n = "`" + DatabaseName + "`";
-    WriteLine("DROP DATABASE /*!32312 IF EXISTS*/ " + n + ";");
+    // The name in the rows' code page: the client reads the statements in it.
+    const std::string n = QuotedName(DatabaseName);
+    WriteLine("DROP DATABASE /*!32312 IF EXISTS*/ " + n + ";", true);
     WriteLine("CREATE DATABASE /*!32312 IF NOT EXISTS*/ " + n +
-              " /*!40100 DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci */;");
-    WriteLine("USE " + n + ";");
+                  " /*!40100 DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci */;",
+              true);
+    WriteLine("USE " + n + ";", true);
     WriteLine("");
 }
 
