@@ -280,6 +280,77 @@ TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
     EXPECT_FALSE(PrintEngine.DrawError.Failed);
 }
 
+// Records with numbers far beyond any page: each is drawn clipped to the page
+// and the page goes on (the green line at its end is drawn).
+TEST_F(Renderer, HugeNumbersAreDrawnClipped)
+{
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(dir / "red.bmp"), "BMP"));
+    const std::string form = Write("far.fom", "&;2147483647;2147483647;FAR;;10;;黒;OFF;;0;0;0;\r\n"
+                                              "&;0;0;行間;;;;;;;2147483647;\r\n");
+    const QRgb black = 0, redInk = qRgb(255, 0, 0) & 0xFFFFFF, blue = qRgb(0, 0, 255) & 0xFFFFFF;
+    const struct {
+        const char* name;
+        std::string records;
+        QPoint probe;   // a pixel the record paints (-1: none checked)
+        QRgb colour;
+    } cases[] = {
+        {"TEXT size", "TEXT;100;100;■;;2147483647;;黒;OFF;;0;0;\n", {-1, -1}, 0},
+        {"BP/LINEB", "BP;0;0;1;0;黒;\nLINEB;2147483647;2147483647;\n", {300, 300}, black},
+        {"BP far",
+         "BP;2147483647;2147483647;1;0;黒;\nLINEB;-2147483647;-2147483647;\nLINEB;2147483647;0;\nBP;0;0;1;0;黒;\n",
+         {-1, -1}, 0},
+        {"CIRCLE", "CIRCLE;-2000000000;-2000000000;2000000000;2000000000;1;0;黒;赤;0;\n", {300, 300}, redInk},
+        {"RRECT", "RRECT;-2000000000;-2000000000;2000000000;2000000000;2147483647;2147483647;1;0;黒;青;0;\n",
+         {300, 300}, blue},
+        {"UTEXT", "UTEXT;100;100;■■■;;10;;黒;OFF;;2147483647;0;\n", {110, 110}, black},
+        {"VTEXT", "VTEXT;100;100;■■■;;10;;黒;OFF;;2147483647;0;\nVTEXT;300;100;■■;;10;;黒;OFF;;-2147483647;0;\n",
+         {110, 110}, black},
+        {"SLINE", "SLINE;500;100;300;2147483647;1;0;黒;;10;\n", {-1, -1}, 0},
+        {"BOX", "BOX;-2000000000;-2000000000;2000000000;2000000000;2147483647;0;黒;赤;0;\n", {300, 300}, redInk},
+        {"LINE", "LINE;-2147483647;300;2147483647;300;3;0;黒;\nELINE;300;-2147483647;300;2147483647;2147483647;1;黒;\n",
+         {100, 300}, black},
+        {"FRECT", "FRECT;-2147483647;-2147483647;2147483647;2147483647;赤;1;\nFRECT;0;0;2147483647;2147483647;空;2;\n",
+         {300, 300}, qRgb(0, 0, 0) & 0xFFFFFF},
+        {"MARGINS",
+         "LEFTMARGIN;2147483647;\nTOPMARGIN;-2147483647;\nTEXT;100;100;■;\nLEFTMARGIN;1;\nTOPMARGIN;1;\n",
+         {-1, -1}, 0},
+        {"MEMO", "MEMO;-2147483647;-2147483647;2147483647;2147483647;■■■;2147483647;;2147483647;;黒;\n", {-1, -1}, 0},
+        {"MARUMOJI", "MARUMOJI;300;300;2147483647;■;;2147483647;B;黒;\n", {-1, -1}, 0},
+        {"TAB", "TEXT;100;2147483647;■\t■\t■;;10;;黒;OFF;RIGHT;0;1;\n", {-1, -1}, 0},
+        {"@", "@;FAR;■\t■;0;;-2147483647;\n@;FAR;■;\n", {-1, -1}, 0},
+        {"IMAGE", "IMAGE;-2147483647;-2147483647;2147483647;2147483647;" + dir / "red.bmp" + ";1;\n", {300, 300},
+         redInk},
+    };
+    ASSERT_TRUE(HensuuYomikomi(form, 2147483647, 2147483647));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool atEnd = true;
+        const QImage img = Draw(c.records + "LINE;0;590;600;590;3;0;緑;\nE;\n", "DAT", 1.0, &atEnd);
+        EXPECT_FALSE(atEnd);
+        EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+        EXPECT_EQ(At(img, 300, 590), qRgb(0, 128, 0) & 0xFFFFFF);
+        if (c.probe.x() >= 0) {
+            EXPECT_EQ(At(img, c.probe.x(), c.probe.y()), c.colour);
+        }
+    }
+}
+
+// SLINE draws no more lines than the page holds: the lines of a count near
+// 2^31 are those of a count that just reaches the page's left side.
+TEST_F(Renderer, SeparatorLinesStopAtThePageSide)
+{
+    // line k lies left of X by k times the width of "000" plus one unit
+    const int step = 499 - FirstInkColumn(Draw("SLINE;500;100;300;1;1;0;黒;;10;\n"), 200);
+    ASSERT_GT(step, 10);
+    const QImage all = Draw("SLINE;500;100;300;2147483647;1;0;黒;;10;\n");
+    EXPECT_EQ(all, Draw("SLINE;500;100;300;600;1;0;黒;;10;\n"));
+    EXPECT_EQ(FirstInkColumn(all, 200), 499 - (499 / step) * step);   // the last line that the page holds
+    EXPECT_FALSE(AnyInk(all, QRect(500 - step, 0, 100 + step, 600)));
+    EXPECT_FALSE(AnyInk(all, QRect(0, 310, 600, 290)));
+}
+
 TEST_F(Renderer, KestraneFileOntoThePdfPrinter)
 {
     const std::vector<std::string> texts = {"消費税の申告書一覧", "第二頁の会社名株式会社", "最終頁の合計金額"};
