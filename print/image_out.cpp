@@ -2,6 +2,7 @@
 
 #include "platform/sjis.h"
 #include "print/charts.h"
+#include "print/metafile.h"
 #include "print/model/engine_state.h"
 #include "print/model/engine_utils.h"
 #include "print/model/form_variables.h"
@@ -92,12 +93,6 @@ QString FamilyOf(const std::string& name)
     const auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
     return *cache.insert(key, PrintFontFamily(key));
-}
-
-bool SupportsAnd(QPainter& canvas)
-{
-    const QPaintEngine* engine = canvas.paintEngine();
-    return engine && engine->hasFeature(QPaintEngine::RasterOpModes);
 }
 
 // UTF-8 characters of a text with their Shift-JIS widths.
@@ -678,9 +673,8 @@ void PageDrawer::Image(const PrintRecord& r)
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
     const std::string ext = UpperAscii(std::filesystem::path(file).extension().string());
     if (ext == ".WMF" || ext == ".EMF") {
-        // no metafile renderer here; no picture of this system is a metafile
-        WriteKestraneError("ImageOut.(IMAGE)", "メタファイルの画像は描画できません。<" + file + ">");
-        return;
+        const QRect box = Box(r);
+        return DrawMetafile(p_, box.left(), box.top(), box.right(), box.bottom(), file, ext == ".EMF", r.Int(6) != 0);
     }
     if (ext != ".BMP" && ext != ".JPG") return;
     QImageReader reader(Q(file), ext == ".BMP" ? "bmp" : "jpeg");
@@ -716,6 +710,12 @@ bool IsPrinterCanvas(const QPainter& canvas)
     return (device && device->devType() == QInternal::Printer) || (engine && engine->type() == QPaintEngine::Pdf);
 }
 
+bool CombinesByAnd(QPainter& canvas)
+{
+    const QPaintEngine* engine = canvas.paintEngine();
+    return engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+}
+
 void DrawDIB(QPainter& canvas, int left, int top, int right, int bottom, const std::string& tag, bool andMode,
              const QImage& picture)
 {
@@ -725,7 +725,7 @@ void DrawDIB(QPainter& canvas, int left, int top, int right, int bottom, const s
             return;
         }
         canvas.save();
-        if (andMode && SupportsAnd(canvas)) canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        if (andMode && CombinesByAnd(canvas)) canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
         canvas.drawImage(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), picture);
         canvas.restore();
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "platform/sjis.h"
 #include "print/image_out.h"
+#include "print/metafile_svg.h"
 #include "print/model/engine_state.h"
 #include "print/model/engine_utils.h"
 #include "print/model/form_variables.h"
@@ -7,12 +8,15 @@
 #include "print/print_fonts.h"
 #include "print/qt_printer_system.h"
 #include "tests/print/fake_printer.h"
+#include "tests/print/metafile_files.h"
 #include "tests/print/print_test_files.h"
 #include "tests/support/test_support.h"
 
 #include <QImage>
 #include <QMap>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSvgRenderer>
 
 #include <array>
 #include <cstdio>
@@ -250,6 +254,105 @@ TEST_F(Renderer, Pictures)
     EXPECT_EQ(At(img, 50, 250), qRgb(0, 255, 0) & 0xFFFFFF);   // AND
     EXPECT_FALSE(AnyInk(img, QRect(200, 200, 100, 100)));       // a missing picture draws nothing
     EXPECT_FALSE(PrintEngine.DrawError.Failed);
+}
+
+// WMF and EMF pictures stretched into their boxes over a yellow page: mode 0
+// copies the picture, mode 1 combines it by AND (cyan and yellow give green).
+TEST_F(Renderer, MetafilePictures)
+{
+    const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, cyan = qRgb(0, 255, 255) & 0xFFFFFF;
+    const QRgb green = qRgb(0, 255, 0) & 0xFFFFFF, yellow = qRgb(255, 255, 0) & 0xFFFFFF;
+    hxtest::WriteFileBytes(dir / "pic.wmf", TwoColourWmf());
+    hxtest::WriteFileBytes(dir / "pic.emf", TwoColourEmf());
+    for (const char* name : {"pic.wmf", "pic.emf"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir / name;
+        const QImage img = Draw("FRECT;0;0;600;600;黄;0;\nIMAGE;100;100;300;200;" + file +
+                                ";0;\nIMAGE;100;400;300;500;" + file + ";1;\n");
+        EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+        EXPECT_EQ(At(img, 150, 150), red);
+        EXPECT_EQ(At(img, 250, 150), cyan);
+        EXPECT_EQ(At(img, 150, 450), red);
+        EXPECT_EQ(At(img, 250, 450), green);
+        // nothing outside the boxes
+        for (const QPoint p : {QPoint(95, 150), QPoint(303, 150), QPoint(150, 95), QPoint(150, 203), QPoint(303, 450)})
+            EXPECT_EQ(At(img, p.x(), p.y()), yellow) << p.x() << "," << p.y();
+    }
+}
+
+// On a PDF the picture stays a drawing; without AND it is drawn over what lies below.
+TEST_F(Renderer, MetafileOntoAPdf)
+{
+    hxtest::WriteFileBytes(dir / "pic.emf", TwoColourEmf());
+    {
+        QPdfWriter pdf(QString::fromStdString(dir / "pic.pdf"));
+        pdf.setResolution(254);   // one unit per 1/10 mm
+        pdf.setPageMargins(QMarginsF());
+        QPainter painter(&pdf);
+        std::istringstream in(platform::Utf8ToSjis("FRECT;0;0;600;600;黄;0;\nIMAGE;100;100;300;200;" + dir / "pic.emf" +
+                                                   ";1;\n"));
+        ImageOut("DAT", in, painter, 254, 1.0, 1.0, 10, false, 0, 0, 0);
+    }
+    ASSERT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+    Output("pdftoppm -r 254 -png -singlefile '" + dir / "pic.pdf" + "' '" + dir / "pic" + "'");
+    const QImage page(QString::fromStdString(dir / "pic.png"));
+    ASSERT_FALSE(page.isNull());
+    // the PDF's colours come back within a step or two
+    auto near = [&](int x, int y, QRgb expected) {
+        const QColor c(page.pixel(x, y)), e(expected);
+        return std::abs(c.red() - e.red()) + std::abs(c.green() - e.green()) + std::abs(c.blue() - e.blue()) < 8;
+    };
+    EXPECT_TRUE(near(150, 150, qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(250, 150, qRgb(0, 255, 255)));
+    EXPECT_TRUE(near(305, 150, qRgb(255, 255, 0)));   // clipped to its box
+    EXPECT_TRUE(near(150, 205, qRgb(255, 255, 0)));
+}
+
+// A picture the library cannot read is the page's recorded error, as a broken BMP.
+TEST_F(Renderer, BrokenMetafileIsRecorded)
+{
+    const std::string emf = TwoColourEmf();
+    std::string badRecord = emf;
+    badRecord.replace(92, 4, std::string(4, '\0'));   // the first record after the header is 0 bytes long
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"junk.wmf", "this is no metafile at all"},
+        {"cut.wmf", TwoColourWmf().substr(0, 60)},
+        {"junk.emf", "this is no metafile at all"},
+        {"cut.emf", emf.substr(0, emf.size() - 30)},
+        {"record.emf", badRecord},
+        {"empty.emf", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(KestraneLogFile());
+        hxtest::WriteFileBytes(dir / c.name, c.bytes);
+        bool atEnd = false;
+        const QImage img = Draw("IMAGE;0;0;100;100;" + dir / c.name + ";0;\nLINE;0;200;500;200;3;0;黒;\nE;\n", "DAT",
+                                1.0, &atEnd);
+        EXPECT_TRUE(atEnd);
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "IMAGE");
+        EXPECT_FALSE(AnyInk(img, QRect(0, 195, 600, 10)));
+        std::ifstream log(KestraneLogFile(), std::ios::binary);
+        std::string line;
+        ASSERT_TRUE(std::getline(log, line));
+        line = platform::SjisToUtf8(line);
+        EXPECT_TRUE(std::regex_search(line, std::regex(std::string(R"(ImageOut\.\(IMAGE\):画像ファイル<.*)") + c.name +
+                                                       ">を読み込めませんでした（.+）。")))
+            << line;
+    }
+}
+
+// Texts of a WMF are CP932 and may hold the characters XML escapes.
+TEST_F(Renderer, WmfTextsBecomeUtf8)
+{
+    const MetafileSvg svg = WmfToSvg(TwoColourWmf(platform::Utf8ToSjis("日本<&>")));
+    ASSERT_TRUE(svg.Error.empty()) << svg.Error;
+    EXPECT_NE(svg.Svg.find(">日本&lt;&amp;&gt;</text>"), std::string::npos) << svg.Svg;
+    EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(svg.Svg)).isValid());
 }
 
 TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
