@@ -26,7 +26,7 @@ std::string WmfReason(wmf_error_t error)
     case wmf_E_BadFile: return "WMFの文字に使うフォントを読み込めません。fonts-urw-base35 を入れてください";
     case wmf_E_BadFormat: return "WMFの形式ではないか、壊れています";
     case wmf_E_EOF: return "ファイルが途中で切れています";
-    default: return "WMFを描画できませんでした（libwmf のエラー " + std::to_string(static_cast<int>(error)) + "）";
+    default: return "WMFを描画できませんでした。libwmf のエラー番号 " + std::to_string(static_cast<int>(error));
     }
 }
 

@@ -277,6 +277,17 @@ TEST_F(Renderer, MetafilePictures)
         // nothing outside the boxes
         for (const QPoint p : {QPoint(95, 150), QPoint(303, 150), QPoint(150, 95), QPoint(150, 203), QPoint(303, 450)})
             EXPECT_EQ(At(img, p.x(), p.y()), yellow) << p.x() << "," << p.y();
+
+        // at 200 % the AND goes at the device's pixels: the box lies at 100-300, 100-200
+        QImage zoomed(600, 600, QImage::Format_RGB32);
+        QPainter painter(&zoomed);
+        std::istringstream in(platform::Utf8ToSjis("FRECT;0;0;300;300;黄;0;\nIMAGE;50;50;150;100;" + file + ";1;\n"));
+        ImageOut("DAT", in, painter, 254, 1.0, 1.0, 20, false, 0, 0, 0);
+        painter.end();
+        EXPECT_EQ(At(zoomed, 150, 150), red);
+        EXPECT_EQ(At(zoomed, 250, 150), green);
+        EXPECT_EQ(At(zoomed, 303, 150), yellow);
+        EXPECT_EQ(At(zoomed, 150, 95), yellow);
     }
 }
 
