@@ -143,7 +143,7 @@ bool Inside(const fs::path& path, const fs::path& root)
 std::vector<fs::path> WorkFolders() { return FolderList("HX_SERVER_WORK_DIR", kDefaultWorkDir); }
 std::vector<fs::path> DataRoots() { return FolderList("HX_SERVER_DATA_ROOTS", ""); }
 
-fs::path DatabaseFolder(const fs::path& databaseFile) { return FolderResolved(databaseFile.parent_path()); }
+fs::path DatabaseFolder(const fs::path& databaseFile) { return databaseFile.lexically_normal().parent_path(); }
 
 Caller IdentifyCaller(const fs::path& databaseFile)
 {

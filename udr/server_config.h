@@ -10,7 +10,8 @@
 //   HX_SERVER_WORK_DIR    the work folders, ':'-separated; unset: "/rideraridir/temp".
 //   HX_SERVER_DATA_ROOTS  the folders data places may lie in, ':'-separated; unset: none.
 // Paths are compared in their resolved form (links followed as the kernel
-// follows them).
+// follows them); the calling database by the name the engine gave its file
+// when it was attached, which is never resolved again.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,12 +33,13 @@ std::vector<std::filesystem::path> DataRoots();
 
 enum class Caller { Control, FileManager };
 
-// What the configuration makes of the database the engine has attached (its
-// file as the engine names it); any database it does not name is refused.
+// What the configuration makes of the database the engine has attached, by
+// its file as the engine names it (links resolved when it was attached);
+// any database the configuration does not name is refused.
 Caller IdentifyCaller(const std::filesystem::path& databaseFile);
 
-// The folder of a served database, resolved: a control database's folder is
-// one of the permitted folders.
+// The folder of that file, taken as the engine names it and never resolved
+// again: a folder replaced by a link since the attach leads nowhere new.
 std::filesystem::path DatabaseFolder(const std::filesystem::path& databaseFile);
 
 }  // namespace hxudr

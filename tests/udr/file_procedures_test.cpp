@@ -199,6 +199,40 @@ protected:
         return text ? q.FieldByName("V").AsString() : q.FieldByName("V").AsBytes();
     }
 
+    // A database of a second server user, who may do no more than create
+    // databases, with the routines (and the table of data places they read)
+    // declared as in a control database; left attached in db.
+    void MakeForeignDatabase(Database& db, const std::string& file)
+    {
+        if (GetParam() == Mode::Server) {
+            Exec("CREATE OR ALTER USER " + kOtherUser + " PASSWORD '" + kOtherPassword + "'");
+            Exec("GRANT CREATE DATABASE TO USER " + kOtherUser);
+        }
+        Name(db, file, kOtherUser, kOtherPassword);
+        db.CreateDatabase();
+        ExecOn(db, "CREATE TABLE DATAPLACEMAN (REC INTEGER NOT NULL, NAME VARCHAR(20), PATH VARCHAR(127))");
+        ExecOn(db, "CREATE PROCEDURE FILEOPERATION (MODE VARCHAR(10) CHARACTER SET NONE, "
+                   "FILEPATH1 VARCHAR(1024) CHARACTER SET NONE, FILEPATH2 VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS (WBOOL INTEGER) EXTERNAL NAME 'hxfileops!fileoperation' ENGINE UDR");
+        ExecOn(db, "CREATE PROCEDURE DIRECTORYTEST (MODE VARCHAR(10) CHARACTER SET NONE, "
+                   "FILEPATH1 VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS (WBOOL INTEGER) EXTERNAL NAME 'hxfileops!directorytest' ENGINE UDR");
+        ExecOn(db, "CREATE PROCEDURE LONGTOSHORTFILENAME (LONGNAME VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS (SHORTNAME VARCHAR(1024) CHARACTER SET NONE) "
+                   "EXTERNAL NAME 'hxfileops!longtoshortfilename' ENGINE UDR");
+        ExecOn(db, "CREATE FUNCTION SP_FILETOBLOB (FILEPATH VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS BLOB SUB_TYPE 0 EXTERNAL NAME 'hxfileops!file_to_blob' ENGINE UDR");
+    }
+    void DropForeignDatabase(Database& db)
+    {
+        db.DropDatabase();
+        if (GetParam() == Mode::Server) {
+            Exec("REVOKE CREATE DATABASE FROM USER " + kOtherUser);
+            Exec("DROP USER " + kOtherUser);
+        }
+    }
+    const std::string kOtherUser = "HXOTHER", kOtherPassword = "o7x2k9q4";
+
     hxtest::TempDir dir_{"hx-udr"};
     std::string sysDir_, place_, outside_;
     Database def_;
@@ -471,11 +505,6 @@ TEST_P(FileProcedures, RoutinesDeclaredInAnotherDatabaseAreRefused)
     hxtest::TempDir other{"hx-udr-other"};
     const bool server = GetParam() == Mode::Server;
     const std::string folder = server ? Server().RootFolder() : other.Path();
-    const std::string user = "HXOTHER", password = "o7x2k9q4";
-    if (server) {
-        Exec("CREATE OR ALTER USER " + user + " PASSWORD '" + password + "'");
-        Exec("GRANT CREATE DATABASE TO USER " + user);
-    }
     const std::string secret = folder + "/secret.txt";
     WriteText(secret, "secret");
     WriteText(folder + "/victim.txt", "victim");
@@ -487,22 +516,7 @@ TEST_P(FileProcedures, RoutinesDeclaredInAnotherDatabaseAreRefused)
     if (server) readable.push_back(folder + "/security3.fdb");
 
     Database evil;
-    Name(evil, folder + "/hxaccdef.fdb", user, password);
-    evil.CreateDatabase();
-    // The routines, and the table of data places they read, as in a control database.
-    ExecOn(evil, "CREATE TABLE DATAPLACEMAN (REC INTEGER NOT NULL, NAME VARCHAR(20), PATH VARCHAR(127))");
-    ExecOn(evil, "CREATE PROCEDURE FILEOPERATION (MODE VARCHAR(10) CHARACTER SET NONE, "
-                 "FILEPATH1 VARCHAR(1024) CHARACTER SET NONE, FILEPATH2 VARCHAR(1024) CHARACTER SET NONE) "
-                 "RETURNS (WBOOL INTEGER) EXTERNAL NAME 'hxfileops!fileoperation' ENGINE UDR");
-    ExecOn(evil, "CREATE PROCEDURE DIRECTORYTEST (MODE VARCHAR(10) CHARACTER SET NONE, "
-                 "FILEPATH1 VARCHAR(1024) CHARACTER SET NONE) "
-                 "RETURNS (WBOOL INTEGER) EXTERNAL NAME 'hxfileops!directorytest' ENGINE UDR");
-    ExecOn(evil, "CREATE PROCEDURE LONGTOSHORTFILENAME (LONGNAME VARCHAR(1024) CHARACTER SET NONE) "
-                 "RETURNS (SHORTNAME VARCHAR(1024) CHARACTER SET NONE) "
-                 "EXTERNAL NAME 'hxfileops!longtoshortfilename' ENGINE UDR");
-    ExecOn(evil, "CREATE FUNCTION SP_FILETOBLOB (FILEPATH VARCHAR(1024) CHARACTER SET NONE) "
-                 "RETURNS BLOB SUB_TYPE 0 EXTERNAL NAME 'hxfileops!file_to_blob' ENGINE UDR");
-
+    MakeForeignDatabase(evil, folder + "/hxaccdef.fdb");
     const struct {
         std::string mode, p1, p2;
         bool dir;
@@ -524,11 +538,7 @@ TEST_P(FileProcedures, RoutinesDeclaredInAnotherDatabaseAreRefused)
         EXPECT_THROW(FileToBlobOn(evil, p), FbError);
         EXPECT_THROW(ShortNameOn(evil, p), FbError);
     }
-    evil.DropDatabase();
-    if (server) {
-        Exec("REVOKE CREATE DATABASE FROM USER " + user);
-        Exec("DROP USER " + user);
-    }
+    DropForeignDatabase(evil);
     EXPECT_EQ(hxtest::ReadFileBytes(secret), "secret");
     EXPECT_EQ(hxtest::ReadFileBytes(folder + "/victim.txt"), "victim");
     EXPECT_EQ(hxtest::ReadFileBytes(folder + "/keep/file.txt"), "kept");
@@ -537,6 +547,30 @@ TEST_P(FileProcedures, RoutinesDeclaredInAnotherDatabaseAreRefused)
     EXPECT_FALSE(fs::exists(WorkDir() + "/stolen"));
     for (const char* name : {"keep", "victim.txt", "secret.txt"}) fs::remove_all(folder + "/" + name);
     fs::remove(WorkDir() + "/work.txt");
+}
+
+// Such a database made in a folder of its own, whose folder is then replaced by
+// a link to the control database's folder while it stays attached: it is still
+// the database it was, and is served no more than before.
+TEST_P(FileProcedures, AForeignDatabaseWhoseFolderBecomesALinkIsStillRefused)
+{
+    hxtest::TempDir other{"hx-udr-other"};
+    const std::string folder = other.Path();
+    WriteText(sysDir_ + "/src.txt", "src");
+    Database evil;
+    MakeForeignDatabase(evil, folder + "/hxaccdef.fdb");
+    fs::rename(folder, folder + ".real");
+    fs::create_directory_symlink(sysDir_, folder);
+    EXPECT_THROW(CallOn(evil, "FEXIST", sysDir_ + "/src.txt"), FbError);
+    EXPECT_THROW(CallOn(evil, "FCOPY", sysDir_ + "/hxaccdef.fdb", WorkDir() + "/stolen"), FbError);
+    EXPECT_THROW(CallOn(evil, "FDEL", sysDir_ + "/src.txt"), FbError);
+    EXPECT_THROW(CallOn(evil, "DEXIST", sysDir_, "", true), FbError);
+    EXPECT_THROW(ShortNameOn(evil, sysDir_ + "/src.txt"), FbError);
+    fs::remove(folder);
+    fs::rename(folder + ".real", folder);
+    DropForeignDatabase(evil);
+    EXPECT_TRUE(fs::exists(sysDir_ + "/src.txt"));
+    EXPECT_FALSE(fs::exists(WorkDir() + "/stolen"));
 }
 
 // Which databases the routines answer to comes from HX_SERVER_CONTROL_DB of
