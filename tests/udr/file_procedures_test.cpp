@@ -49,7 +49,7 @@ const std::string& PlacesRoot()
 std::string ControlDbPattern() { return (fs::temp_directory_path() / "hx-udr-*/sys/hxaccdef.fdb").string(); }
 
 // A second work folder, on a memory file system where there is one: a copy
-// flushes its target to disk, and the race tests copy a thousand times.
+// flushes its target to disk, and the race test copies hundreds of times.
 const std::string& FastWorkDir()
 {
     struct Dir {
@@ -456,42 +456,48 @@ void WriteAt(int dirfd, const char* name, const std::string& text)
 }
 
 // The data place's folder itself exchanged, name for name, with a link to a
-// folder outside while the routines copy out of the place and delete in it:
-// the place is reached from the permitted folder's handle, its own name
-// included, never through the link.
+// folder outside while the routines copy out of the place, delete in it and
+// copy into it: the place is reached from "/" by handle, its own name
+// included, never through the link, so nothing outside is read, deleted or
+// written.
 TEST_P(FileProcedures, ThePlaceItselfSwappedForALinkLeadsNowhere)
 {
     const std::string alt = dir_.Path() + "/place-alt";
     fs::create_symlink(outside_, alt);
     WriteText(outside_ + "/x", "outside");
     WriteText(outside_ + "/secret", "outside");
+    const std::string got = FastWorkDir() + "/got", give = FastWorkDir() + "/give";
+    WriteText(give, "given");
     NameExchange swap(place_, alt);
     if (!swap.Works()) GTEST_SKIP() << "this file system cannot exchange two names (" << swap.Error() << ")";
     swap.Start();
-    const std::string got = FastWorkDir() + "/got";
     int reached = 0, leaked = 0;
     for (int round = 0; round < 1000 && leaked == 0 && fs::exists(outside_ + "/x"); ++round) {
         WriteAt(swap.Folder(), "x", "inside");
         WriteAt(swap.Folder(), "secret", "inside");
         try {
-            if (Call("FCOPY", place_ + "/secret", got) == 1) {
-                ++reached;
-                if (hxtest::ReadFileBytes(got) != "inside") ++leaked;
+            switch (round % 3) {
+            case 0:
+                if (Call("FCOPY", place_ + "/secret", got) == 1) {
+                    ++reached;
+                    if (hxtest::ReadFileBytes(got) != "inside") ++leaked;
+                }
+                break;
+            case 1: reached += Call("FDEL", place_ + "/x"); break;
+            default: reached += Call("FCOPY", give, place_ + "/planted"); break;
             }
         } catch (const FbError&) {
             // refused: the place was the link when it was checked
         }
-        try {
-            reached += Call("FDEL", place_ + "/x");
-        } catch (const FbError&) {
-        }
     }
     swap.Stop();
     fs::remove(got);
+    fs::remove(give);
     EXPECT_EQ(leaked, 0) << "a file outside was copied out through the link";
     ASSERT_TRUE(fs::exists(outside_ + "/x")) << "the file outside was deleted through the link";
     EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/x"), "outside");
     EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/secret"), "outside");
+    EXPECT_FALSE(fs::exists(outside_ + "/planted")) << "a file was written outside through the link";
     EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 2);
     EXPECT_GT(reached, 0) << "the place was reached too";
 }
