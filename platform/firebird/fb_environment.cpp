@@ -132,16 +132,13 @@ void ServeEmbeddedControlDatabase(const std::string& path)
     const std::lock_guard<std::mutex> lock(mutex);
     std::vector<std::string> entries;
     const std::string list = EnvValue("HX_SERVER_CONTROL_DB");
-    for (std::size_t start = 0; start <= list.size();) {
+    for (std::size_t start = 0; !list.empty() && start <= list.size();) {
         const std::size_t end = std::min(list.find(':', start), list.size());
         entries.push_back(list.substr(start, end - start));
         start = end + 1;
     }
-    if (!list.empty() && !named.empty()) {
-        const auto old = std::find(entries.begin(), entries.end(), named);
-        if (old != entries.end()) entries.erase(old);
-    }
-    if (list.empty()) entries.clear();
+    const auto old = std::find(entries.begin(), entries.end(), named);
+    if (!named.empty() && old != entries.end()) entries.erase(old);
     named.clear();
     if (std::find(entries.begin(), entries.end(), path) == entries.end()) {
         entries.push_back(path);
