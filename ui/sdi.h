@@ -24,6 +24,7 @@
 #include "platform/firebird/query.h"
 #include "ui/form_layout.h"
 
+class QKeyEvent;
 class QTableView;
 class TxPlButton;
 
@@ -154,6 +155,14 @@ private:
     bool dialogBorder_ = true;
     bool closing_ = false;
     bool screenCenter_ = false;
-    bool skipAtForm_ = false;
+    // The key release the form handled last and the control it reached first.
+    struct TKeyUpSeen {
+        const QKeyEvent* Event = nullptr;
+        int Key = 0;
+        quint64 Timestamp = 0;
+        QPointer<QObject> Receiver;
+        // The same release delivered again to a parent of its first receiver.
+        bool IsPropagationOf(const QKeyEvent* e, const QObject* watched) const;
+    } keyUpSeen_;
     QMetaObject::Connection focusConnection_;
 };

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
 
 #include <filesystem>
 
@@ -141,6 +142,24 @@ TEST_F(Syosai, ABrokenDataSetOffersOnlyTheRebuildWithTheSecondCaution)
     EXPECT_EQ(boxes_->asked[0].Lines[2].Text, "注意２）破損データの場合はデータ再構築が適正に行われない場合があります。");
     EXPECT_FALSE(box.Rebuilt);
     EXPECT_TRUE(WorkFiles(folder).empty());
+}
+
+// The key's release travels from the focused control through its group box to
+// the form: the rebuild is asked for once, wherever the focus is.
+TEST_F(Syosai, F7OnTheKeyboardAsksOnceWhereverTheFocusIs)
+{
+    const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=1\r\n[DATAINFO]\r\nVERSION1=12.0.0\r\n");
+    TDataSyosaiInfoBox& box = Open(folder);
+    box.show();
+    ASSERT_EQ(box.FKeys[6]->CaptionA().Caption().toStdString(), "F7:再構築");
+    std::size_t asked = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{box.cboxDataUpdateLock, box.txtListName, box.btnCancel}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_F7);   // answered Cancel
+        EXPECT_EQ(boxes_->asked.size(), ++asked);
+    }
+    EXPECT_FALSE(box.Rebuilt);
 }
 
 TEST_F(Syosai, ALockedDataSetShowsDashesAndCannotBeChanged)
