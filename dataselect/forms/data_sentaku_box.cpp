@@ -270,7 +270,11 @@ void TSentakuGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal
 
 // ---- grid ----
 
-TSentakuGrid::TSentakuGrid(QWidget* parent) : QTableView(parent) {}
+TSentakuGrid::TSentakuGrid(QWidget* parent) : QTableView(parent)
+{
+    // Tab and Shift+Tab go on to the dialog's other controls, not to the next cell.
+    setTabKeyNavigation(false);
+}
 
 void TSentakuGrid::UseModel(QAbstractItemModel* model)
 {
