@@ -46,4 +46,17 @@ TEST_F(SentakuBox, TabLeavesTheListForTheButtonsAndShiftTabComesBack)
     EXPECT_EQ(box->CurrentRow(), 1) << "Tab does not move the cursor of the list";
 }
 
+TEST_F(SentakuBox, TheKeyCaptionsFitTheirButtons)
+{
+    Add({1, "0001", "山田商店", 12, 0, 0, "A1"});
+    Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    for (const int row : {0, 1}) {
+        ASSERT_TRUE(box->SelectGridRow(row));
+        box->PerfectGrid1->setFocus();
+        box->UpdateKeyCaptions();
+        EXPECT_TRUE(CutCaptions(*box).isEmpty()) << row << ": " << CutCaptions(*box).join(',').toStdString();
+    }
+}
+
 }  // namespace

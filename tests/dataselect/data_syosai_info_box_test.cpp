@@ -6,6 +6,7 @@
 #include "db/common/message_dialogs.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/support/made_once.h"
+#include "tests/ui/widget_test_util.h"
 #include "tools/demo_data.h"
 #include "platform/sjis.h"
 #include "ui/halvex_edit.h"
@@ -152,6 +153,7 @@ TEST_F(Syosai, F7OnTheKeyboardAsksOnceWhereverTheFocusIs)
     TDataSyosaiInfoBox& box = Open(folder);
     box.show();
     ASSERT_EQ(box.FKeys[6]->CaptionA().Caption().toStdString(), "F7:再構築");
+    EXPECT_TRUE(CutCaptions(box).isEmpty()) << CutCaptions(box).join(',').toStdString();
     std::size_t asked = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{box.cboxDataUpdateLock, box.txtListName, box.btnCancel}) {
         SCOPED_TRACE(w->metaObject()->className());
