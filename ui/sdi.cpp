@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <stdexcept>
@@ -162,9 +164,22 @@ void TBSDI::ShowControlHint(QWidget* control, QWidget* memo)
     else if (auto* l = qobject_cast<QLabel*>(memo)) l->setText(text);
 }
 
+bool TBSDI::ShowShortHint(QWidget* control, const QHelpEvent* e)
+{
+    // A hint "short|long": the tooltip is the short half (the long one is the hint memo's).
+    const QString hint = control->toolTip();
+    if (!hint.contains(QLatin1Char('|'))) return false;
+    const QString tip = QString::fromStdString(form_placement::ShortHintText(hint.toStdString()));
+    if (tip.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(e->globalPos(), tip, control, QRect(), control->toolTipDuration());
+    return true;
+}
+
 void TBSDI::FocusChanged(QWidget* now)
 {
-    if (FHintMemo && now && now != FHintMemo && OwnsWidget(now)) ShowControlHint(now, FHintMemo);
+    if (!now || !OwnsWidget(now)) return;
+    if (FHintMemo && now != FHintMemo) ShowControlHint(now, FHintMemo);
+    FormFocusChanged(now);
 }
 
 void TBSDI::AttachOwnerWindow(QWidget* wnd)
@@ -418,7 +433,10 @@ void TBSDI::keyPressEvent(QKeyEvent* e)
 
 bool TBSDI::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::ToolTip && !ShowHint && OwnsWidget(watched)) return true;
+    if (e->type() == QEvent::ToolTip && OwnsWidget(watched)) {
+        if (!ShowHint) return true;
+        if (ShowShortHint(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(e))) return true;
+    }
     if (e->type() == QEvent::KeyPress && OwnsWidget(watched)) keyUpSeen_ = {};
     if (e->type() == QEvent::KeyRelease && isVisible() && OwnsWidget(watched)) {
         auto* k = static_cast<QKeyEvent*>(e);

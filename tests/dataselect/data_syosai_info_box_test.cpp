@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <filesystem>
 
@@ -162,6 +164,25 @@ TEST_F(Syosai, F7OnTheKeyboardAsksOnceWhereverTheFocusIs)
         EXPECT_EQ(boxes_->asked.size(), ++asked);
     }
     EXPECT_FALSE(box.Rebuilt);
+}
+
+// With hints on, a control's tooltip is the short half of its hint and the
+// hint box shows the long half when the control has the focus.
+TEST_F(Syosai, TheTooltipIsTheShortHintAndTheHintBoxTheLongOne)
+{
+    SystemDef.ShowHint = 1;
+    const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=1\r\n[DATAINFO]\r\nVERSION1=12.0.0\r\n");
+    TDataSyosaiInfoBox& box = Open(folder);
+    SystemDef.ShowHint = 0;
+    ShowActive(box);
+    box.cboxDataUpdateLock->setFocus();
+    EXPECT_EQ(box.HintArea->toPlainText().toStdString(),
+              "この項目にチェックを入れると、「データ選択」画面から古いバージョンのデータ（更新が必要なデータ）の選択を不可にします。\n※選択不可データはグレー表示されます。");
+    const QPoint at = box.cboxDataUpdateLock->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, box.cboxDataUpdateLock->mapToGlobal(at));
+    QApplication::sendEvent(box.cboxDataUpdateLock, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), "データ更新の許可／禁止を設定します。");
+    QToolTip::hideText();
 }
 
 TEST_F(Syosai, ALockedDataSetShowsDashesAndCannotBeChanged)
