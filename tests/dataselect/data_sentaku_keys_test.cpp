@@ -59,4 +59,53 @@ TEST_F(SentakuBox, TheKeyCaptionsFitTheirButtons)
     }
 }
 
+// Off the list (a tool button, the check box) the key mode is 0: F2 to F7 show
+// their bare names and do nothing; back on the list they act again, also
+// when their buttons are clicked.
+TEST_F(SentakuBox, OffTheListTheKeysAreOffAndOnItTheyActAgain)
+{
+    SystemDef.JobLevel = 9;   // no facility limits
+    SystemDef.OpCode = 100010001;
+    Add({1, "0001", "山田商店", 12, 0, 0, "A1"});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ShowActive(*box);
+    box->PerfectGrid1->setFocus();
+    ASSERT_TRUE(box->SelectGridRow(0));
+    ASSERT_EQ(box->KeyMode(), 1);
+    ASSERT_EQ(box->KeyCaption(skF5), "F5:ﾃﾞｰﾀ削除");
+    boxes_->answer1 = 2;   // the delete box is answered Cancel
+    for (QWidget* w : std::initializer_list<QWidget*>{box->btnDataInfo, box->cboxKyoyuDataAuto}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        EXPECT_EQ(box->KeyMode(), 0);
+        for (const TSentakuKey k : {skF2, skF3, skF4, skF5, skF6, skF7})
+            EXPECT_EQ(box->KeyCaption(k), BareKeyCaptions[static_cast<std::size_t>(k)]) << k;
+        box->PressKey(Qt::Key_F5);
+        EXPECT_TRUE(boxes_->box1.empty());
+    }
+    box->PerfectGrid1->setFocus();
+    EXPECT_EQ(box->KeyMode(), 1);
+    EXPECT_EQ(box->KeyCaption(skF5), "F5:ﾃﾞｰﾀ削除");
+    box->PressKey(Qt::Key_F5);
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].Caption, "データの削除");
+    QTest::mouseClick(box->FKeys[skF5], Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), box->PerfectGrid1) << "a click on a key leaves the focus on the list";
+    EXPECT_EQ(boxes_->box1.size(), 2u);
+}
+
+TEST_F(SentakuBox, AFormStyleOutsideTheKnownOnesKeepsTheDialogOnTop)
+{
+    struct Case {
+        const char* params;
+        bool onTop;
+    } cases[] = {{"SyoriType=3", false}, {"SyoriType=3\rFormStyle=2", false}, {"SyoriType=3\rFormStyle=0", false},
+                 {"SyoriType=3\rFormStyle=1", false}, {"SyoriType=3\rFormStyle=3", true}};
+    for (const Case& c : cases) {
+        TDataSentakuBox box;
+        box.SetParams(SplitProcessParams(c.params));
+        EXPECT_EQ(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop) << c.params;
+    }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ class RecordingBoxes : public IMessageBoxHost {
 public:
     std::vector<TMessage2InfoRec> box2;
     std::vector<TMessageInfoRec> box1;
+    int answer1 = 1;
     int answer2 = 1;
     int ShowMessageBox2(TMessage2InfoRec& info) override
     {
@@ -31,7 +32,7 @@ public:
     int ShowMessageBox(TMessageInfoRec& info) override
     {
         box1.push_back(info);
-        return 1;
+        return answer1;
     }
 };
 
