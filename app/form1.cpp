@@ -838,8 +838,8 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::Wizard1PageChanged(QObject*)
 {
     if (Wizard1->ActivePage() == "page2" && listDataInfo->rowCount() == 0) btnDataSentaku->setFocus();
-    // The output file is typed at once (the page's only input).
-    if (Wizard1->ActivePage() == "page4" && Edit4a) Edit4a->setFocus();
+    // The output file is typed at once (the page's only input), over the last one.
+    if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
 }
 
 void TForm1::btnDataSentakuClick()

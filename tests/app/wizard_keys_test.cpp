@@ -21,7 +21,7 @@ TEST_F(WizardPages, AfterAltNPageFourTakesTheTypedFileName)
     ShowActive(form);
     form.xKikanPanel3a->SetStno(0);
     form.xKikanPanel3a->SetEdno(8);
-    form.Edit4a->clear();
+    form.Edit4a->setText(QStringLiteral("/old/last.xml"));   // the last file, typed over
     form.Button2->setFocus();   // as after the Next of page 2
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     // A mnemonic presses its button after the button's short press animation.
