@@ -30,6 +30,7 @@
 #include "ui/key_nav.h"
 #include "ui/form_class_registry.h"
 #include "ui/sdi.h"
+#include "ui/window_activation.h"
 #include "ui/xwizard.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <array>
@@ -247,6 +249,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     formFont.setPixelSize(13);
     setFont(formFont);
     BuildPages();
+    new TActivationKeeper(this);   // the wizard takes the keys again after its dialogs
 
     // The framework's hooks first.
     MenuHostProc = MenuHostStub;
@@ -434,7 +437,9 @@ void TForm1::FirstShow()
 void TForm1::TerminateApplication()
 {
     terminating_ = true;
-    QCoreApplication::exit(0);
+    // Only a running event loop is ended: without one (the form driven
+    // directly) Qt would keep the exit and end the next dialog's loop at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 
@@ -833,6 +838,8 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::Wizard1PageChanged(QObject*)
 {
     if (Wizard1->ActivePage() == "page2" && listDataInfo->rowCount() == 0) btnDataSentaku->setFocus();
+    // The output file is typed at once (the page's only input), over the last one.
+    if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
 }
 
 void TForm1::btnDataSentakuClick()
