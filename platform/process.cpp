@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/system_error_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,7 +61,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
     const int rc = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        result.errorText = std::strerror(rc);
+        result.errorText = SystemErrorText(rc);
         return result;
     }
     int status = 0;

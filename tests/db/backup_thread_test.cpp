@@ -808,7 +808,8 @@ TEST_F(ServerWorker, TransferFailuresGiveTheirCodes)
     RunJob(*local);
     EXPECT_FALSE(local->Ok);
     EXPECT_EQ(local->ErrCode, "102");
-    EXPECT_NE(local->ErrDetail.find("バックアップファイルを書き込めません: " + sysDir_ + "/plain/hxacc.gbk"), std::string::npos)
+    EXPECT_NE(local->ErrDetail.find("バックアップファイルを書き込めません: " + sysDir_ + "/plain/hxacc.gbk（フォルダではありません）"),
+              std::string::npos)
         << local->ErrDetail;
     EXPECT_EQ(FileTransRows(), 0);
     EXPECT_FALSE(fs::exists(TBackupRestoreThread::ServerWorkFile()));
