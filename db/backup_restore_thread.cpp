@@ -281,9 +281,10 @@ void TBackupRestoreThread::CheckMyNumber()
             MyNumberClear = true;
         }
     } else if (Job == 1) {
+        // The target is only looked at: a refused restore leaves it as it was.
         Ok = true;
         TMyNumberIO io;
-        io.ReadSettings(HostName, SourcePath, "", Caption);
+        io.PeekSettings(HostName, SourcePath);
         if (io.UseMyNumber == 1 && UseMyNumber == 0) Fail("RestoreDatabase", "200", kMyNumberTarget, kRestoreStopped);
         if (UseMyNumber == 1) MyNumberAnswer = 7;
     }

@@ -382,6 +382,15 @@ void TMyNumberIO::DeleteLog(const TMyNumberLogRec& rec)
     }
 }
 
+void TMyNumberIO::TakeSettings(const std::function<TVariant(const char*, const char*, const char*)>& read)
+{
+    UseMyNumber = static_cast<std::int32_t>(read(kUse, "整数", "0").AsInteger());
+    const std::string key = TrimFullWidth(read(kKey, "文字", "").AsString());
+    if (!key.empty()) AdminPassword = MyNumberPlainForm(key);
+    const std::string value = TrimFullWidth(read(kValue, "文字", "").AsString());
+    if (!value.empty()) KeyValue = MyNumberPlainForm(value);
+}
+
 void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
                                std::string procName)
 {
@@ -392,11 +401,7 @@ void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataP
     if (!open.Ok()) return;
     TransactionScope scope(DM->IBTransactionDAT);
     try {
-        UseMyNumber = static_cast<std::int32_t>(GetAccReg(kGroup, kUse, "整数", "0").AsInteger());
-        const std::string key = TrimFullWidth(GetAccReg(kGroup, kKey, "文字", "").AsString());
-        if (!key.empty()) AdminPassword = MyNumberPlainForm(key);
-        const std::string value = TrimFullWidth(GetAccReg(kGroup, kValue, "文字", "").AsString());
-        if (!value.empty()) KeyValue = MyNumberPlainForm(value);
+        TakeSettings([](const char* code, const char* type, const char* def) { return GetAccReg(kGroup, code, type, def); });
         if (dbhelp::AsciiUpper(keyword) == "MYNUMBER_CLEAR") {
             PutAccReg(kGroup, kUse, "整数", TVariant(0));
             DeleteAccReg(kGroup, kKey);
@@ -405,6 +410,23 @@ void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataP
             MakeLogRec(LastLog, 3, procName);
             AddLog(LastLog);
         }
+        scope.Commit();
+    } catch (const std::exception& e) {
+        if (scope.Owned()) scope.Rollback();
+        ShowErrorDetail(kSettingsFailed, e.what(), platform::MsgType::Error);
+    }
+}
+
+void TMyNumberIO::PeekSettings(const std::string& host, const std::string& dataPath)
+{
+    UseMyNumber = 0;
+    AdminPassword.clear();
+    KeyValue.clear();
+    OpenWhenNeeded open(host, dataPath, true);
+    if (!open.Ok()) return;
+    TransactionScope scope(DM->IBTransactionDAT);
+    try {
+        TakeSettings([](const char* code, const char* type, const char* def) { return PeekAccReg(kGroup, code, type, def); });
         scope.Commit();
     } catch (const std::exception& e) {
         if (scope.Owned()) scope.Rollback();

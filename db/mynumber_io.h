@@ -7,10 +7,12 @@
 // the operations on a data set open it when the company connection is not
 // connected (nothing is done when the file is missing or does not open) and
 // close it again when they opened it.
+#include "db/variant.h"
 #include "platform/datetime.h"
 #include "platform/firebird/query.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,9 +76,15 @@ public:
     // clears them in the data set and logs that (kind 3, kept in LastLog).
     void ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
                       std::string procName);
+    // The same three settings, leaving the data set as it is (a missing one
+    // reads as its default and is not inserted): for a check that may refuse.
+    void PeekSettings(const std::string& host, const std::string& dataPath);
     // With UseMyNumber 1: writes the held settings back and deletes LastLog's row.
     void WriteSettings(const std::string& host, const std::string& dataPath);
 
 private:
+    // ＃USE, ＃KEY and ＃VALUE through read (code, type word, default).
+    void TakeSettings(const std::function<TVariant(const char*, const char*, const char*)>& read);
+
     platform::fb::Query query1_, query2_;
 };

@@ -399,6 +399,53 @@ TEST_F(Worker, BackupWithoutPersonalNumbersOntoManagedDataIsRefused)
     EXPECT_EQ(ReadSettingsOf(TargetDb()).use, "1");
 }
 
+// A restore that the worker refuses writes nothing into the data set it
+// would have replaced, not even the settings its check reads: a data set
+// that manages personal numbers without a password yet, and one that is in
+// use elsewhere.
+TEST_F(Worker, ARefusedRestoreLeavesTheTargetsSettingsAsTheyWere)
+{
+    auto b = BackupJob();
+    RunJob(*b);
+    ASSERT_TRUE(b->Ok);
+    hxtest::CreateCompanyDb(TargetDb());
+    PutSetting(TargetDb(), "＃USE", "整数", "1");
+    // Every row of a settings store.
+    auto settings = [&](const std::string& path) {
+        std::vector<std::string> rows;
+        platform::fb::Database db;
+        Open(db, path);
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        platform::fb::Query q(&db, &tr);
+        q.SQL.Add("SELECT AGROUP, ACODE, ATYPE, ATEXT FROM ACCREG ORDER BY AGROUP, ACODE");
+        for (q.ExecQuery(); !q.Eof(); q.Next())
+            rows.push_back(q.Fields(0).AsString() + "|" + q.Fields(1).AsString() + "|" + q.Fields(2).AsString() + "|" +
+                           q.Fields(3).AsString());
+        q.Close();
+        tr.Commit();
+        db.Close();
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::string target;
+        const char* code;
+    };
+    for (const Case& c : {Case{"managed data", TargetDb(), "200"}, Case{"data in use", CompanyDb(), "202"}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = settings(c.target);
+        platform::fb::Database other;
+        if (std::string(c.code) == "202") Open(other, c.target);
+        auto r = RestoreJob(c.target);
+        RunJob(*r);
+        if (other.Connected()) other.Close();
+        EXPECT_FALSE(r->Ok);
+        EXPECT_EQ(r->ErrCode, c.code);
+        EXPECT_EQ(settings(c.target), before);
+    }
+}
+
 TEST_F(Worker, BackupWithoutPersonalNumbersLeavesTheSourceAsItWas)
 {
     ManagePersonalNumbers(CompanyDb(), "Pw12", "値V1");
