@@ -89,6 +89,35 @@ bool BusyMarkStale(const std::string& iniPath)
     return share::BusyMarkStale(pc, at, fileTime, SystemDef.ComputerName, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
+// One state of the [DATASTS] section (STATUS or SHARE_STATUS) with its
+// holder: removed for the free state 1, the logged-on operator otherwise.
+void WriteStateKeys(const std::string& iniPath, const char* statusKey, const char* codeKey, const char* nameKey,
+                    std::uint8_t status)
+{
+    IniFile ini(iniPath);
+    ini.WriteInteger(kDatasts, statusKey, status);
+    if (status == 1) {
+        ini.DeleteKey(kDatasts, codeKey);
+        ini.DeleteKey(kDatasts, nameKey);
+    } else {
+        ini.WriteInteger(kDatasts, codeKey, SystemDef.OpCode);
+        ini.WriteString(kDatasts, nameKey, SystemDef.OpName);
+    }
+}
+
+// STATUS with its holder; the computer and the time go with STATUS 7 only.
+void WriteDataState(const std::string& iniPath, std::uint8_t status)
+{
+    WriteStateKeys(iniPath, "STATUS", "OPCODE", "OPERATOR", status);
+    if (status == 7) {
+        WriteBusyHolder(iniPath);
+    } else {
+        IniFile ini(iniPath);
+        ini.DeleteKey(kDatasts, "BUSY_PC");
+        ini.DeleteKey(kDatasts, "BUSY_TIME");
+    }
+}
+
 // The database's name without its extension ("hxacc").
 std::string DataFileStem()
 {
@@ -534,37 +563,14 @@ int TDataInfomation::ReadDataIni(const std::string& folder, TDataInfomationRec& 
 
 // ---- Writing the file -------------------------------------------------------------------
 
-void TDataInfomation::WriteStatusKeys(const std::string& folder, const char* statusKey, const char* codeKey,
-                                      const char* nameKey, std::uint8_t status)
-{
-    if (Inactive(folder)) return;
-    IniFile ini(IniFileName(folder));
-    ini.WriteInteger(kDatasts, statusKey, status);
-    if (status == 1) {
-        ini.DeleteKey(kDatasts, codeKey);
-        ini.DeleteKey(kDatasts, nameKey);
-    } else {
-        ini.WriteInteger(kDatasts, codeKey, SystemDef.OpCode);
-        ini.WriteString(kDatasts, nameKey, SystemDef.OpName);
-    }
-}
-
 void TDataInfomation::SetDataStatus(const std::string& folder, std::uint8_t status)
 {
-    WriteStatusKeys(folder, "STATUS", "OPCODE", "OPERATOR", status);
-    if (Inactive(folder)) return;
-    if (status == 7) {
-        WriteBusyHolder(IniFileName(folder));
-    } else {
-        IniFile ini(IniFileName(folder));
-        ini.DeleteKey(kDatasts, "BUSY_PC");
-        ini.DeleteKey(kDatasts, "BUSY_TIME");
-    }
+    if (!Inactive(folder)) WriteDataState(IniFileName(folder), status);
 }
 
 void TDataInfomation::SetShareStatus(const std::string& folder, std::uint8_t status)
 {
-    WriteStatusKeys(folder, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", status);
+    if (!Inactive(folder)) WriteStateKeys(IniFileName(folder), "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", status);
 }
 
 void TDataInfomation::WriteIniFile(const std::string& folder, const std::string& section, const TDataInfomationRec& rec)
@@ -702,7 +708,8 @@ bool TDataInfomation::ChangeShareStatus(const std::string& folder, std::uint8_t 
 
 // ---- Shared copies ---------------------------------------------------------------------
 
-bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string& target)
+bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string& target,
+                                    const std::function<void(const std::string&)>& arrivingIni)
 {
     const std::string stem = DataFileStem() + ".";
     const std::string iniName = DataFileStem() + ".ini";
@@ -745,6 +752,22 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
             ok = !e && copied == size && platform::SyncFileAndFolder(temp(n)) == 0;
         }
         if (!ok) {
+            removeTemps();
+            return false;
+        }
+    }
+
+    // The information file takes the state it is to have once the transfer
+    // is done, so that a transfer completed by the next access ends the same.
+    if (arrivingIni && std::find(names.begin(), names.end(), iniName) != names.end()) {
+        bool ready = false;
+        try {
+            arrivingIni(temp(iniName));
+            ready = platform::SyncFileAndFolder(temp(iniName)) == 0;
+        } catch (const std::exception&) {
+            ready = false;
+        }
+        if (!ready) {
             removeTemps();
             return false;
         }
@@ -901,8 +924,15 @@ int TDataInfomation::GetShareData(const std::string& serverFolder, const std::st
     const auto serverBefore = keepStates ? StateSnapshot(serverFolder) : std::nullopt;
     SetDataStatus(serverFolder, 7);
     bool copied = false;
+    // The local copy arrives free and taken out, as the end of a fetch leaves it.
+    std::function<void(const std::string&)> fetched;
+    if (!Inactive(localFolder))
+        fetched = [](const std::string& ini) {
+            WriteDataState(ini, 1);
+            WriteStateKeys(ini, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", 2);
+        };
     try {
-        copied = CopyDataFiles(serverFolder, localFolder);
+        copied = CopyDataFiles(serverFolder, localFolder, fetched);
     } catch (...) {
         copied = false;
     }

@@ -79,12 +79,13 @@ public:
 
 private:
     bool Inactive(const std::string& folder) const;
-    void WriteStatusKeys(const std::string& folder, const char* statusKey, const char* codeKey,
-                         const char* nameKey, std::uint8_t status);
     int ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
     // Copies the data set's files of source into target through temporary
     // names; the target's files are replaced only when every copy is complete.
-    bool CopyDataFiles(const std::string& source, const std::string& target);
+    // arrivingIni, when set, gets the information file's copy (its path)
+    // before anything of the target is replaced.
+    bool CopyDataFiles(const std::string& source, const std::string& target,
+                       const std::function<void(const std::string&)>& arrivingIni = {});
 };
 
 // The in-use mark written when the data module connects a company database
