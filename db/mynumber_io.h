@@ -7,7 +7,6 @@
 // the operations on a data set open it when the company connection is not
 // connected (nothing is done when the file is missing or does not open) and
 // close it again when they opened it.
-#include "db/variant.h"
 #include "platform/datetime.h"
 #include "platform/firebird/query.h"
 
@@ -83,8 +82,10 @@ public:
     void WriteSettings(const std::string& host, const std::string& dataPath);
 
 private:
-    // ＃USE, ＃KEY and ＃VALUE through read (code, type word, default).
-    void TakeSettings(const std::function<TVariant(const char*, const char*, const char*)>& read);
+    // Reads ＃USE, ＃KEY and ＃VALUE (inserting missing ones with their
+    // defaults, or not), then runs then in the same transaction.
+    void LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
+                      const std::function<void()>& then);
 
     platform::fb::Query query1_, query2_;
 };

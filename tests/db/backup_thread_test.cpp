@@ -410,23 +410,6 @@ TEST_F(Worker, ARefusedRestoreLeavesTheTargetsSettingsAsTheyWere)
     ASSERT_TRUE(b->Ok);
     hxtest::CreateCompanyDb(TargetDb());
     PutSetting(TargetDb(), "＃USE", "整数", "1");
-    // Every row of a settings store.
-    auto settings = [&](const std::string& path) {
-        std::vector<std::string> rows;
-        platform::fb::Database db;
-        Open(db, path);
-        platform::fb::Transaction tr(&db);
-        tr.StartTransaction();
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add("SELECT AGROUP, ACODE, ATYPE, ATEXT FROM ACCREG ORDER BY AGROUP, ACODE");
-        for (q.ExecQuery(); !q.Eof(); q.Next())
-            rows.push_back(q.Fields(0).AsString() + "|" + q.Fields(1).AsString() + "|" + q.Fields(2).AsString() + "|" +
-                           q.Fields(3).AsString());
-        q.Close();
-        tr.Commit();
-        db.Close();
-        return rows;
-    };
     struct Case {
         const char* what;
         std::string target;
@@ -434,7 +417,8 @@ TEST_F(Worker, ARefusedRestoreLeavesTheTargetsSettingsAsTheyWere)
     };
     for (const Case& c : {Case{"managed data", TargetDb(), "200"}, Case{"data in use", CompanyDb(), "202"}}) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> before = settings(c.target);
+        const int rowsBefore = Exec(c.target, "SELECT COUNT(*) AS N FROM ACCREG");
+        const Settings before = ReadSettingsOf(c.target);
         platform::fb::Database other;
         if (std::string(c.code) == "202") Open(other, c.target);
         auto r = RestoreJob(c.target);
@@ -442,7 +426,10 @@ TEST_F(Worker, ARefusedRestoreLeavesTheTargetsSettingsAsTheyWere)
         if (other.Connected()) other.Close();
         EXPECT_FALSE(r->Ok);
         EXPECT_EQ(r->ErrCode, c.code);
-        EXPECT_EQ(settings(c.target), before);
+        EXPECT_EQ(Exec(c.target, "SELECT COUNT(*) AS N FROM ACCREG"), rowsBefore);
+        const Settings after = ReadSettingsOf(c.target);
+        EXPECT_EQ(after.rows, before.rows);
+        EXPECT_EQ(after.use, before.use);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "db/data_module.h"
 #include "db/logon.h"
 #include "platform/dialogs.h"
+#include "tests/support/recording_dialog_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-class Texts : public platform::IDialogHost {
-public:
-    std::vector<std::string> shown;
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
-    {
-        shown.push_back(text);
-        return platform::DefaultResult(buttons);
-    }
-};
 
 std::string OneLine(const std::vector<std::string>& texts)
 {
@@ -52,7 +43,7 @@ int main(int argc, char** argv)
     SystemDef.GroupId = 10000;
     SystemDef.LogFolder = std::filesystem::path(argv[1]).parent_path().string();
     SystemDef.AppCaption = "連動ﾃﾞｰﾀの作成";
-    auto texts = std::make_shared<Texts>();
+    auto texts = std::make_shared<RecordingDialogHost>();
     platform::SetDialogHost(texts);
     CreateDataModule();
     TLogonLogic logon;

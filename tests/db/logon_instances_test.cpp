@@ -52,16 +52,8 @@ private:
     bool ended_ = false;
 };
 
-class LogonInstances : public LogonRoot {
+class LogonInstances : public LogonOperator10 {
 protected:
-    void SetUp() override
-    {
-        LogonRoot::SetUp();
-        MakeControlDb();
-        WriteSettings();
-        AddOperator(10, "山田太郎", "pw");
-        logic_.Create();
-    }
     // The operator's rows as computer/whose: "self" for this process, "live"
     // or "ended" for the copies, "-" for none.
     std::vector<std::string> RowsOf10(const std::map<int, std::string>& names)
@@ -80,7 +72,6 @@ protected:
         Exec("INSERT INTO LOGONUSERLIST (OPCODE, OPERATORCODE, GROUPID, PCNAME, PROCESSID) VALUES (100000010, 10, 10000, '" +
              pc + "', " + (pid == 0 ? std::string("NULL") : std::to_string(pid)) + ")");
     }
-    TLogonLogic logic_;
 };
 
 // A row already there, the logon of this instance from PC01, then this
