@@ -151,6 +151,7 @@ static std::string AlreadyLoggedOnText(int opCode, bool heldHere)
 bool TLogonLogic::RunLogonTest(int opCode, int appVersion, const std::string& password, int& num, int& loginCode,
                                int& jobLevel)
 {
+    heldHere_ = false;
     if (!DM->IBTransactionDEF.InTransaction()) DM->IBTransactionDEF.StartTransaction();
     Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
     q.SQL.Add("SELECT NUM,LOGINCODE,JOBLEVEL FROM LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
@@ -169,7 +170,6 @@ bool TLogonLogic::RunLogonTest(int opCode, int appVersion, const std::string& pa
     q.ExecQuery();
     num = -1;
     loginCode = jobLevel = 0;
-    heldHere_ = false;
     if (!q.Eof()) {
         num = q.FieldByName("NUM").AsInteger();
         loginCode = q.FieldByName("LOGINCODE").AsInteger();
