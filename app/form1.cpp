@@ -23,6 +23,7 @@
 #include "platform/caller_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/system_error_text.h"
 #include "platform/thread.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/qt_desktop_host.h"
@@ -806,7 +807,7 @@ int TForm1::RunExport()
         // Nothing was written: the wizard stays for another folder or file.
         xAnimeProgressDialog1->PlayAnimation(false);
         std::string text = "中間ファイルを保存できませんでした。\r" + Export->ExportFile + "\r";
-        if (e.SystemError != 0) text += std::string("理由: ") + std::strerror(e.SystemError) + "\r";
+        if (e.SystemError != 0) text += "理由: " + platform::SystemErrorText(e.SystemError) + "\r";
         text += "保存先のフォルダの空き容量と権限を確かめてから、もう一度[完了]をクリックしてください。\r";
         platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
         return 0;

@@ -9,6 +9,7 @@
 #include "db/fb_error_handler.h"
 #include "db/mynumber_io.h"
 #include "platform/durable_file.h"
+#include "platform/system_error_text.h"
 #include "platform/sjis.h"
 
 #include <algorithm>
@@ -280,9 +281,10 @@ void TBackupRestoreThread::CheckMyNumber()
             MyNumberClear = true;
         }
     } else if (Job == 1) {
+        // The target is only looked at: a refused restore leaves it as it was.
         Ok = true;
         TMyNumberIO io;
-        io.ReadSettings(HostName, SourcePath, "", Caption);
+        io.PeekSettings(HostName, SourcePath);
         if (io.UseMyNumber == 1 && UseMyNumber == 0) Fail("RestoreDatabase", "200", kMyNumberTarget, kRestoreStopped);
         if (UseMyNumber == 1) MyNumberAnswer = 7;
     }
@@ -362,8 +364,8 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
                 platform::DurableFileWriter out(BackupPath);
                 const auto check = [&](int err) {
                     if (err != 0)
-                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
-                                                 std::strerror(err) + ")");
+                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + "（" +
+                                                 platform::SystemErrorText(err) + "）");
                 };
                 std::int64_t written = 0;
                 q.FieldByName("CONTENT").ReadBlob([&](const char* data, std::size_t size) {

@@ -19,6 +19,11 @@ namespace platform {
 // beside path as they come; Commit flushes it and renames it over path. A
 // writer destroyed without a successful Commit removes its temporary file
 // and leaves path as it was.
+//
+// The temporary file is ".<name>.hxtmp-XXXXXX", locked by its writer for as
+// long as the writer lives. One that a killed writer left behind carries no
+// lock any more: the next writer into the same folder removes it. Files of
+// any other name, and those of writers still at work, are never touched.
 class DurableFileWriter {
 public:
     explicit DurableFileWriter(std::string path, mode_t newMode = 0666);
@@ -38,6 +43,10 @@ private:
     int error_ = 0;
     bool committed_ = false;
 };
+
+// Removes the temporary files that killed writers left in folder (see
+// DurableFileWriter); the number removed.
+int RemoveDeadTemporaryFiles(const std::string& folder);
 
 // rename(2) followed by a flush of the folders of both names. Returns 0 or errno.
 [[nodiscard]] int RenameDurable(const std::string& from, const std::string& to);

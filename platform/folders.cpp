@@ -1,4 +1,5 @@
 #include "platform/folders.h"
+#include "platform/system_error_text.h"
 #include "platform/trusted_folder.h"
 
 #include <cerrno>
@@ -57,7 +58,7 @@ std::string TempFolder() { return FromEnv("HX_TEMP_DIR", "TMPDIR", "/tmp"); }
 std::string TrustProblem(const std::string& path, bool folder)
 {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return std::string("存在しない (") + std::strerror(errno) + ")";
+    if (::lstat(path.c_str(), &st) != 0) return "存在しない (" + SystemErrorText(errno) + ")";
     if (S_ISLNK(st.st_mode)) return "リンクである";
     if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return folder ? "フォルダではない" : "通常のファイルではない";
     if (st.st_uid != ::geteuid()) return "他のユーザー (uid " + std::to_string(st.st_uid) + ") の所有である";

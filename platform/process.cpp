@@ -1,6 +1,9 @@
 #include "platform/process.h"
+#include "platform/system_error_text.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -60,7 +63,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
     const int rc = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        result.errorText = std::strerror(rc);
+        result.errorText = SystemErrorText(rc);
         return result;
     }
     int status = 0;
@@ -123,6 +126,47 @@ bool StartDetached(const std::vector<std::string>& argvIn)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+namespace {
+
+// The name of the program a process runs, "" when it cannot be read.
+std::string ProgramNameOf(const std::string& process)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(("/proc/" + process + "/exe").c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string path(buf, static_cast<std::size_t>(n));
+    // A program replaced on the disk while it runs.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool SameProgramRuns(int pid)
+{
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    const std::string id = std::to_string(pid);
+    std::FILE* f = std::fopen(("/proc/" + id + "/stat").c_str(), "r");
+    if (!f) return false;
+    char buf[512];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string stat(buf, n);
+    // "pid (name) state ...": the name may hold blanks and brackets.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    if (state == 'Z' || state == 'X' || state == 'x') return false;
+    const std::string theirs = ProgramNameOf(id);
+    return theirs.empty() || theirs == ProgramNameOf("self");
 }
 
 }  // namespace platform

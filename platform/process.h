@@ -30,4 +30,12 @@ std::string FindOnPath(const std::string& program);
 // Starts the program and does not wait; true when it started.
 bool StartDetached(const std::vector<std::string>& argv);
 
+// The id of this process.
+int CurrentProcessId();
+// True when a process with that id runs on this computer and runs a program
+// of this program's name (an id taken over by another program does not
+// count; one of another user's processes, whose program cannot be read,
+// does). An ended process not yet collected by its parent has ended.
+bool SameProgramRuns(int pid);
+
 }  // namespace platform

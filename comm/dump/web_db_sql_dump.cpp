@@ -5,6 +5,7 @@
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
 #include "platform/sjis.h"
+#include "platform/system_error_text.h"
 #include "ui/model/colors.h"
 
 #include <ibase.h>
@@ -191,7 +192,7 @@ void TWebDbSqlDump::Flush()
 {
     if (buffer_.empty()) return;
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-        throw std::runtime_error(std::string("ファイルに書き込めません: ") + std::strerror(errno));
+        throw std::runtime_error("ファイルに書き込めません: " + platform::SystemErrorText(errno));
     buffer_.clear();
 }
 
@@ -273,7 +274,7 @@ bool TWebDbSqlDump::WriteDump()
     std::filesystem::remove(DumpPath, ec);
     EnsureDirectory(std::filesystem::path(DumpPath).parent_path().string());
     file_ = std::fopen(DumpPath.c_str(), "wb");
-    if (!file_) throw std::runtime_error(std::string(std::strerror(errno)) + "\r\n\"" + DumpPath + "\"が使用中です。");
+    if (!file_) throw std::runtime_error(platform::SystemErrorText(errno) + "\r\n\"" + DumpPath + "\"が使用中です。");
     buffer_.clear();
 
     platform::fb::Transaction& tr = DM->IBTransactionDAT;
@@ -302,7 +303,7 @@ bool TWebDbSqlDump::WriteDump()
         Flush();
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        if (!closed) throw std::runtime_error(std::string("ファイルを閉じられません: ") + std::strerror(errno));
+        if (!closed) throw std::runtime_error("ファイルを閉じられません: " + platform::SystemErrorText(errno));
         return true;
     } catch (const std::exception& e) {
         // The partial file stays; a transaction of our own ends here.

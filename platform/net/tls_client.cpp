@@ -1,4 +1,5 @@
 #include "platform/net/tls_client.h"
+#include "platform/system_error_text.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -73,7 +74,7 @@ int ConnectSocket(const TlsEndpoint& ep)
     addrinfo* list = nullptr;
     const std::string port = std::to_string(ep.Port);
     if (const int rc = ::getaddrinfo(ep.Host.c_str(), port.c_str(), &hints, &list); rc != 0)
-        throw NetError(NetError::Kind::Resolve, "ホスト名 " + ep.Host + " を解決できません: " + gai_strerror(rc));
+        throw NetError(NetError::Kind::Resolve, "ホスト名 " + ep.Host + " を解決できません: " + HostLookupErrorText(rc));
     int fd = -1;
     for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);

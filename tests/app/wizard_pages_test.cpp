@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <clocale>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -590,10 +591,18 @@ TEST_F(WizardPages, FinishChecksTheOutputFolderBeforeAnyWork)
 }
 
 // A save that fails on a full disk says so in Japanese with the system's
-// reason; the wizard stays and no file is left.
+// reason, also under a locale whose system texts are English; the wizard
+// stays and no file is left.
 TEST_F(WizardPages, ADiskFullSaveIsReportedAndTheWizardStays)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full file system needs a tmpfs mount (root)";
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    struct LocaleBack {
+        std::string name;
+        ~LocaleBack() { std::setlocale(LC_ALL, name.c_str()); }
+    } back{locale};
+    hxtest::ScopedEnv lang("LANG", "C.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     const std::string dir = env->Root() + "/small";
     ScopedTmpfs small(dir, false, "16k");
     ASSERT_TRUE(small.Mounted()) << "cannot mount a tmpfs here";
@@ -607,7 +616,7 @@ TEST_F(WizardPages, ADiskFullSaveIsReportedAndTheWizardStays)
     ASSERT_EQ(host->texts.size(), 1u);
     const std::string& t = host->texts[0];
     EXPECT_EQ(t.rfind("中間ファイルを保存できませんでした。\r" + dir + "/result.xml\r", 0), 0u) << t;
-    EXPECT_NE(t.find(std::string("理由: ") + std::strerror(ENOSPC)), std::string::npos) << t;
+    EXPECT_NE(t.find("理由: ディスクの空き容量が不足しています\r"), std::string::npos) << t;
     EXPECT_EQ(host->types[0], platform::MsgType::Error);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.Wizard1->ActivePage(), "page5");
