@@ -3,6 +3,7 @@
 #include "db/common/string_utils.h"
 #include "platform/datetime.h"
 #include "platform/folders.h"
+#include "platform/private_files.h"
 #include "platform/sjis.h"
 #include "print/model/engine_state.h"
 #include "print/model/engine_utils.h"
@@ -160,7 +161,7 @@ void TKestrane::OpenDataFile(bool useTempName)
     Drop();
     if (useTempName) DataFile = MakeTempDataFileName(platform::ExtractFileDir(DataFile));
     writingFile_ = DataFile + ".part";
-    file_ = std::fopen(writingFile_.c_str(), "wb");
+    file_ = platform::OpenNewFile(writingFile_);
     if (!file_) throw KestraneFileError(FileError("作成", DataFile));
     headerWritten_ = false;
     WriteHeader();
