@@ -6,6 +6,7 @@
 #include "app/environment.h"
 #include "comm/data_tusin.h"
 #include "db/app_ini_settings.h"
+#include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
@@ -196,9 +197,14 @@ protected:
         TDataSentakuBox* box = OpenSentakuBox("SyoriType=0", forms_);
         return box->SelectDataFolder(Company(0)) && box->SaveData(SystemDef.WinTempFolder) == 1;
     }
-    // ... and that backup restored over company 1 (the carry-back's).
+    // ... and that backup, without its trailer, restored over company 1 (the
+    // carry-back's): first into the data root's temp folder for the comparison.
     bool Restore()
     {
+        const std::string backup = SystemDef.WinTempFolder + "/hxacc.fbk";
+        const auto trailer = hxtest::ReadFileBytes(backup).rfind(BackupInfoMarker);
+        if (trailer == std::string::npos) return false;
+        fs::resize_file(backup, trailer);
         TDataSentakuBox* box = OpenSentakuBox("SyoriType=0", forms_);
         return box->SelectDataFolder(Company(1)) && box->RestoreData(SystemDef.WinTempFolder) == 1;
     }
@@ -242,7 +248,7 @@ TEST_F(WorkFolders, EveryFileOfTheRoadsIsTheUsersAloneInAFolderOfTheUsersAlone)
         {"send", [this] { return Send(); }, {"/ComS/hxacc.fbk", "/ComS/hxacc.lzh", "/ComS/hxacc.wen"}},
         {"receive", [this] { return Receive(); }, {"/ComR/hxacc.wen", "/ComR/hxacc.lzh", "/ComR/hxacc.fbk", "temp:/hxacc.fbk"}},
         {"save", [this] { return Save(); }, {"/hxacc.fbk"}},
-        {"restore", [this] { return Restore(); }, {"temp:/hxacc.fbk"}},
+        {"restore", [this] { return Restore(); }, {"temp:/hxacc.fbk", "temp:/hxacc.fdb"}},
         {"update", [this] { return Update(); }, {"temp:/dataup.fbk", "/hxzdataup.sql", "/hxzdataup.log"}},
     };
     for (const Road& road : roads) {
