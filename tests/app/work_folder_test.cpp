@@ -21,11 +21,9 @@
 #include "ui/message_box.h"
 #include "ui/xplbutton.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -178,15 +176,10 @@ protected:
         SendForm& form = Form(2);
         form.FServerInfo.Slots[0].DataName = name;
         DM->fnAccDatDisconnect(Company(1), 1, 0);
-        QTimer agree;
-        agree.setInterval(5);
-        QObject::connect(&agree, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget())) {
-                box->AgreeBox()->setChecked(true);
-                box->OkButton()->Click();
-            }
+        tusintest::OnModal<TMessageBox>([](TMessageBox* box) {
+            box->AgreeBox()->setChecked(true);
+            box->OkButton()->Click();
         });
-        agree.start();
         return !form.ReceiveDataSet();
     }
     // The data-selection dialog's save into the work folder (the carry-out's).
