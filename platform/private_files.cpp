@@ -44,7 +44,7 @@ std::string EnclosingProblem(const std::string& folder)
     return {};
 }
 
-bool Exists(const std::string& path)
+bool NameExists(const std::string& path)
 {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
@@ -56,12 +56,12 @@ std::string Spelling(const std::string& path)
 }
 
 // The folders made private in this process.
-std::mutex& RootsMutex()
+std::mutex& PrivateRootsMutex()
 {
     static std::mutex m;
     return m;
 }
-std::set<std::string>& Roots()
+std::set<std::string>& PrivateRoots()
 {
     static std::set<std::string> roots;
     return roots;
@@ -83,8 +83,8 @@ std::string MakePrivateFolder(const std::string& folder)
     // The missing folders from the top down, the folder itself last.
     std::vector<std::string> chain{dir};
     std::string enclosing = ParentOf(dir);
-    if (!Exists(dir)) {
-        while (!Exists(enclosing) && enclosing != "/" && enclosing != ".") {
+    if (!NameExists(dir)) {
+        while (!NameExists(enclosing) && enclosing != "/" && enclosing != ".") {
             chain.insert(chain.begin(), enclosing);
             enclosing = ParentOf(enclosing);
         }
@@ -98,8 +98,8 @@ std::string MakePrivateFolder(const std::string& folder)
         if (::lstat(f.c_str(), &st) == 0 && (st.st_mode & 07777) != 0700 && ::chmod(f.c_str(), 0700) != 0)
             return "作業用フォルダ " + f + " を自分だけのフォルダにできません (" + std::strerror(errno) + ")。";
     }
-    const std::lock_guard<std::mutex> lock(RootsMutex());
-    Roots().insert(Spelling(dir));
+    const std::lock_guard<std::mutex> lock(PrivateRootsMutex());
+    PrivateRoots().insert(Spelling(dir));
     return {};
 }
 
@@ -109,8 +109,8 @@ bool IsInPrivateFolder(const std::string& path)
     const std::string p = Spelling(path);
     std::vector<std::string> roots;
     {
-        const std::lock_guard<std::mutex> lock(RootsMutex());
-        for (const std::string& r : Roots())
+        const std::lock_guard<std::mutex> lock(PrivateRootsMutex());
+        for (const std::string& r : PrivateRoots())
             if (p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/'))
                 roots.push_back(r);
     }
@@ -125,7 +125,7 @@ bool MakeFolders(const std::string& folder)
     const std::string dir = ExcludeTrailingPathDelimiter(folder);
     if (dir.empty()) return false;
     std::vector<std::string> missing;
-    for (std::string at = dir; !Exists(at) && at != "/" && at != "."; at = ParentOf(at)) missing.insert(missing.begin(), at);
+    for (std::string at = dir; !NameExists(at) && at != "/" && at != "."; at = ParentOf(at)) missing.insert(missing.begin(), at);
     for (const std::string& f : missing) {
         const mode_t mode = IsInPrivateFolder(f) ? 0700 : 0777;
         if (::mkdir(f.c_str(), mode) != 0 && errno != EEXIST) return false;
