@@ -227,9 +227,11 @@ struct GbakOutcome {
 
 // Runs gbak with the arguments after the tool; the log is given with -y.
 // The password travels in the child's environment, never in its arguments.
-// Success: exit status 0, a log, and no "ERROR" in it.
+// Success: exit status 0, a log, and no "ERROR" in it. With onlyLog the tool
+// makes no file but its log (in the work folder), which it then makes the
+// user's alone (umask 077); otherwise the log is narrowed afterwards.
 GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log, const char* cannotStart,
-                    const char* errorHeading)
+                    const char* errorHeading, bool onlyLog)
 {
     std::string tool = SystemDef.ExeFolder + "/gbak";
     std::error_code ec;
@@ -239,10 +241,9 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     platform::ProcessOptions opt;
     opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
     opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
-    // The log (in the work folder) is the user's alone; a backup file is
-    // made beforehand with the mode of its folder (PrepareBackupFile).
-    opt.fileMask = 077;
+    if (onlyLog) opt.fileMask = 077;
     const platform::ProcessResult r = platform::RunProcess(argv, opt);
+    platform::KeepFilePrivate(log);
     GbakOutcome out;
     if (!r.started) {
         out.failure = cannotStart;
@@ -260,12 +261,13 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     return out;
 }
 
-// A backup written straight into its place on this computer is made empty
-// beforehand, so that the tool or the engine writes into a file of the mode
-// of its folder (the user's alone in a work folder) instead of one of its
-// own. True when it was made.
+// A backup written straight into a work folder is made there beforehand,
+// empty and the user's alone, so that the tool or the engine writes into it
+// instead of into a file of its own mode. Elsewhere nothing is done. True
+// when it was made.
 bool PrepareBackupFile(const std::string& path)
 {
+    if (!platform::IsInPrivateFolder(path)) return false;
     std::FILE* f = platform::OpenNewFile(path);
     return f && std::fclose(f) == 0;
 }
@@ -447,7 +449,7 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
     bool prepared = false;
     try {
         PrepareService(svc, protocol, host);
-        if (direct && svc.Host.empty()) prepared = PrepareBackupFile(target);
+        if (direct && svc.Host.empty()) prepared = PrepareBackupFile(target);   // the engine writes it here
         svc.BackupWith(databasePath, target, kBackupOptions, true, KeepAlive);
         svc.Detach();
     } catch (const FbError& e) {
@@ -584,7 +586,7 @@ bool TDM::BackupFDBGbak(int /*protocol*/, const std::string& host, const std::st
     const bool prepared = PrepareBackupFile(backupPath);
     const GbakOutcome r = RunGbak({"-b", "-g", "-user", SystemDef.DbUser, "-y", log, database, backupPath}, log,
                                   "バックアップツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                                  "バックアップ中にエラーが発生しました。");
+                                  "バックアップ中にエラーが発生しました。", prepared);
     if (!r.ok) {
         if (prepared) DropEmptyBackupFile(backupPath);
         ShowErrorDetail(kBackupFailed, r.failure, platform::MsgType::Error);
@@ -608,7 +610,7 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
     const GbakOutcome r = RunGbak({"-rep", "-bu", std::to_string(kRestoreBuffers), "-p", std::to_string(kRestorePageSize),
                                    "-user", SystemDef.DbUser, "-y", log, backupPath, database},
                                   log, "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                                  "リストア中にエラーが発生しました。");
+                                  "リストア中にエラーが発生しました。", true);
     bool ok = r.ok;
     if (!ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
     if (company) fnAccDatDisconnect("", 0, 0);
