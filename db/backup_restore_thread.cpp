@@ -88,24 +88,23 @@ void DropTransferRow(Query& q, TransactionScope& scope, const std::string& key)
     }
 }
 
-// Copies the first length bytes of a file into a new one.
+// Copies the first length bytes of a file into a new one (written beside
+// it and renamed, so with the mode of its folder: private in a work folder).
 bool CopyPrefix(const std::string& from, const std::string& to, std::int64_t length)
 {
     std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!in || !out) return false;
+    platform::DurableFileWriter out(to);
+    if (!in || out.Error() != 0) return false;
     std::vector<char> buf(1 << 16);
     std::int64_t left = length;
     while (left > 0) {
         const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
         in.read(buf.data(), n);
         if (in.gcount() != n) return false;
-        out.write(buf.data(), n);
-        if (!out) return false;
+        if (out.Write(std::string_view(buf.data(), static_cast<std::size_t>(n))) != 0) return false;
         left -= n;
     }
-    out.close();
-    return static_cast<bool>(out) && platform::SyncFileAndFolder(to) == 0;
+    return out.Commit() == 0;
 }
 
 // The company connection as it was, given back at the end of the scope.

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/query.h"
+#include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
@@ -33,7 +34,7 @@ std::string ReadBytes(const std::string& path)
 bool WriteBeside(const std::string& path, const std::string& bytes)
 {
     const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    std::FILE* f = platform::OpenNewFile(tmp);
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fflush(f) == 0 && ok;
@@ -303,6 +304,7 @@ int RunIsqlScript(const std::string& versionText)
         platform::ProcessOptions opt;
         opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
         opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
+        opt.fileMask = 077;   // the log beside the script is the user's alone
         const platform::ProcessResult r =
             platform::RunProcess({IsqlTool(), "-i", script, "-e", "-m", "-o", log}, opt);
         if (!r.started) {

@@ -1,5 +1,7 @@
 #include "platform/durable_file.h"
 
+#include "platform/private_files.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -173,14 +175,16 @@ int DurableFileWriter::Commit()
     if (fd_ < 0) return error_ = EBADF;
     struct stat old{};
     const bool existed = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // In a private folder the file stays the user's alone.
+    const mode_t keep = IsInPrivateFolder(path_) ? 0700 : 07777;
     int rc = 0;
     if (existed) {
-        if (::fchmod(fd_, old.st_mode & 07777) != 0) rc = errno;
+        if (::fchmod(fd_, old.st_mode & keep) != 0) rc = errno;
         if (::fchown(fd_, old.st_uid, old.st_gid) != 0) { /* keeping the owner is best effort */ }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        if (::fchmod(fd_, newMode_ & ~mask & 07777) != 0) rc = errno;
+        if (::fchmod(fd_, newMode_ & ~mask & keep) != 0) rc = errno;
     }
     if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
     // Renamed while still locked, so that no cleaner takes it for a leftover.

@@ -10,7 +10,8 @@ namespace platform {
 // Replaces path with data: the bytes go to a temporary file in the same
 // folder, which is flushed to the disk and renamed over path; then the folder
 // is flushed. The new file keeps the mode (and, where allowed, the owner) of
-// the file it replaces; a new file gets newMode less the umask. Returns 0, or
+// the file it replaces; a new file gets newMode less the umask (in a private
+// folder, private_files.h, only the owner's part of either). Returns 0, or
 // the errno of the step that failed; the earlier file then stays byte for
 // byte and the temporary file is removed.
 [[nodiscard]] int WriteFileDurable(const std::string& path, std::string_view data, mode_t newMode = 0666);

@@ -1,4 +1,5 @@
 #include "platform/folders.h"
+#include "platform/private_files.h"
 #include "platform/system_error_text.h"
 #include "platform/trusted_folder.h"
 
@@ -76,6 +77,18 @@ std::string RuntimeFolder()
     if (!problem.empty())
         throw UnsafeFolderError("実行用フォルダ " + dir + " は" + problem + "ため使用できません。\r" +
                                 "このフォルダを削除するか、環境変数 HX_RUNTIME_DIR で自分だけが書き込めるフォルダを指定して下さい。");
+    return dir;
+}
+
+std::string WorkFolder()
+{
+    const std::string dir = TempFolder() + "/hx-" + std::to_string(::getuid());
+    // Backups, packages and update scripts of company data pass through here:
+    // never a folder that another user made first or may change.
+    const std::string problem = MakePrivateFolder(dir);
+    if (!problem.empty())
+        throw UnsafeFolderError(problem + "\r" +
+                                "このフォルダを削除するか、環境変数 HX_TEMP_DIR で自分だけが書き込めるフォルダを指定して下さい。");
     return dir;
 }
 

@@ -14,6 +14,7 @@ struct ProcessOptions {
     bool mergeStderr = false;                       // stderr into stdoutFile as well
     std::string workingDir;                         // empty: this process's
     std::function<void()> whileWaiting;             // set: called about every 10 ms until the child ends
+    int fileMask = -1;                              // 0 or more: the child's umask (077: what it makes is the user's alone)
 };
 
 struct ProcessResult {

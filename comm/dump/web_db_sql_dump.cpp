@@ -4,6 +4,7 @@
 #include "db/common/utils_files.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
+#include "platform/private_files.h"
 #include "platform/sjis.h"
 #include "platform/system_error_text.h"
 #include "ui/model/colors.h"
@@ -273,7 +274,7 @@ bool TWebDbSqlDump::WriteDump()
     std::error_code ec;
     std::filesystem::remove(DumpPath, ec);
     EnsureDirectory(std::filesystem::path(DumpPath).parent_path().string());
-    file_ = std::fopen(DumpPath.c_str(), "wb");
+    file_ = platform::OpenNewFile(DumpPath);
     if (!file_) throw std::runtime_error(platform::SystemErrorText(errno) + "\r\n\"" + DumpPath + "\"が使用中です。");
     buffer_.clear();
 

@@ -1,6 +1,8 @@
 #include "db/common/file_ops.h"
 
+#include "db/common/utils_files.h"
 #include "platform/dialogs.h"
+#include "platform/private_files.h"
 #include "platform/system_error_text.h"
 
 #include <algorithm>
@@ -162,6 +164,8 @@ void CopyItem(const fs::path& source, const fs::path& target)
         fs::copy_symlink(source, target);
     } else {
         fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+        // A copy into a work folder is the user's alone, whatever the original's mode.
+        platform::KeepFilePrivate(target.string());
     }
 }
 
@@ -258,8 +262,8 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
         }
         const fs::path dest(NormalisePath(destination));
         const bool intoFolder = HasWildcard(fs::path(NormalisePath(source)).filename().string()) || fs::is_directory(dest);
-        if (intoFolder) fs::create_directories(dest);
-        else if (dest.has_parent_path()) fs::create_directories(dest.parent_path());
+        if (intoFolder) EnsureDirectory(dest.string());
+        else if (dest.has_parent_path()) EnsureDirectory(dest.parent_path().string());
         for (const fs::path& item : items) {
             const fs::path target = intoFolder ? dest / item.filename() : dest;
             if (operation == FO_COPY) CopyItem(item, target);
@@ -276,5 +280,6 @@ bool CopyFileTo(const std::string& source, const std::string& destination)
 {
     std::error_code ec;
     fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+    if (!ec) platform::KeepFilePrivate(destination);
     return !ec;
 }

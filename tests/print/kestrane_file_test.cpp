@@ -1,3 +1,4 @@
+#include "platform/private_files.h"
 #include "platform/sjis.h"
 #include "print/model/engine_state.h"
 #include "print/model/kestrane.h"
@@ -206,6 +207,25 @@ TEST_F(KestraneFile, AFailedWriteIsNeverPutInPlace)
             EXPECT_EQ(names, std::vector<std::string>{"list.dat"});
         }
     }
+}
+
+// In a work folder the print data (company data) is the user's alone, and a
+// name placed beside it beforehand is never written through.
+TEST_F(KestraneFile, PrintDataInAWorkFolderIsTheUsersAlone)
+{
+    const std::string work = dir / "work";
+    ASSERT_EQ(platform::MakePrivateFolder(work), "");
+    hxtest::WriteFileBytes(dir / "elsewhere", "keep");
+    std::filesystem::create_symlink(dir / "elsewhere", work + "/list.dat.part");
+    TKestrane k;
+    k.DataFile = work + "/list.dat";
+    k.OpenDataFile(false);
+    k.PutLine(0, 0, 1, 1, 1, 0, "0", false);
+    k.CloseDataFile();
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "elsewhere"), "keep");
+    EXPECT_EQ(Lines(k).back(), "LINE;0;0;1;1;1;0;0;");
+    EXPECT_EQ(std::filesystem::status(k.DataFile).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(KestraneFile, PropertyWriteRules)
