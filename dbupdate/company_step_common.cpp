@@ -22,6 +22,14 @@ int ExecCompanyStepThenWork(const TDbUpdateStep& step, const std::function<void(
     return RunDbUpdateDirectWork(1, work);
 }
 
+int ResumeCompanyWork(const std::function<bool(platform::fb::Query&)>& missing,
+                      const std::function<void(platform::fb::Query&)>& work)
+{
+    return RunDbUpdateDirectWork(1, [&](platform::fb::Query& q) {
+        if (missing(q)) work(q);
+    });
+}
+
 void ExecCompanySql(platform::fb::Query& q, const std::vector<std::string>& lines)
 {
     q.Close();

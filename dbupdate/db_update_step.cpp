@@ -319,6 +319,8 @@ int ExecDbUpdateScript(const TDbUpdateStep& step)
 int RunDbUpdateDirectWork(Byte kind, const std::function<void(platform::fb::Query&)>& work)
 {
     if (!DM) return kDbUpdateWorkFailed;
+    // The window is painted once more before the work, which takes a while.
+    DesktopHost().ProcessMessages();
     platform::fb::Database& db = kind == 0 ? DM->IBDatabaseDEF : DM->IBDatabaseDAT;
     platform::fb::Transaction& tr = kind == 0 ? DM->IBTransactionDEF : DM->IBTransactionDAT;
     const bool connectHere = !db.Connected();

@@ -68,6 +68,20 @@ int ExecDbUpdateStep()
                                    &PostProcess);
 }
 
-void SetDbUpdateListRec(TDbUpdateListRec& rec) { rec.UpdateProc = &ExecDbUpdateStep; }
+// Individual data without its evaluation rules never got the work.
+int ResumeWork()
+{
+    return ResumeCompanyWork(
+        [](platform::fb::Query& q) {
+            return AccInf.DATATYPE == 2 && CompanyCount(q, {"SELECT COUNT(*) FROM TESVORA_YOJITU_HYOKARULE"}) == 0;
+        },
+        &PostProcess);
+}
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    rec.UpdateProc = &ExecDbUpdateStep;
+    rec.ResumeProc = &ResumeWork;
+}
 
 }  // namespace r6UserDbUpdate803

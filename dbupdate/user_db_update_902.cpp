@@ -1,5 +1,6 @@
 // Company step 9.0.2: journal views of the whole corporation; for medical data
 // the budget-evaluation rules after the script.
+#include "dbupdate/company_file_steps.h"
 #include "dbupdate/company_step_common.h"
 
 #include "db/common/accrecord.h"
@@ -53,6 +54,20 @@ int ExecDbUpdateStep()
     return ExecCompanyStepThenWork(CompanyStrictStep(9, 0, 2, files), &EvaluationRules);
 }
 
-void SetDbUpdateListRec(TDbUpdateListRec& rec) { rec.UpdateProc = &ExecDbUpdateStep; }
+// Medical data without its evaluation rules never got the work.
+int ResumeWork()
+{
+    return ResumeCompanyWork(
+        [](platform::fb::Query& q) {
+            return AccInf.DATATYPE == 3 && CompanyCount(q, {"SELECT COUNT(*) FROM TESVORA_YOJITU_HYOKARULE"}) == 0;
+        },
+        &EvaluationRules);
+}
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    rec.UpdateProc = &ExecDbUpdateStep;
+    rec.ResumeProc = &ResumeWork;
+}
 
 }  // namespace r6UserDbUpdate902

@@ -64,9 +64,7 @@ inline std::string SchemaText(const std::string& path)
     return out;
 }
 
-// Lines of the reference's schema that the database lacks. The keys of the two
-// dictionaries are the 0.1.0 fixture's own (the facility is part of them), so
-// their SCODE lines are left out.
+// Lines of the reference's schema that the database lacks.
 inline std::string MissingFromReference(const std::string& path, const std::string& reference)
 {
     std::set<std::string> have;
@@ -75,8 +73,7 @@ inline std::string MissingFromReference(const std::string& path, const std::stri
     std::string out;
     std::istringstream expected(SchemaText(reference));
     for (std::string line; std::getline(expected, line);)
-        if (!have.count(line) && line.rfind("SWKDICTI|SCODE|", 0) != 0 && line.rfind("TORDICTI|SCODE|", 0) != 0)
-            out += line + "\n";
+        if (!have.count(line)) out += line + "\n";
     return out;
 }
 

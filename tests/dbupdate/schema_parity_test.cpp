@@ -131,4 +131,27 @@ TEST_F(Parity, ACombinedParentOfUpdatedDataGetsItsEmptiedChild)
     EXPECT_EQ(One(parent + "/" + AccDataFile, "SELECT GEN_ID(SIWAKE07_GEN, 0) FROM RDB$DATABASE"), "5");
 }
 
+// Data that stands at 8.0.2 without the work of that step (a run of an older
+// program ended between the step's script and its work): the next run does
+// the work before the steps after it.
+TEST_F(Parity, TheWorkAStepLeftUndoneIsDoneByTheNextRun)
+{
+    const std::string clean = dutest::ChainedCompanyTemplate();
+    const std::string counts = "SELECT (SELECT COUNT(*) FROM KAMOKU_KOSEI_GROUP)||','||(SELECT COUNT(*) FROM "
+                               "TESVORA_YOJITU_HYOKARULE)||','||(SELECT COUNT(*) FROM JOBCONTROL2) FROM RDB$DATABASE";
+    const std::string expected = One(clean, counts);
+    ASSERT_NE(expected, "0,0,0");
+    fs::copy_file(clean, CompanyDb());
+    for (const char* sql : {"DELETE FROM KAMOKU_KOSEI_GROUP", "DELETE FROM TESVORA_YOJITU_HYOKARULE", "DELETE FROM JOBCONTROL2",
+                            "UPDATE ACCVERSION SET MAJOR=8,MINOR1=0,MINOR2=2"})
+        ExecCompany(sql);
+    AccInf.DATATYPE = 1;
+    AccInf.CODETYPE = 1;
+    ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+    dutest::RunCompanyUpdate();
+    DM->fnAccDatDisconnect(dataDir_, 0, 0);
+    EXPECT_EQ(One(CompanyDb(), counts), expected);
+    EXPECT_EQ(Version(), "12.0.0");
+}
+
 }  // namespace
