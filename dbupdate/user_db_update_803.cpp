@@ -68,15 +68,7 @@ int ExecDbUpdateStep()
                                    &PostProcess);
 }
 
-// Individual data without its evaluation rules never got the work.
-int ResumeWork()
-{
-    return ResumeCompanyWork(
-        [](platform::fb::Query& q) {
-            return AccInf.DATATYPE == 2 && CompanyCount(q, {"SELECT COUNT(*) FROM TESVORA_YOJITU_HYOKARULE"}) == 0;
-        },
-        &PostProcess);
-}
+int ResumeWork() { return ResumeRulesWork(2, &PostProcess); }
 
 void SetDbUpdateListRec(TDbUpdateListRec& rec)
 {

@@ -1,6 +1,5 @@
 // Company step 9.0.2: journal views of the whole corporation; for medical data
 // the budget-evaluation rules after the script.
-#include "dbupdate/company_file_steps.h"
 #include "dbupdate/company_step_common.h"
 
 #include "db/common/accrecord.h"
@@ -54,15 +53,7 @@ int ExecDbUpdateStep()
     return ExecCompanyStepThenWork(CompanyStrictStep(9, 0, 2, files), &EvaluationRules);
 }
 
-// Medical data without its evaluation rules never got the work.
-int ResumeWork()
-{
-    return ResumeCompanyWork(
-        [](platform::fb::Query& q) {
-            return AccInf.DATATYPE == 3 && CompanyCount(q, {"SELECT COUNT(*) FROM TESVORA_YOJITU_HYOKARULE"}) == 0;
-        },
-        &EvaluationRules);
-}
+int ResumeWork() { return ResumeRulesWork(3, &EvaluationRules); }
 
 void SetDbUpdateListRec(TDbUpdateListRec& rec)
 {

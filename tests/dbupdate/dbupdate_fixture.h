@@ -64,6 +64,26 @@ inline std::string SchemaText(const std::string& path)
     return out;
 }
 
+// The first column of the first row of a statement on a database ("<none>"
+// without a row), through a connection of its own.
+inline std::string ScalarOn(const std::string& path, const std::string& sql)
+{
+    platform::fb::Database db;
+    db.DatabaseName = path;
+    db.Params = {"lc_ctype=SJIS_0208"};
+    db.Open();
+    platform::fb::Transaction tr(&db);
+    tr.StartTransaction();
+    platform::fb::Query q(&db, &tr);
+    q.SQL.Add(sql);
+    q.ExecQuery();
+    const std::string value = q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
+    q.Close();
+    tr.Commit();
+    db.Close();
+    return value;
+}
+
 // Lines of the reference's schema that the database lacks.
 inline std::string MissingFromReference(const std::string& path, const std::string& reference)
 {

@@ -30,24 +30,6 @@ protected:
         DataListUpdateProc = nullptr;
         UpdateRoot::TearDown();
     }
-    // The first column of the first row of a statement on a database.
-    static std::string One(const std::string& path, const std::string& sql)
-    {
-        platform::fb::Database db;
-        db.DatabaseName = path;
-        db.Params = {"lc_ctype=SJIS_0208"};
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        tr.StartTransaction();
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        const std::string value = q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
-        q.Close();
-        tr.Commit();
-        db.Close();
-        return value;
-    }
 };
 
 TEST_F(Parity, AnUpdatedCompanyDatabaseIsANewOne)
@@ -124,11 +106,11 @@ TEST_F(Parity, ACombinedParentOfUpdatedDataGetsItsEmptiedChild)
     for (const auto& m : dialogs_->shown) ADD_FAILURE() << m.text;
     ASSERT_TRUE(added);
     const std::string child = parent + "/001/" + AccDataFile;
-    EXPECT_EQ(One(child, "SELECT COUNT(*) FROM SIWAKE"), "0");
-    EXPECT_EQ(One(child, "SELECT GEN_ID(SIWAKE07_GEN, 0) + GEN_ID(SIWAKE99_GEN, 0) FROM RDB$DATABASE"), "0");
-    EXPECT_EQ(One(child, "SELECT ATEXT FROM ACCREG WHERE AGROUP='基本設定' AND ACODE='合算データ区分'"), "10");
-    EXPECT_EQ(One(child, "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"), "12.0.0");
-    EXPECT_EQ(One(parent + "/" + AccDataFile, "SELECT GEN_ID(SIWAKE07_GEN, 0) FROM RDB$DATABASE"), "5");
+    EXPECT_EQ(dutest::ScalarOn(child, "SELECT COUNT(*) FROM SIWAKE"), "0");
+    EXPECT_EQ(dutest::ScalarOn(child, "SELECT GEN_ID(SIWAKE07_GEN, 0) + GEN_ID(SIWAKE99_GEN, 0) FROM RDB$DATABASE"), "0");
+    EXPECT_EQ(dutest::ScalarOn(child, "SELECT ATEXT FROM ACCREG WHERE AGROUP='基本設定' AND ACODE='合算データ区分'"), "10");
+    EXPECT_EQ(dutest::ScalarOn(child, "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"), "12.0.0");
+    EXPECT_EQ(dutest::ScalarOn(parent + "/" + AccDataFile, "SELECT GEN_ID(SIWAKE07_GEN, 0) FROM RDB$DATABASE"), "5");
 }
 
 // Data that stands at 8.0.2 without the work of that step (a run of an older
@@ -139,7 +121,7 @@ TEST_F(Parity, TheWorkAStepLeftUndoneIsDoneByTheNextRun)
     const std::string clean = dutest::ChainedCompanyTemplate();
     const std::string counts = "SELECT (SELECT COUNT(*) FROM KAMOKU_KOSEI_GROUP)||','||(SELECT COUNT(*) FROM "
                                "TESVORA_YOJITU_HYOKARULE)||','||(SELECT COUNT(*) FROM JOBCONTROL2) FROM RDB$DATABASE";
-    const std::string expected = One(clean, counts);
+    const std::string expected = dutest::ScalarOn(clean, counts);
     ASSERT_NE(expected, "0,0,0");
     fs::copy_file(clean, CompanyDb());
     for (const char* sql : {"DELETE FROM KAMOKU_KOSEI_GROUP", "DELETE FROM TESVORA_YOJITU_HYOKARULE", "DELETE FROM JOBCONTROL2",
@@ -150,7 +132,7 @@ TEST_F(Parity, TheWorkAStepLeftUndoneIsDoneByTheNextRun)
     ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
     dutest::RunCompanyUpdate();
     DM->fnAccDatDisconnect(dataDir_, 0, 0);
-    EXPECT_EQ(One(CompanyDb(), counts), expected);
+    EXPECT_EQ(dutest::ScalarOn(CompanyDb(), counts), expected);
     EXPECT_EQ(Version(), "12.0.0");
 }
 

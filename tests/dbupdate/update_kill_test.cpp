@@ -69,23 +69,6 @@ protected:
     {
         return fs::exists(path) ? hxtest::ReadFileBytes(path) : std::string();
     }
-    static std::string One(const std::string& path, const std::string& sql)
-    {
-        platform::fb::Database db;
-        db.DatabaseName = path;
-        db.Params = {"lc_ctype=SJIS_0208"};
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        tr.StartTransaction();
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
-        q.Close();
-        tr.Commit();
-        db.Close();
-        return v;
-    }
     // What a clean chain leaves and a killed one must leave as well.
     static std::vector<std::string> Outcome(const std::string& path)
     {
@@ -103,7 +86,7 @@ protected:
                  "SELECT SUM(KAR_NUK)||','||SUM(KAR_TAX)||','||SUM(KAS_NUK)||','||SUM(KAS_TAX) FROM KAMOKU_MS",
                  "SELECT SUM(SIWAKECOUNT) FROM SISETUMST",
              })
-            out.push_back(One(path, sql));
+            out.push_back(dutest::ScalarOn(path, sql));
         return out;
     }
 
@@ -188,7 +171,7 @@ TEST_F(KillRun, ADiskThatFillsLeavesTheStartingVersion)
         const std::string copy = root_ / "after.fdb";
         fs::remove(copy);
         fs::copy_file(root + "/data/d1/hxacc.fdb", copy);
-        EXPECT_EQ(One(copy, "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"), "1.0.5");
+        EXPECT_EQ(dutest::ScalarOn(copy, "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"), "1.0.5");
         EXPECT_FALSE(fs::exists(root + "/data/d1/hxacc.fdb.reserve"));
         EXPECT_FALSE(fs::exists(root + "/data/d1/hxacc.fdb.new"));
     }

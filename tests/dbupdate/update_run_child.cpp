@@ -25,6 +25,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
+#include "tests/dbupdate/process_root.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -210,20 +211,7 @@ int main(int argc, char** argv)
     ::setpgid(0, 0);
     root = argv[1];
     point = argc == 3 ? argv[2] : "";
-    SystemDef.SysDir = root + "/data";
-    SystemDef.DataDir = root + "/data/d1";
-    SystemDef.LogFolder = root + "/log";
-    SystemDef.WinTempFolder = root + "/work";
-    SystemDef.TempFolder = root + "/temp";
-    SystemDef.DocumentsFolder = root + "/docs";
-    SystemDef.ExeFolder = root + "/bin";
-    SystemDef.SqlFolder = std::string(HX_BINARY_DIR) + "/sql";
-    SystemDef.ComputerName = "PC01";
-    SystemDef.OpCode = 100010001;
-    SystemDef.DbUser = "HALVEX";
-    SystemDef.DbPassword = "tarnix";
-    AccInf.DATATYPE = 1;   // a corporation, as the data selection loads it
-    AccInf.CODETYPE = 1;
+    dutest::UseProcessRoot(root);
     SetDesktopHost(std::make_shared<KillingHost>());
     platform::SetDialogHost(std::make_shared<NotingDialogs>());
     SetMessageBoxHost(std::make_shared<NotingBoxes>());
