@@ -43,7 +43,11 @@ TEST_F(Parity, AnUpdatedCompanyDatabaseIsANewOne)
 
 TEST_F(Parity, AnUpdatedControlDatabaseIsANewOne)
 {
-    const auto savedApp = AppInfo;
+    // The steps' texts name the product as AppInfo.ini does.
+    struct KeepAppInfo {
+        TAppInfoRec saved = AppInfo;
+        ~KeepAppInfo() { AppInfo = saved; }
+    } keep;
     AppInfo = DefaultAppInfo();
     SystemDef.GroupId = 10000;
     DM->IBDatabaseDEF.Close();
@@ -55,7 +59,6 @@ TEST_F(Parity, AnUpdatedControlDatabaseIsANewOne)
     for (const auto& row : box.ControlSteps())
         ASSERT_EQ(row.UpdateProc(), kDbUpdateDone)
             << DbUpdateVersionText(row.Major, row.Minor1, row.Minor2) << LogText("ErrDataup.txt");
-    AppInfo = savedApp;
     const std::string fresh = root_ / "new.fdb";
     hxtest::CreateControlDb(fresh);
     EXPECT_EQ(dutest::SchemaDifference(fresh, updated), "");
