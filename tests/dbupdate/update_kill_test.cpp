@@ -25,11 +25,11 @@ const KillPoint kPoints[] = {
     {"0.3.2", "isql:0.3.3:TESVORA_HIKAKU_COL"},   // inline: the threshold columns are there already
     {"1.0.5", "isql:2.0.0:TEKDIC_KAS_BCODE"},     // inline: the new budget column is there already
     {"2.0.0", "before:2.0.4"},                    // between two steps
-    {"2.0.4", "isql:3.0.0:OPINF_DELETE"},         // late-version files
+    {"2.0.4", "slow:3.0.0:hxzup05.sql"},          // late-version files, the version row last
     {"6.1.3", "before:7.0.0"},                    // between two steps, the early-version files next
     {"8.0.0", "work:8.0.2"},                      // after the script, before the work
     {"9.0.3", "work:9.0.4"},
-    {"11.1.0", "hold:12.0.0:UPDATE ACCDEF1 SET SHOUGOU = SHOUGOU WHERE REC = 1"},   // strict files, the version row first
+    {"11.1.0", "slow:12.0.0:hxzup01.sql"},        // strict files, the version row first
     {"11.1.0", "work:12.0.0"},                    // every step done, the record not yet removed
 };
 

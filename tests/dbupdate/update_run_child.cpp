@@ -7,9 +7,9 @@
 //     backup            while the backup is being written
 //     isql:<v>:<text>   in step v's isql run, once its log holds text
 //     before:<v>        as step v's isql run begins (the steps before it done)
-//     hold:<v>:<sql>    in step v's isql run, once the database reads version v:
-//                       sql, run as the run begins and left open, makes the
-//                       script wait at the first statement that needs its row
+//     slow:<v>:<file>   in step v's isql run, in a long loop that follows the
+//                       step file <file> in the copy of the sql folder the
+//                       run reads
 //     work:<v>          after step v's script, before its work on the database
 //                       (for the last step: before the run's record is removed)
 //     restore           while an unfinished run's backup is being put back
@@ -29,7 +29,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,30 +70,9 @@ std::string ScriptVersion()
     return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
 }
 
-// A statement of an attachment of its own, its transaction kept open: the
-// script waits at the first statement that needs the same row.
-struct Held {
-    platform::fb::Database db;
-    std::unique_ptr<platform::fb::Transaction> tr;
-};
-std::unique_ptr<Held> held;
-
-std::unique_ptr<Held> Hold(const std::string& sql)
-{
-    auto h = std::make_unique<Held>();
-    h->db.DatabaseName = SystemDef.DataDir + "/hxacc.fdb";
-    h->db.Open();
-    h->tr = std::make_unique<platform::fb::Transaction>(&h->db);
-    h->tr->StartTransaction();
-    platform::fb::Query q(&h->db, h->tr.get());
-    q.SQL.Add(sql);
-    q.ExecSQL();
-    q.Close();
-    return h;
-}
-
-// The version the company database reads now (another attachment beside isql's).
-std::string DatabaseVersion()
+// The first column of a statement on the company database, through an
+// attachment of its own beside isql's ("" when it fails).
+std::string Ask(const std::string& sql)
 {
     try {
         platform::fb::Database db;
@@ -103,7 +81,7 @@ std::string DatabaseVersion()
         platform::fb::Transaction tr(&db);
         tr.StartTransaction();
         platform::fb::Query q(&db, &tr);
-        q.SQL.Add("SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION");
+        q.SQL.Add(sql);
         q.ExecQuery();
         const std::string v = q.Eof() ? "" : q.Fields(0).AsString();
         q.Close();
@@ -114,6 +92,8 @@ std::string DatabaseVersion()
         return "";
     }
 }
+
+const char* const kLoopEnd = "2000000000";
 
 bool AnyFile(const std::string& folder, const std::string& ext)
 {
@@ -133,12 +113,10 @@ bool Reached()
     if (point == "restore") return AnyFile(root + "/temp", ".run") && fs::exists(root + "/data/d1/hxacc.fdb.new");
     if (point.rfind("before:", 0) == 0) return v == point.substr(7);
     if (point.rfind("work:", 0) == 0) return v.empty() && lastScriptVersion == point.substr(5);
-    if (point.rfind("hold:", 0) == 0) {
-        const std::size_t colon = point.find(':', 5);
-        if (v != point.substr(5, colon - 5)) return false;
-        if (!held) held = Hold(point.substr(colon + 1));
-        return DatabaseVersion() == v;
-    }
+    if (point.rfind("slow:", 0) == 0)
+        return v == point.substr(5, point.find(':', 5) - 5) &&
+               Ask(std::string("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT CONTAINING '") +
+                   kLoopEnd + "'") == "1";
     if (point.rfind("isql:", 0) == 0) {
         const std::size_t colon = point.find(':', 5);
         return v == point.substr(5, colon - 5) && Read(root + "/work/hxzdataup.log").find(point.substr(colon + 1)) != std::string::npos;
@@ -212,6 +190,19 @@ int main(int argc, char** argv)
     root = argv[1];
     point = argc == 3 ? argv[2] : "";
     dutest::UseProcessRoot(root);
+    if (point.rfind("slow:", 0) == 0) {
+        // The step's script goes on for a long while after that file.
+        const std::string v = point.substr(5, point.find(':', 5) - 5);
+        int a = 0, b = 0, c = 0;
+        std::sscanf(v.c_str(), "%d.%d.%d", &a, &b, &c);
+        fs::copy(SystemDef.SqlFolder, root + "/sql", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        SystemDef.SqlFolder = root + "/sql";
+        std::ofstream(root + "/sql/" + std::to_string(a) + std::to_string(b) + std::to_string(c) + "/" +
+                          point.substr(point.find(':', 5) + 1),
+                      std::ios::app)
+            << "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " << kLoopEnd
+            << ") DO I = I + 1; END^\r\nSET TERM ; ^\r\n";
+    }
     SetDesktopHost(std::make_shared<KillingHost>());
     platform::SetDialogHost(std::make_shared<NotingDialogs>());
     SetMessageBoxHost(std::make_shared<NotingBoxes>());
