@@ -1,6 +1,8 @@
 // The strict file template of the late company steps and their direct work.
 #include "dbupdate/company_step_common.h"
 
+#include "db/common/accrecord.h"
+#include "dbupdate/company_file_steps.h"
 #include "platform/firebird/query.h"
 
 TDbUpdateStep CompanyStrictStep(int major, int minor1, int minor2, std::vector<TDbUpdateStepFile> files)
@@ -20,6 +22,23 @@ int ExecCompanyStepThenWork(const TDbUpdateStep& step, const std::function<void(
     const int result = ExecDbUpdateScript(step);
     if (result != kDbUpdateDone || !work) return result;
     return RunDbUpdateDirectWork(1, work);
+}
+
+int ResumeCompanyWork(const std::function<bool(platform::fb::Query&)>& missing,
+                      const std::function<void(platform::fb::Query&)>& work)
+{
+    return RunDbUpdateDirectWork(1, [&](platform::fb::Query& q) {
+        if (missing(q)) work(q);
+    });
+}
+
+int ResumeRulesWork(int dataType, const std::function<void(platform::fb::Query&)>& work)
+{
+    return ResumeCompanyWork(
+        [dataType](platform::fb::Query& q) {
+            return AccInf.DATATYPE == dataType && CompanyCount(q, {"SELECT COUNT(*) FROM TESVORA_YOJITU_HYOKARULE"}) == 0;
+        },
+        work);
 }
 
 void ExecCompanySql(platform::fb::Query& q, const std::vector<std::string>& lines)

@@ -18,5 +18,13 @@ TDbUpdateStep CompanyStrictStep(int major, int minor1, int minor2, std::vector<T
 // database (a failure of the work is rolled back and gives 19).
 int ExecCompanyStepThenWork(const TDbUpdateStep& step, const std::function<void(platform::fb::Query&)>& work);
 
+// The work again, on the company database, when missing says it is not there
+// (a run that ended between a step's script and its work): 1 or 19.
+int ResumeCompanyWork(const std::function<bool(platform::fb::Query&)>& missing,
+                      const std::function<void(platform::fb::Query&)>& work);
+// The same for work of one kind of data (AccInf.DATATYPE) that writes the
+// evaluation rules: data of that kind without them never got it.
+int ResumeRulesWork(int dataType, const std::function<void(platform::fb::Query&)>& work);
+
 // Runs one statement on the query (its text replaced).
 void ExecCompanySql(platform::fb::Query& q, const std::vector<std::string>& lines);

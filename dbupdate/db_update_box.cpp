@@ -2,6 +2,7 @@
 #include "dbupdate/db_update_box.h"
 
 #include "db/backup_restore_thread.h"
+#include "dbupdate/db_update_record.h"
 #include "dbupdate/db_update_step.h"
 
 #include "db/common/appinfo.h"
@@ -240,9 +241,12 @@ void TDbUpdateBox::DescribeCompanySteps()
 std::string TDbUpdateBox::CurrentVersionText() const { return VersionText(curMajor_, curMinor_, curRev_); }
 std::string TDbUpdateBox::LastVersionText() const { return VersionText(lastMajor_, lastMinor_, lastRev_); }
 
-void TDbUpdateBox::Setup(Byte mode, const std::string& versionText)
+void TDbUpdateBox::Setup(Byte mode, const std::string& versionText) { Setup(mode, versionText, std::string()); }
+
+void TDbUpdateBox::Setup(Byte mode, const std::string& versionText, const std::string& folder)
 {
     mode_ = mode;
+    unfinished_ = false;
     NeedUpdate = false;
     success_ = false;
     firstIndex_ = -1;
@@ -277,6 +281,30 @@ void TDbUpdateBox::Setup(Byte mode, const std::string& versionText)
     else
         SetDbVersion();
 
+    // An unfinished run of the database: the data goes back to the version
+    // it had before that run, so the steps count from there.
+    if (!folder.empty() || versionText.empty()) {
+        const std::string dir = !folder.empty() ? folder : mode_ == 0 ? SystemDef.SysDir : SystemDef.DataDir;
+        TDbUpdateRunRecord rec;
+        if (ReadDbUpdateRunRecord(
+                DbUpdateDatabaseName(SystemDef.HostName, dir + "/" + (mode_ == 0 ? AccDataDefFile : AccDataFile)), rec) &&
+            rec.Mode == mode_) {
+            unfinished_ = true;
+            versionUnread_ = false;
+            curMajor_ = rec.Major;
+            curMinor_ = rec.Minor1;
+            curRev_ = rec.Minor2;
+        }
+    }
+    SetPending();
+}
+
+void TDbUpdateBox::SetPending()
+{
+    const auto& table = Table();
+    NeedUpdate = false;
+    firstIndex_ = lastIndex_ = -1;
+    backupWeight_ = 0;
     // A version that could not be read leaves nothing pending (the run is refused).
     for (std::size_t i = 0; !versionUnread_ && i < table.size(); ++i) {
         const auto& r = table[i];

@@ -23,6 +23,9 @@ struct TDbUpdateListRec {
     int BackupFlag = 0;                // 1: the step needs a backup first
     std::string Title;
     std::string Memo;                  // lines separated by "\r"
+    // The step's work after its script, done again when a run starts from
+    // this step's version and finds the work missing (1: done or nothing to do).
+    std::function<int()> ResumeProc;
 };
 using TArrayDbUpdateListRec = std::vector<TDbUpdateListRec>;
 
@@ -45,6 +48,11 @@ public:
     // Mode 0 control database, 1 company data. With a version text no
     // database is touched; otherwise the mode's database is asked.
     void Setup(Byte mode, const std::string& versionText);
+    // The same for the database of a data folder (the data-selection list's
+    // row): an unfinished run of that database counts from the version its
+    // record names. An empty folder is the mode's folder of SystemDef, looked
+    // at only when no version text is given.
+    void Setup(Byte mode, const std::string& versionText, const std::string& folder);
     void SetDbVersion();
     void SetDbVersionText(const std::string& versionText);
     // Shows the memo of the pending step at the list's index.
@@ -83,11 +91,15 @@ public:
     bool Success() const { return success_; }
     // The version could not be read from the database: nothing is pending and the run is refused.
     bool VersionUnread() const { return versionUnread_; }
-    // dataup.fbk of the last run, the worker's error texts, and whether a step failed.
+    // The backup of the last run (dataup-<key>.fbk), the worker's error texts, and whether a step failed.
     const std::string& BackupPath() const { return backupPath_; }
     const std::string& ErrMessage() const { return errMessage_; }
     const std::string& ErrDetail() const { return errDetail_; }
     bool StepFailed() const { return stepFailed_; }
+    // An earlier run of the database did not finish (its record was found).
+    bool Unfinished() const { return unfinished_; }
+    // A restore of the run failed: the record and the backup are left.
+    bool RestoreFailed() const { return restoreFailed_; }
 
     // What the form shows.
     std::vector<TDbUpdateListItem> Items;
@@ -101,7 +113,14 @@ public:
 private:
     void DescribeControlSteps();
     void DescribeCompanySteps();
+    // The pending rows from the current version on, the list and the backup weight.
+    void SetPending();
     bool RunWorker(int job, const std::string& databasePath);
+    bool EnoughRoom(const std::string& databasePath, bool haveBackup);
+    bool TakeBackup(const std::string& databasePath);
+    bool PutBackupBack(const std::string& databasePath);
+    int ResumeCurrentStep();
+    void RunPendingSteps();
     void CloseOwnConnection();
     bool Refused();
     void ShowFailure();
@@ -117,7 +136,11 @@ private:
     bool versionUnread_ = false;
     bool running_ = false;
     bool stepFailed_ = false;
+    bool unfinished_ = false;
+    bool restoreFailed_ = false;
+    std::string databaseName_;   // of the record
     std::string backupPath_;
+    std::string reservePath_;    // set while room is kept back for the restore
     std::string errMessage_, errDetail_;
     std::unique_ptr<TBackupRestoreThread> worker_;
 };

@@ -301,12 +301,16 @@ int RunIsqlScript(const std::string& versionText)
         // The engine root is set up before the child inherits it, so that
         // isql can open a file the program holds.
         platform::fb::PrepareFirebirdEnvironment();
+        // The connection's character set: the script's "SET NAMES" stands
+        // after its CONNECT and so never applies, and a session without one
+        // stores every Japanese character of a procedure's or trigger's text
+        // as '?'.
         platform::ProcessOptions opt;
         opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
         opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
         opt.fileMask = 077;   // the log beside the script is the user's alone
         const platform::ProcessResult r =
-            platform::RunProcess({IsqlTool(), "-i", script, "-e", "-m", "-o", log}, opt);
+            platform::RunProcess({IsqlTool(), "-i", script, "-e", "-m", "-o", log, "-ch", "SJIS_0208"}, opt);
         if (!r.started) {
             platform::ShowMessage("ISQL.EXEが起動できません。\r処理を中止します。");
             result = kDbUpdateNoIsql;
@@ -350,6 +354,8 @@ int ExecDbUpdateScript(const TDbUpdateStep& step)
 int RunDbUpdateDirectWork(Byte kind, const std::function<void(platform::fb::Query&)>& work)
 {
     if (!DM) return kDbUpdateWorkFailed;
+    // The window is painted once more before the work, which takes a while.
+    DesktopHost().ProcessMessages();
     platform::fb::Database& db = kind == 0 ? DM->IBDatabaseDEF : DM->IBDatabaseDAT;
     platform::fb::Transaction& tr = kind == 0 ? DM->IBTransactionDEF : DM->IBTransactionDAT;
     const bool connectHere = !db.Connected();

@@ -141,6 +141,22 @@ int ExecDbUpdateStep()
         CompanyFileStep(8, 0, 2, TDbUpdateTemplate::StrictFiles, {7, 1, 2, 3, 4, 5, 6}, chosen), &PostProcess);
 }
 
-void SetDbUpdateListRec(TDbUpdateListRec& rec) { rec.UpdateProc = &ExecDbUpdateStep; }
+// The work is one transaction: corporate data without its evaluation rules,
+// or other data without a right by program, never got it.
+int ResumeWork()
+{
+    return ResumeCompanyWork(
+        [](platform::fb::Query& q) {
+            return AccInf.DATATYPE == 1 ? CompanyCount(q, {"SELECT COUNT(*) FROM TESVORA_YOJITU_HYOKARULE"}) == 0
+                                        : CompanyCount(q, {"SELECT COUNT(*) FROM JOBCONTROL2 WHERE LEVELNO=200"}) == 0;
+        },
+        &PostProcess);
+}
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    rec.UpdateProc = &ExecDbUpdateStep;
+    rec.ResumeProc = &ResumeWork;
+}
 
 }  // namespace r6UserDbUpdate802

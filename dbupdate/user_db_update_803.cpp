@@ -68,6 +68,12 @@ int ExecDbUpdateStep()
                                    &PostProcess);
 }
 
-void SetDbUpdateListRec(TDbUpdateListRec& rec) { rec.UpdateProc = &ExecDbUpdateStep; }
+int ResumeWork() { return ResumeRulesWork(2, &PostProcess); }
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    rec.UpdateProc = &ExecDbUpdateStep;
+    rec.ResumeProc = &ResumeWork;
+}
 
 }  // namespace r6UserDbUpdate803

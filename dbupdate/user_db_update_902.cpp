@@ -53,6 +53,12 @@ int ExecDbUpdateStep()
     return ExecCompanyStepThenWork(CompanyStrictStep(9, 0, 2, files), &EvaluationRules);
 }
 
-void SetDbUpdateListRec(TDbUpdateListRec& rec) { rec.UpdateProc = &ExecDbUpdateStep; }
+int ResumeWork() { return ResumeRulesWork(3, &EvaluationRules); }
+
+void SetDbUpdateListRec(TDbUpdateListRec& rec)
+{
+    rec.UpdateProc = &ExecDbUpdateStep;
+    rec.ResumeProc = &ResumeWork;
+}
 
 }  // namespace r6UserDbUpdate902

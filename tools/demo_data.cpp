@@ -326,8 +326,9 @@ void FillCompany(const std::string& database, const CompanySpec& spec, const std
         sql << "INSERT INTO KAMOKUMST (KCODE,USERCODE,REC,GROUPM0,GROUPM1,GROUPM2,KNAME,DAC,BLDAC,BPFLG,HOJOSW) VALUES ("
             << Q(a.code) << "," << Q(a.code) << ",0," << Q(a.group) << "," << Q(a.group) << "," << Q(a.group) << ","
             << Q(a.name) << "," << a.dac << "," << a.dac << "," << Q(a.bpflg) << ",'×');\n";
-        sql << "INSERT INTO HOJOMST (KCODE,HCODE,HNAME,BPFLG) VALUES (" << Q(a.code) << ",' ',''," << Q(a.bpflg)
-            << ");\n";
+        // The account's insert trigger makes its blank sub-account.
+        sql << "UPDATE OR INSERT INTO HOJOMST (KCODE,HCODE,HNAME,BPFLG) VALUES (" << Q(a.code) << ",' ',''," << Q(a.bpflg)
+            << ") MATCHING (KCODE,HCODE);\n";
         // The whole-company balance row, through which the journal writer finds the account.
         sql << "INSERT INTO KAMOKU_SZ (SCODE,KCODE,HCODE,BCODE) VALUES (' '," << Q(a.code) << ",' ',' ');\n";
     }

@@ -783,7 +783,7 @@ bool TDataSentakuBox::NeedsDataUpdate(int row, bool check)
     if (r.Cells[sentaku_col::Version].empty()) return false;
     bool need = r.Cells[sentaku_col::UpdateLock] == "1";
     if (check && need) {
-        dbUpdate_->Setup(1, r.Cells[sentaku_col::Version]);
+        dbUpdate_->Setup(1, r.Cells[sentaku_col::Version], RowDataPath(row));
         need = dbUpdate_->NeedUpdate;
         r.Cells[sentaku_col::UpdateLock] = need ? "1" : "0";
     }

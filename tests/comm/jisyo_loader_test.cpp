@@ -21,6 +21,8 @@ protected:
         CompanyFixture::SetUp();
         AddAccount("777", "7770", "7700", "雑費", {}, {});
         const char* const rows[] = {
+            // The facility's insert trigger gave it the 50 kana headings; the test's own stand instead.
+            "DELETE FROM TORDICTI WHERE SCODE = '02'",
             "INSERT INTO TEKDICTI (CREC, SCODE, SORTCODE, TEXT, MOVEMENT) VALUES (1, ' ', 4, 'よく\"使う', 0)",
             "INSERT INTO TEKDICTI (CREC, SCODE, SORTCODE, TEXT, MOVEMENT) VALUES (2, ' ', 7, '経費', 1)",
             "INSERT INTO TEKDICTI (CREC, SCODE, SORTCODE, TEXT, MOVEMENT) VALUES (3, ' ', 9, '三番', 0)",
@@ -65,15 +67,12 @@ protected:
         const char* const rows[] = {
             "INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('01', '営業部')",
             "INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('02', '支店')",
+            "DELETE FROM TORDICTI WHERE SCODE = '02'",
             "INSERT INTO KAMOKUMST (KCODE, USERCODE, KNAME) VALUES ('1110', '111', '現金')",
             "INSERT INTO KAMOKUMST (KCODE, USERCODE, KNAME) VALUES ('1210', '121', '売掛金')",
             "INSERT INTO KAMOKUMST (KCODE, USERCODE, KNAME) VALUES ('4110', '411', '売上高')",
             "INSERT INTO KAMOKUMST (KCODE, USERCODE, KNAME) VALUES ('6120', '611', '給料')",
-            "INSERT INTO HOJOMST (KCODE, HCODE) VALUES ('1110', ' ')",
-            "INSERT INTO HOJOMST (KCODE, HCODE) VALUES ('1210', ' ')",
             "INSERT INTO HOJOMST (KCODE, HCODE) VALUES ('1210', '001')",
-            "INSERT INTO HOJOMST (KCODE, HCODE) VALUES ('4110', ' ')",
-            "INSERT INTO HOJOMST (KCODE, HCODE) VALUES ('6120', ' ')",
             "INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (' ', '1110', ' ', ' ')",
             "INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (' ', '1210', ' ', ' ')",
             "INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE) VALUES (' ', '1210', '001', ' ')",

@@ -118,18 +118,18 @@ protected:
                 std::to_string(s.gassan) + "')",
             "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '2')",
             "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('会社', '代表者', '文字', '山田')",
-            "INSERT INTO KAMOKUMST (KCODE, USERCODE) VALUES ('111', '111')",
-            "INSERT INTO KAMOKUMST (KCODE, USERCODE) VALUES ('811', '811')",
+            // Facilities first: a facility's insert trigger gives it balance rows of the accounts there are.
             "INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('01', '本院')",
             "INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('02', '分院')",
             "INSERT INTO SISETUMST (SCODE, SNAME) VALUES ('1''', '引用符')",
+            "INSERT INTO KAMOKUMST (KCODE, USERCODE) VALUES ('111', '111')",
+            "INSERT INTO KAMOKUMST (KCODE, USERCODE) VALUES ('811', '811')",
             "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, MNUM, SCODE, KCODE, NUK, ZEI)"
             " VALUES (1, 1, 1, '2019-05-01', 2, '01', '111', 1000, 80)",
             "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, MNUM, SCODE, KCODE, NUK, ZEI)"
             " VALUES (2, 1, 2, '2019-05-01', 2, '01', '811', 1000, 80)",
             "INSERT INTO KAKOSIWAKE1 (REC, SWKREC, TAISHAKU, HIZUKE, KCODE) VALUES (1, 1, 1, '2018-05-01', '111')",
             "INSERT INTO KAKOSIWAKE2 (REC, SWKREC, TAISHAKU, HIZUKE, KCODE) VALUES (1, 1, 1, '2017-05-01', '111')",
-            "INSERT INTO HOJOMST (KCODE, HCODE) VALUES ('111', ' ')",
             "INSERT INTO KS_SISAN (REC, SCODE, KCODE, HCODE, MEISYOU, SIHAKCODE, SIHAHCODE, SYUNYUKCODE, SYUNYUHCODE)"
             " VALUES (1, ' ', '111', ' ', '車両', NULL, NULL, NULL, NULL)",
             "INSERT INTO KAMOKU_SZ (SCODE, KCODE, HCODE, BCODE, KAISIZAN, HAIBUN16, KISHU_KOMI)"

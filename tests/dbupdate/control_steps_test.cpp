@@ -253,17 +253,10 @@ TEST_F(ControlSteps, ChainFromTheOldReleaseReaches1200)
     EXPECT_EQ(Select("SELECT OPNAME, JOBLEVEL, PASWORD FROM OPERATOR WHERE OPCODE=1"),
               (Rows{{"システムユーザー", "9", ""}}));
 
-    // The structure is the schema tool's 12.0.0 one, plus the old folder procedure.
+    // The structure is the schema tool's 12.0.0 one (the old folder procedure included).
     const std::string fresh = root_ / "fresh.fdb";
     hxtest::CreateControlDb(fresh);
-    std::vector<std::string> updated = Structure(ControlDb());
-    const auto old = std::find(updated.begin(), updated.end(), "procedure SP_DATALIST_UPDATE");
-    ASSERT_NE(old, updated.end());
-    updated.erase(old);
-    updated.erase(std::remove_if(updated.begin(), updated.end(),
-                                 [](const std::string& s) { return s.rfind("parameter SP_DATALIST_UPDATE.", 0) == 0; }),
-                  updated.end());
-    EXPECT_EQ(updated, Structure(fresh));
+    EXPECT_EQ(Structure(ControlDb()), Structure(fresh));
 
     // The program logs operator 10 on against it and lists its data sets.
     ConnectMode = 0;

@@ -108,6 +108,8 @@ protected:
     // Accounts 1000 .. 1000+n-1 and no others.
     void Accounts(int n) const
     {
+        // The accounts' blank sub-accounts go with them (the account's insert trigger makes them).
+        ExecCompany("DELETE FROM HOJOMST");
         ExecCompany("DELETE FROM KAMOKUMST");
         ExecRaw("EXECUTE BLOCK AS DECLARE I INTEGER = 1000; BEGIN WHILE (I < " + std::to_string(1000 + n) +
                 ") DO BEGIN INSERT INTO KAMOKUMST(KCODE) VALUES(:I); I = I + 1; END END");
@@ -344,6 +346,7 @@ TEST_F(Company06, Step306MarksAndOpeningBalances)
     EXPECT_EQ(Int("SELECT COUNT(*) FROM KAMOKU_PZ"), "0");   // not converted data
 
     // Converted data: balance sheet (group 1), profit and loss (group 5) and the owner's drawings.
+    ExecCompany("DELETE FROM HOJOMST");
     ExecCompany("DELETE FROM KAMOKUMST");
     for (const char* row : {"('1101','1100','B')", "('1306','1300','B')", "('5101','5100','P')", "('9001','9000','X')"})
         ExecCompany(std::string("INSERT INTO KAMOKUMST(KCODE,GROUPM0,BPFLG) VALUES") + row);

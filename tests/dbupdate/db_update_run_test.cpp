@@ -3,6 +3,7 @@
 #include "dbupdate_fixture.h"
 
 #include "dbupdate/db_update_box.h"
+#include "dbupdate/db_update_record.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,7 +47,8 @@ protected:
             if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
         return false;
     }
-    std::string Backup() const { return tempDir_ + "/dataup.fbk"; }
+    // The run's backup, named after the database.
+    std::string Backup() const { return DbUpdateBackupPath(DbUpdateDatabaseName("", CompanyDb())); }
     std::vector<int> ran_;
 };
 
@@ -172,6 +174,89 @@ TEST_F(Run, ControlModeRefusalListsTheOtherOperators)
     EXPECT_EQ(info.Lines[0], "利用中のオペレータ (異常終了時のオペレータ含む)");
     EXPECT_TRUE(DM->IBDatabaseDEF.Connected()) << "reconnected";
     other.Close();
+}
+
+// What a run killed after its backup leaves: the backup of the data as it
+// was, the record naming it, and the data half updated.
+class Unfinished : public Run {
+protected:
+    void LeaveAKilledRun(bool withBackup)
+    {
+        const std::string name = DbUpdateDatabaseName("", CompanyDb());
+        TDbUpdateRunRecord rec;
+        rec.Mode = 1;
+        rec.DatabaseName = name;
+        rec.BackupPath = DbUpdateBackupPath(name);
+        rec.Major = 11;
+        rec.Started = "2026/12/15 09:08:07";
+        if (withBackup) {
+            DM->fnAccDatDisconnect(dataDir_, 0, 0);
+            ASSERT_TRUE(DM->BackupFDB(0, "", CompanyDb(), rec.BackupPath, true));
+            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+        }
+        ASSERT_EQ(WriteDbUpdateRunRecord(rec), 0);
+        ExecCompany("UPDATE ACCVERSION SET MAJOR=12,MINOR1=0,MINOR2=0,MEMO='half'");
+    }
+    bool RecordLeft() const { return fs::exists(DbUpdateRecordPath(DbUpdateDatabaseName("", CompanyDb()))); }
+};
+
+TEST_F(Unfinished, TheNextRunPutsTheBackupBackFirstAndRunsFromItsVersion)
+{
+    LeaveAKilledRun(true);
+    TDbUpdateBox box;
+    box.Setup(1, "");
+    EXPECT_TRUE(box.Unfinished());
+    EXPECT_EQ(box.CurrentVersionText(), "11.0.0");
+    ASSERT_EQ(box.Items.size(), 3u);
+    // The data-selection list's look at the row sees it as well.
+    TDbUpdateBox list;
+    list.Setup(1, "12.0.0", dataDir_);
+    EXPECT_TRUE(list.NeedUpdate);
+    list.Setup(1, "12.0.0", sysDir_ + "/other");
+    EXPECT_FALSE(list.NeedUpdate);
+
+    std::string seen;
+    Fake(box, {1, 1, 1});
+    auto& first = box.Steps(1)[static_cast<std::size_t>(box.FirstIndex())].UpdateProc;
+    first = [this, &seen, step = first] {
+        seen = ReadCompany("SELECT MEMO FROM ACCVERSION");
+        return step();
+    };
+    EXPECT_EQ(box.btnOkClick(), platform::mrOk);
+    EXPECT_EQ(seen, "before") << "the steps ran on the data as it was";
+    ASSERT_EQ(dialogs_->shown.size(), 1u);
+    EXPECT_EQ(dialogs_->shown[0].text, "前回のデータ更新が完了していません。\r更新前のデータ（Ver 11.0.0）を次のバックアップから"
+                                       "元に戻してから、更新をやり直します。\r" + Backup());
+    EXPECT_FALSE(RecordLeft());
+    EXPECT_FALSE(fs::exists(Backup()));
+    EXPECT_FALSE(fs::exists(CompanyDb() + ".reserve"));
+}
+
+TEST_F(Unfinished, ABackupThatCannotBePutBackStaysWithItsRecord)
+{
+    LeaveAKilledRun(false);
+    TDbUpdateBox box;
+    box.Setup(1, "");
+    Fake(box, {1, 1, 1});
+    EXPECT_EQ(box.btnOkClick(), platform::mrRetry);
+    EXPECT_TRUE(ran_.empty());
+    EXPECT_TRUE(box.RestoreFailed());
+    EXPECT_TRUE(Shown2("更新前のデータ（Ver 11.0.0）に戻すことができませんでした。"));
+    EXPECT_TRUE(Shown2("更新前のデータのバックアップが見つかりません。"));
+    EXPECT_TRUE(Shown2(Backup()));
+    EXPECT_TRUE(RecordLeft());
+    EXPECT_EQ(ReadCompany("SELECT MEMO FROM ACCVERSION"), "half");
+}
+
+TEST_F(Unfinished, AFailedStepPutBackEndsTheRecordAndKeepsTheBackup)
+{
+    TDbUpdateBox box;
+    box.Setup(1, "");
+    Fake(box, {1, kDbUpdateLogFailed});
+    EXPECT_EQ(box.btnOkClick(), platform::mrRetry);
+    EXPECT_EQ(ReadCompany("SELECT MEMO FROM ACCVERSION"), "before");
+    EXPECT_FALSE(RecordLeft()) << "the data is as it was: no later run puts the backup back";
+    EXPECT_TRUE(fs::exists(Backup()));
 }
 
 }  // namespace

@@ -64,9 +64,27 @@ inline std::string SchemaText(const std::string& path)
     return out;
 }
 
-// Lines of the reference's schema that the database lacks. The keys of the two
-// dictionaries are the 0.1.0 fixture's own (the facility is part of them), so
-// their SCODE lines are left out.
+// One statement on a database through a connection of its own; with read, the
+// first column of its first row ("<none>" without a row).
+inline std::string StatementOn(const std::string& path, const std::string& sql, bool read)
+{
+    platform::fb::Database db;
+    db.DatabaseName = path;
+    db.Open();
+    platform::fb::Transaction tr(&db);
+    tr.StartTransaction();
+    platform::fb::Query q(&db, &tr);
+    q.SQL.Add(sql);
+    q.ExecQuery();
+    const std::string value = !read ? std::string() : q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
+    q.Close();
+    tr.Commit();
+    db.Close();
+    return value;
+}
+inline std::string ScalarOn(const std::string& path, const std::string& sql) { return StatementOn(path, sql, true); }
+
+// Lines of the reference's schema that the database lacks.
 inline std::string MissingFromReference(const std::string& path, const std::string& reference)
 {
     std::set<std::string> have;
@@ -75,8 +93,7 @@ inline std::string MissingFromReference(const std::string& path, const std::stri
     std::string out;
     std::istringstream expected(SchemaText(reference));
     for (std::string line; std::getline(expected, line);)
-        if (!have.count(line) && line.rfind("SWKDICTI|SCODE|", 0) != 0 && line.rfind("TORDICTI|SCODE|", 0) != 0)
-            out += line + "\n";
+        if (!have.count(line)) out += line + "\n";
     return out;
 }
 
@@ -123,22 +140,7 @@ protected:
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
     // One statement through a connection of its own; the first column of its first row.
-    std::string OnCompany(const std::string& sql, bool read) const
-    {
-        platform::fb::Database db;
-        db.DatabaseName = CompanyDb();
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        tr.StartTransaction();
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        const std::string value = !read ? std::string() : q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
-        q.Close();
-        tr.Commit();
-        db.Close();
-        return value;
-    }
+    std::string OnCompany(const std::string& sql, bool read) const { return StatementOn(CompanyDb(), sql, read); }
     std::string ReadCompany(const std::string& sql) const { return OnCompany(sql, true); }
     void ExecCompany(const std::string& sql) const { OnCompany(sql, false); }
     std::string Version() const { return ReadCompany("SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"); }

@@ -93,12 +93,9 @@ TEST_F(ChainRoad, TheFirstDataVersionIsUpdatedTo1200AndTheWizardWritesFromIt)
     hxtest::CreateCompanyDb(reference);
     EXPECT_EQ(dutest::MissingFromReference(db, reference), "");
 
-    // The fixture's own accounts and settings make way for the demo company's,
-    // which brings its sub-account rows itself (the account trigger is off
-    // while it is filled).
+    // The fixture's own accounts and settings make way for the demo company's.
     for (const char* table : {"KS_SETSWK_INIT", "KS_SETSWK", "HOJOMST", "KAMOKUMST", "ACCDEF2", "ACCDEF1"})
         One(db, std::string("DELETE FROM ") + table, false);
-    One(db, "ALTER TRIGGER KAMOKUMST_AFTER_INSERT INACTIVE", false);
     schematool::DemoOptions options;
     options.appDataDir = env_->Root() + "/appdata";
     options.registryFile = env_->Root() + "/registry.ini";
@@ -112,8 +109,6 @@ TEST_F(ChainRoad, TheFirstDataVersionIsUpdatedTo1200AndTheWizardWritesFromIt)
             hxtest::CreateFileManDb(path);
     };
     root_ = new schematool::DemoRoot(schematool::CreateDemoRoot(options));
-    for (const auto& company : root_->companies)
-        One(company.folder + "/" + DefaultAppInfo().DataFile, "ALTER TRIGGER KAMOKUMST_AFTER_INSERT ACTIVE", false);
     EXPECT_EQ(One(root_->dataRoot + "/data/0001/" + DefaultAppInfo().DataFile,
                   "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"),
               "12.0.0");

@@ -276,7 +276,7 @@ TEST(SchemaTriggers, DepartmentTaxTotalsAndFixedAssetLink)
     const std::string db = dir / "a.fdb";
     hxtest::CreateCompanyDb(db);
     Isql(db, "INSERT INTO ACCDEF1 (REC,BUMON) VALUES (1,2);\n"
-             "INSERT INTO KAMOKUMST (KCODE) VALUES ('221');\nINSERT INTO HOJOMST (KCODE,HCODE) VALUES ('221',' ');\n"
+             "INSERT INTO KAMOKUMST (KCODE) VALUES ('221');\n"
              "INSERT INTO KS_SISAN (REC,SCODE,KCODE,HCODE,SIHAKCODE,SIHAHCODE,SYUNYUKCODE,SYUNYUHCODE) "
              "VALUES (5,' ','221',' ',NULL,NULL,NULL,NULL);\n" +
                  EntryRows(1, "02", 8, 5, "1-B") + "COMMIT;\n");
