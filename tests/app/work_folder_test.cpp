@@ -11,6 +11,8 @@
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
 #include "dbupdate/db_update_box.h"
+#include "dbupdate/db_update_record.h"
+#include "platform/folders.h"
 #include "platform/share_roots.h"
 #include "tests/app/app_test_env.h"
 #include "tests/comm/tusin_test_support.h"
@@ -233,6 +235,9 @@ TEST_F(WorkFolders, EveryFileOfTheRoadsIsTheUsersAloneInAFolderOfTheUsersAlone)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string work = SystemDef.WinTempFolder, temp = SystemDef.TempFolder;
+    // The update's backup is named after its database.
+    const std::string updateBackup =
+        "temp:/" + platform::ExtractFileName(DbUpdateBackupPath(DbUpdateDatabaseName("", Company(0) + "/hxacc.fdb")));
     const struct Road {
         const char* name;
         std::function<bool()> run;
@@ -242,7 +247,7 @@ TEST_F(WorkFolders, EveryFileOfTheRoadsIsTheUsersAloneInAFolderOfTheUsersAlone)
         {"receive", [this] { return Receive(); }, {"/ComR/hxacc.wen", "/ComR/hxacc.lzh", "/ComR/hxacc.fbk", "temp:/hxacc.fbk"}},
         {"save", [this] { return Save(); }, {"/hxacc.fbk"}},
         {"restore", [this] { return Restore(); }, {"temp:/hxacc.fbk", "temp:/hxacc.fdb"}},
-        {"update", [this] { return Update(); }, {"temp:/dataup.fbk", "/hxzdataup.sql", "/hxzdataup.log"}},
+        {"update", [this] { return Update(); }, {updateBackup, "/hxzdataup.sql", "/hxzdataup.log"}},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
