@@ -19,7 +19,7 @@ using hxtest::WriteFileBytes;
 
 platform::FtpAccount Account(const FtpServer& s, const std::string& password = FtpServer::Password)
 {
-    return {"127.0.0.1", s.Port(), FtpServer::User, password};
+    return {"127.0.0.1", s.Port(), FtpServer::User, password, {}};
 }
 
 std::string EveryByte(std::size_t n)
@@ -93,7 +93,7 @@ TEST(FtpClient, LogInFailuresAndAShortStoringServer)
     EXPECT_EQ(ftp.Size("hxacc.wen"), 4999);
     const int port = shortServer.Port();
     shortServer.Stop();
-    platform::FtpClient gone({"127.0.0.1", port, FtpServer::User, FtpServer::Password});
+    platform::FtpClient gone({"127.0.0.1", port, FtpServer::User, FtpServer::Password, {}});
     EXPECT_THROW(gone.Connect(), platform::NetError);
 }
 
