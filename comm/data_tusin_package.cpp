@@ -6,6 +6,8 @@
 
 #include "comm/data_tusin.h"
 #include "comm/escape_key_hook.h"
+#include "comm/off_window.h"
+#include "comm/relay/relay_messages.h"
 #include "comm/relay/relay_settings.h"
 #include "comm/tusin_dialogs.h"
 #include "platform/archive/file_cipher.h"
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -26,6 +29,28 @@ const char* const kAntivirus =
     "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";
 const PackTexts kDataSetTexts{"送信用フォルダの作成に失敗しました。", "圧縮エラー", "圧縮失敗"};
 const PackTexts kCashBookTexts{"　\r\n送信用フォルダの作成に失敗しました。\r\n ", "圧縮失敗", "　\r\n圧縮失敗\r\n "};
+
+relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use)
+{
+    std::optional<relay::Client> client;
+    try {
+        client.emplace(relay::Client::FromEnvironment());
+    } catch (const std::exception&) {
+        if (use == relay::Use::ShareFlag) throw;
+        relay::Outcome out;
+        out.Message = relay::FailureMessage(use, relay::Failure::Connection, "");
+        return out;
+    }
+    return tusinwork::OffWindow([&] { return run(*client); });
+}
+
+std::string FtpFailureText(const std::string& text, const std::exception& e)
+{
+    const auto* net = dynamic_cast<const platform::NetError*>(&e);
+    if (!net) return relay::Framed(text);
+    relay::LogNetFailure(net->Where(), e.what());
+    return relay::Framed(text, relay::ConnectionDetail(*net));
+}
 
 void FileError(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbYes); }
 void NetFailure(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbOK); }
@@ -78,8 +103,15 @@ std::string SlotFolder(int slot)
 }
 
 namespace {
-// Closes the FTP session quietly.
-void Quit(platform::FtpClient& ftp) noexcept { ftp.Disconnect(); }
+// Closes the FTP session quietly (QUIT waits for the server's reply, off the window thread).
+void Quit(platform::FtpClient& ftp) noexcept
+{
+    try {
+        tusinwork::RunOffWindow([&] { ftp.Disconnect(); });
+    } catch (...) {
+        ftp.Disconnect();
+    }
+}
 }  // namespace
 
 }  // namespace tusinpkg
@@ -160,7 +192,7 @@ bool TfmDataTusin::UploadPackage(const tusinpkg::Package& pkg, int slot, const s
     if (!client) return false;
     platform::FtpClient& ftp = *client;
     try {
-        ftp.ChangeDir(tusinpkg::SlotFolder(slot));
+        tusinwork::RunOffWindow([&] { ftp.ChangeDir(tusinpkg::SlotFolder(slot)); });
     } catch (const std::exception&) {
         tusinpkg::Quit(ftp);
         tusinpkg::NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
@@ -169,21 +201,29 @@ bool TfmDataTusin::UploadPackage(const tusinpkg::Package& pkg, int slot, const s
     const std::string bak = pkg.Remote + "bak";
     try {
         // The previous package stays as the "bak" copy until the new one is whole.
-        if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
-        ftp.Put(pkg.Encrypted, pkg.Remote);
+        tusinwork::RunOffWindow([&] {
+            if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
+            ftp.Put(pkg.Encrypted, pkg.Remote);
+        });
         StepPause();
-        const std::int64_t remoteSize = ftp.Size(pkg.Remote);
-        if (remoteSize != localSize) {
+        const bool whole = tusinwork::OffWindow([&] {
+            const std::int64_t remoteSize = ftp.Size(pkg.Remote);
+            if (remoteSize == localSize) {
+                if (ftp.Size(bak) > 0) ftp.Delete(bak);
+                return true;
+            }
             if (remoteSize > 0) ftp.Delete(pkg.Remote);
             if (ftp.Size(bak) > 0) ftp.Rename(bak, pkg.Remote);
+            return false;
+        });
+        if (!whole) {
             tusinpkg::Quit(ftp);
             tusinpkg::FileError(tusinpkg::kAntivirus);
             return false;
         }
-        if (ftp.Size(bak) > 0) ftp.Delete(bak);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         tusinpkg::Quit(ftp);
-        tusinpkg::NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
+        tusinpkg::NetFailure(tusinpkg::FtpFailureText("データの送信に失敗しました。", e));
         return false;
     }
     tusinpkg::Quit(ftp);
@@ -202,8 +242,10 @@ bool TfmDataTusin::DownloadPackage(const tusinpkg::Package& pkg, int slot, const
         platform::FtpClient& ftp = *client;
         std::int64_t remoteSize = -1;
         try {
-            ftp.ChangeDir(tusinpkg::SlotFolder(slot));
-            remoteSize = ftp.Size(pkg.Remote);
+            remoteSize = tusinwork::OffWindow([&] {
+                ftp.ChangeDir(tusinpkg::SlotFolder(slot));
+                return ftp.Size(pkg.Remote);
+            });
         } catch (const std::exception&) {
             remoteSize = -1;
         }
@@ -213,8 +255,10 @@ bool TfmDataTusin::DownloadPackage(const tusinpkg::Package& pkg, int slot, const
             return false;
         }
         try {
-            ftp.Get(pkg.Remote, pkg.Encrypted);
-        } catch (const std::exception&) {
+            tusinwork::RunOffWindow([&] { ftp.Get(pkg.Remote, pkg.Encrypted); });
+        } catch (const std::exception& e) {
+            // The fetch ends the receive without a message; the log keeps why.
+            if (const auto* net = dynamic_cast<const platform::NetError*>(&e)) relay::LogNetFailure(net->Where(), e.what());
             tusinpkg::Quit(ftp);
             return false;
         }

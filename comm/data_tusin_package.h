@@ -3,9 +3,18 @@
 // file in the send or receive folder; the remote file in a slot folder) and
 // the small file and message helpers that the data-set and the cash-book
 // transfers share. Internal to the communication form's sources.
+#include "comm/relay/relay_client.h"
+
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace tusinpkg {
+
+// One relay-server request with the client of the settings, run off the
+// window thread; a missing installation value is a failure to connect
+// (thrown for the share flag, whose connection failures reach the caller).
+relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use);
 
 struct Package {
     std::string Folder, Backup, Archive, Encrypted, Remote;
@@ -27,6 +36,9 @@ std::string SlotFolder(int slot);
 // Local file steps: an error with one Yes button; connection, FTP and
 // server messages: an error with OK.
 void FileError(const std::string& text);
+// The framed text of a failed FTP step; a network failure adds its second
+// line (server and reason) and goes to the log.
+std::string FtpFailureText(const std::string& text, const std::exception& e);
 void NetFailure(const std::string& text);
 void Warning(const std::string& text);
 
