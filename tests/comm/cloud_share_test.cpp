@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <stdexcept>
 
@@ -248,6 +249,50 @@ TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)
         EXPECT_EQ(dialogs_->shown.size(), 1u);
     }
     EXPECT_FALSE(Downloaded());
+}
+
+TEST_F(CloudShare, EachRoadAsksForTheAreasWithItsRequestCode)
+{
+    RelayEnv relay;
+    // Every road stops after its first request: the area is in use by another
+    // computer for the receives, the start of use is refused for the sends.
+    Answer(relay, AreaAnswer("山田商店", "2"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "300"));
+    const struct {
+        const char* road;
+        int edition;
+        std::function<int(Form&)> run;   // as the caller calls it
+        std::string expected;            // the start of the first request
+    } roads[] = {
+        {"wizard, check-out", 0, [&](Form& f) { return f.CloudShareReceive(folder_, true); }, "Scode=1724&sSno=S1&sFName=hxuser HTTP"},
+        {"wizard, check-in", 0, [&](Form& f) { return f.CloudShareSend(folder_, "", true); }, "Scode=1724&sSno=S1&sFName=hxuser HTTP"},
+        {"data selection, copy and save", 0, [&](Form& f) { return f.CloudShareReceive(folder_, false); }, "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"data selection, restore and cloud button", 0, [&](Form& f) { return f.CloudShareSend(folder_, "", false); }, "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"shared data, copy", 0, [&](Form& f) { return f.CloudShareReceiveWork(folder_, false); }, "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"settings, blank area", 0,
+         [&](Form& f) {
+             OnModal<TfmDataTusin>([](TfmDataTusin* list) { list->ESC()->Click(); });
+             return f.CloudShareAreaSelect(folder_) + 1;   // 0 once the list was shown
+         },
+         "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"edition 1, wizard", 1, [&](Form& f) { return f.CloudShareReceive(folder_, true); }, "Scode=1723&sSno=S1&sFName=hxuser&sTRKubn=10 HTTP"},
+        {"edition 2, wizard", 2, [&](Form& f) { return f.CloudShareSend(folder_, "", true); }, "Scode=1723&sSno=S1&sFName=hxuser&sTRKubn=10 HTTP"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        EditionKind = r.edition;
+        const std::size_t before = relay.server.Requests().size();
+        EXPECT_EQ(r.run(NewForm()), 1);
+        const auto requests = relay.server.Requests();
+        ASSERT_GT(requests.size(), before);
+        EXPECT_EQ(requests[before].rfind("GET /request.php?" + r.expected, 0), 0u) << requests[before];
+    }
+    EditionKind = 0;
+    // The release after a copy or a save frees the area with the share flag.
+    Form& form = NewForm();
+    AccInf.CLOUD_LINE = 5;
+    EXPECT_EQ(form.RegisterCloudShare(folder_), 0);
+    EXPECT_EQ(relay.server.Requests().back().rfind("GET /request.php?Scode=1730&sSno=S1&sFName=hxuser&fSname=05&fShare=1 HTTP", 0), 0u);
 }
 
 // ---- the communication settings ----
