@@ -95,6 +95,20 @@ bool MakeFolder(const std::string& path)
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+std::uint64_t UnpackLimit(const std::string& folder)
+{
+    std::uint64_t free = 0;
+    if (TfmDataTusin::FreeSpace) {
+        free = TfmDataTusin::FreeSpace(folder);
+    } else {
+        std::error_code ec;
+        const auto space = fs::space(folder, ec);
+        if (!ec) free = space.available;
+    }
+    constexpr std::uint64_t kMargin = 64ull << 20;
+    return free > kMargin ? (free - kMargin) / 4 : 0;
+}
+
 std::string SlotFolder(int slot)
 {
     char b[8];
@@ -302,7 +316,13 @@ bool TfmDataTusin::UnpackPackage(const tusinpkg::Package& pkg, const std::string
                 tusinpkg::FileError("旧復元ファイルが削除出来ません。");
                 return false;
             }
-            if (platform::Unlha("e " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Folder + "\\")) != 0) return false;
+            const int rc = platform::LhaExtract(pkg.Archive, pkg.Folder, tusinpkg::UnpackLimit(pkg.Folder));
+            if (rc == platform::LhaTooLarge) {
+                tusinpkg::FileError("　\r\n解凍失敗\r\n作業フォルダ " + pkg.Folder +
+                                    " の空き容量が足りません。空き容量を増やしてから、もう一度受信して下さい。\r\n ");
+                return false;
+            }
+            if (rc != platform::LhaOk) return false;
         } catch (const std::exception&) {
             tusinpkg::FileError("　\r\n解凍失敗\r\n ");
             return false;

@@ -5,6 +5,7 @@
 // transfers share. Internal to the communication form's sources.
 #include "comm/relay/relay_client.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -30,6 +31,11 @@ bool RemoveOld(const std::string& path);
 bool Exists(const std::string& path);
 bool MakeFolder(const std::string& path);
 std::string Quoted(const std::string& s);
+// What unpacking a received package may write into folder: a quarter of its
+// free space less 64 MiB, so that what is left still holds the backup's copy
+// in the restore work folder and the restored database (up to about twice
+// the backup's size).
+std::uint64_t UnpackLimit(const std::string& folder);
 // "/NN" of a slot 1..10.
 std::string SlotFolder(int slot);
 

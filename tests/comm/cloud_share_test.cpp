@@ -5,9 +5,11 @@
 // transfer reported as failures; the communication settings with their
 // loading, saving, input rules and the area choice through the area list.
 #include "comm/data_tusin.h"
+#include "comm/relay/relay_settings.h"
 #include "comm/tusin_settei.h"
 #include "db/common/accrecord.h"
 #include "db/data_module.h"
+#include "platform/archive/file_cipher.h"
 #include "platform/dialogs.h"
 #include "tests/comm/demo_company_fixture.h"
 #include "tests/comm/tusin_test_support.h"
@@ -293,6 +295,33 @@ TEST_F(CloudShare, EachRoadAsksForTheAreasWithItsRequestCode)
     AccInf.CLOUD_LINE = 5;
     EXPECT_EQ(form.RegisterCloudShare(folder_), 0);
     EXPECT_EQ(relay.server.Requests().back().rfind("GET /request.php?Scode=1730&sSno=S1&sFName=hxuser&fSname=05&fShare=1 HTTP", 0), 0u);
+}
+
+TEST_F(CloudShare, APackageThatWouldFillTheWorkFolderIsNotUnpacked)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+    SetCloud(5, "2026-12-01 00:00:00");
+    // 4,980 bytes of archive that unpack to 1 GiB of zeros, encrypted as a package.
+    platform::EncryptFile(hxtest::TestDataPath("platform_archive/data/zeros_1gib.lzh"), ftp_.Path("05/jxacc.wen"),
+                          relay::PackageKey("pw1"));
+    // The work folder has 256 MiB free: the bound is far below 1 GiB.
+    std::vector<std::string> asked;
+    TfmDataTusin::FreeSpace = [&](const std::string& folder) -> std::uint64_t {
+        asked.push_back(folder);
+        return 256u << 20;
+    };
+    Form& form = NewForm();
+    const int result = form.CloudShareReceive(folder_, false);
+    TfmDataTusin::FreeSpace = nullptr;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(asked, std::vector<std::string>{TfmDataTusin::ReceiveFolder()});
+    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\n解凍失敗\r\n作業フォルダ " + TfmDataTusin::ReceiveFolder() +
+                                                        " の空き容量が足りません。空き容量を増やしてから、もう一度受信して下さい。\r\n "});
+    EXPECT_TRUE(fs::is_empty(TfmDataTusin::ReceiveFolder())) << "nothing unpacked is left";
+    EXPECT_EQ(WithCode(relay.server.Requests(), 1730).size(), 1u) << "the area is released";
+    EXPECT_EQ(CloudTime(), "2026-12-01 00:00:00");
 }
 
 // ---- the communication settings ----
