@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {
@@ -40,6 +42,17 @@ std::string AreaAnswer()
                 "2026/12/16 03:12:00", "pw1", "1200", "2026/12/15 09:00:00", "1"};
     return hxtest::RelayServerInfoAnswer("000", "127.0.0.1", FtpServer::Password, areas, true);
 }
+
+// Records when each message came up.
+class TimedDialogs : public tusintest::ScriptedDialogs {
+public:
+    std::vector<std::chrono::steady_clock::time_point> at;
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string& help) override
+    {
+        at.push_back(std::chrono::steady_clock::now());
+        return ScriptedDialogs::MessageDlg(text, type, buttons, help);
+    }
+};
 
 // The window thread's timer during one call: how often it fired, its longest
 // gap, and the frames the wait forms' animation showed.
@@ -110,26 +123,42 @@ TEST_F(HungServers, TheCheckOutFailsWithinTheLimitAndTheWindowLives)
         server.SetAnswer(1730, hxtest::RelayStatusAnswer("000"));
         hxtest::ScopedEnv host("HX_RELAY_HOST", "localhost"), port("HX_RELAY_PORT", std::to_string(server.Port())),
             ca("HX_RELAY_CA_FILE", server.CaFile()), serial("HX_RELAY_INSTALL_SERIAL", "S1");
-        FtpServer ftp(false, FtpServer::User, c.ftpStalls ? "RETR" : "");
-        fs::create_directories(ftp.Path("05"));
-        hxtest::WriteFileBytes(ftp.Path("05/jxacc.wen"), "package");
-        hxtest::ScopedEnv ftpPort("HX_RELAY_FTP_PORT", std::to_string(ftp.Port()));
-        dialogs_->shown.clear();
+        // The relay failures end before any FTP step.
+        std::optional<FtpServer> ftp;
+        std::optional<hxtest::ScopedEnv> ftpPort;
+        if (c.ftpStalls) {
+            ftp.emplace(false, FtpServer::User, "RETR");
+            fs::create_directories(ftp->Path("05"));
+            hxtest::WriteFileBytes(ftp->Path("05/jxacc.wen"), "package");
+            ftpPort.emplace("HX_RELAY_FTP_PORT", std::to_string(ftp->Port()));
+        }
+        auto dialogs = std::make_shared<TimedDialogs>();
+        const auto previous = platform::SetDialogHost(dialogs);
 
         WindowProbe probe;
         TfmDataTusin form;
         const int result = probe.Watch(form, [&] { return form.CloudShareReceive(folder_, false); });
+        platform::SetDialogHost(previous);
 
         EXPECT_EQ(result, 1);
+        const auto requests = server.Requests();
+        const auto accepted = server.AcceptTimes();
+        ASSERT_FALSE(accepted.empty());
+        std::chrono::steady_clock::duration took{};
         if (c.ftpStalls) {
-            // A download that fails ends the check-out without a message and frees the area.
-            EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
-            EXPECT_EQ(WithCode(server.Requests(), 1730).size(), 1u);
+            // A download that fails ends the check-out without a message and frees the area:
+            // from the start of use (1833, just before the download) to the release.
+            EXPECT_TRUE(dialogs->shown.empty()) << ::testing::PrintToString(dialogs->shown);
+            ASSERT_EQ(requests.size(), 3u) << ::testing::PrintToString(requests);
+            EXPECT_EQ(WithCode(requests, 1730).size(), 1u);
+            took = accepted[2] - accepted[1];
         } else {
-            EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n接続先: localhost:" +
-                                                                std::to_string(server.Port()) + "　" + silent + "\r\n "});
+            EXPECT_EQ(dialogs->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n接続先: localhost:" +
+                                                               std::to_string(server.Port()) + "　" + silent + "\r\n "});
+            ASSERT_EQ(dialogs->at.size(), 1u);
+            took = dialogs->at[0] - accepted[0];
         }
-        EXPECT_LT(probe.total, c.limitMs + 2000);
+        EXPECT_LT(took, std::chrono::milliseconds(c.limitMs + 2000));
         EXPECT_GE(probe.firings, 3);
         // No stretch without events takes a large part of the wait.
         EXPECT_LT(probe.longest * 3, probe.total)

@@ -173,6 +173,13 @@ std::vector<std::string> FakeRelayServer::Requests()
     return requests_;
 }
 
+std::vector<std::chrono::steady_clock::time_point> FakeRelayServer::AcceptTimes()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+    return accepted_;
+}
+
 void FakeRelayServer::Serve()
 {
     // A client that hung up must not end the test process.
@@ -193,6 +200,10 @@ void FakeRelayServer::Serve()
         }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
+            {
+                std::lock_guard lock(mutex_);
+                accepted_.push_back(std::chrono::steady_clock::now());
+            }
             Handle(fd);
             ::close(fd);
         }

@@ -7,6 +7,7 @@
 // broken or hung relay server does (Behaviour).
 #include "tests/support/test_support.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -54,6 +55,8 @@ public:
     // bytes each one sent, oldest first ("" for one that sent nothing, as
     // when the client refused the certificate).
     std::vector<std::string> Requests();
+    // When each of those connections was accepted, oldest first.
+    std::vector<std::chrono::steady_clock::time_point> AcceptTimes();
 
 private:
     void Serve();
@@ -75,6 +78,7 @@ private:
     std::vector<std::pair<std::string, std::string>> answersFor_;
     std::string defaultAnswer_;
     std::vector<std::string> requests_;
+    std::vector<std::chrono::steady_clock::time_point> accepted_;
     std::thread thread_;
 };
 
