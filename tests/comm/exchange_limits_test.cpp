@@ -1,9 +1,11 @@
 // The cloud-share check-out of the communication form against servers that
-// hang: a relay server that accepts and never starts the handshake, one
-// that never answers the request, one that stops in the middle of a line,
-// and an FTP server that announces the download and never sends it. Each
-// fails as the protocol's connection failure within the time limit, while
-// the window thread keeps running its timers and the wait form turns.
+// hang or break: a relay server that accepts and never starts the
+// handshake, one that never answers the request, one that stops in the
+// middle of a line, one that answers 100 MB without a line feed, and an FTP
+// server that announces the download and never sends it. Each fails as the
+// protocol's connection failure within the time limit (the endless line at
+// once), while the window thread keeps running its timers and the wait form
+// turns.
 #include "comm/data_tusin.h"
 #include "comm/tusin_dialogs.h"
 #include "db/common/accrecord.h"
@@ -104,16 +106,19 @@ TEST_F(HungServers, TheCheckOutFailsWithinTheLimitAndTheWindowLives)
 {
     using B = FakeRelayServer::Behaviour;
     const std::string silent = "サーバーから応答がありません。ネットワークの接続と通信設定を確認して下さい。";
+    const std::string broken = "サーバーの応答が正しくありません。";
     const struct {
         const char* name;
         B relay;              // how the relay server behaves
         bool ftpStalls;       // the FTP server never sends the download
-        int limitMs;
+        int limitMs;          // the failure comes within it and 2 s more
+        std::string why;      // the second line of the message
     } cases[] = {
-        {"relay accepts and never shakes hands", B::Silent, false, kConnectMs},
-        {"relay never answers the request", B::NoAnswer, false, kIoMs},
-        {"relay stops in the middle of a line", B::HalfLine, false, kIoMs},
-        {"FTP announces the download and never sends it", B::Answer, true, kIoMs},
+        {"relay accepts and never shakes hands", B::Silent, false, kConnectMs, silent},
+        {"relay never answers the request", B::NoAnswer, false, kIoMs, silent},
+        {"relay stops in the middle of a line", B::HalfLine, false, kIoMs, silent},
+        {"relay answers 100 MB without a line feed", B::Endless, false, -1000, broken},
+        {"FTP announces the download and never sends it", B::Answer, true, kIoMs, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,17 +159,18 @@ TEST_F(HungServers, TheCheckOutFailsWithinTheLimitAndTheWindowLives)
             took = accepted[2] - accepted[1];
         } else {
             EXPECT_EQ(dialogs->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n接続先: localhost:" +
-                                                               std::to_string(server.Port()) + "　" + silent + "\r\n "});
+                                                               std::to_string(server.Port()) + "　" + c.why + "\r\n "});
             ASSERT_EQ(dialogs->at.size(), 1u);
             took = dialogs->at[0] - accepted[0];
         }
         EXPECT_LT(took, std::chrono::milliseconds(c.limitMs + 2000));
+        EXPECT_FALSE(fs::exists(TfmDataTusin::ReceiveFolder() + "/jxacc.wen"));
+        if (c.limitMs < 0) continue;   // over at once: nothing to wait through
         EXPECT_GE(probe.firings, 3);
         // No stretch without events takes a large part of the wait.
         EXPECT_LT(probe.longest * 3, probe.total)
             << probe.firings << " firings, longest gap " << probe.longest << " ms of " << probe.total << " ms";
         EXPECT_GE(probe.frames.size(), 2u) << "the wait form's animation turned";
-        EXPECT_FALSE(fs::exists(TfmDataTusin::ReceiveFolder() + "/jxacc.wen"));
     }
 }
 
