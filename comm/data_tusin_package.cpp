@@ -44,6 +44,13 @@ relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Cli
     return tusinwork::OffWindow([&] { return run(*client); });
 }
 
+std::string ShareFlagFailure(const std::exception& e)
+{
+    const auto* net = dynamic_cast<const platform::NetError*>(&e);
+    return relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, "",
+                                 net ? relay::ConnectionDetail(*net) : "");
+}
+
 std::string FtpFailureText(const std::string& text, const std::exception& e)
 {
     const auto* net = dynamic_cast<const platform::NetError*>(&e);

@@ -16,6 +16,8 @@ namespace tusinpkg {
 // window thread; a missing installation value is a failure to connect
 // (thrown for the share flag, whose connection failures reach the caller).
 relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use);
+// The message of a share-flag request whose connection failed (the error it threw).
+std::string ShareFlagFailure(const std::exception& e);
 
 struct Package {
     std::string Folder, Backup, Archive, Encrypted, Remote;

@@ -102,9 +102,8 @@ void TfmDataTusin::ReleaseAfterFailure()
 {
     try {
         SetCloudShareFlag(AccInf.CLOUD_LINE, 1);
-    } catch (const std::exception&) {
-        platform::MessageDlg(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""),
-                             MsgType::Warning, platform::mbOK);
+    } catch (const std::exception& e) {
+        platform::MessageDlg(tusinpkg::ShareFlagFailure(e), MsgType::Warning, platform::mbOK);
     }
 }
 

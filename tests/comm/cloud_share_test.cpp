@@ -179,7 +179,8 @@ TEST_F(CloudShare, CheckInWithoutAnAreaAndTheRelease)
         hxtest::ScopedEnv noServer("HX_RELAY_PORT", "1");
         dialogs_->shown.clear();
         EXPECT_EQ(form.RegisterCloudShare(folder_), 1);
-        EXPECT_EQ(dialogs_->shown.size(), 1u) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n接続先: localhost:1　"
+                                                            "ネットワークの接続と通信設定を確認して下さい。\r\n "});
     }
 }
 
