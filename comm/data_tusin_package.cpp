@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -110,7 +111,9 @@ std::uint64_t UnpackLimit(const std::string& folder)
     } else {
         std::error_code ec;
         const auto space = fs::space(folder, ec);
-        if (!ec) free = space.available;
+        // A file system that does not tell its free space sets no bound.
+        if (ec) return std::numeric_limits<std::uint64_t>::max();
+        free = space.available;
     }
     constexpr std::uint64_t kMargin = 64ull << 20;
     return free > kMargin ? (free - kMargin) / 4 : 0;
