@@ -37,7 +37,7 @@ using tusintest::WithCode;
 
 constexpr int kConnectMs = 500, kIoMs = 1000;
 
-std::string AreaAnswer()
+std::string NewerAreaAnswer()
 {
     std::vector<hxtest::RelaySlotLines> areas(5);
     areas[4] = {"05", hxtest::RelayNameField("山田商店"), "7", "2024/04/01 00:00", "2025/03/31 00:00",
@@ -123,7 +123,7 @@ TEST_F(HungServers, TheCheckOutFailsWithinTheLimitAndTheWindowLives)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRelayServer server(FakeRelayServer::Options{"localhost", true, false, c.relay});
-        server.SetAnswer(1723, AreaAnswer());
+        server.SetAnswer(1723, NewerAreaAnswer());
         server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
         server.SetAnswer(1730, hxtest::RelayStatusAnswer("000"));
         hxtest::ScopedEnv host("HX_RELAY_HOST", "localhost"), port("HX_RELAY_PORT", std::to_string(server.Port())),

@@ -105,7 +105,7 @@ TEST(FtpClient, LogInFailuresAndAShortStoringServer)
 
 // The cause of the failure of call, and how long it took.
 template <class F>
-std::pair<platform::NetError::Cause, std::chrono::milliseconds> Failure(F call)
+std::pair<platform::NetError::Cause, std::chrono::milliseconds> FailureOf(F call)
 {
     const auto start = std::chrono::steady_clock::now();
     platform::NetError::Cause cause = platform::NetError::Cause::Unknown;
@@ -132,8 +132,8 @@ TEST(FtpClient, AServerThatStallsFailsWithinTheLimits)
         platform::FtpClient ftp({"127.0.0.1", server.Port(), FtpServer::User, FtpServer::Password, limits});
         ftp.Connect();
         ftp.ChangeDir("/01");
-        const auto [cause, took] = std::string(stall) == "RETR" ? Failure([&] { ftp.Get("hxacc.wen", dir / "got"); })
-                                                                : Failure([&] { ftp.Put(dir / "p", "new.wen"); });
+        const auto [cause, took] = std::string(stall) == "RETR" ? FailureOf([&] { ftp.Get("hxacc.wen", dir / "got"); })
+                                                                : FailureOf([&] { ftp.Put(dir / "p", "new.wen"); });
         EXPECT_EQ(cause, platform::NetError::Cause::TimedOut);
         EXPECT_LT(took, bound);
         EXPECT_FALSE(std::filesystem::exists(dir / "got"));
@@ -148,7 +148,7 @@ TEST(FtpClient, AServerThatStallsFailsWithinTheLimits)
     ASSERT_EQ(::listen(fd, 4), 0);
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
     platform::FtpClient silent({"127.0.0.1", ntohs(a.sin_port), FtpServer::User, FtpServer::Password, limits});
-    const auto [cause, took] = Failure([&] { silent.Connect(); });
+    const auto [cause, took] = FailureOf([&] { silent.Connect(); });
     EXPECT_EQ(cause, platform::NetError::Cause::TimedOut);
     EXPECT_LT(took, std::chrono::milliseconds(limits.ConnectMs + 2000));
     ::close(fd);
