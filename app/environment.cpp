@@ -7,7 +7,9 @@
 #include "db/common/file_ops.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/private_files.h"
 #include "platform/share_roots.h"
+#include "platform/trusted_folder.h"
 
 #include <filesystem>
 #include <system_error>
@@ -139,9 +141,13 @@ void SetupEnvironment(const TDisplayMetrics& metrics, const TFontSpec& formFont,
     SystemDef.IniFolder = SystemDef.DataRootFolder + "/ini";
     SystemDef.LogFolder = SystemDef.DataRootFolder + "/log";
     SystemDef.TempFolder = SystemDef.DataRootFolder + "/temp";
-    std::error_code ec;
-    const std::string temp = platform::TempFolder();
-    if (std::filesystem::is_directory(temp, ec)) SystemDef.WinTempFolder = temp;
+    // Company data passes through both temporary folders (backups, packages,
+    // restores, update scripts, print data): each is the user's private folder.
+    try {
+        SystemDef.WinTempFolder = platform::WorkFolder();
+    } catch (const platform::UnsafeFolderError& e) {
+        throw EInitError(e.what());
+    }
     SystemDef.SystemFolder = GetSystemDirText();
     SystemDef.DocumentsFolder = platform::JoinPath(platform::DocumentsFolder(), platform::NativeSeparators(AccHomeDir));
     SystemDef.ViewerTempFolder = SystemDef.WinTempFolder + "/" + AccViewerDataDir;
@@ -153,8 +159,9 @@ void SetupEnvironment(const TDisplayMetrics& metrics, const TFontSpec& formFont,
     SystemDef.BaseFont = formFont;
     SystemDef.BaseFont2 = formFont;
 
-    for (const std::string& f : {SystemDef.IniFolder, SystemDef.LogFolder, SystemDef.TempFolder, SystemDef.DocumentsFolder})
-        EnsureFolder(f);
+    for (const std::string& f : {SystemDef.IniFolder, SystemDef.LogFolder, SystemDef.DocumentsFolder}) EnsureFolder(f);
+    if (const std::string problem = platform::MakePrivateFolder(SystemDef.TempFolder); !problem.empty())
+        throw EInitError(problem + "\rこのフォルダを削除するか、環境変数 HX_APPDATA_DIR で自分だけが書き込めるフォルダを指定して下さい。");
     // The share roots' keys are kept with the program's settings.
     platform::SetShareRootsFile(SystemDef.IniFolder + "/ShareRoots.ini");
 

@@ -23,6 +23,7 @@
 #include "platform/caller_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/system_error_text.h"
 #include "platform/thread.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/qt_desktop_host.h"
@@ -30,6 +31,7 @@
 #include "ui/key_nav.h"
 #include "ui/form_class_registry.h"
 #include "ui/sdi.h"
+#include "ui/window_activation.h"
 #include "ui/xwizard.h"
 
 #include <QApplication>
@@ -50,6 +52,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <array>
@@ -247,6 +250,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : QWidget(
     formFont.setPixelSize(13);
     setFont(formFont);
     BuildPages();
+    new TActivationKeeper(this);   // the wizard takes the keys again after its dialogs
 
     // The framework's hooks first.
     MenuHostProc = MenuHostStub;
@@ -434,7 +438,9 @@ void TForm1::FirstShow()
 void TForm1::TerminateApplication()
 {
     terminating_ = true;
-    QCoreApplication::exit(0);
+    // Only a running event loop is ended: without one (the form driven
+    // directly) Qt would keep the exit and end the next dialog's loop at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 
@@ -801,7 +807,7 @@ int TForm1::RunExport()
         // Nothing was written: the wizard stays for another folder or file.
         xAnimeProgressDialog1->PlayAnimation(false);
         std::string text = "中間ファイルを保存できませんでした。\r" + Export->ExportFile + "\r";
-        if (e.SystemError != 0) text += std::string("理由: ") + std::strerror(e.SystemError) + "\r";
+        if (e.SystemError != 0) text += "理由: " + platform::SystemErrorText(e.SystemError) + "\r";
         text += "保存先のフォルダの空き容量と権限を確かめてから、もう一度[完了]をクリックしてください。\r";
         platform::MessageDlg(text, platform::MsgType::Error, platform::mbOK);
         return 0;
@@ -833,6 +839,8 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::Wizard1PageChanged(QObject*)
 {
     if (Wizard1->ActivePage() == "page2" && listDataInfo->rowCount() == 0) btnDataSentaku->setFocus();
+    // The output file is typed at once (the page's only input), over the last one.
+    if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
 }
 
 void TForm1::btnDataSentakuClick()

@@ -12,6 +12,7 @@
 #include "ui/dialog_host.h"
 #include "ui/qt_desktop_host.h"
 #include "ui/fonts.h"
+#include "ui/japanese_qt_texts.h"
 #include "ui/logon_box.h"
 #include "db/data_module.h"
 
@@ -73,13 +74,13 @@ int RunProgram(int argc, char** argv)
     QApplication app(argc, argv);
     InstallJapaneseFontSubstitutions();
     InstallQtTranslations();   // Qt's own dialogs and buttons in Japanese
+    UseJapaneseLocale();       // and Qt's dates and numbers, whatever the process locale
     // HX_DIALOG_HOST=console writes the messages to the standard error stream
     // and takes their default buttons (runs without a user).
     const char* host = std::getenv("HX_DIALOG_HOST");
     if (!host || std::strcmp(host, "console") != 0) {
         InstallDialogHosts();
         InstallBigHintWindow();    // every tooltip is the print engine's hint window
-        InstallQtJapaneseTexts();  // Qt's print and file dialogs
         InstallDesktopHost();   // windows keep repainting while gbak and the services run
     }
 

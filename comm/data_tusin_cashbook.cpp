@@ -233,8 +233,8 @@ bool TfmDataTusin::ReceiveCashBookData(int row)
     ShowTransferWait(false, false);
     StepPause();
     setEnabled(false);
-    if (!tusinpkg::MakeFolder(pkg.Folder)) {
-        tusinpkg::FileError("受信用フォルダの作成に失敗しました。");
+    if (const std::string why = tusinpkg::MakeFolder(pkg.Folder); !why.empty()) {
+        tusinpkg::FileError(tusinpkg::WithReason("受信用フォルダの作成に失敗しました。", why));
         return false;
     }
     if (!DownloadPackage(pkg, row + 1, AccInf.TusinHolder[1])) return false;

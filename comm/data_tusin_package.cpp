@@ -14,6 +14,7 @@
 #include "platform/archive/lha_archive.h"
 #include "platform/dialogs.h"
 #include "platform/net/ftp_client.h"
+#include "platform/private_files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -94,11 +95,15 @@ bool Exists(const std::string& path)
     return fs::is_regular_file(path, ec);
 }
 
-bool MakeFolder(const std::string& path)
+std::string MakeFolder(const std::string& path) { return platform::MakePrivateFolder(path); }
+
+std::string WithReason(const std::string& text, const std::string& reason)
 {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
+    if (reason.empty()) return text;
+    const std::string frameEnd = "\r\n ";
+    if (text.size() > frameEnd.size() && text.compare(text.size() - frameEnd.size(), frameEnd.size(), frameEnd) == 0)
+        return text.substr(0, text.size() - frameEnd.size()) + "\r\n" + reason + frameEnd;
+    return text + "\r" + reason;
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -142,8 +147,8 @@ void Quit(platform::FtpClient& ftp) noexcept
 
 bool TfmDataTusin::MakeSendPackage(const tusinpkg::Package& pkg, const std::string& password, const tusinpkg::PackTexts& texts)
 {
-    if (!tusinpkg::MakeFolder(pkg.Folder)) {
-        tusinpkg::FileError(texts.FolderFailed);
+    if (const std::string why = tusinpkg::MakeFolder(pkg.Folder); !why.empty()) {
+        tusinpkg::FileError(tusinpkg::WithReason(texts.FolderFailed, why));
         return false;
     }
     if (!tusinpkg::RemoveOld(pkg.Backup)) {

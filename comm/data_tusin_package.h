@@ -31,7 +31,11 @@ void RemoveFiles(const Package& p);
 // True when the file is gone afterwards.
 bool RemoveOld(const std::string& path);
 bool Exists(const std::string& path);
-bool MakeFolder(const std::string& path);
+// Makes a send or receive folder the user's private folder (platform's
+// MakePrivateFolder): empty when done, else why not, naming the folder.
+std::string MakeFolder(const std::string& path);
+// text with a non-empty reason as a further line (inside the frame of a framed text).
+std::string WithReason(const std::string& text, const std::string& reason);
 std::string Quoted(const std::string& s);
 // What unpacking a received package may write into folder: a quarter of its
 // free space less 64 MiB, so that what is left still holds the backup's copy

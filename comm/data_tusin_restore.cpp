@@ -123,7 +123,12 @@ bool TfmDataTusin::BackupForSend(bool showError)
     if (DM && DM->IBDatabaseDAT.Connected() && !IBTransactionDAT.InTransaction()) IBTransactionDAT.StartTransaction();
     const std::string dataFolder = Folder();
     const std::string sendFolder = SendFolder();
-    tusinpkg::MakeFolder(sendFolder);
+    // Nothing is written into a send folder that is not the user's own.
+    if (const std::string why = tusinpkg::MakeFolder(sendFolder); !why.empty()) {
+        tusinpkg::Warning(why);
+        if (showError) Fail("データの保存に失敗しました。\r保存処理を中止しました。");
+        return false;
+    }
     SetFolderStatus(dataFolder, 4);
 
     std::string errorLines;
@@ -191,18 +196,18 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         return false;
     }
     const std::string workFolder = RestoreWorkFolder();
+    const std::string unsafeWork = tusinpkg::MakeFolder(workFolder);
     for (const std::string& name : {FBackupFileName, AccDataFile, AccDataIniFile}) {
         const std::string path = workFolder + "/" + name;
-        if (DM->FExist(path, 0)) DM->FDel(path, 0, false);
+        if (unsafeWork.empty() && DM->FExist(path, 0)) DM->FDel(path, 0, false);
     }
     const std::string work = workFolder + "/" + FBackupFileName;
-    tusinpkg::MakeFolder(workFolder);
     const auto closeProgress = [this, dataFolder] {
         progress_->CloseDialog();
         SetFolderStatus(dataFolder, 1);
     };
-    if (!DM->FCopy(received, work, 0)) {
-        tusinmsg::Inform("ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。");
+    if (!unsafeWork.empty() || !DM->FCopy(received, work, 0)) {
+        tusinmsg::Inform(tusinpkg::WithReason("ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。", unsafeWork));
         FBackupThread.reset();
         closeProgress();
         return false;

@@ -314,8 +314,8 @@ bool TfmDataTusin::ReceiveDataSet()
     F12()->setEnabled(false);
     F5()->setEnabled(false);
 
-    if (!tusinpkg::MakeFolder(pkg.Folder)) {
-        tusinpkg::NetFailure("　\r\n受信用フォルダの作成に失敗しました。\r\n ");
+    if (const std::string why = tusinpkg::MakeFolder(pkg.Folder); !why.empty()) {
+        tusinpkg::NetFailure(tusinpkg::WithReason("　\r\n受信用フォルダの作成に失敗しました。\r\n ", why));
         return true;
     }
 

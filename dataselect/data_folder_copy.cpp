@@ -2,6 +2,7 @@
 
 #include "dataselect/data_sentaku_detail.h"
 #include "platform/durable_file.h"
+#include "platform/system_error_text.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ bool CopyTree(const fs::path& from, const fs::path& to, std::string& error)
     std::error_code ec;
     fs::create_directories(to, ec);
     if (ec) {
-        error = to.string() + ": " + ec.message();
+        error = to.string() + ": " + platform::SystemErrorText(ec);
         return false;
     }
     for (fs::directory_iterator it(from, ec), end; it != end; it.increment(ec)) {
@@ -39,7 +40,7 @@ bool CopyTree(const fs::path& from, const fs::path& to, std::string& error)
         }
     }
     if (ec) {
-        error = from.string() + ": " + ec.message();
+        error = from.string() + ": " + platform::SystemErrorText(ec);
         return false;
     }
     return true;
@@ -84,7 +85,7 @@ bool TFolderCopy::Commit()
         (void)platform::SyncFileAndFolder(work_.string());
         fs::rename(work_, target_ / fileName_, ec);
         if (ec) {
-            Error = target_.string() + ": " + ec.message();
+            Error = target_.string() + ": " + platform::SystemErrorText(ec);
             return false;
         }
         work_.clear();
@@ -97,13 +98,13 @@ bool TFolderCopy::Commit()
     if (had) {
         fs::rename(target_, old, ec);
         if (ec) {
-            Error = target_.string() + ": " + ec.message();
+            Error = target_.string() + ": " + platform::SystemErrorText(ec);
             return false;
         }
     }
     fs::rename(work_, target_, ec);
     if (ec) {
-        Error = target_.string() + ": " + ec.message();
+        Error = target_.string() + ": " + platform::SystemErrorText(ec);
         std::error_code e;
         if (had) fs::rename(old, target_, e);
         return false;

@@ -113,6 +113,18 @@ std::string WriteNewTempFile(const std::string& bytes, const std::string& ext)
     throw std::runtime_error("一時ファイルを作成できません。");
 }
 
+// Looks the setting up on q; false when there is none (the query stays open).
+bool FindRegText(Query& q, const std::string& group, const std::string& code, std::string& text)
+{
+    q.SQL.Add("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
+    q.ParamByName("AGROUP").SetString(group);
+    q.ParamByName("ACODE").SetString(code);
+    q.ExecQuery();
+    if (q.Eof()) return false;
+    text = q.FieldByName("ATEXT").AsString();
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Query> CreateAccQuery(const std::string& databaseName, bool snapshot) { return Create(databaseName, snapshot); }
@@ -150,14 +162,8 @@ TVariant GetAccReg(const std::string& group, const std::string& code, const std:
 {
     auto q = StoreQuery();
     TransactionScope scope(DM->IBTransactionDAT);
-    q->SQL.Add("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
-    q->ParamByName("AGROUP").SetString(group);
-    q->ParamByName("ACODE").SetString(code);
-    q->ExecQuery();
     std::string text;
-    if (!q->Eof()) {
-        text = q->FieldByName("ATEXT").AsString();
-    } else {
+    if (!FindRegText(*q, group, code, text)) {
         text = defaultText;
         q->Close();
         q->SQL.Clear();
@@ -168,6 +174,19 @@ TVariant GetAccReg(const std::string& group, const std::string& code, const std:
         q->ParamByName("ATEXT").SetString(defaultText);
         q->ExecQuery();
     }
+    if (text.empty()) text = " ";
+    q->Close();
+    scope.Commit();
+    return FromRegText(typeWord, text);
+}
+
+TVariant PeekAccReg(const std::string& group, const std::string& code, const std::string& typeWord,
+                    const std::string& defaultText)
+{
+    auto q = StoreQuery();
+    TransactionScope scope(DM->IBTransactionDAT);
+    std::string text;
+    if (!FindRegText(*q, group, code, text)) text = defaultText;
     if (text.empty()) text = " ";
     q->Close();
     scope.Commit();

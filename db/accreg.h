@@ -27,6 +27,10 @@ std::unique_ptr<platform::fb::Query> CreateAccSQL(const std::string& databaseNam
 // word outside the list gives the text "Data Type Error".
 TVariant GetAccReg(const std::string& group, const std::string& code, const std::string& typeWord,
                    const std::string& defaultText);
+// The same read that leaves the database as it is: a missing setting reads
+// as the default text and is not inserted.
+TVariant PeekAccReg(const std::string& group, const std::string& code, const std::string& typeWord,
+                    const std::string& defaultText);
 // Writes a setting (insert with the type word, or update of ATEXT only). A
 // word outside the list writes NULL.
 void PutAccReg(const std::string& group, const std::string& code, const std::string& typeWord, const TVariant& value);

@@ -9,6 +9,7 @@
 #include "db/fb_error_handler.h"
 #include "db/mynumber_io.h"
 #include "platform/durable_file.h"
+#include "platform/system_error_text.h"
 #include "platform/sjis.h"
 
 #include <algorithm>
@@ -87,24 +88,23 @@ void DropTransferRow(Query& q, TransactionScope& scope, const std::string& key)
     }
 }
 
-// Copies the first length bytes of a file into a new one.
+// Copies the first length bytes of a file into a new one (written beside
+// it and renamed, so with the mode of its folder: private in a work folder).
 bool CopyPrefix(const std::string& from, const std::string& to, std::int64_t length)
 {
     std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!in || !out) return false;
+    platform::DurableFileWriter out(to);
+    if (!in || out.Error() != 0) return false;
     std::vector<char> buf(1 << 16);
     std::int64_t left = length;
     while (left > 0) {
         const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
         in.read(buf.data(), n);
         if (in.gcount() != n) return false;
-        out.write(buf.data(), n);
-        if (!out) return false;
+        if (out.Write(std::string_view(buf.data(), static_cast<std::size_t>(n))) != 0) return false;
         left -= n;
     }
-    out.close();
-    return static_cast<bool>(out) && platform::SyncFileAndFolder(to) == 0;
+    return out.Commit() == 0;
 }
 
 // The company connection as it was, given back at the end of the scope.
@@ -280,9 +280,10 @@ void TBackupRestoreThread::CheckMyNumber()
             MyNumberClear = true;
         }
     } else if (Job == 1) {
+        // The target is only looked at: a refused restore leaves it as it was.
         Ok = true;
         TMyNumberIO io;
-        io.ReadSettings(HostName, SourcePath, "", Caption);
+        io.PeekSettings(HostName, SourcePath);
         if (io.UseMyNumber == 1 && UseMyNumber == 0) Fail("RestoreDatabase", "200", kMyNumberTarget, kRestoreStopped);
         if (UseMyNumber == 1) MyNumberAnswer = 7;
     }
@@ -362,8 +363,8 @@ bool TBackupRestoreThread::BackupThroughFileMan(const std::string& source)
                 platform::DurableFileWriter out(BackupPath);
                 const auto check = [&](int err) {
                     if (err != 0)
-                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + " (" +
-                                                 std::strerror(err) + ")");
+                        throw std::runtime_error("バックアップファイルを書き込めません: " + BackupPath + "（" +
+                                                 platform::SystemErrorText(err) + "）");
                 };
                 std::int64_t written = 0;
                 q.FieldByName("CONTENT").ReadBlob([&](const char* data, std::size_t size) {

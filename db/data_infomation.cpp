@@ -48,24 +48,6 @@ const char* const kMsgLockInfo = "ロック情報の取得に失敗しました�
 const char* const kMsgUpdate = "データ情報の更新に失敗しました。";
 const char* const kMsgKengen = "データ使用権限の問い合わせに失敗しました。";
 const char* const kMsgPassword = "データのパスワード認証に失敗しました。";
-const char* const kMsgServerAreaGone =
-    "共有サーバー上のデータ領域が削除された可能性があります。\r現在の領域設定情報でデータ領域を作成します。";
-const char* const kMsgServerBroken =
-    "共有サーバー上のデータが破損しているため、共有データの取得を中止します。\rデータのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
-const char* const kMsgServerMissing =
-    "共有サーバーが起動していない、接続が切断されている \rまたは 共有サーバー上のデータ領域が削除された可能性があります。\r処理を中止します。";
-const char* const kMsgServerBusy =
-    "共有サーバー上のデータは他のコンピュータで書き込み中のため、共有データの取得を中止します。\r時間をおいてから再度実行して下さい。";
-
-// Completes a transfer that was interrupted in folder (db/share_journal.h);
-// a failure leaves the journal for the next access.
-void RecoverFolder(const std::string& folder)
-{
-    try {
-        share::RecoverShareFolder(folder);
-    } catch (const std::exception&) {
-    }
-}
 
 // The computer and the time of a STATUS 7 mark, so that one that outlived
 // its transfer can be taken over.
@@ -74,26 +56,6 @@ void WriteBusyHolder(const std::string& iniPath)
     IniFile ini(iniPath);
     ini.WriteString(kDatasts, "BUSY_PC", SystemDef.ComputerName);
     ini.WriteString(kDatasts, "BUSY_TIME", std::to_string(static_cast<long long>(std::time(nullptr))));
-}
-
-// True when the STATUS 7 mark of the file may be taken over: this
-// computer's, or older than the time-out (the file's time when the mark
-// carries none).
-bool BusyMarkStale(const std::string& iniPath)
-{
-    const IniFile ini(iniPath);
-    const std::string pc = ini.ReadString(kDatasts, "BUSY_PC", "");
-    const std::int64_t at = dbhelp::IntOrZero(ini.ReadString(kDatasts, "BUSY_TIME", ""));
-    struct stat st{};
-    const std::int64_t fileTime = ::stat(iniPath.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : 0;
-    return share::BusyMarkStale(pc, at, fileTime, SystemDef.ComputerName, static_cast<std::int64_t>(std::time(nullptr)));
-}
-
-// The database's name without its extension ("hxacc").
-std::string DataFileStem()
-{
-    const auto dot = AccDataFile.rfind('.');
-    return dot == std::string::npos ? AccDataFile : AccDataFile.substr(0, dot);
 }
 
 std::string DateText(const platform::fb::Field& f)
@@ -181,31 +143,6 @@ void ReportCurrent(const std::string& where, const std::string& message)
     }
 }
 
-// The folder's information file as it stands, to put back after a failed
-// transfer; nullopt when there is no file.
-std::optional<std::string> StateSnapshot(const std::string& folder)
-{
-    const std::string path = TDataInfomation::IniFileName(folder);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void RestoreState(const std::string& folder, const std::optional<std::string>& snapshot)
-{
-    const std::string path = TDataInfomation::IniFileName(folder);
-    std::error_code ec;
-    if (!snapshot) {
-        fs::remove(path, ec);
-        return;
-    }
-    // Written beside it and renamed over it: a reader sees the old or the restored file.
-    // Should this fail too, the transfer already failed; the state stays as far as it could be put back.
-    (void)platform::WriteFileDurable(path, *snapshot);
-}
-
 // Keeps the shared-copy keys of the folder's file in a record that is about
 // to rewrite the whole file.
 void KeepShareState(const std::string& folder, TDataInfomationRec& rec)
@@ -227,6 +164,52 @@ TDataInfomation::TDataInfomation()
     InitDataInfoRec(InfoRec);
     InitMessage2Info(2, MessageInfo);
     CopyFileProc = [](const std::string& source, const std::string& target) { return CopyFileTo(source, target); };
+}
+
+// The database's name without its extension ("hxacc").
+std::string TDataInfomation::DataFileStem()
+{
+    const auto dot = AccDataFile.rfind('.');
+    return dot == std::string::npos ? AccDataFile : AccDataFile.substr(0, dot);
+}
+
+// Completes a transfer that was interrupted in folder (db/share_journal.h);
+// a failure leaves the journal for the next access.
+void TDataInfomation::RecoverFolder(const std::string& folder)
+{
+    try {
+        share::RecoverShareFolder(folder);
+    } catch (const std::exception&) {
+    }
+}
+
+// One state of the [DATASTS] section (STATUS or SHARE_STATUS) with its
+// holder: removed for the free state 1, the logged-on operator otherwise.
+void TDataInfomation::WriteStateKeys(const std::string& iniPath, const char* statusKey, const char* codeKey,
+                                     const char* nameKey, std::uint8_t status)
+{
+    IniFile ini(iniPath);
+    ini.WriteInteger(kDatasts, statusKey, status);
+    if (status == 1) {
+        ini.DeleteKey(kDatasts, codeKey);
+        ini.DeleteKey(kDatasts, nameKey);
+    } else {
+        ini.WriteInteger(kDatasts, codeKey, SystemDef.OpCode);
+        ini.WriteString(kDatasts, nameKey, SystemDef.OpName);
+    }
+}
+
+// STATUS with its holder; the computer and the time go with STATUS 7 only.
+void TDataInfomation::WriteDataState(const std::string& iniPath, std::uint8_t status)
+{
+    WriteStateKeys(iniPath, "STATUS", "OPCODE", "OPERATOR", status);
+    if (status == 7) {
+        WriteBusyHolder(iniPath);
+    } else {
+        IniFile ini(iniPath);
+        ini.DeleteKey(kDatasts, "BUSY_PC");
+        ini.DeleteKey(kDatasts, "BUSY_TIME");
+    }
 }
 
 std::string TDataInfomation::IniFileName(const std::string& folder)
@@ -534,37 +517,14 @@ int TDataInfomation::ReadDataIni(const std::string& folder, TDataInfomationRec& 
 
 // ---- Writing the file -------------------------------------------------------------------
 
-void TDataInfomation::WriteStatusKeys(const std::string& folder, const char* statusKey, const char* codeKey,
-                                      const char* nameKey, std::uint8_t status)
-{
-    if (Inactive(folder)) return;
-    IniFile ini(IniFileName(folder));
-    ini.WriteInteger(kDatasts, statusKey, status);
-    if (status == 1) {
-        ini.DeleteKey(kDatasts, codeKey);
-        ini.DeleteKey(kDatasts, nameKey);
-    } else {
-        ini.WriteInteger(kDatasts, codeKey, SystemDef.OpCode);
-        ini.WriteString(kDatasts, nameKey, SystemDef.OpName);
-    }
-}
-
 void TDataInfomation::SetDataStatus(const std::string& folder, std::uint8_t status)
 {
-    WriteStatusKeys(folder, "STATUS", "OPCODE", "OPERATOR", status);
-    if (Inactive(folder)) return;
-    if (status == 7) {
-        WriteBusyHolder(IniFileName(folder));
-    } else {
-        IniFile ini(IniFileName(folder));
-        ini.DeleteKey(kDatasts, "BUSY_PC");
-        ini.DeleteKey(kDatasts, "BUSY_TIME");
-    }
+    if (!Inactive(folder)) WriteDataState(IniFileName(folder), status);
 }
 
 void TDataInfomation::SetShareStatus(const std::string& folder, std::uint8_t status)
 {
-    WriteStatusKeys(folder, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", status);
+    if (!Inactive(folder)) WriteStateKeys(IniFileName(folder), "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", status);
 }
 
 void TDataInfomation::WriteIniFile(const std::string& folder, const std::string& section, const TDataInfomationRec& rec)
@@ -698,224 +658,6 @@ bool TDataInfomation::ChangeShareStatus(const std::string& folder, std::uint8_t 
         return true;
     }
     return false;
-}
-
-// ---- Shared copies ---------------------------------------------------------------------
-
-bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string& target)
-{
-    const std::string stem = DataFileStem() + ".";
-    const std::string iniName = DataFileStem() + ".ini";
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        if (!it->is_regular_file(fileEc)) continue;
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, stem.size(), stem) == 0) names.push_back(name);
-    }
-    if (ec) return false;
-    // Without its database the folder holds no data set to transfer.
-    if (std::find(names.begin(), names.end(), AccDataFile) == names.end()) return false;
-    // The information file takes its place last: until then the target keeps its own state.
-    std::stable_partition(names.begin(), names.end(), [&](const std::string& n) { return n != iniName; });
-
-    try {
-        if (!EnsureDirectory(target)) return false;
-    } catch (...) {
-        return false;
-    }
-    auto temp = [&](const std::string& name) { return share::PartFile(target, name); };
-    auto aside = [&](const std::string& name) { return share::AsideFile(target, name); };
-    auto removeTemps = [&] {
-        for (const std::string& n : names) {
-            std::error_code e;
-            fs::remove(temp(n), e);
-        }
-    };
-
-    for (const std::string& n : names) {
-        const std::string from = source + "/" + n;
-        std::error_code e;
-        fs::remove(temp(n), e);
-        const auto size = fs::file_size(from, e);
-        bool ok = !e && CopyFileProc && CopyFileProc(from, temp(n));
-        if (ok) {
-            const auto copied = fs::file_size(temp(n), e);
-            ok = !e && copied == size && platform::SyncFileAndFolder(temp(n)) == 0;
-        }
-        if (!ok) {
-            removeTemps();
-            return false;
-        }
-    }
-
-    // Every copy is complete and on the disk. The journal names the files
-    // before the first rename: a transfer killed between two renames is
-    // completed by the next access of the folder.
-    if (share::WriteJournal(target, names) != 0) {
-        removeTemps();
-        return false;
-    }
-    // The target's files are replaced, and put back should one replacement fail.
-    struct Done {
-        std::string name;
-        bool hadOld;
-    };
-    std::vector<Done> done;
-    bool ok = true;
-    for (const std::string& n : names) {
-        const std::string dest = target + "/" + n;
-        std::error_code e;
-        const bool hadOld = fs::exists(dest, e);
-        if (hadOld) {
-            fs::remove(aside(n), e);
-            fs::rename(dest, aside(n), e);
-            if (e) {
-                ok = false;
-                break;
-            }
-            if (share::AfterRenameHook) share::AfterRenameHook();
-        }
-        fs::rename(temp(n), dest, e);
-        if (e) {
-            if (hadOld) {
-                std::error_code back;
-                fs::rename(aside(n), dest, back);
-            }
-            ok = false;
-            break;
-        }
-        done.push_back({n, hadOld});
-        if (share::AfterRenameHook) share::AfterRenameHook();
-    }
-    if (!ok) {
-        bool restored = true;
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            const std::string dest = target + "/" + it->name;
-            std::error_code e;
-            if (it->hadOld)
-                fs::rename(aside(it->name), dest, e);
-            else
-                fs::remove(dest, e);
-            if (e) restored = false;
-        }
-        removeTemps();
-        // Put back whole: the journal goes. Otherwise it stays, and the next
-        // access brings back what is missing.
-        std::error_code e;
-        if (restored) fs::remove(share::JournalFile(target), e);
-        return false;
-    }
-    share::FinishJournal(target, names);
-    return true;
-}
-
-int TDataInfomation::PutShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet)
-{
-    if (serverFolder.empty() || localFolder.empty()) return 0;
-    if (!Inactive(serverFolder)) {
-        RecoverFolder(serverFolder);
-        RecoverFolder(localFolder);
-    }
-    const bool keepStates = !Inactive(serverFolder);
-    const auto serverBefore = keepStates ? StateSnapshot(serverFolder) : std::nullopt;
-    const auto localBefore = keepStates ? StateSnapshot(localFolder) : std::nullopt;
-
-    bool copied = false;
-    try {
-        ChangeShareStatus(serverFolder, 1);
-        SetShareStatus(localFolder, 1);
-        try {
-            SetDataStatus(serverFolder, 7);
-        } catch (const std::exception&) {
-            if (!quiet) platform::MessageDlg(kMsgServerAreaGone, platform::MsgType::Information, platform::mbOK);
-        }
-        copied = CopyDataFiles(localFolder, serverFolder);
-        if (copied) {
-            SetDataStatus(localFolder, 1);
-            SetDataStatus(serverFolder, 1);
-            return 1;
-        }
-    } catch (...) {
-        if (keepStates) {
-            RestoreState(serverFolder, serverBefore);
-            RestoreState(localFolder, localBefore);
-        }
-        throw;
-    }
-    // Nothing of the target was replaced: both folders keep the states they had.
-    if (keepStates) {
-        RestoreState(serverFolder, serverBefore);
-        RestoreState(localFolder, localBefore);
-    }
-    return 0;
-}
-
-int TDataInfomation::GetShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet)
-{
-    if (serverFolder.empty() || localFolder.empty()) return 0;
-    if (!Inactive(serverFolder)) {
-        RecoverFolder(serverFolder);
-        RecoverFolder(localFolder);
-    }
-    bool made = false;
-    try {
-        made = EnsureDirectory(localFolder);
-    } catch (...) {
-        made = false;
-    }
-    if (!made) {
-        if (!quiet) {
-            char text[1024];
-            std::snprintf(text, sizeof text, "\"%s\"の作成に失敗しました。", localFolder.c_str());
-            platform::MessageDlg(text, platform::MsgType::Warning, platform::mbYes);
-        }
-        return 0;
-    }
-    ReadDataIni(serverFolder, InfoRec);
-    std::error_code ec;
-    const bool serverThere = fs::is_directory(serverFolder, ec);
-    if (InfoRec.Status == 10) {
-        if (quiet) return -1;
-        throw EDataInfomationError(kMsgServerBroken);
-    }
-    // Taken out already (by whoever): the local copy is never overwritten.
-    if (InfoRec.ShareStatus == 2) {
-        if (serverThere || quiet) return -1;
-        throw EDataInfomationError(kMsgServerMissing);
-    }
-    // Being written by a store or another fetch: not read half-written. A
-    // mark that outlived its transfer (this computer's, or older than the
-    // time-out) is taken over.
-    if (InfoRec.Status == 7 && !BusyMarkStale(IniFileName(serverFolder))) {
-        if (quiet) return -1;
-        throw EDataInfomationError(kMsgServerBusy);
-    }
-    if (!serverThere) {
-        if (quiet) return 0;
-        throw EDataInfomationError(kMsgServerMissing);
-    }
-
-    const bool keepStates = !Inactive(serverFolder);
-    const auto serverBefore = keepStates ? StateSnapshot(serverFolder) : std::nullopt;
-    SetDataStatus(serverFolder, 7);
-    bool copied = false;
-    try {
-        copied = CopyDataFiles(serverFolder, localFolder);
-    } catch (...) {
-        copied = false;
-    }
-    WaitWithMessages(300);
-    if (!copied) {
-        if (keepStates) RestoreState(serverFolder, serverBefore);
-        return 0;
-    }
-    SetDataStatus(localFolder, 1);
-    SetDataStatus(serverFolder, 1);
-    SetShareStatus(localFolder, 2);
-    ChangeShareStatus(serverFolder, 2);
-    return 1;
 }
 
 // ---- Rights and the data password -------------------------------------------------------

@@ -79,12 +79,22 @@ public:
 
 private:
     bool Inactive(const std::string& folder) const;
-    void WriteStatusKeys(const std::string& folder, const char* statusKey, const char* codeKey,
-                         const char* nameKey, std::uint8_t status);
+    // The database's name without its extension ("hxacc").
+    static std::string DataFileStem();
+    // Completes a transfer that was interrupted in folder (db/share_journal.h).
+    static void RecoverFolder(const std::string& folder);
+    // One state key of [DATASTS] in the information file iniPath with its
+    // holder; STATUS also with the busy mark of a transfer (7).
+    static void WriteStateKeys(const std::string& iniPath, const char* statusKey, const char* codeKey,
+                               const char* nameKey, std::uint8_t status);
+    static void WriteDataState(const std::string& iniPath, std::uint8_t status);
     int ReadFromDataList(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
     // Copies the data set's files of source into target through temporary
     // names; the target's files are replaced only when every copy is complete.
-    bool CopyDataFiles(const std::string& source, const std::string& target);
+    // arrivingIni, when set, gets the information file's copy (its path)
+    // before anything of the target is replaced.
+    bool CopyDataFiles(const std::string& source, const std::string& target,
+                       const std::function<void(const std::string&)>& arrivingIni = {});
 };
 
 // The in-use mark written when the data module connects a company database

@@ -12,10 +12,12 @@
 #include "db/common/utils_files.h"
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
+#include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -225,9 +227,11 @@ struct GbakOutcome {
 
 // Runs gbak with the arguments after the tool; the log is given with -y.
 // The password travels in the child's environment, never in its arguments.
-// Success: exit status 0, a log, and no "ERROR" in it.
+// Success: exit status 0, a log, and no "ERROR" in it. With onlyLog the tool
+// makes no file but its log (in the work folder), which it then makes the
+// user's alone (umask 077); otherwise the log is narrowed afterwards.
 GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log, const char* cannotStart,
-                    const char* errorHeading)
+                    const char* errorHeading, bool onlyLog)
 {
     std::string tool = SystemDef.ExeFolder + "/gbak";
     std::error_code ec;
@@ -237,7 +241,9 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     platform::ProcessOptions opt;
     opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
     opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
+    if (onlyLog) opt.fileMask = 077;
     const platform::ProcessResult r = platform::RunProcess(argv, opt);
+    platform::KeepFilePrivate(log);
     GbakOutcome out;
     if (!r.started) {
         out.failure = cannotStart;
@@ -253,6 +259,24 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
                   (haveLog ? text : "gbak の終了状態: " + std::to_string(r.exitCode) +
                                         (r.signal ? " (シグナル " + std::to_string(r.signal) + ")" : ""));
     return out;
+}
+
+// A backup written straight into a work folder is made there beforehand,
+// empty and the user's alone, so that the tool or the engine writes into it
+// instead of into a file of its own mode. Elsewhere nothing is done. True
+// when it was made.
+bool PrepareBackupFile(const std::string& path)
+{
+    if (!platform::IsInPrivateFolder(path)) return false;
+    std::FILE* f = platform::OpenNewFile(path);
+    return f && std::fclose(f) == 0;
+}
+
+// The empty file of PrepareBackupFile goes again when nothing was written into it.
+void DropEmptyBackupFile(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) fs::remove(path, ec);
 }
 
 }  // namespace
@@ -374,6 +398,8 @@ bool TDM::FMove(const std::string& source, const std::string& dest, int place)
     if (place == 0) {
         std::error_code ec;
         fs::rename(source, dest, ec);
+        // Moved into a work folder, the file is the user's alone there.
+        if (!ec) platform::KeepFilePrivate(dest);
         return !ec;
     }
     if (place == 1 || place == 2) return ServerFileOperation("FCopy", source, dest) && ServerFileOperation("FDel", source, "");
@@ -420,16 +446,20 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
         target = dbhelp::ParentFolder(databasePath) + "/" + work;
     }
     ServiceManager& svc = IBBackupService1;
+    bool prepared = false;
     try {
         PrepareService(svc, protocol, host);
+        if (direct && svc.Host.empty()) prepared = PrepareBackupFile(target);   // the engine writes it here
         svc.BackupWith(databasePath, target, kBackupOptions, true, KeepAlive);
         svc.Detach();
     } catch (const FbError& e) {
         svc.Detach();
+        if (prepared) DropEmptyBackupFile(target);
         HandleFbAccessError(e, "TDM.BackupFDB", kBackupFailed, false);
         return false;
     } catch (const std::exception& e) {
         svc.Detach();
+        if (prepared) DropEmptyBackupFile(target);
         ShowErrorDetail(kBackupFailed, e.what(), platform::MsgType::Error);
         return false;
     }
@@ -553,10 +583,12 @@ bool TDM::BackupFDBGbak(int /*protocol*/, const std::string& host, const std::st
     std::error_code ec;
     fs::remove(log, ec);
     const std::string database = host.empty() ? databasePath : host + ":" + databasePath;
+    const bool prepared = PrepareBackupFile(backupPath);
     const GbakOutcome r = RunGbak({"-b", "-g", "-user", SystemDef.DbUser, "-y", log, database, backupPath}, log,
                                   "バックアップツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                                  "バックアップ中にエラーが発生しました。");
+                                  "バックアップ中にエラーが発生しました。", prepared);
     if (!r.ok) {
+        if (prepared) DropEmptyBackupFile(backupPath);
         ShowErrorDetail(kBackupFailed, r.failure, platform::MsgType::Error);
         return false;
     }
@@ -578,7 +610,7 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
     const GbakOutcome r = RunGbak({"-rep", "-bu", std::to_string(kRestoreBuffers), "-p", std::to_string(kRestorePageSize),
                                    "-user", SystemDef.DbUser, "-y", log, backupPath, database},
                                   log, "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                                  "リストア中にエラーが発生しました。");
+                                  "リストア中にエラーが発生しました。", true);
     bool ok = r.ok;
     if (!ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
     if (company) fnAccDatDisconnect("", 0, 0);

@@ -7,6 +7,7 @@
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
+#include "platform/firebird/fb_environment.h"
 
 #include <memory>
 
@@ -95,8 +96,12 @@ bool TDM::fnAccDefConnected(const std::string& host, Byte errReport)
     const std::string h = host.empty() ? SystemDef.HostName : host;
     try {
         if (IBDatabaseDEF.Connected()) return true;
-        SetConnectionParams(IBDatabaseDEF, DatabasePath(h, SystemDef.SysDir, AccDataDefFile));
+        const std::string name = DatabasePath(h, SystemDef.SysDir, AccDataDefFile);
+        SetConnectionParams(IBDatabaseDEF, name);
         IBDatabaseDEF.Open();
+        // Opened by plain path, through the engine in this process: the
+        // server-side file routines run here and serve this control database.
+        if (!name.empty() && name.front() == '/') platform::fb::ServeEmbeddedControlDatabase(name);
         return IBDatabaseDEF.Connected();
     } catch (const FbError& e) {
         if (errReport != 1) throw;

@@ -7,6 +7,7 @@
 #include "db/common/eras.h"
 #include "db/common/string_utils.h"
 #include "db/fb_error_handler.h"
+#include "db/logon_rows.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -676,10 +677,9 @@ bool TDM::DeleteLogonInfo()
     if (RunMode == 3) code = SystemDef.GroupId * 10000 + 2;
     TransactionScope scope(IBTransactionDEF);
     try {
+        // Only this instance's row: another instance may hold the same operator.
         Query q(&IBDatabaseDEF, &IBTransactionDEF);
-        q.SQL.Add("DELETE FROM LOGONUSERLIST WHERE OPCODE=:OPCODE");
-        q.ParamByName("OPCODE").SetInteger(code);
-        q.ExecQuery();
+        logonrows::DeleteOwnLogon(q, code);
         scope.Commit();
         return true;
     } catch (const FbError& e) {

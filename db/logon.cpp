@@ -6,6 +6,7 @@
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
+#include "db/logon_rows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,24 +122,27 @@ bool TLogonLogic::ConnectSysDataBase()
     return false;
 }
 
-// The refusal of a logon held by another computer, naming that computer
-// when its row can be read.
-static std::string AlreadyLoggedOnText(int opCode)
+// The refusal of a logon held elsewhere, naming the computer: this one when
+// another instance here holds it, else the other computer when its row can
+// be read.
+static std::string AlreadyLoggedOnText(int opCode, bool heldHere)
 {
-    std::string holder;
-    try {
-        TransactionScope scope(DM->IBTransactionDEF);
-        Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
-        q.SQL.Add("SELECT FIRST 1 PCNAME FROM LOGONUSERLIST");
-        q.SQL.Add("WHERE OPCODE=:OPCODE AND COALESCE(PCNAME,'')<>:PCNAME ORDER BY LOGONTIME");
-        q.ParamByName("OPCODE").SetInteger(opCode);
-        q.ParamByName("PCNAME").SetString(SystemDef.ComputerName);
-        q.ExecQuery();
-        if (!q.Eof()) holder = q.FieldByName("PCNAME").AsString();
-        q.Close();
-        scope.Commit();
-    } catch (const std::exception&) {
-        holder.clear();   // the refusal stands without the name
+    std::string holder = heldHere ? SystemDef.ComputerName : std::string();
+    if (!heldHere) {
+        try {
+            TransactionScope scope(DM->IBTransactionDEF);
+            Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+            q.SQL.Add("SELECT FIRST 1 PCNAME FROM LOGONUSERLIST");
+            q.SQL.Add("WHERE OPCODE=:OPCODE AND COALESCE(PCNAME,'')<>:PCNAME ORDER BY LOGONTIME");
+            q.ParamByName("OPCODE").SetInteger(opCode);
+            q.ParamByName("PCNAME").SetString(SystemDef.ComputerName);
+            q.ExecQuery();
+            if (!q.Eof()) holder = q.FieldByName("PCNAME").AsString();
+            q.Close();
+            scope.Commit();
+        } catch (const std::exception&) {
+            holder.clear();   // the refusal stands without the name
+        }
     }
     if (holder.empty()) return kLogonAlreadyLoggedOn;
     return std::string(kLogonAlreadyLoggedOn) + "\r(ログイン中のコンピュータ: " + holder + ")";
@@ -147,6 +151,7 @@ static std::string AlreadyLoggedOnText(int opCode)
 bool TLogonLogic::RunLogonTest(int opCode, int appVersion, const std::string& password, int& num, int& loginCode,
                                int& jobLevel)
 {
+    heldHere_ = false;
     if (!DM->IBTransactionDEF.InTransaction()) DM->IBTransactionDEF.StartTransaction();
     Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
     q.SQL.Add("SELECT NUM,LOGINCODE,JOBLEVEL FROM LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
@@ -171,6 +176,15 @@ bool TLogonLogic::RunLogonTest(int opCode, int appVersion, const std::string& pa
         jobLevel = q.FieldByName("JOBLEVEL").AsInteger();
     }
     q.Close();
+    // The row just registered belongs to this instance, unless another
+    // instance of this computer still holds the operator: then none is kept.
+    if ((num == 0 || num == 1) && !logonrows::ClaimLogon(q, SystemDef.GroupId * 10000 + loginCode)) {
+        DM->IBTransactionDEF.Rollback();
+        num = -3;
+        loginCode = jobLevel = 0;
+        heldHere_ = true;
+        return true;
+    }
     DM->IBTransactionDEF.Commit();
     return true;
 }
@@ -223,7 +237,7 @@ TLogonOkResult TLogonLogic::OKBtnClick(const std::string& opCodeText, const std:
             ErrorBox(kLogonWrongCode);
             result.Focus = TLogonFocus::OpCode;
         } else if (num == -3) {
-            ErrorBox(AlreadyLoggedOnText(SystemDef.GroupId * 10000 + code));
+            ErrorBox(AlreadyLoggedOnText(SystemDef.GroupId * 10000 + code, heldHere_));
         }
     } catch (const FbError& e) {
         RollbackDef();
@@ -307,7 +321,7 @@ TLogonOkResult TLogonLogic::PasswordOKBtnClick(const std::string& password)
             ErrorBox("パスワードが違います。\r正しいパスワードを入力して下さい。");
             result.Focus = TLogonFocus::Password;
         } else if (num == -3) {
-            ErrorBox(AlreadyLoggedOnText(SystemDef.GroupId * 10000 + FixedLoginCode()));
+            ErrorBox(AlreadyLoggedOnText(SystemDef.GroupId * 10000 + FixedLoginCode(), heldHere_));
         }
     } catch (const FbError& e) {
         RollbackDef();

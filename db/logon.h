@@ -62,6 +62,7 @@ private:
                       int& jobLevel);
 
     bool client_ = false;
+    bool heldHere_ = false;   // the last refusal: another instance of this computer holds the operator
     bool registered_ = false;
     std::string registeredPassword_;
 };

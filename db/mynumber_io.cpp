@@ -382,8 +382,8 @@ void TMyNumberIO::DeleteLog(const TMyNumberLogRec& rec)
     }
 }
 
-void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
-                               std::string procName)
+void TMyNumberIO::LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
+                               const std::function<void()>& then)
 {
     UseMyNumber = 0;
     AdminPassword.clear();
@@ -392,24 +392,39 @@ void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataP
     if (!open.Ok()) return;
     TransactionScope scope(DM->IBTransactionDAT);
     try {
-        UseMyNumber = static_cast<std::int32_t>(GetAccReg(kGroup, kUse, "整数", "0").AsInteger());
-        const std::string key = TrimFullWidth(GetAccReg(kGroup, kKey, "文字", "").AsString());
+        const auto read = [&](const char* code, const char* type, const char* def) {
+            return insertMissing ? GetAccReg(kGroup, code, type, def) : PeekAccReg(kGroup, code, type, def);
+        };
+        UseMyNumber = static_cast<std::int32_t>(read(kUse, "整数", "0").AsInteger());
+        const std::string key = TrimFullWidth(read(kKey, "文字", "").AsString());
         if (!key.empty()) AdminPassword = MyNumberPlainForm(key);
-        const std::string value = TrimFullWidth(GetAccReg(kGroup, kValue, "文字", "").AsString());
+        const std::string value = TrimFullWidth(read(kValue, "文字", "").AsString());
         if (!value.empty()) KeyValue = MyNumberPlainForm(value);
-        if (dbhelp::AsciiUpper(keyword) == "MYNUMBER_CLEAR") {
-            PutAccReg(kGroup, kUse, "整数", TVariant(0));
-            DeleteAccReg(kGroup, kKey);
-            DeleteAccReg(kGroup, kValue);
-            if (procName.empty()) procName = "アプリケーション";
-            MakeLogRec(LastLog, 3, procName);
-            AddLog(LastLog);
-        }
+        if (then) then();
         scope.Commit();
     } catch (const std::exception& e) {
         if (scope.Owned()) scope.Rollback();
         ShowErrorDetail(kSettingsFailed, e.what(), platform::MsgType::Error);
     }
+}
+
+void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
+                               std::string procName)
+{
+    LoadSettings(host, dataPath, true, [&] {
+        if (dbhelp::AsciiUpper(keyword) != "MYNUMBER_CLEAR") return;
+        PutAccReg(kGroup, kUse, "整数", TVariant(0));
+        DeleteAccReg(kGroup, kKey);
+        DeleteAccReg(kGroup, kValue);
+        if (procName.empty()) procName = "アプリケーション";
+        MakeLogRec(LastLog, 3, procName);
+        AddLog(LastLog);
+    });
+}
+
+void TMyNumberIO::PeekSettings(const std::string& host, const std::string& dataPath)
+{
+    LoadSettings(host, dataPath, false, {});
 }
 
 void TMyNumberIO::WriteSettings(const std::string& host, const std::string& dataPath)

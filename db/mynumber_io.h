@@ -11,6 +11,7 @@
 #include "platform/firebird/query.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,9 +75,17 @@ public:
     // clears them in the data set and logs that (kind 3, kept in LastLog).
     void ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
                       std::string procName);
+    // The same three settings, leaving the data set as it is (a missing one
+    // reads as its default and is not inserted): for a check that may refuse.
+    void PeekSettings(const std::string& host, const std::string& dataPath);
     // With UseMyNumber 1: writes the held settings back and deletes LastLog's row.
     void WriteSettings(const std::string& host, const std::string& dataPath);
 
 private:
+    // Reads ＃USE, ＃KEY and ＃VALUE (inserting missing ones with their
+    // defaults, or not), then runs then in the same transaction.
+    void LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
+                      const std::function<void()>& then);
+
     platform::fb::Query query1_, query2_;
 };

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/query.h"
+#include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
@@ -33,7 +34,7 @@ std::string ReadBytes(const std::string& path)
 bool WriteBeside(const std::string& path, const std::string& bytes)
 {
     const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    std::FILE* f = platform::OpenNewFile(tmp);
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fflush(f) == 0 && ok;
@@ -140,9 +141,36 @@ std::string SqlQuoted(const std::string& text)
     return out;
 }
 
+std::string DbUpdateCommentText(const std::string& text)
+{
+    // A blank between '*' and '/' either way, so that nothing closes or opens a
+    // comment; line breaks and other control characters become blanks.
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if (!out.empty() && ((out.back() == '*' && c == '/') || (out.back() == '/' && c == '*'))) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
 std::string DbUpdateCommentLine(TDateTime now)
 {
-    return "/* " + TimeText(now) + "," + SystemDef.ComputerName + "," + std::to_string(SystemDef.OpCode) + " */";
+    return "/* " + TimeText(now) + "," + DbUpdateCommentText(SystemDef.ComputerName) + "," +
+           std::to_string(SystemDef.OpCode) + " */";
+}
+
+std::string DbUpdateDatabasePath(Byte kind)
+{
+    std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
+    if (!SystemDef.HostName.empty()) path = SystemDef.HostName + ":" + path;
+    return path;
+}
+
+bool IsqlCanConnectTo(const std::string& path)
+{
+    return path.find('\'') == std::string::npos || path.find('"') == std::string::npos;
 }
 
 // The user and password stay out: isql takes them from its environment. The
@@ -150,8 +178,7 @@ std::string DbUpdateCommentLine(TDateTime now)
 // isql cannot open, so it is written as a local path.
 std::string DbUpdateConnectLine(Byte kind)
 {
-    std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
-    if (!SystemDef.HostName.empty()) path = SystemDef.HostName + ":" + path;
+    const std::string path = DbUpdateDatabasePath(kind);
     // isql takes CONNECT's name as it stands between the quotes (a doubled
     // quote is not read as one): a name with an apostrophe goes in double quotes.
     if (path.find('\'') != std::string::npos && path.find('"') == std::string::npos) return "CONNECT \"" + path + "\";";
@@ -277,6 +304,7 @@ int RunIsqlScript(const std::string& versionText)
         platform::ProcessOptions opt;
         opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
         opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
+        opt.fileMask = 077;   // the log beside the script is the user's alone
         const platform::ProcessResult r =
             platform::RunProcess({IsqlTool(), "-i", script, "-e", "-m", "-o", log}, opt);
         if (!r.started) {
@@ -301,6 +329,13 @@ int RunIsqlScript(const std::string& versionText)
 
 int ExecDbUpdateScript(const TDbUpdateStep& step)
 {
+    const std::string database = DbUpdateDatabasePath(step.Kind);
+    if (!IsqlCanConnectTo(database)) {
+        platform::ShowMessage("データベースの場所(" + database +
+                              ")に「'」と「\"」の両方が含まれているため、データベースを更新できません。\r"
+                              "フォルダー名からどちらかの記号を除いてから、もう一度実行してください。");
+        return kDbUpdateLogFailed;
+    }
     int result = kDbUpdateDone;
     const auto lines = BuildDbUpdateScript(step, platform::Now(), result);
     if (result != kDbUpdateDone) return result;

@@ -76,7 +76,14 @@ std::string DbUpdateSubFolder(int major, int minor1, int minor2);     // "%d%d%d
 std::string SqlQuoted(const std::string& text);
 
 // The script's parts (UTF-8 inside; the saved file is Shift-JIS with CR LF).
+// A text for inside "/* */": nothing in it closes or opens a comment, no line break.
+std::string DbUpdateCommentText(const std::string& text);
 std::string DbUpdateCommentLine(TDateTime now);
+// The database of the CONNECT line: "host:path" with a host name, else the path.
+std::string DbUpdateDatabasePath(Byte kind);
+// isql reads CONNECT's name up to the first quote of the kind it starts with,
+// so it cannot be given a name that holds both ' and ".
+bool IsqlCanConnectTo(const std::string& path);
 std::string DbUpdateConnectLine(Byte kind);
 bool DbUpdateNeedsSetNames(Byte kind, int major, int minor1, int minor2);
 std::string DbUpdateMemo(Byte kind, int major, int minor1, int minor2, TDateTime now);
@@ -102,7 +109,9 @@ int RunIsqlScript(const std::string& versionText);
 // Appends a failed step's log to ErrDataup.log in the log folder.
 void SaveDbUpdateErrorLog(const std::string& log);
 
-// ExecDbUpdateStep of a step that only runs its script: build, save, run.
+// ExecDbUpdateStep of a step that only runs its script: build, save, run. A
+// database isql cannot be given is refused first with a message naming it
+// (kDbUpdateLogFailed, nothing run).
 int ExecDbUpdateScript(const TDbUpdateStep& step);
 
 // Direct database work of a step (kind 0 control, 1 company database): the

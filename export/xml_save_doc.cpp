@@ -1,5 +1,6 @@
 #include "export/xml_save_doc.h"
 
+#include "db/common/string_utils.h"
 #include "platform/durable_file.h"
 
 #include <libxml/parser.h>
@@ -107,19 +108,7 @@ TXmlSaveDoc::~TXmlSaveDoc()
 
 std::string TXmlSaveDoc::EscapeText(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return XmlEscaped(text);
 }
 
 std::string TXmlSaveDoc::CheckedName(const std::string& name) const

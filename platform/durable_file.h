@@ -10,7 +10,8 @@ namespace platform {
 // Replaces path with data: the bytes go to a temporary file in the same
 // folder, which is flushed to the disk and renamed over path; then the folder
 // is flushed. The new file keeps the mode (and, where allowed, the owner) of
-// the file it replaces; a new file gets newMode less the umask. Returns 0, or
+// the file it replaces; a new file gets newMode less the umask (in a private
+// folder, private_files.h, only the owner's part of either). Returns 0, or
 // the errno of the step that failed; the earlier file then stays byte for
 // byte and the temporary file is removed.
 [[nodiscard]] int WriteFileDurable(const std::string& path, std::string_view data, mode_t newMode = 0666);
@@ -19,6 +20,11 @@ namespace platform {
 // beside path as they come; Commit flushes it and renames it over path. A
 // writer destroyed without a successful Commit removes its temporary file
 // and leaves path as it was.
+//
+// The temporary file is ".<name>.hxtmp-XXXXXX", locked by its writer for as
+// long as the writer lives. One that a killed writer left behind carries no
+// lock any more: the next writer into the same folder removes it. Files of
+// any other name, and those of writers still at work, are never touched.
 class DurableFileWriter {
 public:
     explicit DurableFileWriter(std::string path, mode_t newMode = 0666);
@@ -38,6 +44,10 @@ private:
     int error_ = 0;
     bool committed_ = false;
 };
+
+// Removes the temporary files that killed writers left in folder (see
+// DurableFileWriter); the number removed.
+int RemoveDeadTemporaryFiles(const std::string& folder);
 
 // rename(2) followed by a flush of the folders of both names. Returns 0 or errno.
 [[nodiscard]] int RenameDurable(const std::string& from, const std::string& to);

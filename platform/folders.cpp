@@ -1,4 +1,6 @@
 #include "platform/folders.h"
+#include "platform/private_files.h"
+#include "platform/system_error_text.h"
 #include "platform/trusted_folder.h"
 
 #include <cerrno>
@@ -57,7 +59,7 @@ std::string TempFolder() { return FromEnv("HX_TEMP_DIR", "TMPDIR", "/tmp"); }
 std::string TrustProblem(const std::string& path, bool folder)
 {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return std::string("存在しない (") + std::strerror(errno) + ")";
+    if (::lstat(path.c_str(), &st) != 0) return "存在しない (" + SystemErrorText(errno) + ")";
     if (S_ISLNK(st.st_mode)) return "リンクである";
     if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return folder ? "フォルダではない" : "通常のファイルではない";
     if (st.st_uid != ::geteuid()) return "他のユーザー (uid " + std::to_string(st.st_uid) + ") の所有である";
@@ -75,6 +77,18 @@ std::string RuntimeFolder()
     if (!problem.empty())
         throw UnsafeFolderError("実行用フォルダ " + dir + " は" + problem + "ため使用できません。\r" +
                                 "このフォルダを削除するか、環境変数 HX_RUNTIME_DIR で自分だけが書き込めるフォルダを指定して下さい。");
+    return dir;
+}
+
+std::string WorkFolder()
+{
+    const std::string dir = TempFolder() + "/hx-" + std::to_string(::getuid());
+    // Backups, packages and update scripts of company data pass through here:
+    // never a folder that another user made first or may change.
+    const std::string problem = MakePrivateFolder(dir);
+    if (!problem.empty())
+        throw UnsafeFolderError(problem + "\r" +
+                                "このフォルダを削除するか、環境変数 HX_TEMP_DIR で自分だけが書き込めるフォルダを指定して下さい。");
     return dir;
 }
 

@@ -4,7 +4,8 @@
 //   HX_PROGRAM_DIR  program folder            default: folder of the running executable
 //   HX_APPDATA_DIR  common application data   default: $XDG_DATA_HOME, else ~/.local/share
 //   HX_DOCUMENTS_DIR the user's documents     default: $XDG_DOCUMENTS_DIR, else ~/Documents
-//   HX_TEMP_DIR     work (TEMP) folder        default: $TMPDIR, else /tmp
+//   HX_TEMP_DIR     shared temporary folder   default: $TMPDIR, else /tmp
+//                   (the program works in its own folder inside it, WorkFolder)
 //   HX_RUNTIME_DIR  named locks and sockets   default: $XDG_RUNTIME_DIR, else /tmp/hx-runtime-<uid>
 //   HX_REGISTRY_FILE the read-only registry   default: <common application data>/hx-registry.ini
 // Every folder is returned without a trailing separator.
@@ -17,6 +18,10 @@ std::string ProgramFolder();
 std::string CommonAppDataFolder();
 std::string DocumentsFolder();
 std::string TempFolder();
+// The program's work (TEMP) folder: "<TempFolder()>/hx-<uid>", this user's
+// private folder (private_files.h); throws UnsafeFolderError, whose message
+// names the folder, when it cannot be one.
+std::string WorkFolder();
 std::string RuntimeFolder();        // created (mode 0700) when missing
 std::string RegistryFile();
 std::string ComputerName();         // host name

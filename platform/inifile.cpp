@@ -2,6 +2,7 @@
 
 #include "platform/durable_file.h"
 #include "platform/sjis.h"
+#include "platform/system_error_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -247,7 +248,7 @@ void IniFile::Save() const
     // Written beside it, flushed and renamed over it, keeping its mode, so
     // that a reader never sees half a file and a failure keeps the old one.
     if (const int err = WriteFileDurable(path_, data); err != 0)
-        throw IniFileError("ini ファイルに書き込めません: " + path_ + " (" + std::strerror(err) + ")");
+        throw IniFileError("ini ファイルに書き込めません: " + path_ + "（" + SystemErrorText(err) + "）");
 }
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 #include "platform/process.h"
+#include "platform/system_error_text.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +37,35 @@ std::vector<char*> Pointers(std::vector<std::string>& v)
     return p;
 }
 
+// fork and exec with the child's umask, which posix_spawn cannot set. All
+// the child needs is made before the fork; after it only calls that are
+// safe in the child of a threaded process.
+int SpawnMasked(pid_t& pid, const std::string& program, char* const argv[], char* const envp[],
+                const ProcessOptions& options)
+{
+    const std::string path = FindOnPath(program);
+    if (path.empty()) return ENOENT;
+    const char* in = options.stdinFile.c_str();
+    const char* out = options.stdoutFile.empty() ? nullptr : options.stdoutFile.c_str();
+    const char* dir = options.workingDir.empty() ? nullptr : options.workingDir.c_str();
+    pid = ::fork();
+    if (pid < 0) return errno;
+    if (pid > 0) return 0;
+    ::umask(static_cast<mode_t>(options.fileMask) & 0777);
+    const int inFd = ::open(in, O_RDONLY);
+    if (inFd < 0 || ::dup2(inFd, 0) < 0) ::_exit(127);
+    if (inFd != 0) ::close(inFd);
+    if (out) {
+        const int outFd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFd < 0 || ::dup2(outFd, 1) < 0) ::_exit(127);
+        if (outFd != 1) ::close(outFd);
+        if (options.mergeStderr && ::dup2(1, 2) < 0) ::_exit(127);
+    }
+    if (dir && ::chdir(dir) != 0) ::_exit(127);
+    ::execve(path.c_str(), argv, envp);
+    ::_exit(127);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOptions& options)
@@ -47,20 +80,24 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
     std::vector<char*> argvp = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY, 0);
-    if (!options.stdoutFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (options.mergeStderr) posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
-
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = 0;
+    if (options.fileMask >= 0) {
+        rc = SpawnMasked(pid, argv[0], argvp.data(), envp.data(), options);
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY, 0);
+        if (!options.stdoutFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (options.mergeStderr) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
+        if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
+        rc = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+    }
     if (rc != 0) {
-        result.errorText = std::strerror(rc);
+        result.errorText = SystemErrorText(rc);
         return result;
     }
     int status = 0;
@@ -75,7 +112,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        // posix_spawnp reports a missing program through the child's exit 127.
+        // A missing program shows as the child's exit 127.
         result.errorText = "program not found: " + argvIn[0];
     }
     result.started = true;
@@ -123,6 +160,47 @@ bool StartDetached(const std::vector<std::string>& argvIn)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+namespace {
+
+// The name of the program a process runs, "" when it cannot be read.
+std::string ProgramNameOf(const std::string& process)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(("/proc/" + process + "/exe").c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string path(buf, static_cast<std::size_t>(n));
+    // A program replaced on the disk while it runs.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool SameProgramRuns(int pid)
+{
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    const std::string id = std::to_string(pid);
+    std::FILE* f = std::fopen(("/proc/" + id + "/stat").c_str(), "r");
+    if (!f) return false;
+    char buf[512];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string stat(buf, n);
+    // "pid (name) state ...": the name may hold blanks and brackets.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    if (state == 'Z' || state == 'X' || state == 'x') return false;
+    const std::string theirs = ProgramNameOf(id);
+    return theirs.empty() || theirs == ProgramNameOf("self");
 }
 
 }  // namespace platform

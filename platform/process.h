@@ -14,6 +14,7 @@ struct ProcessOptions {
     bool mergeStderr = false;                       // stderr into stdoutFile as well
     std::string workingDir;                         // empty: this process's
     std::function<void()> whileWaiting;             // set: called about every 10 ms until the child ends
+    int fileMask = -1;                              // 0 or more: the child's umask (077: what it makes is the user's alone)
 };
 
 struct ProcessResult {
@@ -29,5 +30,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 std::string FindOnPath(const std::string& program);
 // Starts the program and does not wait; true when it started.
 bool StartDetached(const std::vector<std::string>& argv);
+
+// The id of this process.
+int CurrentProcessId();
+// True when a process with that id runs on this computer and runs a program
+// of this program's name (an id taken over by another program does not
+// count; one of another user's processes, whose program cannot be read,
+// does). An ended process not yet collected by its parent has ended.
+bool SameProgramRuns(int pid);
 
 }  // namespace platform

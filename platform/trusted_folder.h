@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// A runtime folder that another user made or may write into.
+// A runtime or work folder that another user made or may write into.
 class UnsafeFolderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -3,9 +3,7 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QToolTip>
-#include <QTranslator>
 
 QString BigHintFontFamily()
 {
@@ -18,17 +16,4 @@ void InstallBigHintWindow()
     QFont font = QToolTip::font();
     font.setFamily(BigHintFontFamily());
     QToolTip::setFont(font);
-}
-
-void InstallQtJapaneseTexts()
-{
-    static QTranslator* translator = nullptr;
-    if (translator) return;
-    auto* t = new QTranslator(qApp);
-    if (t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(t);
-        translator = t;
-    } else {
-        delete t;
-    }
 }

@@ -7,5 +7,3 @@
 void InstallBigHintWindow();
 // The family the tooltips use.
 QString BigHintFontFamily();
-// Qt's own dialogs (print, file) in Japanese, from the installed Qt translations.
-void InstallQtJapaneseTexts();

@@ -2,6 +2,7 @@
 
 #include "platform/sjis.h"
 #include "print/charts.h"
+#include "print/metafile.h"
 #include "print/model/engine_state.h"
 #include "print/model/engine_utils.h"
 #include "print/model/form_variables.h"
@@ -58,13 +59,16 @@ Qt::BrushStyle BrushStyleOf(int style)
     }
 }
 
+// The widest pen Qt takes; wider than every page.
+constexpr int kMaxPenWidth = (1 << 15) - 1;
+
 // A pen of a width in logical units; wide pens that are not solid keep their
 // pattern with flat ends and mitred joins.
 QPen MakePen(int width, int style, TColor colour)
 {
     QPen pen(Qc(colour));
     pen.setStyle(PenStyleOf(style));
-    pen.setWidth(std::max(width, 0));
+    pen.setWidth(std::clamp(width, 0, kMaxPenWidth));
     if (width > 1 && pen.style() != Qt::SolidLine) {
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
@@ -75,6 +79,12 @@ QPen MakePen(int width, int style, TColor colour)
     return pen;
 }
 
+// Width of a text, at most kDeviceLimit.
+int Advance(const QFontMetrics& fm, const QString& text)
+{
+    return std::min(fm.horizontalAdvance(text), kDeviceLimit);
+}
+
 // The installed family of a font name, looked up once per name.
 QString FamilyOf(const std::string& name)
 {
@@ -83,12 +93,6 @@ QString FamilyOf(const std::string& name)
     const auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
     return *cache.insert(key, PrintFontFamily(key));
-}
-
-bool SupportsAnd(QPainter& canvas)
-{
-    const QPaintEngine* engine = canvas.paintEngine();
-    return engine && engine->hasFeature(QPaintEngine::RasterOpModes);
 }
 
 // UTF-8 characters of a text with their Shift-JIS widths.
@@ -134,16 +138,27 @@ public:
     PageDrawer(const std::string& kind, QPainter& canvas, int ppi, double fx, double fy, int zoom, bool even,
                int section, int originX, int originY)
         : kind_(kind), p_(canvas), ppi_(ppi), fx_(fx), fy_(fy), zoom_(zoom), even_(even), section_(section),
-          originX_(originX), originY_(originY), printer_(IsPrinterCanvas(canvas))
+          originX_(ClampDevice(originX)), originY_(ClampDevice(originY)), printer_(IsPrinterCanvas(canvas))
     {
     }
 
     bool Draw(std::istream& file);
 
 private:
-    int DevX(double x) const { return ScaleX(RoundEven(x * fx_) + margins_.X + originX_, kind_); }
-    int DevY(double y) const { return ScaleY(RoundEven(y * fy_) + margins_.Y + originY_, kind_); }
-    int Width(double w) const { return RoundEven(w * fx_); }
+    // Device values of record values, clamped to ±kDeviceLimit (a far record is drawn clipped).
+    int DevX(double x) const
+    {
+        const long long v = RoundEven(x * fx_) + static_cast<long long>(margins_.X + originX_);
+        return ClampDevice(ScaleX(ClampDevice(v), kind_));
+    }
+    int DevY(double y) const
+    {
+        const long long v = RoundEven(y * fy_) + static_cast<long long>(margins_.Y + originY_);
+        return ClampDevice(ScaleY(ClampDevice(v), kind_));
+    }
+    int Width(double w) const { return ClampDevice(RoundEven(w * fx_)); }
+    // The part of the logical plane that the canvas shows.
+    QRectF Visible() const;
     QRect Box(const PrintRecord& r, int first = 1) const
     {
         return QRect(QPoint(DevX(r.Int(first)), DevY(r.Int(first + 1))),
@@ -288,8 +303,8 @@ void PageDrawer::Record(const PrintRecord& r)
     if (c == "@") return Variable(r);
     if (c == "MEMO") return Memo(r);
     if (c == "BP") {
-        originX_ = RoundEven(r.Int(1) * fx_);
-        originY_ = RoundEven(r.Int(2) * fy_);
+        originX_ = ClampDevice(RoundEven(r.Int(1) * fx_));
+        originY_ = ClampDevice(RoundEven(r.Int(2) * fy_));
         SetPen(MakePen(Width(r.Int(3)), r.Int(4), ColorOf(r.Text(5), kind_)));
         penPos_ = QPoint(DevX(0), DevY(0));
         return;
@@ -322,7 +337,8 @@ void PageDrawer::Margin(const PrintRecord& r, bool left)
 {
     const int n = r.Int(1);
     if (n == 0) return;
-    (left ? PrintEngine.CurrentLeftMargin : PrintEngine.CurrentTopMargin) = (left ? startLeft_ : startTop_) + n;
+    (left ? PrintEngine.CurrentLeftMargin : PrintEngine.CurrentTopMargin) =
+        ClampToInt(static_cast<long long>(left ? startLeft_ : startTop_) + n);
     margins_ = ComputeMargins(printer_, kind_, even_, fx_, fy_);
 }
 
@@ -357,7 +373,8 @@ void PageDrawer::Variable(const PrintRecord& r)
     t.y = v.Y;
     const int spacing = entries[0].Width;
     if (spacing > 0) {
-        t.y = std::min(v.Y + v.Count * spacing, std::max(v.Y, lowestY_));
+        t.y = static_cast<int>(std::min(v.Y + static_cast<long long>(v.Count) * spacing,
+                                        static_cast<long long>(std::max(v.Y, lowestY_))));
         ++v.Count;
     }
     t.text = r.Text(2);
@@ -404,12 +421,12 @@ void PageDrawer::Text(TextSpec t, bool variable)
     int raise = 0, firstWidth = 0;
     if (t.centre == 1) {
         raise = RoundEven(font_.pixelSize() * 0.5 - 0.55);
-        if (!text.isEmpty()) firstWidth = fm.horizontalAdvance(CharsOf(t.text).front().text);
+        if (!text.isEmpty()) firstWidth = Advance(fm, CharsOf(t.text).front().text);
     }
     const bool opaque = t.back > 15;
     p_.setBackgroundMode(Qt::TransparentMode);
-    const int base = ScaleX(margins_.X + originX_, kind_);
-    const int ax = ScaleX(RoundEven(t.x * fx_), kind_);
+    const int base = ClampDevice(ScaleX(margins_.X + originX_, kind_));
+    const int ax = ClampDevice(ScaleX(RoundEven(t.x * fx_), kind_));
     auto alignedX = [&](int width) {
         if (t.align == 1) return ax - RoundEven(width / 2.0);
         if (t.align == 2) return ax - width;
@@ -418,7 +435,7 @@ void PageDrawer::Text(TextSpec t, bool variable)
     };
     const int y = DevY(t.y) - raise;
     auto cell = [&](int x, int top, const QString& s) {
-        if (opaque) p_.fillRect(QRect(x, top, fm.horizontalAdvance(s), fm.height()), Qc(t.back));
+        if (opaque) p_.fillRect(QRect(x, top, Advance(fm, s), fm.height()), Qc(t.back));
     };
 
     if (!t.text.empty()) {
@@ -431,15 +448,15 @@ void PageDrawer::Text(TextSpec t, bool variable)
             if (UpperAscii(t.style) == "DU") {
                 // the second underline, 0.4 mm below the first
                 const QString blanks(static_cast<qsizetype>(platform::SjisByteLength(t.text)), QLatin1Char(' '));
-                DrawTextAt(base + alignedX(fm.horizontalAdvance(text)), y + RoundEven(4 * fy_), blanks);
+                DrawTextAt(base + alignedX(Advance(fm, text)), y + RoundEven(4 * fy_), blanks);
             }
             const std::vector<std::string> lines = SplitTabs(t.text);
             int top = y;
-            if (lines.size() > 1 && variable && t.shift < 0) top += RoundEven(t.shift * fy_);
+            if (lines.size() > 1 && variable && t.shift < 0) top = ClampDevice(top + RoundEven(t.shift * fy_));
             for (std::size_t k = 0; k < lines.size(); ++k) {
                 const QString s = Q(lines[k]);
-                const int x = base + alignedX(fm.horizontalAdvance(s));
-                const int ly = top + static_cast<int>(k) * fm.height();
+                const int x = base + alignedX(Advance(fm, s));
+                const int ly = ClampDevice(top + static_cast<long long>(k) * fm.height());
                 cell(x, ly, s);
                 DrawTextAt(x, ly, s);
             }
@@ -458,13 +475,13 @@ void PageDrawer::DrawSpread(const TextSpec& t, int base, int y, bool variable)
     const int divisor = bytes - 1 - (last.bytes == 2 ? 1 : 0);
     const double step = chars.size() < 2 || divisor <= 0
                             ? 0
-                            : (t.spread - fm.horizontalAdvance(last.text) / fx_) / divisor;
+                            : (t.spread - Advance(fm, last.text) / fx_) / divisor;
     if (step <= 0) {
         TextSpec plain = t;
         plain.command = "TEXT";
         return Text(plain, variable);
     }
-    if (variable && fm.horizontalAdvance(chars.front().text) / fx_ > step && fontSize_ > 1) {
+    if (variable && Advance(fm, chars.front().text) / fx_ > step && fontSize_ > 1) {
         font_.setPixelSize(std::max(1, -TextFontHeight(fontSize_ - 1, ppi_)));
         p_.setFont(font_);
         fm = QFontMetrics(font_);
@@ -472,8 +489,8 @@ void PageDrawer::DrawSpread(const TextSpec& t, int base, int y, bool variable)
     const bool opaque = t.back > 15;
     double pos = t.x;
     for (const Char& c : chars) {
-        const int x = base + ScaleX(RoundEven(pos * fx_), kind_);
-        if (opaque) p_.fillRect(QRect(x, y, fm.horizontalAdvance(c.text), fm.height()), Qc(t.back));
+        const int x = base + ClampDevice(ScaleX(RoundEven(pos * fx_), kind_));
+        if (opaque) p_.fillRect(QRect(x, y, Advance(fm, c.text), fm.height()), Qc(t.back));
         DrawTextAt(x, y, c.text);
         pos += step * c.bytes;
     }
@@ -486,14 +503,15 @@ void PageDrawer::DrawVertical(const TextSpec& t, int x, int raise)
     const QFontMetrics fm(font_);
     const double first = fm.height() / fy_;
     const int n = static_cast<int>(chars.size());
-    const int step = n <= 2 ? t.spread - RoundEven(first) : RoundEven((t.spread - first) / (n - 1));
+    const long long step =
+        n <= 2 ? static_cast<long long>(t.spread) - RoundEven(first) : RoundEven((t.spread - first) / (n - 1));
     if (step < 1) {
         TextSpec plain = t;
         plain.command = "TEXT";
         return Text(plain, false);
     }
     for (int k = 0; k < n; ++k) {
-        const int y = DevY(t.y + k * step) - raise;
+        const int y = DevY(t.y + static_cast<double>(k) * static_cast<double>(step)) - raise;
         if (chars[static_cast<std::size_t>(k)].text != QStringLiteral("ー")) {
             DrawTextAt(x, y, chars[static_cast<std::size_t>(k)].text);
             continue;
@@ -534,7 +552,7 @@ void PageDrawer::Memo(const PrintRecord& r)
     std::size_t i = 0;
     for (int k = 0; i < chars.size(); ++k) {
         QString line = chars[i++].text;
-        while (i < chars.size() && fm.horizontalAdvance(line + chars[i].text) <= box.width() - 1)
+        while (i < chars.size() && Advance(fm, line + chars[i].text) <= box.width() - 1)
             line += chars[i++].text;
         const int top = box.top() + k * height;
         if (top > box.bottom() - height) break;
@@ -545,7 +563,7 @@ void PageDrawer::Memo(const PrintRecord& r)
 
 void PageDrawer::Line(const PrintRecord& r, bool fine)
 {
-    const int width = fine ? RoundEven(r.Int(5, 1) * fx_ / 10) : Width(r.Int(5, 1));
+    const int width = fine ? ClampDevice(RoundEven(r.Int(5, 1) * fx_ / 10)) : Width(r.Int(5, 1));
     SetPen(MakePen(width, r.Int(6), ColorOf(r.Text(7), kind_)));
     p_.setBackgroundMode(Qt::TransparentMode);
     const QPoint to(DevX(r.Int(3)), DevY(r.Int(4)));
@@ -566,16 +584,43 @@ void PageDrawer::SLine(const PrintRecord& r)
 {
     const int size = r.Int(9);
     SetFont(r.Text(8), size > 0 ? PlainFontHeight(size, ppi_) : 0, 0, fontColour_);
-    const int digits = QFontMetrics(font_).horizontalAdvance(QStringLiteral("000"));
+    const int digits = Advance(QFontMetrics(font_), QStringLiteral("000"));
     SetPen(MakePen(Width(r.Int(5)), r.Int(6), ColorOf(r.Text(7), kind_)));
+    const int width = pen_.width();
     const int x = DevX(r.Int(1)), y1 = DevY(r.Int(2)), y2 = DevY(r.Int(3));
-    for (int k = 1; k <= r.Int(4); ++k) p_.drawLine(x - (k * digits + 1), y1, x - (k * digits + 1), y2);
+    const int count = r.Int(4);
+    if (count < 1) return;
+    if (digits <= 0) {   // every line at the same place
+        p_.drawLine(x - 1, y1, x - 1, y2);
+        return;
+    }
+    // Line k lies at x - (k * digits + 1). Only the lines over the canvas are
+    // drawn; a wide line further off is covered by a nearer one.
+    const QRectF seen = Visible();
+    const double reach = std::min(width / 2.0, std::max(seen.width(), static_cast<double>(digits))) + 1;
+    const double from = std::ceil((x - 1 - (seen.right() + reach)) / digits);
+    const double to = std::floor((x - 1 - (seen.left() - reach)) / digits);
+    const int first = static_cast<int>(std::clamp(from, 1.0, static_cast<double>(count) + 1));
+    const int last = static_cast<int>(std::clamp(to, 0.0, static_cast<double>(count)));
+    for (int k = first; k <= last; ++k) {
+        const int lx = static_cast<int>(x - (static_cast<long long>(k) * digits + 1));
+        p_.drawLine(lx, y1, lx, y2);
+    }
+}
+
+QRectF PageDrawer::Visible() const
+{
+    const QPaintDevice* device = p_.device();
+    bool invertible = false;
+    const QTransform toLogical = p_.combinedTransform().inverted(&invertible);
+    if (!device || !invertible) return {};
+    return toLogical.mapRect(QRectF(0, 0, device->width(), device->height()));
 }
 
 void PageDrawer::RoundRect(const PrintRecord& r)
 {
-    const int ew = ScaleX(Width(r.Int(5)) + 1, kind_);
-    const int eh = ScaleY(RoundEven(r.Int(6) * fy_) + 1, kind_);
+    const int ew = ClampDevice(ScaleX(Width(r.Int(5)) + 1, kind_));
+    const int eh = ClampDevice(ScaleY(ClampDevice(RoundEven(r.Int(6) * fy_)) + 1, kind_));
     SetPen(MakePen(Width(r.Int(7)), r.Int(8), ColorOf(r.Text(9), kind_)));
     p_.setBrush(QBrush(Qc(ColorOf(r.Text(10))), BrushStyleOf(r.Int(11))));
     p_.drawRoundedRect(Inner(Box(r)), ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
@@ -607,7 +652,7 @@ void PageDrawer::Marumoji(const PrintRecord& r)
     const QFontMetrics fm(font_);
     const QString text = Q(r.Text(4));
     p_.setBackgroundMode(Qt::TransparentMode);
-    DrawTextAt(DevX(x) - RoundEven(fm.horizontalAdvance(text) / 2.0), DevY(y) - RoundEven(fm.height() / 2.0), text);
+    DrawTextAt(DevX(x) - RoundEven(Advance(fm, text) / 2.0), DevY(y) - RoundEven(fm.height() / 2.0), text);
     SetPen(MakePen(Width(UpperAscii(r.Text(7)) == "B" ? 2 : 1), 0, colour));
     p_.setBrush(Qt::NoBrush);
     p_.drawEllipse(QRect(QPoint(DevX(x - d / 2.0), DevY(y - d / 2.0)), QPoint(DevX(x + d / 2.0), DevY(y + d / 2.0))));
@@ -628,9 +673,8 @@ void PageDrawer::Image(const PrintRecord& r)
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
     const std::string ext = UpperAscii(std::filesystem::path(file).extension().string());
     if (ext == ".WMF" || ext == ".EMF") {
-        // no metafile renderer here; no picture of this system is a metafile
-        WriteKestraneError("ImageOut.(IMAGE)", "メタファイルの画像は描画できません。<" + file + ">");
-        return;
+        const QRect box = Box(r);
+        return DrawMetafile(p_, box.left(), box.top(), box.right(), box.bottom(), file, ext == ".EMF", r.Int(6) != 0);
     }
     if (ext != ".BMP" && ext != ".JPG") return;
     QImageReader reader(Q(file), ext == ".BMP" ? "bmp" : "jpeg");
@@ -647,8 +691,10 @@ void PageDrawer::Chart(const PrintRecord& r)
 {
     // charts draw in device units: the positions take the zoom, the mapping is set aside
     const double z = zoom_ * 0.1;
-    const QRect box(QPoint(RoundEven(DevX(r.Int(2)) * z), RoundEven(DevY(r.Int(3)) * z)),
-                    QPoint(RoundEven(DevX(r.Int(4)) * z), RoundEven(DevY(r.Int(5)) * z)));
+    auto at = [&](int x, int y) {
+        return QPoint(ClampDevice(RoundEven(DevX(x) * z)), ClampDevice(RoundEven(DevY(y) * z)));
+    };
+    const QRect box(at(r.Int(2), r.Int(3)), at(r.Int(4), r.Int(5)));
     p_.save();
     p_.setViewTransformEnabled(false);
     PaintChart(p_, box.normalized(), r.Int(6));
@@ -664,6 +710,12 @@ bool IsPrinterCanvas(const QPainter& canvas)
     return (device && device->devType() == QInternal::Printer) || (engine && engine->type() == QPaintEngine::Pdf);
 }
 
+bool CombinesByAnd(QPainter& canvas)
+{
+    const QPaintEngine* engine = canvas.paintEngine();
+    return engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+}
+
 void DrawDIB(QPainter& canvas, int left, int top, int right, int bottom, const std::string& tag, bool andMode,
              const QImage& picture)
 {
@@ -673,7 +725,7 @@ void DrawDIB(QPainter& canvas, int left, int top, int right, int bottom, const s
             return;
         }
         canvas.save();
-        if (andMode && SupportsAnd(canvas)) canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        if (andMode && CombinesByAnd(canvas)) canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
         canvas.drawImage(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), picture);
         canvas.restore();
     } catch (const std::exception& e) {

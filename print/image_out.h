@@ -23,6 +23,10 @@ bool ImageOut(const std::string& kind, std::istream& file, QPainter& canvas, int
 // True for the painter of a printer or a PDF writer.
 bool IsPrinterCanvas(const QPainter& canvas);
 
+// True when the canvas can combine a picture with what lies below by AND
+// (raster images; a printer or a PDF cannot).
+bool CombinesByAnd(QPainter& canvas);
+
 // Stretches a picture into the rectangle (device values), combining it with
 // what lies below by AND where the device can (raster images); a PDF gets a
 // plain copy. Failures are logged with tag, never raised.

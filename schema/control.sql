@@ -33,12 +33,15 @@ CREATE TABLE LEVELNAME (
 );
 
 -- One row per logged-on operator and computer; duplicates are possible.
+-- PROCESSID: the process of the program instance on PCNAME that holds the
+-- row (NULL for a row of a program that does not record it).
 CREATE TABLE LOGONUSERLIST (
   OPCODE       INTEGER NOT NULL,
   OPERATORCODE INTEGER,
   GROUPID      INTEGER,
   PCNAME       VARCHAR(64) DEFAULT '',
-  LOGONTIME    TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+  LOGONTIME    TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  PROCESSID    INTEGER
 );
 
 CREATE TABLE JOBCONTROL (

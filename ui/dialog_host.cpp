@@ -1,4 +1,5 @@
 #include "ui/dialog_host.h"
+#include "ui/japanese_qt_texts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,6 +104,7 @@ void InstallDialogHosts()
 bool InstallQtTranslations()
 {
     static QTranslator* installed = nullptr;
+    InstallMissingQtJapaneseTexts();
     if (installed) return true;
     auto translator = std::make_unique<QTranslator>(qApp);
     if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;

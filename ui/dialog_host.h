@@ -23,5 +23,6 @@ public:
 void InstallDialogHosts();
 
 // Loads Qt's own Japanese texts (file dialog, standard buttons, edit menus)
-// from Qt's translations folder; false when they are not installed.
+// from Qt's translations folder, with the few its catalogue lacks
+// (ui/japanese_qt_texts.h); false when the catalogue is not installed.
 bool InstallQtTranslations();

@@ -58,6 +58,13 @@ int Utf16Index(const QString& s, int codePointIndex)
     return i;
 }
 
+void FocusAsTab(QWidget* w)
+{
+    if (!w) return;
+    w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    w->setFocus(Qt::TabFocusReason);
+}
+
 bool PressFocusedButton(QWidget* window, QKeyEvent* e)
 {
     if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;

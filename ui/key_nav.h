@@ -14,6 +14,9 @@ class QWidget;
 // button of the window clicks it, as on the desktop the forms come from (Qt's
 // push buttons take only Space); true when the key was used.
 bool PressFocusedButton(QWidget* window, QKeyEvent* e);
+// Gives w the focus as the Tab key would, so that the style shows the focus
+// frame it draws only after a move by keyboard.
+void FocusAsTab(QWidget* w);
 // Sets the widget's input method on or off for an ImeMode.
 void ApplyImeMode(QWidget* w, TImeMode mode);
 

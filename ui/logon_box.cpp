@@ -164,6 +164,11 @@ void TLogonBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Esc is not the dialog's: only Cancel and the close box end the logon.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
     if (PressFocusedButton(this, event)) return;
     QDialog::keyPressEvent(event);
 }
@@ -173,7 +178,7 @@ bool TLogonBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtPassword && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OKBtn->setFocus();
+            FocusAsTab(OKBtn);
             return true;
         }
     }

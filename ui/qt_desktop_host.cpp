@@ -1,4 +1,5 @@
 #include "ui/qt_desktop_host.h"
+#include "ui/japanese_qt_texts.h"
 
 #include "platform/dialogs.h"
 #include "ui/qt_convert.h"
@@ -99,6 +100,7 @@ std::unique_ptr<QFileDialog> BuildSaveDialog(QWidget* owner, const TSaveDialogSp
 {
     auto dlg = std::make_unique<QFileDialog>(owner, Q(spec.Title), Q(spec.InitialDir));
     dlg->setOption(QFileDialog::DontUseNativeDialog);
+    ShowJapaneseFileColumns(*dlg);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = Q(QtFileFilter(spec.Filter)).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -226,6 +228,7 @@ bool QtDesktopHost::BrowseFolder(const std::string& caption, const std::string& 
     if (!OnGuiThread()) return false;
     QFileDialog dlg(QApplication::activeWindow(), Q(caption), Q(initial.empty() ? root : initial));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    ShowJapaneseFileColumns(dlg);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <stdexcept>
@@ -162,9 +164,22 @@ void TBSDI::ShowControlHint(QWidget* control, QWidget* memo)
     else if (auto* l = qobject_cast<QLabel*>(memo)) l->setText(text);
 }
 
+bool TBSDI::ShowShortHint(QWidget* control, const QHelpEvent* e)
+{
+    // A hint "short|long": the tooltip is the short half (the long one is the hint memo's).
+    const QString hint = control->toolTip();
+    if (!hint.contains(QLatin1Char('|'))) return false;
+    const QString tip = QString::fromStdString(form_placement::ShortHintText(hint.toStdString()));
+    if (tip.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(e->globalPos(), tip, control, QRect(), control->toolTipDuration());
+    return true;
+}
+
 void TBSDI::FocusChanged(QWidget* now)
 {
-    if (FHintMemo && now && now != FHintMemo && OwnsWidget(now)) ShowControlHint(now, FHintMemo);
+    if (!now || !OwnsWidget(now)) return;
+    if (FHintMemo && now != FHintMemo) ShowControlHint(now, FHintMemo);
+    FormFocusChanged(now);
 }
 
 void TBSDI::AttachOwnerWindow(QWidget* wnd)
@@ -418,23 +433,32 @@ void TBSDI::keyPressEvent(QKeyEvent* e)
 
 bool TBSDI::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::ToolTip && !ShowHint && OwnsWidget(watched)) return true;
-    if (e->type() == QEvent::KeyPress && OwnsWidget(watched)) skipAtForm_ = false;
+    if (e->type() == QEvent::ToolTip && OwnsWidget(watched)) {
+        if (!ShowHint) return true;
+        if (ShowShortHint(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(e))) return true;
+    }
+    if (e->type() == QEvent::KeyPress && OwnsWidget(watched)) keyUpSeen_ = {};
     if (e->type() == QEvent::KeyRelease && isVisible() && OwnsWidget(watched)) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->isAutoRepeat()) return false;
         // The form sees each key once, before its controls: a release that a
-        // control left alone reaches the form again and is not handled twice.
-        if (watched == this && skipAtForm_) {
-            skipAtForm_ = false;
-            return false;
-        }
+        // control left alone travels on to the control's parents (a group
+        // box, a panel, the form) and is not handled again there.
+        if (keyUpSeen_.IsPropagationOf(k, watched)) return false;
         int key = k->key();
         FormKeyUp(key, k->modifiers());
         if (key == 0) return true;
-        if (watched != this) skipAtForm_ = true;
+        keyUpSeen_ = {k, k->key(), k->timestamp(), watched};
     }
     return QDialog::eventFilter(watched, e);
+}
+
+bool TBSDI::TKeyUpSeen::IsPropagationOf(const QKeyEvent* e, const QObject* watched) const
+{
+    if (e != Event || e->key() != Key || e->timestamp() != Timestamp || !Receiver) return false;
+    const auto* parent = qobject_cast<const QWidget*>(watched);
+    const auto* first = qobject_cast<const QWidget*>(Receiver.data());
+    return parent && first && parent != first && parent->isAncestorOf(first);
 }
 
 void TBSDI::FormKeyUp(int& key, Qt::KeyboardModifiers shift)

@@ -24,6 +24,8 @@
 #include "platform/firebird/query.h"
 #include "ui/form_layout.h"
 
+class QHelpEvent;
+class QKeyEvent;
 class QTableView;
 class TxPlButton;
 
@@ -140,6 +142,8 @@ protected:
     // A derived form's own showing work (focus, refresh), after the base's
     // handling and the initialisation check, once the form is visible.
     virtual void FormShowing() {}
+    // A control of the form got the focus (after the hint memo shows its hint).
+    virtual void FormFocusChanged(QWidget* now) { (void)now; }
 
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -148,12 +152,22 @@ protected:
 private:
     void ShowingChanged();
     void FocusChanged(QWidget* now);
+    // Shows a control's short hint as its tooltip; false when its hint has no "|".
+    static bool ShowShortHint(QWidget* control, const QHelpEvent* e);
     bool OwnsWidget(const QObject* o) const;
     void ReportError(const std::exception& e);
 
     bool dialogBorder_ = true;
     bool closing_ = false;
     bool screenCenter_ = false;
-    bool skipAtForm_ = false;
+    // The key release the form handled last and the control it reached first.
+    struct TKeyUpSeen {
+        const QKeyEvent* Event = nullptr;
+        int Key = 0;
+        quint64 Timestamp = 0;
+        QPointer<QObject> Receiver;
+        // The same release delivered again to a parent of its first receiver.
+        bool IsPropagationOf(const QKeyEvent* e, const QObject* watched) const;
+    } keyUpSeen_;
     QMetaObject::Connection focusConnection_;
 };

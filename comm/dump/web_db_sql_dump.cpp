@@ -4,7 +4,9 @@
 #include "db/common/utils_files.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
+#include "platform/private_files.h"
 #include "platform/sjis.h"
+#include "platform/system_error_text.h"
 #include "ui/model/colors.h"
 
 #include <ibase.h>
@@ -125,15 +127,34 @@ std::string TWebDbSqlDump::DateText(TDateTime value)
 std::string TWebDbSqlDump::EscapeText(const std::string& text)
 {
     // UTF-8 inside: a lead or trail byte of a multi-byte character is never
-    // an ASCII backslash or quote, so working on bytes is working on characters.
+    // an ASCII byte, so working on bytes is working on characters. Besides the
+    // quotes and the backslash, the bytes the client does not carry as they
+    // are: a raw NUL stops its load, a raw CR arrives as LF.
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\'') out += "\\'";
-        else out += c;
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '"': out += "\\\""; break;
+        case '\0': out += "\\0"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\x1a': out += "\\Z"; break;
+        default: out += c; break;
+        }
     }
     return out;
+}
+
+std::string TWebDbSqlDump::QuotedName(const std::string& name)
+{
+    std::string out = "`";
+    for (char c : name) {
+        out += c;
+        if (c == '`') out += '`';
+    }
+    return out + "`";
 }
 
 std::string TWebDbSqlDump::ColorText(std::int64_t color)
@@ -172,7 +193,7 @@ void TWebDbSqlDump::Flush()
 {
     if (buffer_.empty()) return;
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-        throw std::runtime_error(std::string("ファイルに書き込めません: ") + std::strerror(errno));
+        throw std::runtime_error("ファイルに書き込めません: " + platform::SystemErrorText(errno));
     buffer_.clear();
 }
 
@@ -216,11 +237,13 @@ void TWebDbSqlDump::WriteHeader(TDateTime start)
     WriteLine("--   mysql importline: mysql.exe -u root < \"" + DumpPath + "\"");
     WriteLine("-- ");
     WriteLine("");
-    const std::string n = "`" + DatabaseName + "`";
-    WriteLine("DROP DATABASE /*!32312 IF EXISTS*/ " + n + ";");
+    // The name in the rows' code page: the client reads the statements in it.
+    const std::string n = QuotedName(DatabaseName);
+    WriteLine("DROP DATABASE /*!32312 IF EXISTS*/ " + n + ";", true);
     WriteLine("CREATE DATABASE /*!32312 IF NOT EXISTS*/ " + n +
-              " /*!40100 DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci */;");
-    WriteLine("USE " + n + ";");
+                  " /*!40100 DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci */;",
+              true);
+    WriteLine("USE " + n + ";", true);
     WriteLine("");
 }
 
@@ -251,8 +274,8 @@ bool TWebDbSqlDump::WriteDump()
     std::error_code ec;
     std::filesystem::remove(DumpPath, ec);
     EnsureDirectory(std::filesystem::path(DumpPath).parent_path().string());
-    file_ = std::fopen(DumpPath.c_str(), "wb");
-    if (!file_) throw std::runtime_error(std::string(std::strerror(errno)) + "\r\n\"" + DumpPath + "\"が使用中です。");
+    file_ = platform::OpenNewFile(DumpPath);
+    if (!file_) throw std::runtime_error(platform::SystemErrorText(errno) + "\r\n\"" + DumpPath + "\"が使用中です。");
     buffer_.clear();
 
     platform::fb::Transaction& tr = DM->IBTransactionDAT;
@@ -281,7 +304,7 @@ bool TWebDbSqlDump::WriteDump()
         Flush();
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        if (!closed) throw std::runtime_error(std::string("ファイルを閉じられません: ") + std::strerror(errno));
+        if (!closed) throw std::runtime_error("ファイルを閉じられません: " + platform::SystemErrorText(errno));
         return true;
     } catch (const std::exception& e) {
         // The partial file stays; a transaction of our own ends here.

@@ -57,8 +57,11 @@ public:
     static std::string FieldText(const platform::fb::Field& field, TDumpForm form);
     // 'yyyy-mm-dd hh:nn:ss', clamped to 1970-01-02 .. 2038-01-01.
     static std::string DateText(TDateTime value);
-    // Doubles backslashes, then puts a backslash before each single quote.
+    // A text for a MariaDB string literal: backslash, quotes, NUL, CR, LF and
+    // Ctrl-Z written as their backslash escapes.
     static std::string EscapeText(const std::string& text);
+    // An identifier between backticks, a backtick in it doubled.
+    static std::string QuotedName(const std::string& name);
     static std::string ColorText(std::int64_t color);
     // A row text as the file holds it (UTF-8; the native code page when NativeRows).
     std::string EncodeRow(const std::string& text) const;

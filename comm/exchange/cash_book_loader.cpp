@@ -23,25 +23,7 @@ using platform::fb::Query;
 
 namespace {
 
-const char* const kCause = "原因: ";
 constexpr int kProgressMax = 7;
-
-std::string Fmt(std::string pattern, std::initializer_list<std::string> values)
-{
-    // "%s" / "%d" in order; the values are already texts.
-    std::string out;
-    auto it = values.begin();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd') &&
-            it != values.end()) {
-            out += *it++;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
 
 std::string SitenLabel(int v) { return v == 1 ? "本・支店管理を行う" : "本・支店管理を行わない"; }
 std::string BumonLabel(int v)
@@ -52,25 +34,6 @@ std::string BumonLabel(int v)
 }
 
 }  // namespace
-
-// One received cash journal, with the fields the reconciliation reads.
-struct TCashBookLoader::ReceivedEntry {
-    int REC = 0, SWKNO = 0, DELFLG = 0, LINKREC = 0, RESERVE1 = 0;
-    TDateTime HIZUKE = 0;
-    int KESSAN = 0, DNUM = 0, SNUM = 0;
-    std::string SCODE, KCODE, KGROUP, USERCODE, HCODE, BCODE, KNAME;
-    std::string R_KGROUP, R_USERCODE, R_HCODE, R_BCODE, R_KNAME;
-    int TAXCODE = 0, R_TAXCODE = 0;
-    Currency KINGAKU, ZEIGAKU;
-    int ZEIRITUNO = 0, AUTCALCU = 0, TAXCALCU = 0, OLDRATE = 0;
-    std::string TEKTEXT, TORTEXT, COMMENT, AO_COMMENT;
-    int FUSEN1 = 0, FUSEN2 = 0;
-};
-
-struct TCashBookLoader::Partner {
-    bool found = false;
-    int REC = 0, SWKNO = 0, LINKREC = 0, RESERVE1 = 0, RESERVE2 = 0, DELFLG = 0;
-};
 
 TCashBookLoader::TCashBookLoader()
     : ReceiveIBTransaction(&ReceiveIBDatabase, {"read_committed", "rec_version", "nowait"}),
@@ -179,18 +142,6 @@ void TCashBookLoader::After(const char* step)
     if (AfterStep) AfterStep(step);
 }
 
-// A failed step logs its text with the cause and raises the error again.
-template <typename Body>
-void TCashBookLoader::Guarded(const char* failureText, Body&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        AddLog(3, -100, std::string(failureText) + kCause + e.what());
-        throw;
-    }
-}
-
 int TCashBookLoader::Execute()
 {
     const std::string host = SystemDef.HostName;
@@ -252,6 +203,7 @@ void TCashBookLoader::RunMerge()
     Log.clear();
     if (OnLogCleared) OnLogCleared();
     progress_ = 0;
+    notTaken_ = 0;
     Step("準備中です…");
     if (OnProgress) OnProgress(0, kProgressMax);
 
@@ -369,8 +321,9 @@ void TCashBookLoader::RunMerge()
 
 void TCashBookLoader::MakeSummary()
 {
+    const std::string count = std::to_string(notTaken_);
     if (Result < 0) {
-        AddLog(3, -100, "取り込み処理を中止しました。");
+        AddLog(3, -100, "取り込み処理を中止しました。" + (notTaken_ ? " （取り込めない仕訳: " + count + "件）" : ""));
         return;
     }
     std::string text = "取り込み処理が成功しました。";
@@ -379,6 +332,7 @@ void TCashBookLoader::MakeSummary()
             text += " （次回の送信時は、マスター送信を行って下さい。）";
             break;
         }
+    if (notTaken_) text += " （取り込まなかった仕訳: " + count + "件）";
     AddLog(1, 1, text);
 }
 
@@ -409,7 +363,7 @@ bool TCashBookLoader::CheckReceivedVersion()
     if (MergeKind != 1) return true;
     const TDataVerTriple& min = CashBookDataVer;
     if (ReceivedAtLeast(min.Major, min.Minor1, min.Minor2)) return true;
-    std::string text = Fmt("受信したデータバージョンがVer%d.%d.%dに達していません。",
+    std::string text = cashbook::Fmt("受信したデータバージョンがVer%d.%d.%dに達していません。",
                            {std::to_string(min.Major), std::to_string(min.Minor1), std::to_string(min.Minor2)});
     text += DataKind == 0 ? "顧問先へ「ハルベクス現金出納帳」のプログラム更新を行うように連絡して下さい。"
                           : "送信元へ「ハルベクス財務」のプログラム更新を行うように連絡して下さい。";
@@ -442,11 +396,11 @@ bool TCashBookLoader::CheckAccountStructure()
         ReceiveIBSQL1.Close();
         if (siten != AccInf.SITEN)
             AddLog(3, -106,
-                   Fmt("(使用データ:%s ≠ 受信データ:%s) 受信データの本・支店管理区分の設定内容に違いがありました。",
+                   cashbook::Fmt("(使用データ:%s ≠ 受信データ:%s) 受信データの本・支店管理区分の設定内容に違いがありました。",
                        {SitenLabel(AccInf.SITEN), SitenLabel(siten)}));
         if (bumon != AccInf.BUMON)
             AddLog(3, -107,
-                   Fmt("(使用データ:%s ≠ 受信データ:%s) 受信データの部門管理区分の設定内容に違いがありました。",
+                   cashbook::Fmt("(使用データ:%s ≠ 受信データ:%s) 受信データの部門管理区分の設定内容に違いがありました。",
                        {BumonLabel(AccInf.BUMON), BumonLabel(bumon)}));
 
         ReadReceivedVersion();
@@ -481,13 +435,13 @@ bool TCashBookLoader::CheckAccountStructure()
                 IBSQL1.FieldByName("GROUPM0").AsString() + "-" + std::to_string(use) + "-" + IBSQL1.FieldByName("HOJOSW").AsString();
             const auto it = received.find(user);
             if (it == received.end()) {
-                AddLog(3, -104, Fmt("(使用データ:%s %s) 科目コードが見つかりません。", {user, kname}));
+                AddLog(3, -104, cashbook::Fmt("(使用データ:%s %s) 科目コードが見つかりません。", {user, kname}));
             } else if (it->second.value != value) {
                 if (DataKind == 0 && use > 0 && it->second.use == 0)
-                    AddLog(2, 101, Fmt("(使用データ:%s %s) 受信データの当科目は[使用しない]に設定されています。", {user, kname}));
+                    AddLog(2, 101, cashbook::Fmt("(使用データ:%s %s) 受信データの当科目は[使用しない]に設定されています。", {user, kname}));
                 else
                     AddLog(3, -105,
-                           Fmt("(使用データ:%s %s ≠ 受信データ:%s %s) 受信データの科目の設定内容に違いがありました。",
+                           cashbook::Fmt("(使用データ:%s %s ≠ 受信データ:%s %s) 受信データの科目の設定内容に違いがありました。",
                                {user, kname, user, it->second.name}));
             }
         }
@@ -755,259 +709,4 @@ bool TCashBookLoader::ReplaceCompanyFile()
     }
     DM->FDel(saved, place, false);
     return true;
-}
-
-// ---- cash journals ------------------------------------------------------------------
-
-TCashBookLoader::Partner TCashBookLoader::FindPartner(const ReceivedEntry& e, int cls)
-{
-    Partner p;
-    auto run = [&](const std::string& condition, const std::function<void(Query&)>& bind) {
-        IBSQL1.Close();
-        IBSQL1.SQL.Clear();
-        IBSQL1.SQL << "SELECT COUNT(REC) AS RECCNT,REC,SWKNO,LINKREC,RESERVE1,RESERVE2,DELFLG FROM SIWAKE" << condition
-                   << "GROUP BY REC,SWKNO,LINKREC,RESERVE1,RESERVE2,DELFLG";
-        if (bind) bind(IBSQL1);
-        IBSQL1.ExecQuery();
-        if (!IBSQL1.Eof()) {
-            p.found = true;
-            p.REC = IBSQL1.FieldByName("REC").AsInteger();
-            p.SWKNO = IBSQL1.FieldByName("SWKNO").AsInteger();
-            p.LINKREC = IBSQL1.FieldByName("LINKREC").AsInteger();
-            p.RESERVE1 = IBSQL1.FieldByName("RESERVE1").AsInteger();
-            p.RESERVE2 = IBSQL1.FieldByName("RESERVE2").AsInteger();
-            p.DELFLG = IBSQL1.FieldByName("DELFLG").AsInteger();
-        }
-        IBSQL1.Close();
-        return p.found;
-    };
-    if (cls == 'A' || cls == 'B') {
-        if (run("WHERE (DELFLG IN (0,1)) AND (RESERVE1=:RESERVE1)",
-                [&](Query& q) { q.ParamByName("RESERVE1").SetInteger(e.REC); }))
-            return p;
-        // Any version of the entry in the received data.
-        std::string recs;
-        cashbook::ResetQuery(ReceiveIBSQL2, {"SELECT REC FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
-        ReceiveIBSQL2.ParamByName("SWKNO").SetInteger(e.SWKNO);
-        for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next())
-            recs += (recs.empty() ? "" : ",") + std::to_string(ReceiveIBSQL2.FieldByName("REC").AsInteger());
-        ReceiveIBSQL2.Close();
-        run("WHERE (DELFLG IN (0,1)) AND (RESERVE1 IN (" + (recs.empty() ? std::string("-1") : recs) + "))", nullptr);
-    } else {
-        if (run("WHERE (DELFLG IN (0,1)) AND (LINKKEY=:LINKKEY AND LINKKUB=:LINKKUB)", [&](Query& q) {
-                q.ParamByName("LINKKEY").SetString(std::to_string(e.RESERVE1));
-                q.ParamByName("LINKKUB").SetInteger(10);
-            }))
-            return p;
-        run("WHERE (DELFLG IN (0,1)) AND (TAISHAKU=1) AND (SWKNO=(SELECT SWKNO FROM SIWAKE WHERE REC=:REC))",
-            [&](Query& q) { q.ParamByName("REC").SetInteger(e.RESERVE1); });
-    }
-    return p;
-}
-
-void TCashBookLoader::TakeBooking(const ReceivedEntry& e)
-{
-    TSWKREC& r = SwkRec;
-    r.HIZUKE = e.HIZUKE;
-    r.KESSAN = e.KESSAN;
-    r.DNUM = e.DNUM;
-    r.SNUM = e.SNUM;
-    r.SCODE = e.SCODE;
-    r.L_KGROUP = e.KGROUP;
-    r.L_KCODE = e.USERCODE;
-    r.L_HCODE = e.HCODE;
-    r.L_BCODE = e.BCODE;
-    r.L_TAXCODE = e.TAXCODE;
-    r.R_KGROUP = e.R_KGROUP;
-    r.R_KCODE = e.R_USERCODE;
-    r.R_HCODE = e.R_HCODE;
-    r.R_BCODE = e.R_BCODE;
-    r.R_TAXCODE = e.R_TAXCODE;
-    r.KINGAKU = e.KINGAKU;
-    r.ZEIGAKU = e.ZEIGAKU;
-    r.ZEIRITUNO = e.ZEIRITUNO;
-    r.AUTCALCU = e.AUTCALCU;
-    r.TAXCALCU = e.TAXCALCU;
-    r.OLDRATE = e.OLDRATE;
-    r.TEKTEXT = e.TEKTEXT;
-    r.TORTEXT = e.TORTEXT;
-    r.FUSEN1 = e.FUSEN1;
-    r.FUSEN2 = e.FUSEN2;
-    r.COMMENT = e.COMMENT;
-    r.AO_COMMENT = e.AO_COMMENT;
-    r.MNUM = 0;
-    r.L_KNAME.clear();
-    r.L_HNAME.clear();
-    r.L_BNAME.clear();
-    r.R_KNAME.clear();
-    r.R_HNAME.clear();
-    r.R_BNAME.clear();
-    r.L_NUK = r.L_ZEI = r.L_RIT = Currency();
-    r.R_NUK = r.R_ZEI = r.R_RIT = Currency();
-    r.L_SIKIN = r.R_SIKIN = 0;
-    r.TEKCODE = r.TORCODE = 0;
-    r.RTIME = platform::Now();
-    r.OPCODE = SystemDef.OpCode;
-    r.L_RATEKEY = r.R_RATEKEY = e.OLDRATE;
-}
-
-void TCashBookLoader::Link(const ReceivedEntry& e, const Partner& p)
-{
-    cashbook::ResetQuery(IBSQL2, {"UPDATE SIWAKE SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2", "WHERE (SWKREC=:SWKREC)"});
-    IBSQL2.ParamByName("RESERVE1").SetInteger(p.found && SwkRec.RESERVE1 > 0 ? SwkRec.RESERVE1 : e.REC);
-    IBSQL2.ParamByName("RESERVE2").SetInteger(e.LINKREC);
-    IBSQL2.ParamByName("SWKREC").SetInteger(SwkRec.SWKREC);
-    IBSQL2.ExecQuery();
-    IBSQL2.Close();
-}
-
-// The checks, the tax, the write and the link; the writer's result, or -1
-// for a refusal by the checks (msg then holds the check's message).
-int TCashBookLoader::WriteEntry(const ReceivedEntry& e, const Partner& p, std::string& msg)
-{
-    int code = 0;
-    msg.clear();
-    if (!SiwakeWrite.TestSiwake(SwkRec, code, msg)) return -1;
-    CalcSwkTax(SwkRec);
-    if (SwkRec.L_RIT == Currency() && SwkRec.R_RIT == Currency()) SwkRec.TAXCALCU = 2;
-    SwkRec.LOCALFLG = 10;
-    const int result = SiwakeWrite.PutSiwake(SwkRec);
-    if (result >= 0) Link(e, p);
-    return result;
-}
-
-std::string TCashBookLoader::EntryLogText(const ReceivedEntry& e, int number, const std::string& text) const
-{
-    const std::string counter = e.KCODE != cashbook::CashCode() ? e.KNAME : e.R_KNAME;
-    std::string tek = TrimFullWidth(e.TEKTEXT);
-    if (tek.empty()) tek = "－";
-    const std::string date = platform::FormatDateTime("yyyy/mm/dd", e.HIZUKE);
-    const std::string amount = FormatThousands(e.KINGAKU.TruncYen());
-    if (number < 0)
-        return Fmt("(仕訳番号:-  日付:%s 相手科目:%s 摘要:%s 金額:%s) %s", {date, counter, tek, amount, text});
-    return Fmt("(仕訳番号:%d 日付:%s 相手科目:%s 摘要:%s 金額:%s) %s",
-               {std::to_string(number), date, counter, tek, amount, text});
-}
-
-void TCashBookLoader::MergeCashJournals()
-{
-    Guarded("「現金仕訳の取り込み」に失敗しました。 ", [&] {
-        SiwakeWrite.ImportWording = 1;
-        SiwakeWrite.OwnTransaction = false;
-        SiwakeWrite.SetSisetuCode(SystemDef.SisetuCode);
-
-        std::vector<ReceivedEntry> entries;
-        cashbook::ResetQuery(ReceiveIBSQL1, {"SELECT SWK.*,K1.USERCODE AS USERCODE,K2.USERCODE AS R_USERCODE FROM SIWAKE SWK",
-                              "INNER JOIN KAMOKUMST K1 ON(SWK.KCODE=K1.KCODE)",
-                              "INNER JOIN KAMOKUMST K2 ON(SWK.R_KCODE=K2.KCODE)",
-                              "WHERE (SWK.DELFLG IN (0,1)) AND (SWK.TAISHAKU=1) AND ((SWK.KCODE=:KCODE OR "
-                              "SWK.R_KCODE=:R_KCODE) OR (SWK.LINKREC>0))",
-                              "ORDER BY SWK.HIZUKE,SWK.KESSAN,SWK.SWKNO"});
-        ReceiveIBSQL1.ParamByName("KCODE").SetString(cashbook::CashCode());
-        ReceiveIBSQL1.ParamByName("R_KCODE").SetString(cashbook::CashCode());
-        for (ReceiveIBSQL1.ExecQuery(); !ReceiveIBSQL1.Eof(); ReceiveIBSQL1.Next()) {
-            Query& q = ReceiveIBSQL1;
-            auto S = [&](const char* n) { return q.FieldByName(n).AsString(); };
-            auto I = [&](const char* n) { return q.FieldByName(n).AsInteger(); };
-            ReceivedEntry e;
-            e.REC = I("REC");
-            e.SWKNO = I("SWKNO");
-            e.DELFLG = I("DELFLG");
-            e.LINKREC = I("LINKREC");
-            e.RESERVE1 = I("RESERVE1");
-            e.HIZUKE = q.FieldByName("HIZUKE").AsDateTime();
-            e.KESSAN = I("KESSAN");
-            e.DNUM = I("DNUM");
-            e.SNUM = I("SNUM");
-            e.SCODE = S("SCODE");
-            e.KCODE = S("KCODE");
-            e.KGROUP = S("KGROUP");
-            e.USERCODE = S("USERCODE");
-            e.HCODE = S("HCODE");
-            e.BCODE = S("BCODE");
-            e.KNAME = S("KNAME");
-            e.TAXCODE = I("TAXCODE");
-            e.R_KGROUP = S("R_KGROUP");
-            e.R_USERCODE = S("R_USERCODE");
-            e.R_HCODE = S("R_HCODE");
-            e.R_BCODE = S("R_BCODE");
-            e.R_KNAME = S("R_KNAME");
-            e.R_TAXCODE = I("R_TAXCODE");
-            e.KINGAKU = q.FieldByName("KINGAKU").AsCurrency();
-            e.ZEIGAKU = q.FieldByName("ZEIGAKU").AsCurrency();
-            e.ZEIRITUNO = I("ZEIRITUNO");
-            e.AUTCALCU = I("AUTCALCU");
-            e.TAXCALCU = I("TAXCALCU");
-            e.OLDRATE = I("OLDRATE");
-            e.TEKTEXT = S("TEKTEXT");
-            e.TORTEXT = S("TORTEXT");
-            e.COMMENT = S("COMMENT");
-            e.AO_COMMENT = S("AO_COMMENT");
-            e.FUSEN1 = I("FUSEN1");
-            e.FUSEN2 = I("FUSEN2");
-            entries.push_back(std::move(e));
-        }
-        ReceiveIBSQL1.Close();
-
-        for (const ReceivedEntry& e : entries) {
-            if (e.SCODE != SiwakeWrite.SisetuCode) SiwakeWrite.SetSisetuCode(e.SCODE);
-            int cls = 0;
-            if (e.DELFLG == 0 && e.RESERVE1 == 0) cls = 'A';
-            else if (e.DELFLG == 1 && e.RESERVE1 == 0) cls = 'B';
-            else if (e.DELFLG == 0 && e.RESERVE1 > 0) cls = 'C';
-            else if (e.DELFLG == 1 && e.RESERVE1 > 0) cls = 'D';
-            else continue;
-            const Partner p = FindPartner(e, cls);
-
-            if (cls == 'A' || cls == 'C') {
-                SiwakeWrite.InitSiwakeRec(SwkRec, 0, 0);
-                const bool newer = p.found && e.LINKREC > 0 &&
-                                   (p.RESERVE1 == 0 || e.RESERVE1 == 0 || p.RESERVE2 < e.LINKREC);
-                if (p.found && !newer) {
-                    if (p.RESERVE1 == 0) {
-                        SiwakeWrite.GetSiwake(SwkRec, p.REC);
-                        Link(e, p);
-                    }
-                    continue;
-                }
-                const bool revived = p.found && p.DELFLG == 1;
-                if (p.found) {
-                    SiwakeWrite.GetSiwake(SwkRec, p.REC);
-                    if (revived) {
-                        SiwakeWrite.RestoreSiwake(SwkRec.SWKREC);
-                        cashbook::ResetQuery(IBSQL2, {"UPDATE SIWAKE SET LINKKEY=:LINKKEY,LINKKUB=:LINKKUB", "WHERE (SWKREC=:SWKREC)"});
-                        IBSQL2.ParamByName("LINKKEY").SetString(std::to_string(e.RESERVE1));
-                        IBSQL2.ParamByName("LINKKUB").SetInteger(10);
-                        IBSQL2.ParamByName("SWKREC").SetInteger(SwkRec.SWKREC);
-                        IBSQL2.ExecQuery();
-                        IBSQL2.Close();
-                        SiwakeWrite.GetSiwake(SwkRec, p.REC);
-                    }
-                }
-                TakeBooking(e);
-                const int recBefore = SwkRec.REC;
-                std::string msg;
-                const int result = WriteEntry(e, p, msg);
-                if (result == 0 && (revived || SwkRec.REC != recBefore))
-                    AddLog(2, 11, EntryLogText(e, SwkRec.SWKREC, "受信データの訂正仕訳が優先されました。"));
-                else if (result < 0)
-                    AddLog(3, -111, EntryLogText(e, -1, msg));
-            } else {
-                if (!p.found || p.DELFLG != 0) continue;
-                SiwakeWrite.InitSiwakeRec(SwkRec, 0, 0);
-                SiwakeWrite.GetSiwake(SwkRec, p.REC);
-                // A deletion passes the lock checks of a write, on the stored entry.
-                int code = 0;
-                std::string msg;
-                if (!SiwakeWrite.TestDelete(SwkRec, code, msg)) {
-                    AddLog(3, -111, EntryLogText(e, -1, msg));
-                    continue;
-                }
-                TakeBooking(e);
-                SiwakeWrite.DeleteSiwake(SwkRec.SWKREC);
-                Link(e, p);
-                AddLog(2, 12, EntryLogText(e, SwkRec.SWKREC, "受信データの削除仕訳が優先されました。"));
-            }
-        }
-    });
 }

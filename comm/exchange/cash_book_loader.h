@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 class TCashBookLoader {
@@ -112,9 +113,24 @@ private:
     Partner FindPartner(const ReceivedEntry& e, int cls);
     void TakeBooking(const ReceivedEntry& e);
     int WriteEntry(const ReceivedEntry& e, const Partner& p, std::string& msg);
+    // Logs a received entry the merge does not take, with the reason, and counts it.
+    void NotTaken(Byte kind, int code, const ReceivedEntry& e, const std::string& reason);
     void Link(const ReceivedEntry& e, const Partner& p);
     std::string EntryLogText(const ReceivedEntry& e, int number, const std::string& text) const;
     Currency CashBalance(platform::fb::Query& q, int dac);
 
     int progress_ = 0;
+    int notTaken_ = 0;   // received entries of this run named in the log as not taken
 };
+
+// A failed step logs its text with the cause and raises the error again.
+template <typename Body>
+void TCashBookLoader::Guarded(const char* failureText, Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        AddLog(3, -100, std::string(failureText) + "原因: " + e.what());
+        throw;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "db/common/accrecord.h"
 #include "platform/folders.h"
+#include "platform/system_error_text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -57,7 +58,7 @@ std::string ReadKept(const std::string& path)
 [[noreturn]] void FailInstallFile(const std::string& path, const char* what)
 {
     throw InstallSerialError("インストール識別ファイル " + path + " を" + what + "できません（" +
-                             std::strerror(errno) + "）。フォルダの書き込み権限を確認して下さい。");
+                             platform::SystemErrorText(errno) + "）。フォルダの書き込み権限を確認して下さい。");
 }
 
 }  // namespace

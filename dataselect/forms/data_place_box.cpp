@@ -69,6 +69,7 @@ void TDataPlaceBox::BuildControls()
     PerfectGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     PerfectGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     PerfectGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PerfectGrid1->setTabKeyNavigation(false);   // Tab goes on to the buttons
     PerfectGrid1->verticalHeader()->hide();
     model_ = new QStandardItemModel(0, 4, PerfectGrid1);
     model_->setHorizontalHeaderLabels({QString(), QStringLiteral("No"), QStringLiteral("名称"), QStringLiteral("フォルダパス")});

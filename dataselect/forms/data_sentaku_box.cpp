@@ -85,13 +85,6 @@ std::string ParamValue(const std::vector<std::string>& lines, const std::string&
     return {};
 }
 
-std::string FmtInt(const char* format, int v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
-}
-
 std::string LastFolderName(const std::string& path)
 {
     const std::string p = platform::ExcludeTrailingPathDelimiter(path);
@@ -270,7 +263,11 @@ void TSentakuGridModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal
 
 // ---- grid ----
 
-TSentakuGrid::TSentakuGrid(QWidget* parent) : QTableView(parent) {}
+TSentakuGrid::TSentakuGrid(QWidget* parent) : QTableView(parent)
+{
+    // Tab and Shift+Tab go on to the dialog's other controls, not to the next cell.
+    setTabKeyNavigation(false);
+}
 
 void TSentakuGrid::UseModel(QAbstractItemModel* model)
 {
@@ -452,6 +449,8 @@ void TDataSentakuBox::BuildControls()
     PerfectGrid1->KeyDownHook = [this](QKeyEvent* e) { return PerfectGrid1KeyDown(VirtualKeyOf(e)); };
     connect(PerfectGrid1, &TSentakuGrid::enterPressed, this, [this] { PerfectGrid1DblClick(); });
     connect(PerfectGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { PerfectGrid1DblClick(); });
+    connect(PerfectGrid1, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { PerfectGrid1CellClick(i.row(), i.column()); });
     connect(PerfectGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int col) { PerfectGrid1HeaderClick(col); });
     connect(PerfectGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -479,6 +478,8 @@ void TDataSentakuBox::BuildControls()
         b->setGeometry(x, 8, 90, 28);
         b->CaptionA().SetCaption(QString::fromUtf8(captions[k]));
         b->SetTabStop(false);
+        // A click leaves the focus where it is: the keys act on the focused list.
+        b->SetHasFocus(false);
         FKeys[static_cast<std::size_t>(k)] = b;
     }
     FKeys[skF12]->SetModalResult(1);
@@ -524,8 +525,12 @@ void TDataSentakuBox::SetParams(const std::vector<std::string>& params)
         const int t = sentaku_ui::IntDef(type, -1);
         if (t >= 0) SetSyoriType(t);
     }
-    // FormStyle chooses child, MDI, normal or stay-on-top windows; this
-    // program's forms are all normal windows.
+    // FormStyle: 0 (or none) a child, 1 a main and 2 a normal window, which
+    // are all normal windows here; any other value keeps the form on top.
+    bool styled = false;
+    const std::string style = ParamValue(params, "FormStyle", &styled);
+    const int formStyle = styled ? sentaku_ui::IntDef(style, 0) : 0;
+    setWindowFlag(Qt::WindowStaysOnTopHint, formStyle < 0 || formStyle > 2);
     kensaku_->InitRecord(paramCond_);
     ParamValue(params, "JyokenSet", &jyokenSet_);
     if (jyokenSet_) {
@@ -997,18 +1002,9 @@ int TDataSentakuBox::CheckDataState(const std::string& path, bool showNoData, bo
     if (state == 0 || state == 10 || !showState || allowed) return state;
     std::string text;
     DataStatusText(state, text);
-    const int group = SystemDef.GroupId * 10000;
-    TMessageInfoRec box;
-    InitMessageInfo(box);
-    box.Kind = 1;
-    box.Caption = "選択データの状態";
-    box.MainColor = clRed;
-    box.MainText = "このデータは" + text + "のため処理が行えません。";
-    if (state == 2) box.MainText += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
-    box.Lines = {"【データフォルダ】", "　" + path, "", "【オペレータ】",
-                 "　" + FmtInt("%d", group != 0 ? info_.OpCode % group : info_.OpCode), "", "【オペレータ名】", "　" + info_.OpName};
-    box.AgreeCaption.clear();
-    ShowMessageBox(box);
+    text = "このデータは" + text + "のため処理が行えません。";
+    if (state == 2) text += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
+    sentaku_ui::StateBox("選択データの状態", text, path, info_.OpCode, info_.OpName);
     return state;
 }
 
@@ -1586,6 +1582,8 @@ void TDataSentakuBox::FormShowing()
     PerfectGrid1->setFocus();
     UpdateKeyCaptions();
 }
+
+void TDataSentakuBox::FormFocusChanged(QWidget*) { UpdateKeyCaptions(); }
 
 bool TDataSentakuBox::CloseQuery(int& r)
 {

@@ -249,6 +249,10 @@ public:
     // Runs the form's key handling for a released key.
     void PressKey(int key);
     void PerfectGrid1HeaderClick(int column);
+    // A click on a cell; column 8 of a row toggles its lock in the server modes.
+    void PerfectGrid1CellClick(int row, int column);
+    // The lock toggle of a row (data_sentaku_lock.cpp).
+    void ToggleRowLock(int row);
     void PerfectGrid1DblClick();
     // Incremental search: a key of the grid (Windows virtual key); true when taken.
     bool PerfectGrid1KeyDown(int virtualKey);
@@ -345,6 +349,8 @@ protected:
     void FormKeyUp(int& key, Qt::KeyboardModifiers shift) override;
     void FormClose(TCloseAction& action) override;
     void FormShowing() override;
+    // The key mode follows the focused control (key mode 0 off the grid).
+    void FormFocusChanged(QWidget* now) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

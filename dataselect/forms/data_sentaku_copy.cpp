@@ -44,12 +44,6 @@ constexpr int kMaxAreas = 2000;
 const char* const kCopyFailed = "データのコピーに失敗しました。\r貼り付け先のデータは変更されていません。\r"
                                 "コピー元と貼り付け先の空き容量やアクセス権を確認して、もう一度実行して下さい。";
 
-int OwnLock()
-{
-    const int group = SystemDef.GroupId * 10000;
-    return group != 0 ? SystemDef.OpCode % group : SystemDef.OpCode;
-}
-
 // The information box of three lines (kind 2).
 void BrokenChildBox(const char* first)
 {
@@ -87,7 +81,7 @@ bool TDataSentakuBox::EntryHasBrokenChild(int row) const
 void TDataSentakuBox::SetRowLockOf(int row, bool take)
 {
     TDataListRec& rec = RowRecord(row);
-    rec.DATALOCK = take ? OwnLock() : 0;
+    rec.DATALOCK = take ? sentaku_ui::OwnLock() : 0;
     SaveListRec(rec);
 }
 

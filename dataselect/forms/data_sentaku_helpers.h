@@ -36,6 +36,31 @@ inline std::string Fmt2(const char* format, int a, int b)
 
 inline bool ServerMode() { return ConnectMode == 1 || ConnectMode == 2; }
 
+// An operator's code as the data list's locks keep it (modulo the group × 10000).
+inline int LockCode(int opCode)
+{
+    const int group = SystemDef.GroupId * 10000;
+    return group != 0 ? opCode % group : opCode;
+}
+inline int OwnLock() { return LockCode(SystemDef.OpCode); }
+
+// The framed box of a data folder's state: kind 1, a red text, the folder,
+// the holder's code and name.
+inline void StateBox(const std::string& caption, const std::string& text, const std::string& folder, int holder,
+                     const std::string& holderName)
+{
+    TMessageInfoRec box;
+    InitMessageInfo(box);
+    box.Kind = 1;
+    box.Caption = caption;
+    box.MainColor = clRed;
+    box.MainText = text;
+    box.Lines = {"【データフォルダ】", "　" + folder, "", "【オペレータ】", "　" + std::to_string(LockCode(holder)), "",
+                 "【オペレータ名】", "　" + holderName};
+    box.AgreeCaption.clear();
+    ShowMessageBox(box);
+}
+
 // The framework's box of the kind with up to two lines; true on OK.
 inline bool Box2(std::uint8_t kind, const std::string& first, const std::string& second = std::string())
 {

@@ -108,7 +108,8 @@ void TDataSyosaiInfoBox::BuildControls()
         auto* b = new TxPlButton(this);
         b->setObjectName(QStringLiteral("F%1").arg(i + 1));
         b->CaptionA().SetCaption(QStringLiteral("F%1:").arg(i + 1));
-        b->setGeometry(8 + i * 58, 512, 56, 40);
+        // F1 to F6 show their bare key names here; F7 has room for "F7:再構築".
+        b->setGeometry(8 + i * 50, 512, i == 6 ? 100 : 48, 40);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &TxPlButton::clicked, this, [this, i] { FKeyClick(i + 1); });
         FKeys[static_cast<std::size_t>(i)] = b;

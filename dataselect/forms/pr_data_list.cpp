@@ -128,7 +128,8 @@ void TPrDataList::PrintDataList(bool print, int, int)
             for (const TDataListRec& child : r.Children) Line(child, "");
         }
     } catch (...) {
-        k.CloseDataFile();
+        // A list cut short is never put in place (nor left behind).
+        k.AbandonDataFile();
         throw;
     }
     k.CloseDataFile();

@@ -1,5 +1,6 @@
 #include "db/common/buf_file_stream.h"
 
+#include "platform/system_error_text.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,7 @@ TBufFileStream::TBufFileStream(const std::string& fileName, std::uint16_t mode, 
     else flags |= O_RDONLY;
     fd_ = ::open(fileName.c_str(), flags, 0666);
     if (fd_ < 0)
-        throw EStreamError("ファイル「" + fileName + "」を開けません。" + std::strerror(errno));
+        throw EStreamError("ファイル「" + fileName + "」を開けません。" + platform::SystemErrorText(errno));
 }
 
 TBufFileStream::~TBufFileStream()
@@ -31,7 +32,7 @@ std::int64_t TBufFileStream::FillFrom(std::size_t offset, std::size_t count)
     while (done < count) {
         const ssize_t n = ::read(fd_, buffer_.data() + offset + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EStreamError("ファイル「" + fileName_ + "」を読めません。" + std::strerror(errno));
+        if (n < 0) throw EStreamError("ファイル「" + fileName_ + "」を読めません。" + platform::SystemErrorText(errno));
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -80,7 +81,7 @@ std::int64_t TBufFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     if (origin == TSeekOrigin::Current) offset += position_;
     else if (origin == TSeekOrigin::End) whence = SEEK_END;
     const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    if (pos < 0) throw EStreamError("ファイル「" + fileName_ + "」の位置を変えられません。" + std::strerror(errno));
+    if (pos < 0) throw EStreamError("ファイル「" + fileName_ + "」の位置を変えられません。" + platform::SystemErrorText(errno));
     bufPos_ = bufCount_ = 0;
     position_ = pos;
     return position_;

@@ -1,6 +1,9 @@
 #include "db/common/file_ops.h"
 
+#include "db/common/utils_files.h"
 #include "platform/dialogs.h"
+#include "platform/private_files.h"
+#include "platform/system_error_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -82,6 +86,17 @@ void ShowError(const std::string& text) { platform::MessageDlg(text, platform::M
 // cut at "//", which a path on this system may well contain.
 void ShowRefusal(const std::string& text) { ShowError(text + "\r"); }
 
+// A failed file operation as the user reads it: what failed, the paths and
+// the system's reason in Japanese.
+std::string FileOpFailure(const char* what, const std::exception& e)
+{
+    const auto* failure = dynamic_cast<const fs::filesystem_error*>(&e);
+    if (!failure) return e.what();
+    std::string text = std::string(what) + "できませんでした。\r" + failure->path1().string();
+    if (!failure->path2().empty()) text += " → " + failure->path2().string();
+    return text + "\r理由: " + platform::SystemErrorText(failure->code());
+}
+
 std::string PercentEncode(const std::string& path)
 {
     static const char* hex = "0123456789ABCDEF";
@@ -140,8 +155,8 @@ void CopyItem(const fs::path& source, const fs::path& target)
 {
     if (fs::is_directory(fs::symlink_status(source))) {
         if (IsInside(target, source))
-            throw fs::filesystem_error("cannot copy a folder into itself", source, target,
-                                       std::make_error_code(std::errc::invalid_argument));
+            throw std::runtime_error("フォルダをそのフォルダ自身の中へ複写することはできません。\r" + source.string() +
+                                     " → " + target.string());
         fs::create_directories(target);
         fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
     } else if (fs::is_symlink(fs::symlink_status(source))) {
@@ -149,6 +164,8 @@ void CopyItem(const fs::path& source, const fs::path& target)
         fs::copy_symlink(source, target);
     } else {
         fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+        // A copy into a work folder is the user's alone, whatever the original's mode.
+        platform::KeepFilePrivate(target.string());
     }
 }
 
@@ -225,7 +242,7 @@ bool ShellDelete(const std::string& path, int operation, bool allowUndo, bool sh
         }
         return true;
     } catch (const std::exception& e) {
-        if (showErrors) ShowError(e.what());
+        if (showErrors) ShowError(FileOpFailure("ファイルまたはフォルダを削除", e));
         return false;
     }
 }
@@ -245,8 +262,8 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
         }
         const fs::path dest(NormalisePath(destination));
         const bool intoFolder = HasWildcard(fs::path(NormalisePath(source)).filename().string()) || fs::is_directory(dest);
-        if (intoFolder) fs::create_directories(dest);
-        else if (dest.has_parent_path()) fs::create_directories(dest.parent_path());
+        if (intoFolder) EnsureDirectory(dest.string());
+        else if (dest.has_parent_path()) EnsureDirectory(dest.parent_path().string());
         for (const fs::path& item : items) {
             const fs::path target = intoFolder ? dest / item.filename() : dest;
             if (operation == FO_COPY) CopyItem(item, target);
@@ -254,7 +271,7 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
         }
         return true;
     } catch (const std::exception& e) {
-        ShowError(e.what());
+        ShowError(FileOpFailure(operation == FO_COPY ? "ファイルまたはフォルダを複写" : "ファイルまたはフォルダを移動", e));
         return false;
     }
 }
@@ -263,5 +280,6 @@ bool CopyFileTo(const std::string& source, const std::string& destination)
 {
     std::error_code ec;
     fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+    if (!ec) platform::KeepFilePrivate(destination);
     return !ec;
 }

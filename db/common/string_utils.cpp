@@ -79,6 +79,23 @@ TDateTime StrToDateZero(std::string_view text)
     return platform::TryStrToDate(text, d) ? d : 0;
 }
 
+std::string XmlEscaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 std::string TrimFullWidth(std::string_view text)
 {
     std::string s = TrimBlanks(text);

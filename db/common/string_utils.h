@@ -45,6 +45,9 @@ bool IsAssigned(const T* ref) { return ref != nullptr; }
 // printf into a string, of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The text with & < > " ' replaced by their XML entity references.
+std::string XmlEscaped(std::string_view text);
+
 // Trims blanks and control characters at both ends, together with leading and
 // trailing full-width spaces "　"; a full-width space inside the text stays.
 std::string TrimFullWidth(std::string_view text);

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/private_files.h"
 #include "platform/sjis.h"
 
 #include <cerrno>
@@ -111,8 +112,10 @@ bool EnsureDirectory(const std::string& path)
     const std::string p = ExcludePathDelim(path);
     if (p.empty()) return false;
     if (fs::is_directory(p)) return true;
-    fs::create_directories(p);
-    return fs::is_directory(p);
+    // Inside a private folder (a work folder) the new folders are private too.
+    if (!platform::MakeFolders(p))
+        throw fs::filesystem_error("cannot create the folder", p, std::error_code(errno, std::generic_category()));
+    return true;
 }
 
 std::string ExcludePathDelim(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "platform/archive/lh5_encoder.h"
 #include "platform/durable_file.h"
+#include "platform/private_files.h"
 #include "platform/sjis.h"
 
 extern "C" {
@@ -195,7 +196,8 @@ int LhaAddFile(const std::string& archive, const std::string& file)
     if (original > 0xFFFFFFFFull) return LhaWriteError;   // the header holds 32-bit sizes
 
     const std::string tmp = archive + ".tmp" + std::to_string(::getpid());
-    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    ::unlink(tmp.c_str());
+    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode(tmp)));
     if (out.get() < 0) return LhaWriteError;
     auto fail = [&](int code) {
         ::unlink(tmp.c_str());
@@ -315,7 +317,7 @@ int LhaExtract(const std::string& archive, const std::string& folder, std::uint6
             ::unlink(tmp.c_str());
             return LhaBadArchive;
         }
-        if (SyncFileAndFolder(tmp) != 0 || RenameDurable(tmp, target) != 0) {
+        if (KeepFilePrivate(tmp) != 0 || SyncFileAndFolder(tmp) != 0 || RenameDurable(tmp, target) != 0) {
             ::unlink(tmp.c_str());
             return LhaWriteError;
         }

@@ -1,4 +1,5 @@
 #include "platform/archive/zip_archive.h"
+#include "platform/private_files.h"
 
 #include <zip.h>
 
@@ -123,7 +124,7 @@ int ZipFiles(const std::string& options, const std::string& zipFile, const std::
         std::filesystem::remove(cmd.archive, ec);
         return kZipErrWrite;
     }
-    return 0;
+    return KeepFilePrivate(cmd.archive) == 0 ? 0 : kZipErrWrite;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 #include "platform/trusted_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -120,6 +122,31 @@ void WriteFirebirdRoot(const std::string& folder, const std::string& confLines)
     std::ofstream conf(fs::path(folder) / "firebird.conf", std::ios::trunc);
     conf << "# Written by the program: engine settings of this process and its tools.\n" << confLines;
     if (!conf) throw std::runtime_error("cannot write " + folder + "/firebird.conf");
+}
+
+void ServeEmbeddedControlDatabase(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::string named;   // what the last call added, "" when it was there already
+    if (path.empty() || path.find(':') != std::string::npos) return;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> entries;
+    const std::string list = EnvValue("HX_SERVER_CONTROL_DB");
+    for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        entries.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto old = std::find(entries.begin(), entries.end(), named);
+    if (!named.empty() && old != entries.end()) entries.erase(old);
+    named.clear();
+    if (std::find(entries.begin(), entries.end(), path) == entries.end()) {
+        entries.push_back(path);
+        named = path;
+    }
+    std::string value;
+    for (const std::string& e : entries) value += (value.empty() ? "" : ":") + e;
+    ::setenv("HX_SERVER_CONTROL_DB", value.c_str(), 1);
 }
 
 std::string PrepareFirebirdEnvironment()

@@ -40,6 +40,13 @@ void WriteFirebirdRoot(const std::string& folder, const std::string& confLines);
 // folder is built again before use.
 bool FirebirdRootTrusted(const std::string& folder);
 
+// With the embedded engine this program is the database server, and the
+// server-side file routines running in it serve only the control databases
+// that HX_SERVER_CONTROL_DB of this process names (':'-separated). Names path
+// there in place of the one this call named before; what was set from
+// outside stays. A path holding ':' cannot be named and is left out.
+void ServeEmbeddedControlDatabase(const std::string& path);
+
 // The folder holding libhxfileops.so: $HX_UDR_DIR, else udr/ beside the
 // program when the module is there, else udr/ of the build tree.
 std::string UdrModuleFolder();

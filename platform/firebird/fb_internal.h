@@ -53,7 +53,8 @@ auto Call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullpt
 // converters) until the process ends. The leak checker ignores what this
 // thread allocates meanwhile, so that it has no leaks to match against its
 // suppressions at exit (which would load every module's debug information).
-class ClientStateScope {
+// Without the leak checker a scope does nothing, and its variables are not unused.
+class [[maybe_unused]] ClientStateScope {
 public:
 #if defined(__SANITIZE_ADDRESS__)
     ClientStateScope() { __lsan_disable(); }

@@ -1,10 +1,10 @@
 #include "platform/net/tls_client.h"
+#include "platform/system_error_text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
@@ -113,7 +113,7 @@ int ConnectSocket(const TlsEndpoint& ep, Clock::time_point deadline)
     addrinfo* list = nullptr;
     const std::string port = std::to_string(ep.Port);
     if (const int rc = ::getaddrinfo(ep.Host.c_str(), port.c_str(), &hints, &list); rc != 0)
-        throw NetError(NetError::Kind::Resolve, "ホスト名 " + ep.Host + " を解決できません: " + gai_strerror(rc),
+        throw NetError(NetError::Kind::Resolve, "ホスト名 " + ep.Host + " を解決できません: " + HostLookupErrorText(rc),
                        NetError::Cause::Unresolved, Where(ep));
     int fd = -1;
     int lastError = ECONNREFUSED;
@@ -130,7 +130,7 @@ int ConnectSocket(const TlsEndpoint& ep, Clock::time_point deadline)
     if (fd < 0) {
         const bool late = lastError == ETIMEDOUT || MsLeft(deadline) == 0;
         throw NetError(NetError::Kind::Connect,
-                       Where(ep) + " に接続できません: " + (late ? "時間切れ" : std::strerror(lastError)),
+                       Where(ep) + " に接続できません: " + (late ? "時間切れ" : SystemErrorText(lastError)),
                        late ? NetError::Cause::TimedOut : NetError::Cause::Refused, Where(ep));
     }
     return fd;

@@ -34,8 +34,8 @@ void Declare(std::array<TDataField, kVariableEntries>& section, int& declared, c
     }
     TDataField& f = section[static_cast<std::size_t>(entry)];
     f.Name = UpperAscii(name);
-    f.X = r.Int(1) + offsetX;
-    f.Y = r.Int(2) + offsetY;
+    f.X = ClampToInt(static_cast<long long>(r.Int(1)) + offsetX);
+    f.Y = ClampToInt(static_cast<long long>(r.Int(2)) + offsetY);
     f.FontName = r.Text(4);
     f.FontSize = r.Int(5);
     if (f.FontSize == 0) f.FontSize = 12;

@@ -2,8 +2,10 @@
 
 #include "db/common/string_utils.h"
 #include "platform/datetime.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/sjis.h"
+#include "platform/system_error_text.h"
 #include "print/model/engine_state.h"
 #include "print/model/engine_utils.h"
 #include "print/model/kestrane_text.h"
@@ -28,9 +30,12 @@ std::string Hex6(TColor c)
     return FormatText("%06X", static_cast<unsigned>(c));
 }
 
-std::string FileError(const std::string& what, const std::string& file)
+// Bytes gathered before they go to the file.
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+std::string FileError(const std::string& what, const std::string& file, int err)
 {
-    return "印刷データファイル「" + file + "」を" + what + "できませんでした（" + std::strerror(errno) +
+    return "印刷データファイル「" + file + "」を" + what + "できませんでした（" + platform::SystemErrorText(err) +
            "）。\r保存先のフォルダと空き容量を確かめてください。";
 }
 
@@ -46,7 +51,7 @@ std::string MakeTempDataFileName(const std::string& folder)
 {
     std::string pattern = platform::JoinPath(folder, "~XXXXXX");
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw KestraneFileError(FileError("作成", pattern));
+    if (fd < 0) throw KestraneFileError(FileError("作成", pattern, errno));
     ::close(fd);
     return pattern;
 }
@@ -158,23 +163,35 @@ void TKestrane::SetPageBangoFormat(const std::string& format)
 void TKestrane::OpenDataFile(bool useTempName)
 {
     Drop();
-    if (useTempName) DataFile = MakeTempDataFileName(platform::ExtractFileDir(DataFile));
-    writingFile_ = DataFile + ".part";
-    file_ = std::fopen(writingFile_.c_str(), "wb");
-    if (!file_) throw KestraneFileError(FileError("作成", DataFile));
+    if (useTempName) {
+        DataFile = MakeTempDataFileName(platform::ExtractFileDir(DataFile));
+        madeEmpty_ = DataFile;
+    }
+    auto out = std::make_unique<platform::DurableFileWriter>(DataFile);
+    if (const int err = out->Error(); err != 0) {
+        Drop();
+        throw KestraneFileError(FileError("作成", DataFile, err));
+    }
+    out_ = std::move(out);
     headerWritten_ = false;
     WriteHeader();
 }
 
 void TKestrane::Write(const std::string& line)
 {
-    if (!file_) {
-        errno = EBADF;
-        throw KestraneFileError(FileError("書き込み", DataFile));
-    }
-    const std::string bytes = platform::Utf8ToSjis(PrintableText(line)) + "\r\n";
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        throw KestraneFileError(FileError("書き込み", DataFile));
+    if (!out_) throw KestraneFileError(FileError("書き込み", DataFile, EBADF));
+    buffered_ += platform::Utf8ToSjis(PrintableText(line));
+    buffered_ += "\r\n";
+    if (buffered_.size() >= kWriteChunk) WriteBuffered();
+}
+
+// Hands the gathered bytes to the file; the writer keeps the first failure,
+// so that the file cannot be put in place after it.
+void TKestrane::WriteBuffered()
+{
+    const int err = out_->Write(buffered_);
+    buffered_.clear();
+    if (err != 0) throw KestraneFileError(FileError("書き込み", DataFile, err));
 }
 
 void TKestrane::WriteHeader()
@@ -254,28 +271,27 @@ void TKestrane::NewPage()
 void TKestrane::CloseDataFile()
 {
     headerWritten_ = false;
-    if (!file_) return;
-    std::FILE* f = file_;
-    file_ = nullptr;
-    const bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed || std::rename(writingFile_.c_str(), DataFile.c_str()) != 0) {
-        const int err = errno;
-        RemoveIfExists(writingFile_);
-        errno = err;
-        throw KestraneFileError(FileError("保存", DataFile));
+    if (!out_) return;
+    int err = out_->Write(buffered_);
+    buffered_.clear();
+    if (err == 0) err = out_->Commit();
+    if (err != 0) {
+        Drop();
+        throw KestraneFileError(FileError("保存", DataFile, err));
     }
-    writingFile_.clear();
+    out_.reset();
+    madeEmpty_.clear();
 }
+
+void TKestrane::AbandonDataFile() { Drop(); }
 
 void TKestrane::Drop()
 {
-    if (!file_) return;
-    std::fclose(file_);
-    file_ = nullptr;
-    RemoveIfExists(writingFile_);
-    writingFile_.clear();
+    out_.reset();   // removes the file beside DataFile
+    buffered_.clear();
     headerWritten_ = false;
+    if (!madeEmpty_.empty()) RemoveIfExists(madeEmpty_);
+    madeEmpty_.clear();
 }
 
 // ---- Preview and print ------------------------------------------------------------------

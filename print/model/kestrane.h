@@ -2,12 +2,17 @@
 // The print component: a report sets its properties, writes one print-data
 // file through it (a header, then drawing records page by page) and asks for a
 // preview or a printout. The file is Shift-JIS with CR LF line ends; it is
-// written beside its name and put in place by CloseDataFile.
+// written beside its name and put in place by CloseDataFile, only when every
+// byte of it was written.
 #include "print/model/kvx_def.h"
 
-#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+namespace platform {
+class DurableFileWriter;
+}
 
 // A print-data file that cannot be created or written.
 class KestraneFileError : public std::runtime_error {
@@ -83,7 +88,8 @@ public:
     int PreviewCloseNum() const { return previewCloseNum_; }
 
     // The print-data file. Each raises KestraneFileError when the file cannot
-    // be created or written.
+    // be created or written. After a failed write the file is never put in
+    // place: CloseDataFile raises again and DataFile keeps what it held.
     void OpenDataFile(bool useTempName);
     void WriteHeader();
     void PutText(int x, int y, const std::string& text, const std::string& fontName, int fontSize,
@@ -97,7 +103,10 @@ public:
                 const std::string& fillColour, int brushStyle);
     void NewPage();
     void CloseDataFile();
-    bool IsOpen() const { return file_ != nullptr; }
+    // Drops the file being written: DataFile keeps what it held before (an
+    // empty file made for a temporary name goes too).
+    void AbandonDataFile();
+    bool IsOpen() const { return out_ != nullptr; }
 
     // Hand the settings to the preview or the print loop; True when a preview
     // was shown (printed). With DelFile the data file is deleted afterwards.
@@ -106,6 +115,7 @@ public:
 
 private:
     void Write(const std::string& line);   // one line, UTF-8, ended with CR LF
+    void WriteBuffered();
     void CopyInto(TPKVXDEF& block) const;
     void AfterRun(const std::string& dataFile);
     void Drop();
@@ -118,8 +128,9 @@ private:
     int pageBangoAlignment_ = taRightJustify;
     int previewCloseNum_ = 0;
 
-    std::FILE* file_ = nullptr;
-    std::string writingFile_;   // the file beside DataFile that is being written
+    std::unique_ptr<platform::DurableFileWriter> out_;   // the file beside DataFile being written
+    std::string buffered_;                               // bytes not yet handed to out_
+    std::string madeEmpty_;   // the empty file of a temporary name, until it is written
     bool headerWritten_ = false;
 };
 

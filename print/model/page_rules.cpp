@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -54,8 +55,21 @@ int Scale(int a, double scale, std::string_view kind)
 
 int RoundEven(double value)
 {
+    if (std::isnan(value)) return 0;
     // The default floating-point rounding mode rounds halves to even.
-    return static_cast<int>(std::nearbyint(value));
+    const double max = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::nearbyint(value), -max, max));
+}
+
+int ClampToInt(long long v)
+{
+    const long long max = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(v, -max, max));
+}
+
+int ClampDevice(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, -kDeviceLimit, kDeviceLimit));
 }
 
 std::string UpperAscii(std::string_view text)
@@ -245,26 +259,31 @@ int ScaleY(int a, std::string_view kind)
 int TextFontHeight(int size, int pixelsPerInch)
 {
     const double v = PrintEngine.VScale;
-    if (v != 0 && v != 1000) return -(RoundEven(size * pixelsPerInch * v * 0.001) / 72);
+    if (v != 0 && v != 1000) {
+        const int height = -(RoundEven(static_cast<double>(size) * pixelsPerInch * v * 0.001) / 72);
+        return std::clamp(height, -kMaxFontHeight, kMaxFontHeight);
+    }
     return PlainFontHeight(size, pixelsPerInch);
 }
 
 int PlainFontHeight(int size, int pixelsPerInch)
 {
-    return -RoundEven(static_cast<double>(size) * pixelsPerInch / 72.0);
+    const int height = -RoundEven(static_cast<double>(size) * pixelsPerInch / 72.0);
+    return std::clamp(height, -kMaxFontHeight, kMaxFontHeight);
 }
 
 PageMargins ComputeMargins(bool printerCanvas, std::string_view kind, bool evenPage, double factorX,
                            double factorY)
 {
-    const int l = PrintEngine.CurrentLeftMargin + (evenPage ? PrintEngine.EvenPageShift : 0);
-    const int t = PrintEngine.CurrentTopMargin;
     const bool form = kind == kKindForm;
-    int x = l + (form ? KvxDef.FormLeftMargin : 0);
-    int y = t + (form ? KvxDef.FormTopMargin : 0);
+    long long x = PrintEngine.CurrentLeftMargin + (evenPage ? static_cast<long long>(PrintEngine.EvenPageShift) : 0);
+    long long y = PrintEngine.CurrentTopMargin;
+    x += form ? KvxDef.FormLeftMargin : 0;
+    y += form ? KvxDef.FormTopMargin : 0;
     if (printerCanvas) {
         x += KvxDef.LeftCorrect;
         y += KvxDef.TopCorrect;
     }
-    return {RoundEven(factorX * x), RoundEven(factorY * y)};
+    return {ClampDevice(RoundEven(factorX * static_cast<double>(x))),
+            ClampDevice(RoundEven(factorY * static_cast<double>(y)))};
 }

@@ -22,8 +22,19 @@ constexpr TColor kNoBackground = 1;
 // Font style bits of StyleCodeOf.
 constexpr int fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
-// Nearest integer, halves to even (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
+// Limits of what a page can show. Device values stay within ±kDeviceLimit:
+// far outside every canvas, and a few of them still add up within an int.
+// Font heights stay within ±kMaxFontHeight, the largest size FreeType takes.
+constexpr int kDeviceLimit = 1 << 24;
+constexpr int kMaxFontHeight = 0xFFFF;
+
+// Nearest integer, halves to even (0.5 -> 0, 1.5 -> 2, 2.5 -> 2); a value
+// beyond an int gives ±INT_MAX, NaN 0.
 int RoundEven(double value);
+// v within ±INT_MAX (so that its negation is an int too).
+int ClampToInt(long long v);
+// v within ±kDeviceLimit.
+int ClampDevice(long long v);
 
 // ASCII upper case; other bytes stay.
 std::string UpperAscii(std::string_view text);

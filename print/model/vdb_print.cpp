@@ -13,8 +13,9 @@ TVDBPrint::TVDBPrint(PrinterSystem& printers) : printers_(printers)
         mode.TTOption = DMTT_BITMAP;
         printers_.SetDevMode(mode);
     } catch (const std::exception& e) {
+        // A computer without a printer is told so when it prints, not at every start.
         if (std::string(e.what()) == kNoDefaultPrinterMessage) NoPrinter = true;
-        WriteKestraneError("Vdb.Create", e.what());
+        else WriteKestraneError("Vdb.Create", e.what());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/query.h"
+#include "platform/process.h"
 #include "platform/share_roots.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/firebird_server.h"
@@ -28,6 +29,13 @@ using platform::fb::Query;
 using platform::fb::TransactionScope;
 
 namespace {
+
+// The logon row of this instance (this computer and process), as the logon registers it.
+std::string OwnLogonRow(int opCode)
+{
+    return "INSERT INTO LOGONUSERLIST (OPCODE, PCNAME, PROCESSID) VALUES (" + std::to_string(opCode) + ", '" +
+           SystemDef.ComputerName + "', " + std::to_string(platform::CurrentProcessId()) + ")";
+}
 
 class RecordingHost : public platform::IDialogHost {
 public:
@@ -383,7 +391,7 @@ TEST_F(DataSetChoice, ASharedDataSetOfTheSecondShareRootIsFetchedAndStoredBack)
     MakeCompany(Slot(3));
     MakeCompany(area, "12.0.1");
     ListRow(3, area, 1, 0);
-    Def("INSERT INTO LOGONUSERLIST (OPCODE) VALUES (100010001)");
+    Def(OwnLogonRow(100010001));
     choices_ = {Slot(3)};
     Click();
     ASSERT_TRUE(form_->DataConnected) << ::testing::PrintToString(boxes_->shown);
@@ -416,7 +424,7 @@ TEST_F(DataSetChoice, CloseDownOfACombinedSetWithABrokenChildStoresNothing)
         "(5,1,10000,'子1','" + area + "/01',1,1,10)");
     Def("INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,PASNAME,NETDRIVE,KYOYULOCK,GASSAN) VALUES "
         "(5,2,10000,'子2','" + area + "/02',1,1,10)");
-    Def("INSERT INTO LOGONUSERLIST (OPCODE) VALUES (100010001)");
+    Def(OwnLogonRow(100010001));
     choices_ = {Slot(5)};
     Click();
     ASSERT_TRUE(form_->DataConnected);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,8 +47,15 @@ TEST_F(Environment, WithoutASettingsFileTheDefaultOneIsWrittenAndRead)
     EXPECT_EQ(SystemDef.ExeFolder, std::string(HX_BINARY_DIR) + "/bin");
     EXPECT_EQ(SystemDef.InstallFolder, std::string(HX_BINARY_DIR));
     EXPECT_EQ(SystemDef.PrintFolder, std::string(HX_BINARY_DIR) + "/print");
-    EXPECT_EQ(SystemDef.WinTempFolder, env.Root() + "/temp");
-    EXPECT_EQ(SystemDef.ViewerTempFolder, env.Root() + "/temp/hxzview");
+    const std::string work = env.Root() + "/temp/hx-" + std::to_string(::getuid());
+    EXPECT_EQ(SystemDef.WinTempFolder, work);
+    EXPECT_EQ(SystemDef.ViewerTempFolder, work + "/hxzview");
+    EXPECT_EQ(SystemDef.TempFolder, root + "/temp");
+    for (const std::string& f : {work, SystemDef.TempFolder}) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << f;
+    }
     EXPECT_EQ(SystemDef.DocumentsFolder, env.Root() + "/docs/brentix/rideraridir");
     EXPECT_EQ(SystemDef.BaseFont.Name, "IPAPGothic");
     EXPECT_EQ(SystemDef.AppCaption, "");

@@ -9,7 +9,9 @@
 #include "ui/xwizard.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +202,10 @@ TEST_F(WizardForm, TheFirstShowLogsOnOrEndsWithResultTwo)
         form.close();   // the window goes as the application ends
         EXPECT_EQ(form.ResultCode, 2);
     }
+    // Without the application's loop nothing was ended: a dialog still runs its own.
+    QDialog after;
+    QTimer::singleShot(0, &after, [&] { after.done(7); });
+    EXPECT_EQ(after.exec(), 7);
     EXPECT_EQ(caller.Received(4).back(), "POST 1025 7 2");
 }
 

@@ -12,6 +12,7 @@
 #include "platform/inifile.h"
 #include "platform/thread.h"
 #include "tests/app/app_test_env.h"
+#include "tests/app/wizard_fixture.h"
 #include "tests/support/fake_caller.h"
 #include "ui/progress_dialog.h"
 #include "ui/xkikanpanel.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <clocale>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -44,112 +46,6 @@
 #include <unistd.h>
 
 namespace {
-
-class RecordingHost : public platform::IDialogHost {
-public:
-    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
-    {
-        onMainThread = onMainThread && platform::IsMainThread();
-        texts.push_back(text);
-        types.push_back(type);
-        return answer ? answer : platform::DefaultResult(buttons);
-    }
-    std::vector<std::string> texts;
-    std::vector<platform::MsgType> types;
-    int answer = 0;
-    bool onMainThread = true;   // every box was shown on the window's thread
-};
-
-class RecordingBoxes : public IMessageBoxHost {
-public:
-    int ShowMessageBox2(TMessage2InfoRec& info) override
-    {
-        onMainThread = onMainThread && platform::IsMainThread();
-        shown.push_back(info);
-        return 1;
-    }
-    int ShowMessageBox(TMessageInfoRec&) override { return 1; }
-    std::vector<TMessage2InfoRec> shown;
-    bool onMainThread = true;
-};
-
-// What the data writer does on Finish: 0 writes a DATA node, -1 raises a
-// fault, -2 shows a database error box and raises the database error (as
-// the data loader does), else raises that code.
-int gDataErrorCode = 0;
-// Whether the data writer last ran on the window's thread.
-bool gWriterOnMainThread = true;
-// How often the data writer ran.
-int gWriterCalls = 0;
-
-class FakeExport : public TComDataExport {
-public:
-    using TComDataExport::TComDataExport;
-    void WriteDataNode(TXmlSaveDoc& doc) override
-    {
-        gWriterOnMainThread = platform::IsMainThread();
-        ++gWriterCalls;
-        if (gDataErrorCode == -2) {
-            TMessage2InfoRec info;
-            InitMessage2Info(2, info);
-            info.Lines[0].Text = "読込中";
-            ShowMessageBox2(info);
-            platform::MessageDlg("ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\rlock conflict\r\r", platform::MsgType::Error, platform::mbOK);
-            throw platform::fb::FbError("lock conflict on no wait transaction", 335544345, -901);
-        }
-        if (gDataErrorCode < 0) throw std::runtime_error("unexpected fault");
-        if (gDataErrorCode != 0) throw EDataExportError("データの作成に失敗しました。", gDataErrorCode, "TestWriter");
-        doc.AddElement(doc.FindElement(nullptr, "REPORT"), "DATA");
-    }
-};
-
-struct ChooserLog {
-    int selections = 0;
-    int releases = 0;
-    int closeDowns = 0;
-    bool choose = true;
-};
-
-// Chooses a company with a fiscal year 2019-04-01 .. 2020-03-31, month-end closing.
-class FakeChooser : public IDataSetChooser {
-public:
-    explicit FakeChooser(ChooserLog& log) : log_(log) {}
-    bool SelectDataSet(TForm1& form) override
-    {
-        ++log_.selections;
-        if (!log_.choose) return false;
-        SystemDef.DataDir = "/srv/data/0001";
-        SystemDef.HostName = "";
-        form.DataConnected = true;
-        return true;
-    }
-    void ReleaseConnection(TForm1& form) override
-    {
-        ++log_.releases;
-        form.DataConnected = false;
-    }
-    void CloseDown(TForm1&) override { ++log_.closeDowns; }
-
-private:
-    ChooserLog& log_;
-};
-
-void SetCompany()
-{
-    AccInf.DATATYPE = 1;
-    AccInf.DataTypeName = "法人";
-    AccInf.CodeTypeName = "";
-    AccInf.SHOUGOU = "株式会社サンプル商事";
-    AccInf.NENDO = 12;
-    AccInf.KISHU = platform::EncodeDate(2019, 4, 1);
-    AccInf.KIMATU = platform::EncodeDate(2020, 3, 31);
-    AccInf.KAISI = AccInf.KISHU;
-    AccInf.SIME = 99;
-    AccInf.KaisiKikanIndex = 0;
-    AccInf.KimatuKikanNo = 15;
-    AccInf.TAXDEFUH = 1;
-    AccInf.TAXKANNI = 0;
-}
 
 // A small tmpfs mounted on a folder of its own for one test (root only);
 // Mounted() is false where mounting is not allowed.
@@ -189,87 +85,6 @@ void FillUp(const std::string& file)
 }
 
 
-class WizardPages : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetAccRecordGlobals();
-        callerguard::Reset();
-        previous = platform::SetDialogHost(host);
-        previousBoxes = SetMessageBoxHost(boxes);
-        previousFactory = TForm1::ExportFactory;
-        previousChooser = TForm1::DataSetChooserFactory;
-        previousSave = TForm1::SaveDialogProc;
-        TForm1::ExportFactory = [](int id, const std::string& path) {
-            return std::unique_ptr<TComDataExport>(new FakeExport(id, path));
-        };
-        TForm1::DataSetChooserFactory = [this] { return std::unique_ptr<IDataSetChooser>(new FakeChooser(log)); };
-        TForm1::LogonProc = [] { return true; };
-        gDataErrorCode = 0;
-        gWriterOnMainThread = true;
-        gWriterCalls = 0;
-        SetCompany();
-    }
-    void TearDown() override
-    {
-        platform::SetDialogHost(previous);
-        SetMessageBoxHost(previousBoxes);
-        TForm1::ExportFactory = previousFactory;
-        TForm1::DataSetChooserFactory = previousChooser;
-        TForm1::SaveDialogProc = previousSave;
-        TForm1::LogonProc = nullptr;
-        FreeProgramDataModule();
-        callerguard::Reset();
-        ResetAccRecordGlobals();
-    }
-
-    // Shown, logged on, the data set chosen on page 2 and page 3 reached.
-    void ToPage3(TForm1& form)
-    {
-        ASSERT_TRUE(form.InitApplication());
-        form.show();
-        QCoreApplication::processEvents();
-        form.Button2->click();
-        ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
-        form.btnDataSentaku->Click();
-        form.Button2->click();
-        ASSERT_EQ(form.Wizard1->ActivePage(), "page3");
-    }
-    // From page 3 with a period ending October 2019 to the summary.
-    void ToPage5(TForm1& form, const std::string& file = "/tmp/unused.xml")
-    {
-        form.xKikanPanel3a->SetStno(0);
-        form.xKikanPanel3a->SetEdno(8);
-        form.Button2->click();
-        if (!form.CallerGiven()) {
-            ASSERT_EQ(form.Wizard1->ActivePage(), "page4");
-            form.Edit4a->setText(QString::fromStdString(file));
-            form.Button2->click();
-        }
-        ASSERT_EQ(form.Wizard1->ActivePage(), "page5");
-    }
-    bool SummaryHas(const TForm1& form, const std::string& line)
-    {
-        const auto lines = form.SummaryLines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    bool SummaryHasPrefix(const TForm1& form, const std::string& prefix)
-    {
-        for (const std::string& l : form.SummaryLines())
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-
-    std::unique_ptr<apptest::ProgramEnv> env = std::make_unique<apptest::ProgramEnv>();
-    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    std::shared_ptr<RecordingBoxes> boxes = std::make_shared<RecordingBoxes>();
-    std::shared_ptr<platform::IDialogHost> previous;
-    std::shared_ptr<IMessageBoxHost> previousBoxes;
-    TForm1::TExportFactory previousFactory;
-    TForm1::TDataSetChooserFactory previousChooser;
-    std::function<std::string(QWidget*, const TSaveDialogRequest&)> previousSave;
-    ChooserLog log;
-};
 
 const std::string VersionRefusal =
     "このアプリケーションはインストールされている「ハルベクス財務」のバージョンに対応していません。\r"
@@ -776,10 +591,18 @@ TEST_F(WizardPages, FinishChecksTheOutputFolderBeforeAnyWork)
 }
 
 // A save that fails on a full disk says so in Japanese with the system's
-// reason; the wizard stays and no file is left.
+// reason, also under a locale whose system texts are English; the wizard
+// stays and no file is left.
 TEST_F(WizardPages, ADiskFullSaveIsReportedAndTheWizardStays)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full file system needs a tmpfs mount (root)";
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    struct LocaleBack {
+        std::string name;
+        ~LocaleBack() { std::setlocale(LC_ALL, name.c_str()); }
+    } back{locale};
+    hxtest::ScopedEnv lang("LANG", "C.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     const std::string dir = env->Root() + "/small";
     ScopedTmpfs small(dir, false, "16k");
     ASSERT_TRUE(small.Mounted()) << "cannot mount a tmpfs here";
@@ -793,7 +616,7 @@ TEST_F(WizardPages, ADiskFullSaveIsReportedAndTheWizardStays)
     ASSERT_EQ(host->texts.size(), 1u);
     const std::string& t = host->texts[0];
     EXPECT_EQ(t.rfind("中間ファイルを保存できませんでした。\r" + dir + "/result.xml\r", 0), 0u) << t;
-    EXPECT_NE(t.find(std::string("理由: ") + std::strerror(ENOSPC)), std::string::npos) << t;
+    EXPECT_NE(t.find("理由: ディスクの空き容量が不足しています\r"), std::string::npos) << t;
     EXPECT_EQ(host->types[0], platform::MsgType::Error);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.Wizard1->ActivePage(), "page5");

@@ -104,6 +104,114 @@ TEST_F(CashBookMerge, AnAuditedOfficeEntryIsNotDeletedAndTheRunRollsBack)
     EXPECT_EQ(Office("SELECT COUNT(*) FROM SIWAKE WHERE RESERVE1=" + std::to_string(n)), "0");   // rolled back too
 }
 
+// Received cash journals the merge cannot take, or took silently in the past:
+// each named in the log with its reason and counted at the end; a refused one
+// leaves the office's journal as it was.
+TEST_F(CashBookMerge, EveryEntryNotTakenIsNamedAndCounted)
+{
+    const auto swkrec = [](int rec) { return std::to_string((rec + 1) / 2); };
+    // The office's journal, row by row.
+    const auto journal = [&] {
+        return Office("SELECT LIST(T, ',') FROM (SELECT REC || ':' || DELFLG || ':' || KINGAKU || ':' || RESERVE1 || ':' || "
+                      "RESERVE2 || ':' || LOCALFLG AS T FROM SIWAKE ORDER BY REC)");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        int result;
+        std::vector<std::pair<int, std::string>> logged;   // code, part of the message
+        bool unchanged;   // the office's journal as it was, else its live entries changed by:
+        int liveChange;
+    };
+    const Case cases[] = {
+        {"a counter account the received chart lacks",
+         [&] {
+             AddReceived(D(2020, 5, 1), "111", "411", 500, "普通の売上");
+             const int r = AddReceived(D(2020, 5, 2), "111", "411", 1000, "消えた科目");
+             ExecReceived("UPDATE SIWAKE SET R_KCODE='7110' WHERE TAISHAKU=1 AND REC=" + std::to_string(r));
+         },
+         -111,
+         {{-111, "(仕訳番号:-  日付:2020/05/02 相手科目:売上高 摘要:消えた科目 金額:1,000) "
+                 "受信データの科目に貸方の科目コード(7110)が見つかりません。"},
+          {-100, "取り込み処理を中止しました。 （取り込めない仕訳: 1件）"}},
+         true, 0},
+        {"a cash-book deletion whose account the received chart lacks",
+         [&] {
+             const int y = AddOffice(D(2020, 6, 2), "111", "411", 2000, "売上Y");
+             ExecOffice("UPDATE SIWAKE SET LINKKEY='" + std::to_string(y) + "',LINKKUB=10 WHERE SWKREC=" + swkrec(y));
+             const int c = AddReceived(D(2020, 6, 2), "111", "411", 2000, "売上Y");
+             ExecReceived("UPDATE SIWAKE SET DELFLG=1,RESERVE1=" + std::to_string(y) + ",R_KCODE='7110' WHERE SWKREC=" +
+                          swkrec(c));
+         },
+         1,
+         {{12, "日付:2020/06/02 相手科目:売上高 摘要:売上Y 金額:2,000) 受信データの削除仕訳が優先されました。"},
+          {1, "取り込み処理が成功しました。"}},
+         false, -1},
+        {"two new entries with one entry number",
+         [&] {
+             const int first = AddReceived(D(2020, 5, 1), "111", "411", 1000, "一件目");
+             const int second = AddReceived(D(2020, 5, 3), "111", "411", 3000, "二件目");
+             ExecReceived("UPDATE SIWAKE SET SWKNO=" + swkrec(first) + " WHERE SWKREC=" + swkrec(second));
+         },
+         1,
+         {{13, "日付:2020/05/03 相手科目:売上高 摘要:二件目 金額:3,000) 受信データの仕訳番号(1)が他の仕訳と重なって"
+               "いたため、別の仕訳として取り込みました。"},
+          {1, "取り込み処理が成功しました。"}},
+         false, 2},
+        {"an amount of 0 and a date outside the fiscal year",
+         [&] {
+             const int r = AddReceived(D(2020, 5, 1), "111", "411", 1000, "ゼロ円");
+             ExecReceived("UPDATE SIWAKE SET KINGAKU=0 WHERE SWKREC=" + swkrec(r));
+             const int old = AddReceived(D(2020, 5, 2), "111", "411", 700, "前期");
+             ExecReceived("UPDATE SIWAKE SET HIZUKE='2020-03-31' WHERE SWKREC=" + swkrec(old));
+             AddReceived(D(2020, 5, 3), "111", "411", 800, "正しい仕訳");
+         },
+         -111,
+         {{-111, "摘要:ゼロ円 金額:0) 金額の設定が不正です。（０円 または null）"},
+          {-111, "日付:2020/03/31 相手科目:売上高 摘要:前期 金額:700) 日付が会計期間外または、決算区分の設定が不正です。"},
+          {-100, "取り込み処理を中止しました。 （取り込めない仕訳: 2件）"}},
+         true, 0},
+        {"a link number that is not one",
+         [&] {
+             const int r = AddReceived(D(2020, 5, 1), "111", "411", 1000, "壊れた連携");
+             ExecReceived("UPDATE SIWAKE SET RESERVE1=-5 WHERE SWKREC=" + swkrec(r));
+         },
+         1,
+         {{14, "(仕訳番号:-  日付:2020/05/01 相手科目:売上高 摘要:壊れた連携 金額:1,000) 連携情報が正しくないため、"
+               "取り込みませんでした。"},
+          {1, "取り込み処理が成功しました。 （取り込まなかった仕訳: 1件）"}},
+         false, 0},
+    };
+
+    DM->IBDatabaseDAT.Close();
+    const std::string office = dataDir_ + "/hxacc.fdb";
+    const std::string cleanOffice = root_ / "clean-office.fdb", cleanReceived = root_ / "clean-received.fdb";
+    fs::copy_file(office, cleanOffice);
+    fs::copy_file(received_, cleanReceived);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DM->IBDatabaseDAT.Close();
+        fs::copy_file(cleanOffice, office, fs::copy_options::overwrite_existing);
+        fs::copy_file(cleanReceived, received_, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+        c.prepare();
+        const long entries = OfficeInt("SELECT COUNT(*) FROM SIWAKE WHERE TAISHAKU=1 AND DELFLG=0");
+        const std::string before = journal();
+
+        EXPECT_EQ(Run(0, 1), c.result) << LogDump();
+        for (const auto& [code, part] : c.logged) EXPECT_TRUE(Logged(code, part)) << code << " " << part << "\n" << LogDump();
+        if (c.unchanged) {
+            EXPECT_EQ(journal(), before);
+        } else {
+            EXPECT_EQ(OfficeInt("SELECT COUNT(*) FROM SIWAKE WHERE TAISHAKU=1 AND DELFLG=0"), entries + c.liveChange);
+            // Merged once, nothing is taken again.
+            const std::string merged = journal();
+            EXPECT_EQ(Run(0, 1), 1) << LogDump();
+            EXPECT_EQ(journal(), merged);
+        }
+    }
+}
+
 TEST_F(CashBookMerge, AccountStructureDifferencesStopBeforeAnyJournal)
 {
     AddReceived(D(2020, 5, 1), "111", "411", 1000, "売上");

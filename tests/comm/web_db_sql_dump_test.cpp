@@ -3,7 +3,9 @@
 // an embedded company database; the whole file against a golden copy.
 #include "tests/comm/web_dump_fixture.h"
 
+#include <map>
 #include <regex>
+#include <sstream>
 
 using namespace dumptest;
 using platform::fb::Query;
@@ -68,6 +70,54 @@ TEST(DumpValueRoutines, DateTextClampsAndEscapeTextWorksOnCharacters)
     EXPECT_EQ(TWebDbSqlDump::DateText(platform::EncodeDate(2040, 1, 1)), "'2038-01-01 00:00:00'");
     EXPECT_EQ(TWebDbSqlDump::EscapeText("a\\'b"), "a\\\\\\'b");
     EXPECT_EQ(TWebDbSqlDump::EscapeText("ソ能表"), "ソ能表");   // Shift-JIS trail bytes 0x5C
+}
+
+TEST(DumpValueRoutines, EscapeTextWritesEveryByteTheClientCannotCarryAsItsEscape)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("a\0b", 3), "a\\0b"},
+        {"1\r\n2", "1\\r\\n2"},
+        {"\r", "\\r"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"\x1a", "\\Z"},
+        {"/* -- # ; `x`", "/* -- # ; `x`"},
+        {"①～\\'", "①～\\\\\\'"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(TWebDbSqlDump::EscapeText(in), out) << in;
+    EXPECT_EQ(TWebDbSqlDump::QuotedName("tesvo_d_a`b_1"), "`tesvo_d_a``b_1`");
+    EXPECT_EQ(TWebDbSqlDump::QuotedName("``"), "``````");
+}
+
+// Every text column of the installed table script holds every value of the
+// company-database column of its name: there VARCHAR(n) takes n characters
+// but 2n bytes, so up to 2n half-width characters.
+TEST_F(DumpValueForms, TargetTextColumnsHoldEveryValueOfTheCompanyColumn)
+{
+    std::map<std::string, long> sourceBytes;   // "TABLE.COLUMN" -> bytes of a CHAR or VARCHAR
+    {
+        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add("SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_LENGTH "
+                  "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                  "WHERE RF.RDB$SYSTEM_FLAG = 0 AND F.RDB$FIELD_TYPE IN (14, 37)");
+        for (q.ExecQuery(); !q.Eof(); q.Next()) sourceBytes[q.Fields(0).AsString()] = q.Fields(1).AsInteger();
+    }
+    const std::string script = ReadFile(std::string(HX_BINARY_DIR) + "/init/tesvora_empty_data.sql");
+    const std::regex table("CREATE TABLE (\\w+)");
+    const std::regex column("^  `(\\w+)` VARCHAR\\((\\d+)\\)");
+    std::istringstream in(script);
+    std::string line, current;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, table)) current = m[1] == "JOBCONTROL" ? "JOBCONTROL2" : std::string(m[1]);
+        if (!std::regex_search(line, m, column)) continue;
+        const auto source = sourceBytes.find(current + "." + std::string(m[1]));
+        if (source == sourceBytes.end()) continue;   // a computed value
+        ++checked;
+        EXPECT_GE(std::stol(m[2]), source->second) << source->first;
+    }
+    EXPECT_GT(checked, 200);
 }
 
 // ---- statement forms ----

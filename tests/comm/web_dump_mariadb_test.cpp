@@ -91,6 +91,86 @@ protected:
 
 std::unique_ptr<hxtest::MariaDbServer> DumpIntoMariaDb::server_;
 
+std::string Hex(const std::string& bytes)
+{
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The texts that stopped the load: values as long as the company database
+// takes them, NUL, CR and LF, Ctrl-Z, backticks (in the database's name too),
+// quotes, backslashes, comment marks and CP932 characters that do not come
+// back as they went in. In strict mode the whole load runs and every value
+// arrives as the program reads it.
+TEST_F(DumpIntoMariaDb, ProbeTextsLoadInStrictModeAsTheProgramReadsThem)
+{
+    ASSERT_NE(Peer("SELECT @@GLOBAL.sql_mode", "").find("STRICT_TRANS_TABLES"), std::string::npos);
+    struct Probe {
+        const char* table;
+        const char* column;
+        const char* where;
+        std::string value;
+    };
+    std::string fullAndHalf;
+    for (int i = 0; i < 25; ++i) fullAndHalf += "あ";
+    fullAndHalf += std::string(30, '1');   // 80 bytes, 55 characters
+    std::string kana;
+    for (int i = 0; i < 8; ++i) kana += "ｱｲｳｴｵ";   // 40 bytes, 40 characters
+    const Probe probes[] = {
+        {"ACCDEF1", "SHOUGOU", "REC = 1", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ"},
+        {"ACCDEF1", "ENTTEXT", "REC = 1", kana},
+        {"ACCDEF1", "ADD1", "REC = 1", fullAndHalf},
+        {"HOJOMST", "HNAME", "KCODE = '1110'", std::string(28, 'h')},
+        {"SIWAKE", "TEKTEXT", "REC = 1", std::string("nul\0inside", 11)},
+        {"SIWAKE", "COMMENT", "REC = 1", "1行目\r\n2行目\r3\n4"},
+        {"SIWAKE", "AO_COMMENT", "REC = 1", "`x` /* -- # ; */ \x1a"},
+        {"SIWAKE", "TORTEXT", "REC = 1", "it's C:\\dir \"q\""},
+        {"SIWAKE", "KNAME", "REC = 1", "①〜−∥￢"},
+        {"SIWAKE", "LINKKEY", "REC = 2", "\\'\\"},
+    };
+    Exec("ALTER TRIGGER SIWAKE_AFTER_INSERT INACTIVE");
+    Exec("INSERT INTO HOJOMST (KCODE, HCODE, HNAME) VALUES ('1110', '001', '')");
+    Exec("INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE) VALUES (1, 1, 1, '2020-04-01', '1110')");
+    Exec("INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE) VALUES (2, 1, 2, '2020-04-01', '1110')");
+    Exec("ALTER TRIGGER SIWAKE_AFTER_INSERT ACTIVE");
+    std::vector<std::string> read;   // each value as the program reads it back
+    for (const Probe& p : probes) {
+        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add(std::string("UPDATE ") + p.table + " SET " + p.column + " = :V WHERE " + p.where);
+        q.ParamByName("V").SetString(p.value);
+        q.ExecQuery();
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(std::string("SELECT ") + p.column + " FROM " + p.table + " WHERE " + p.where);
+        q.ExecQuery();
+        read.push_back(q.Fields(0).AsString());
+        q.Close();
+        scope.Commit();
+    }
+    EXPECT_EQ(read[0].size(), 40u);
+    EXPECT_EQ(read[4], probes[4].value);
+    EXPECT_EQ(read[8], "①～－∥￢");   // 〜 and − are stored as 81 60 and 81 7C
+
+    TWebDbSqlDump dump;
+    dump.DatabaseName = "tesvo_d_a`b_1";
+    ASSERT_TRUE(dump.WriteDump());
+    const hxtest::MariaDbResult r = server_->RunScript(dump.DumpPath);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (std::size_t i = 0; i < std::size(probes); ++i) {
+        const Probe& p = probes[i];
+        EXPECT_EQ(Peer(std::string("SELECT HEX(") + p.column + ") FROM " + p.table + " WHERE " + p.where, dump.DatabaseName),
+                  Hex(read[i]))
+            << p.table << "." << p.column;
+    }
+    ExpectSameCounts(dump.DatabaseName);
+}
+
 TEST_F(DumpIntoMariaDb, SmallCompanyLoadsWithItsTextsIntact)
 {
     FillSmallCompany();

@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 
+#include <sys/wait.h>
+
 using namespace dmtest;
 
 namespace {
@@ -223,6 +225,43 @@ TEST_F(PrDataListTest, ChildrenNumbersAndFiscalColumns)
     EXPECT_TRUE(pages[0].empty());
     EXPECT_FALSE(entries.lines.empty());
     EXPECT_EQ(entries.lines[0].substr(0, 10), "*KESTRANE*");
+}
+
+// The disk fills up while the list is written (a file-size limit), in the
+// middle of the rows or at the end: the file error with its Japanese reason
+// reaches the caller, nothing is previewed or printed, and no cut file stays
+// in the work folder.
+TEST_F(PrDataListTest, AListThatCannotBeWrittenIsReportedAndLeavesNoFile)
+{
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) before.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    for (const bool print : {false, true}) {
+        for (const int rows : {20, 400}) {
+            SCOPED_TRACE(std::string(print ? "print, " : "preview, ") + std::to_string(rows) + " rows");
+            const int status = hxtest::RunWithFileLimit(4096, false, [&] {
+                TPrDataList list;
+                TPrintDlgBox::InitDefaultPrintRec(list.PrintRec);
+                for (int i = 1; i <= rows; ++i) {
+                    list.Rows.push_back(Row(i, "会社" + std::to_string(i)));
+                    list.DispIndex.push_back(i - 1);
+                }
+                try {
+                    list.PrintDataList(print);
+                } catch (const KestraneFileError& e) {
+                    if (entries.previews + entries.prints != 0) return 11;
+                    return std::string(e.what()).find("（ファイルの大きさの上限を超えています）") == std::string::npos ? 12 : 0;
+                }
+                return 10;
+            });
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            std::vector<std::string> after;
+            for (const auto& e : std::filesystem::directory_iterator(dir.Path())) after.push_back(e.path().filename().string());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+        }
+    }
 }
 
 TEST_F(PrDataListTest, LandscapeHasTheCodeColumnAndThirtyFiveLines)

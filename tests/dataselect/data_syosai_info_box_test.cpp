@@ -6,6 +6,7 @@
 #include "db/common/message_dialogs.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/support/made_once.h"
+#include "tests/ui/widget_test_util.h"
 #include "tools/demo_data.h"
 #include "platform/sjis.h"
 #include "ui/halvex_edit.h"
@@ -17,6 +18,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <filesystem>
 
@@ -141,6 +145,44 @@ TEST_F(Syosai, ABrokenDataSetOffersOnlyTheRebuildWithTheSecondCaution)
     EXPECT_EQ(boxes_->asked[0].Lines[2].Text, "注意２）破損データの場合はデータ再構築が適正に行われない場合があります。");
     EXPECT_FALSE(box.Rebuilt);
     EXPECT_TRUE(WorkFiles(folder).empty());
+}
+
+// The key's release travels from the focused control through its group box to
+// the form: the rebuild is asked for once, wherever the focus is.
+TEST_F(Syosai, F7OnTheKeyboardAsksOnceWhereverTheFocusIs)
+{
+    const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=1\r\n[DATAINFO]\r\nVERSION1=12.0.0\r\n");
+    TDataSyosaiInfoBox& box = Open(folder);
+    box.show();
+    ASSERT_EQ(box.FKeys[6]->CaptionA().Caption().toStdString(), "F7:再構築");
+    EXPECT_TRUE(CutCaptions(box).isEmpty()) << CutCaptions(box).join(',').toStdString();
+    std::size_t asked = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{box.cboxDataUpdateLock, box.txtListName, box.btnCancel}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_F7);   // answered Cancel
+        EXPECT_EQ(boxes_->asked.size(), ++asked);
+    }
+    EXPECT_FALSE(box.Rebuilt);
+}
+
+// With hints on, a control's tooltip is the short half of its hint and the
+// hint box shows the long half when the control has the focus.
+TEST_F(Syosai, TheTooltipIsTheShortHintAndTheHintBoxTheLongOne)
+{
+    SystemDef.ShowHint = 1;
+    const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=1\r\n[DATAINFO]\r\nVERSION1=12.0.0\r\n");
+    TDataSyosaiInfoBox& box = Open(folder);
+    SystemDef.ShowHint = 0;
+    ShowActive(box);
+    box.cboxDataUpdateLock->setFocus();
+    EXPECT_EQ(box.HintArea->toPlainText().toStdString(),
+              "この項目にチェックを入れると、「データ選択」画面から古いバージョンのデータ（更新が必要なデータ）の選択を不可にします。\n※選択不可データはグレー表示されます。");
+    const QPoint at = box.cboxDataUpdateLock->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, box.cboxDataUpdateLock->mapToGlobal(at));
+    QApplication::sendEvent(box.cboxDataUpdateLock, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), "データ更新の許可／禁止を設定します。");
+    QToolTip::hideText();
 }
 
 TEST_F(Syosai, ALockedDataSetShowsDashesAndCannotBeChanged)

@@ -399,6 +399,40 @@ TEST_F(Worker, BackupWithoutPersonalNumbersOntoManagedDataIsRefused)
     EXPECT_EQ(ReadSettingsOf(TargetDb()).use, "1");
 }
 
+// A restore that the worker refuses writes nothing into the data set it
+// would have replaced, not even the settings its check reads: a data set
+// that manages personal numbers without a password yet, and one that is in
+// use elsewhere.
+TEST_F(Worker, ARefusedRestoreLeavesTheTargetsSettingsAsTheyWere)
+{
+    auto b = BackupJob();
+    RunJob(*b);
+    ASSERT_TRUE(b->Ok);
+    hxtest::CreateCompanyDb(TargetDb());
+    PutSetting(TargetDb(), "＃USE", "整数", "1");
+    struct Case {
+        const char* what;
+        std::string target;
+        const char* code;
+    };
+    for (const Case& c : {Case{"managed data", TargetDb(), "200"}, Case{"data in use", CompanyDb(), "202"}}) {
+        SCOPED_TRACE(c.what);
+        const int rowsBefore = Exec(c.target, "SELECT COUNT(*) AS N FROM ACCREG");
+        const Settings before = ReadSettingsOf(c.target);
+        platform::fb::Database other;
+        if (std::string(c.code) == "202") Open(other, c.target);
+        auto r = RestoreJob(c.target);
+        RunJob(*r);
+        if (other.Connected()) other.Close();
+        EXPECT_FALSE(r->Ok);
+        EXPECT_EQ(r->ErrCode, c.code);
+        EXPECT_EQ(Exec(c.target, "SELECT COUNT(*) AS N FROM ACCREG"), rowsBefore);
+        const Settings after = ReadSettingsOf(c.target);
+        EXPECT_EQ(after.rows, before.rows);
+        EXPECT_EQ(after.use, before.use);
+    }
+}
+
 TEST_F(Worker, BackupWithoutPersonalNumbersLeavesTheSourceAsItWas)
 {
     ManagePersonalNumbers(CompanyDb(), "Pw12", "値V1");
@@ -808,7 +842,8 @@ TEST_F(ServerWorker, TransferFailuresGiveTheirCodes)
     RunJob(*local);
     EXPECT_FALSE(local->Ok);
     EXPECT_EQ(local->ErrCode, "102");
-    EXPECT_NE(local->ErrDetail.find("バックアップファイルを書き込めません: " + sysDir_ + "/plain/hxacc.gbk"), std::string::npos)
+    EXPECT_NE(local->ErrDetail.find("バックアップファイルを書き込めません: " + sysDir_ + "/plain/hxacc.gbk（フォルダではありません）"),
+              std::string::npos)
         << local->ErrDetail;
     EXPECT_EQ(FileTransRows(), 0);
     EXPECT_FALSE(fs::exists(TBackupRestoreThread::ServerWorkFile()));

@@ -130,6 +130,8 @@ int main(int argc, char** argv)
     const std::string work = dir / "work";
     std::filesystem::create_directories(work);
     ::setenv("HX_SERVER_WORK_DIR", work.c_str(), 1);   // the server's file functions work only here
+    // and serve the file-manager database beside this control database only
+    ::setenv("HX_SERVER_CONTROL_DB", (dir / "hxaccdef.fdb").c_str(), 1);
     hxtest::FirebirdServer server;
     const std::string fm = dir / "hxfileman.fdb";
     hxtest::CreateFileManDb(fm);

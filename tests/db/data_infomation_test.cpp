@@ -800,6 +800,53 @@ TEST_F(SharedCopy, StoreIntoADeletedServerAreaRecreatesIt)
     EXPECT_EQ(hxtest::ReadFileBytes(server_ + "/hxacc.fdb"), "SERVER-DATABASE");
 }
 
+// A fetch killed after each rename of its last step and completed by the
+// next access leaves the local information file in the state of a fetch
+// that ran to its end: free, taken out by this operator, no busy mark.
+TEST_F(SharedCopy, ARecoveredFetchEndsInTheStateOfACompletedOne)
+{
+    const char* const keys[] = {"STATUS", "OPCODE", "OPERATOR", "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR",
+                                "BUSY_PC", "BUSY_TIME"};
+    auto states = [&](const std::string& folder) {
+        std::vector<std::string> v;
+        for (const char* k : keys) v.push_back(State(folder, k));
+        return v;
+    };
+    const std::string serverIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(server_));
+    {
+        TDataInfomation done;
+        ASSERT_EQ(done.GetShareData(server_, local_, true), 1);
+    }
+    const std::vector<std::string> completed = states(local_);
+    ASSERT_EQ(completed[0], "1");
+    ASSERT_EQ(completed[3], "2");
+    // Renames: the database and the second file set aside and replaced (1 to
+    // 4), then the information file (5 and 6).
+    for (const int killAfter : {1, 4, 5, 6}) {
+        SCOPED_TRACE("killed after rename " + std::to_string(killAfter));
+        // As after a store: both copies at home; three files, each set aside and replaced.
+        hxtest::WriteFileBytes(TDataInfomation::IniFileName(server_), serverIni);
+        TDataInfomation().WriteIniFile(local_, "DATASTS", TDataInfomationRec());
+        const int status = hxtest::RunInChild([&] {
+            TDataInfomation info;
+            int renames = 0;
+            share::AfterRenameHook = [&] {
+                if (++renames == killAfter) ::raise(SIGKILL);
+            };
+            info.GetShareData(server_, local_, true);
+            return 3;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        TDataInfomation next;
+        TDataInfomationRec read;
+        next.ReadDataIni(local_, read);
+        EXPECT_EQ(states(local_), completed);
+        EXPECT_EQ(read.Status, 1);
+        EXPECT_EQ(read.ShareStatus, 2);
+        EXPECT_EQ(hxtest::ReadFileBytes(local_ + "/hxacc.fdb"), "SERVER-DATABASE");
+    }
+}
+
 // A transfer killed after each rename of its last step (store and fetch):
 // the next access of the folder completes it, so that the database is there
 // under its own name on both sides, and the busy mark it left is taken over

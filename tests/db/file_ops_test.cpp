@@ -3,9 +3,12 @@
 #include "platform/dialogs.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +177,30 @@ TEST_F(FileOpsTest, ShellCopyMove)
     EXPECT_FALSE(ShellCopyMove(dir / "src", dir / "src/inner", FO_COPY));
     EXPECT_FALSE(ShellCopyMove(dir / "nothing", dir / "y", FO_COPY));
     EXPECT_EQ(host->texts.size(), 5u);
+}
+
+// A copy that the disk cannot hold, and a folder copied into itself: the
+// message says what failed, where, and why, in Japanese.
+TEST_F(FileOpsTest, FailuresNameTheSystemReasonInJapanese)
+{
+    hxtest::WriteFileBytes(dir / "big", std::string(64 * 1024, 'x'));
+    const int status = hxtest::RunWithFileLimit(4096, false, [&] {
+        if (ShellCopyMove(dir / "big", dir / "copy", FO_COPY) || host->texts.size() != 1) return 10;
+        // The library reports the cut copy as EFBIG or EIO; either way a Japanese reason.
+        const std::string head = "ファイルまたはフォルダを複写できませんでした。\r" + (dir / "big") + " → " + (dir / "copy") + "\r理由: ";
+        const std::string& t = host->texts[0];
+        const bool japanese = t.size() > head.size() && std::none_of(t.begin() + static_cast<long>(head.size()), t.end(),
+                                                                     [](unsigned char c) { return std::isalpha(c); });
+        if (t.rfind(head, 0) == 0 && japanese) return 0;
+        hxtest::WriteFileBytes(dir / "message", host->texts[0]);
+        return 11;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (fs::exists(dir / "message") ? hxtest::ReadFileBytes(dir / "message") : "");
+
+    EXPECT_FALSE(ShellCopyMove(dir.Path(), dir / "inner", FO_COPY));
+    ASSERT_EQ(host->texts.size(), 1u);
+    EXPECT_EQ(host->texts[0], "フォルダをそのフォルダ自身の中へ複写することはできません。\r" + dir.Path() + " → " + (dir / "inner"));
 }
 
 TEST_F(FileOpsTest, CopyFileToReplaces)

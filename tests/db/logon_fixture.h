@@ -5,6 +5,7 @@
 #include "db/common/accrecord.h"
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
+#include "db/logon.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
@@ -155,6 +156,20 @@ protected:
     std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
     std::shared_ptr<platform::IDialogHost> previousDialogs_;
     std::shared_ptr<IMessageBoxHost> previousBoxes_;
+};
+
+// The control database with operator 10 (password "pw") and a logon created.
+class LogonOperator10 : public LogonRoot {
+protected:
+    void SetUp() override
+    {
+        LogonRoot::SetUp();
+        MakeControlDb();
+        WriteSettings();
+        AddOperator(10, "山田太郎", "pw");
+        logic_.Create();
+    }
+    TLogonLogic logic_;
 };
 
 }  // namespace logontest

@@ -11,18 +11,9 @@ using namespace logontest;
 
 namespace {
 
-class Logon : public LogonRoot {
+class Logon : public LogonOperator10 {
 protected:
-    void SetUp() override
-    {
-        LogonRoot::SetUp();
-        MakeControlDb();
-        WriteSettings();
-        AddOperator(10, "山田太郎", "pw");
-        logic_.Create();
-    }
     std::string LogonRows() { return One("SELECT COUNT(*) FROM LOGONUSERLIST"); }
-    TLogonLogic logic_;
 };
 
 TEST_F(Logon, CodeOfNineOrLessIsRefusedBeforeTheDatabaseIsTouched)

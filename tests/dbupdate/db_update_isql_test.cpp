@@ -142,6 +142,56 @@ TEST_F(Isql, StepRunsWhileTheProgramHoldsTheDatabase)
     EXPECT_FALSE(Exists(WorkFile("hxzdataup.log")));
 }
 
+TEST_F(Isql, AComputerNameCannotEndTheCommentLine)
+{
+    // What the name would run if it closed the comment: a table in another database.
+    const std::string other = root_ / "other/hxacc.fdb";
+    fs::create_directories(fs::path(other).parent_path());
+    fs::copy_file(CompanyDb(), other);
+    SystemDef.ComputerName = "*/ CONNECT '" + other + "'; CREATE TABLE X (A INTEGER); COMMIT; /*";
+    ExecCompany("UPDATE ACCVERSION SET MAJOR=9,MINOR1=0,MINOR2=0");
+    EXPECT_EQ(ExecDbUpdateScript(InlineStep(9, 0, 1, {"COMMIT;"})), kDbUpdateDone) << LogText("ErrDataup.txt");
+    EXPECT_EQ(Version(), "9.0.1");
+    const std::string dataDir = dataDir_;
+    for (const std::string& db : {CompanyDb(), other}) {
+        dataDir_ = fs::path(db).parent_path();
+        EXPECT_EQ(Int("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'X'"), "0") << db;
+    }
+    dataDir_ = dataDir;
+}
+
+TEST_F(Isql, AFolderIsqlCannotBeGivenIsRefusedWithItsName)
+{
+    ExecCompany("UPDATE ACCVERSION SET MAJOR=9,MINOR1=0,MINOR2=0");
+    // One kind of quote is written in the other kind; both together cannot be.
+    for (const std::string folder : {"o'brien", "say \"hi\"", "o'b \"x\""}) {
+        SCOPED_TRACE(folder);
+        const std::string dir = root_ / folder;
+        fs::create_directories(dir);
+        fs::copy_file(CompanyDb(), dir + "/hxacc.fdb", fs::copy_options::overwrite_existing);
+        SystemDef.DataDir = dir;
+        dialogs_->shown.clear();
+        const int result = ExecDbUpdateScript(InlineStep(9, 0, 1, {"COMMIT;"}));
+        const std::string dataDir = dataDir_;
+        dataDir_ = dir;
+        if (folder.find('\'') != std::string::npos && folder.find('"') != std::string::npos) {
+            EXPECT_EQ(result, kDbUpdateLogFailed);
+            ASSERT_EQ(dialogs_->shown.size(), 1u);
+            EXPECT_EQ(dialogs_->shown[0].text,
+                      "データベースの場所(" + dir + "/hxacc.fdb" +
+                          ")に「'」と「\"」の両方が含まれているため、データベースを更新できません。\r"
+                          "フォルダー名からどちらかの記号を除いてから、もう一度実行してください。");
+            EXPECT_FALSE(Exists(WorkFile("hxzdataup.sql")));
+            EXPECT_EQ(Version(), "9.0.0");
+        } else {
+            EXPECT_EQ(result, kDbUpdateDone) << LogText("ErrDataup.txt");
+            EXPECT_TRUE(dialogs_->shown.empty());
+            EXPECT_EQ(Version(), "9.0.1");
+        }
+        dataDir_ = dataDir;
+    }
+}
+
 TEST_F(Isql, DirectWorkThatThrowsIsRolledBackAndGives19)
 {
     const int result = RunDbUpdateDirectWork(1, [](platform::fb::Query& q) {

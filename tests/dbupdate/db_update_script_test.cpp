@@ -137,6 +137,25 @@ TEST_F(Script, ConnectLineForms)
     }
 }
 
+TEST_F(Script, NoTextClosesOrOpensTheCommentLine)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"PC01", "PC01"},
+        {"*/ CONNECT 'x'; CREATE TABLE X (A INTEGER); /*", "* / CONNECT 'x'; CREATE TABLE X (A INTEGER); / *"},
+        {"a*/*/b", "a* / * /b"},
+        {"//**", "// **"},
+        {"PC\r\n*/x", "PC  * /x"},
+    };
+    for (const auto& [name, text] : cases) {
+        EXPECT_EQ(DbUpdateCommentText(name), text) << name;
+        SystemDef.ComputerName = name;
+        const std::string line = DbUpdateCommentLine(kNow);
+        EXPECT_EQ(line, "/* 2026/03/04 05:06:07," + text + ",10001 */");
+        EXPECT_EQ(line.find("*/"), line.size() - 2) << line;
+        EXPECT_EQ(line.find("/*", 1), std::string::npos) << line;
+    }
+}
+
 TEST_F(Script, VersionRowMemoAndSetNamesByVersion)
 {
     SystemDef.OpName = std::string(150, 'n');

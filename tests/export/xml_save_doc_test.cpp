@@ -217,6 +217,13 @@ TEST(XmlSaveDoc, AFailedSaveKeepsTheEarlierFile)
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    // The killed save left its temporary file; the next save into the folder takes it away.
+    small.SaveToFile(dir / "next.xml");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"next.xml", "out.xml"}));
 }
 
 // The same on a file system that is really full (a 64 KiB tmpfs): the save

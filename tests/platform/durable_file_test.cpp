@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -123,6 +124,96 @@ TEST(DurableFile, AFailedWriteLeavesTheEarlierFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(hxtest::ReadFileBytes(ro + "/keep"), "earlier");
+}
+
+// A save killed during its write leaves its temporary file; the next write
+// into the folder removes it, but neither the file of a writer still at
+// work in another process nor any file of another name.
+TEST(DurableFile, TheNextWriteRemovesWhatAKilledWriterLeft)
+{
+    hxtest::TempDir dir;
+    const std::vector<std::string> others = {".profile.backup", ".a.fbk.Ab12Cd", ".x.hxtmp-12345", "x.hxtmp-ABCDEF",
+                                             ".y.hxtmp-ABC_EF"};
+    for (const std::string& n : others) hxtest::WriteFileBytes(dir / n, "keep");
+    fs::create_directory(dir / ".d.hxtmp-ABCDEF");
+    hxtest::WriteFileBytes(dir / "outside", "keep");
+    fs::create_symlink(dir / "outside", dir / ".l.hxtmp-ABCDEF");
+
+    // Killed in the middle of its write, by a signal and by a full disk; the
+    // second writer already removes what the first left.
+    auto leftovers = [&] {
+        std::vector<std::string> left;
+        for (const std::string& n : Names(dir.Path()))
+            if (n.rfind(".a.fbk.hxtmp-", 0) == 0) left.push_back(n);
+        return left;
+    };
+    std::vector<std::string> left;
+    for (const bool fileLimit : {false, true}) {
+        const int status = fileLimit ? hxtest::RunWithFileLimit(8192, true, [&] {
+            return platform::WriteFileDurable(dir / "a.fbk", std::string(64 * 1024, 'k'));
+        })
+                                     : hxtest::RunInChild([&] {
+                                           platform::DurableFileWriter w(dir / "a.fbk");
+                                           w.Write("half");
+                                           ::raise(SIGKILL);
+                                           return 0;
+                                       });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        const std::vector<std::string> now = leftovers();
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_NE(now, left);
+        left = now;
+    }
+
+    // A writer at work in another process: it writes, waits, then commits.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        platform::DurableFileWriter w(dir / "b.fbk");
+        char c = w.Write("busy") == 0 ? 'r' : 'x';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(go[0], &c, 1);
+        ::_exit(w.Commit() == 0 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'r');
+
+    ASSERT_EQ(platform::WriteFileDurable(dir / "c.ini", "next"), 0);
+    std::vector<std::string> names = Names(dir.Path());
+    int busy = 0;
+    for (const std::string& n : names) {
+        EXPECT_NE(n.rfind(".a.fbk.hxtmp-", 0), 0u) << n;
+        busy += n.rfind(".b.fbk.hxtmp-", 0) == 0;
+    }
+    EXPECT_EQ(busy, 1) << "the live writer's file stays";
+
+    (void)!::write(go[1], &c, 1);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "b.fbk"), "busy");
+
+    std::vector<std::string> expected = others;
+    for (const char* n : {".d.hxtmp-ABCDEF", ".l.hxtmp-ABCDEF", "outside", "b.fbk", "c.ini"}) expected.push_back(n);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.Path()), expected);
+}
+
+// A target name at the file system's limit still gets its temporary file.
+TEST(DurableFile, LongNamesAreWrittenToo)
+{
+    hxtest::TempDir dir;
+    std::string name;
+    while (name.size() < 250) name += "帳";
+    while (name.size() > 255) name.resize(name.size() - 3);
+    ASSERT_EQ(platform::WriteFileDurable(dir / name, "x"), 0);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
 }
 
 TEST(DurableFile, RenameMovesTheFile)

@@ -1,5 +1,6 @@
 #include "platform/sjis.h"
 #include "print/image_out.h"
+#include "print/metafile_svg.h"
 #include "print/model/engine_state.h"
 #include "print/model/engine_utils.h"
 #include "print/model/form_variables.h"
@@ -7,12 +8,15 @@
 #include "print/print_fonts.h"
 #include "print/qt_printer_system.h"
 #include "tests/print/fake_printer.h"
+#include "tests/print/metafile_files.h"
 #include "tests/print/print_test_files.h"
 #include "tests/support/test_support.h"
 
 #include <QImage>
 #include <QMap>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSvgRenderer>
 
 #include <array>
 #include <cstdio>
@@ -252,6 +256,116 @@ TEST_F(Renderer, Pictures)
     EXPECT_FALSE(PrintEngine.DrawError.Failed);
 }
 
+// WMF and EMF pictures stretched into their boxes over a yellow page: mode 0
+// copies the picture, mode 1 combines it by AND (cyan and yellow give green).
+TEST_F(Renderer, MetafilePictures)
+{
+    const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, cyan = qRgb(0, 255, 255) & 0xFFFFFF;
+    const QRgb green = qRgb(0, 255, 0) & 0xFFFFFF, yellow = qRgb(255, 255, 0) & 0xFFFFFF;
+    hxtest::WriteFileBytes(dir / "pic.wmf", TwoColourWmf());
+    hxtest::WriteFileBytes(dir / "pic.emf", TwoColourEmf());
+    for (const char* name : {"pic.wmf", "pic.emf"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir / name;
+        const QImage img = Draw("FRECT;0;0;600;600;黄;0;\nIMAGE;100;100;300;200;" + file +
+                                ";0;\nIMAGE;100;400;300;500;" + file + ";1;\n");
+        EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+        EXPECT_EQ(At(img, 150, 150), red);
+        EXPECT_EQ(At(img, 250, 150), cyan);
+        EXPECT_EQ(At(img, 150, 450), red);
+        EXPECT_EQ(At(img, 250, 450), green);
+        // nothing outside the boxes
+        for (const QPoint p : {QPoint(95, 150), QPoint(303, 150), QPoint(150, 95), QPoint(150, 203), QPoint(303, 450)})
+            EXPECT_EQ(At(img, p.x(), p.y()), yellow) << p.x() << "," << p.y();
+
+        // at 200 % the AND goes at the device's pixels: the box lies at 100-300, 100-200
+        QImage zoomed(600, 600, QImage::Format_RGB32);
+        QPainter painter(&zoomed);
+        std::istringstream in(platform::Utf8ToSjis("FRECT;0;0;300;300;黄;0;\nIMAGE;50;50;150;100;" + file + ";1;\n"));
+        ImageOut("DAT", in, painter, 254, 1.0, 1.0, 20, false, 0, 0, 0);
+        painter.end();
+        EXPECT_EQ(At(zoomed, 150, 150), red);
+        EXPECT_EQ(At(zoomed, 250, 150), green);
+        EXPECT_EQ(At(zoomed, 303, 150), yellow);
+        EXPECT_EQ(At(zoomed, 150, 95), yellow);
+    }
+}
+
+// On a PDF the picture stays a drawing; without AND it is drawn over what lies below.
+TEST_F(Renderer, MetafileOntoAPdf)
+{
+    hxtest::WriteFileBytes(dir / "pic.emf", TwoColourEmf());
+    {
+        QPdfWriter pdf(QString::fromStdString(dir / "pic.pdf"));
+        pdf.setResolution(254);   // one unit per 1/10 mm
+        pdf.setPageMargins(QMarginsF());
+        QPainter painter(&pdf);
+        std::istringstream in(platform::Utf8ToSjis("FRECT;0;0;600;600;黄;0;\nIMAGE;100;100;300;200;" + dir / "pic.emf" +
+                                                   ";1;\n"));
+        ImageOut("DAT", in, painter, 254, 1.0, 1.0, 10, false, 0, 0, 0);
+    }
+    ASSERT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+    Output("pdftoppm -r 254 -png -singlefile '" + dir / "pic.pdf" + "' '" + dir / "pic" + "'");
+    const QImage page(QString::fromStdString(dir / "pic.png"));
+    ASSERT_FALSE(page.isNull());
+    // the PDF's colours come back within a step or two
+    auto near = [&](int x, int y, QRgb expected) {
+        const QColor c(page.pixel(x, y)), e(expected);
+        return std::abs(c.red() - e.red()) + std::abs(c.green() - e.green()) + std::abs(c.blue() - e.blue()) < 8;
+    };
+    EXPECT_TRUE(near(150, 150, qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(250, 150, qRgb(0, 255, 255)));
+    EXPECT_TRUE(near(305, 150, qRgb(255, 255, 0)));   // clipped to its box
+    EXPECT_TRUE(near(150, 205, qRgb(255, 255, 0)));
+}
+
+// A picture the library cannot read is the page's recorded error, as a broken BMP.
+TEST_F(Renderer, BrokenMetafileIsRecorded)
+{
+    const std::string emf = TwoColourEmf();
+    std::string badRecord = emf;
+    badRecord.replace(92, 4, std::string(4, '\0'));   // the first record after the header is 0 bytes long
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"junk.wmf", "this is no metafile at all"},
+        {"cut.wmf", TwoColourWmf().substr(0, 60)},
+        {"junk.emf", "this is no metafile at all"},
+        {"cut.emf", emf.substr(0, emf.size() - 30)},
+        {"record.emf", badRecord},
+        {"empty.emf", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(KestraneLogFile());
+        hxtest::WriteFileBytes(dir / c.name, c.bytes);
+        bool atEnd = false;
+        const QImage img = Draw("IMAGE;0;0;100;100;" + dir / c.name + ";0;\nLINE;0;200;500;200;3;0;黒;\nE;\n", "DAT",
+                                1.0, &atEnd);
+        EXPECT_TRUE(atEnd);
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "IMAGE");
+        EXPECT_FALSE(AnyInk(img, QRect(0, 195, 600, 10)));
+        std::ifstream log(KestraneLogFile(), std::ios::binary);
+        std::string line;
+        ASSERT_TRUE(std::getline(log, line));
+        line = platform::SjisToUtf8(line);
+        EXPECT_TRUE(std::regex_search(line, std::regex(std::string(R"(ImageOut\.\(IMAGE\):画像ファイル<.*)") + c.name +
+                                                       ">を読み込めませんでした（.+）。")))
+            << line;
+    }
+}
+
+// Texts of a WMF are CP932 and may hold the characters XML escapes.
+TEST_F(Renderer, WmfTextsBecomeUtf8)
+{
+    const MetafileSvg svg = WmfToSvg(TwoColourWmf(platform::Utf8ToSjis("日本<&>")));
+    ASSERT_TRUE(svg.Error.empty()) << svg.Error;
+    EXPECT_NE(svg.Svg.find(">日本&lt;&amp;&gt;</text>"), std::string::npos) << svg.Svg;
+    EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(svg.Svg)).isValid());
+}
+
 TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
 {
     std::ofstream(dir / "bad.jpg", std::ios::binary) << "this is no picture";
@@ -278,6 +392,77 @@ TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
     img = Draw(file, "DAT", 1.0, &atEnd);
     EXPECT_TRUE(AnyInk(img, QRect(0, 295, 600, 10)));
     EXPECT_FALSE(PrintEngine.DrawError.Failed);
+}
+
+// Records with numbers far beyond any page: each is drawn clipped to the page
+// and the page goes on (the green line at its end is drawn).
+TEST_F(Renderer, HugeNumbersAreDrawnClipped)
+{
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(dir / "red.bmp"), "BMP"));
+    const std::string form = Write("far.fom", "&;2147483647;2147483647;FAR;;10;;黒;OFF;;0;0;0;\r\n"
+                                              "&;0;0;行間;;;;;;;2147483647;\r\n");
+    const QRgb black = 0, redInk = qRgb(255, 0, 0) & 0xFFFFFF, blue = qRgb(0, 0, 255) & 0xFFFFFF;
+    const struct {
+        const char* name;
+        std::string records;
+        QPoint probe;   // a pixel the record paints (-1: none checked)
+        QRgb colour;
+    } cases[] = {
+        {"TEXT size", "TEXT;100;100;■;;2147483647;;黒;OFF;;0;0;\n", {-1, -1}, 0},
+        {"BP/LINEB", "BP;0;0;1;0;黒;\nLINEB;2147483647;2147483647;\n", {300, 300}, black},
+        {"BP far",
+         "BP;2147483647;2147483647;1;0;黒;\nLINEB;-2147483647;-2147483647;\nLINEB;2147483647;0;\nBP;0;0;1;0;黒;\n",
+         {-1, -1}, 0},
+        {"CIRCLE", "CIRCLE;-2000000000;-2000000000;2000000000;2000000000;1;0;黒;赤;0;\n", {300, 300}, redInk},
+        {"RRECT", "RRECT;-2000000000;-2000000000;2000000000;2000000000;2147483647;2147483647;1;0;黒;青;0;\n",
+         {300, 300}, blue},
+        {"UTEXT", "UTEXT;100;100;■■■;;10;;黒;OFF;;2147483647;0;\n", {110, 110}, black},
+        {"VTEXT", "VTEXT;100;100;■■■;;10;;黒;OFF;;2147483647;0;\nVTEXT;300;100;■■;;10;;黒;OFF;;-2147483647;0;\n",
+         {110, 110}, black},
+        {"SLINE", "SLINE;500;100;300;2147483647;1;0;黒;;10;\n", {-1, -1}, 0},
+        {"BOX", "BOX;-2000000000;-2000000000;2000000000;2000000000;2147483647;0;黒;赤;0;\n", {300, 300}, redInk},
+        {"LINE", "LINE;-2147483647;300;2147483647;300;3;0;黒;\nELINE;300;-2147483647;300;2147483647;2147483647;1;黒;\n",
+         {100, 300}, black},
+        {"FRECT", "FRECT;-2147483647;-2147483647;2147483647;2147483647;赤;1;\nFRECT;0;0;2147483647;2147483647;空;2;\n",
+         {300, 300}, qRgb(0, 0, 0) & 0xFFFFFF},
+        {"MARGINS",
+         "LEFTMARGIN;2147483647;\nTOPMARGIN;-2147483647;\nTEXT;100;100;■;\nLEFTMARGIN;1;\nTOPMARGIN;1;\n",
+         {-1, -1}, 0},
+        {"MEMO", "MEMO;-2147483647;-2147483647;2147483647;2147483647;■■■;2147483647;;2147483647;;黒;\n", {-1, -1}, 0},
+        {"MARUMOJI", "MARUMOJI;300;300;2147483647;■;;2147483647;B;黒;\n", {-1, -1}, 0},
+        {"TAB", "TEXT;100;2147483647;■\t■\t■;;10;;黒;OFF;RIGHT;0;1;\n", {-1, -1}, 0},
+        {"@", "@;FAR;■\t■;0;;-2147483647;\n@;FAR;■;\n", {-1, -1}, 0},
+        {"IMAGE", "IMAGE;-2147483647;-2147483647;2147483647;2147483647;" + dir / "red.bmp" + ";1;\n", {300, 300},
+         redInk},
+    };
+    ASSERT_TRUE(HensuuYomikomi(form, 2147483647, 2147483647));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool atEnd = true;
+        const QImage img = Draw(c.records + "LINE;0;590;600;590;3;0;緑;\nE;\n", "DAT", 1.0, &atEnd);
+        EXPECT_FALSE(atEnd);
+        EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+        EXPECT_EQ(At(img, 300, 590), qRgb(0, 128, 0) & 0xFFFFFF);
+        if (c.probe.x() >= 0) {
+            EXPECT_EQ(At(img, c.probe.x(), c.probe.y()), c.colour);
+        }
+    }
+}
+
+// SLINE draws no more lines than the page holds: the lines of a count near
+// 2^31 are those of a count that just reaches the page's left side.
+TEST_F(Renderer, SeparatorLinesStopAtThePageSide)
+{
+    // line k lies left of X by k times the width of "000" plus one unit
+    const int step = 499 - FirstInkColumn(Draw("SLINE;500;100;300;1;1;0;黒;;10;\n"), 200);
+    ASSERT_GT(step, 10);
+    const QImage all = Draw("SLINE;500;100;300;2147483647;1;0;黒;;10;\n");
+    EXPECT_EQ(all, Draw("SLINE;500;100;300;600;1;0;黒;;10;\n"));
+    EXPECT_EQ(FirstInkColumn(all, 200), 499 - (499 / step) * step);   // the last line that the page holds
+    EXPECT_FALSE(AnyInk(all, QRect(500 - step, 0, 100 + step, 600)));
+    EXPECT_FALSE(AnyInk(all, QRect(0, 310, 600, 290)));
 }
 
 TEST_F(Renderer, KestraneFileOntoThePdfPrinter)

@@ -1,3 +1,4 @@
+#include "platform/private_files.h"
 #include "platform/sjis.h"
 #include "print/model/engine_state.h"
 #include "print/model/kestrane.h"
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -159,7 +162,70 @@ TEST_F(KestraneFile, FileErrorsAndTemporaryNames)
         open.OpenDataFile(false);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "dropped.dat"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "dropped.dat.part"));
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(e.path().filename().string().find("dropped"), std::string::npos) << e.path();
+}
+
+// A disk that fills up while the file is written (a file-size limit): the
+// write or the close reports it with the Japanese reason, the file is never
+// put in place, the earlier one stays byte for byte and nothing is left
+// beside it; with a temporary name not even the empty file stays.
+TEST_F(KestraneFile, AFailedWriteIsNeverPutInPlace)
+{
+    const std::string earlier = "EARLIER PRINT DATA\r\n";
+    for (const bool tempName : {false, true}) {
+        for (const std::size_t records : {std::size_t{200}, std::size_t{4000}}) {
+            SCOPED_TRACE(std::string(tempName ? "temporary name, " : "fixed name, ") + std::to_string(records) + " records");
+            hxtest::TempDir folder{"kestrane-full"};
+            const std::string fixed = folder / "list.dat";
+            hxtest::WriteFileBytes(fixed, earlier);
+            const int status = hxtest::RunWithFileLimit(2048, false, [&] {
+                TKestrane k;
+                k.DataFile = fixed;
+                k.OpenDataFile(tempName);
+                std::string reported;
+                try {
+                    for (std::size_t i = 0; i < records; ++i) k.PutLine(0, 0, 100, static_cast<int>(i), 1, 0, "0", false);
+                } catch (const KestraneFileError& e) {
+                    reported = e.what();
+                }
+                // The caller's clean-up closes the file also after a failure.
+                try {
+                    k.CloseDataFile();
+                    return 10;
+                } catch (const KestraneFileError& e) {
+                    if (reported.empty()) reported = e.what();
+                }
+                if (reported.find("（ファイルの大きさの上限を超えています）") == std::string::npos) return 11;
+                return reported.find("Too large") == std::string::npos && reported.find("too large") == std::string::npos ? 0 : 12;
+            });
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(hxtest::ReadFileBytes(fixed), earlier);
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(folder.Path())) names.push_back(e.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"list.dat"});
+        }
+    }
+}
+
+// In a work folder the print data (company data) is the user's alone, and a
+// name placed beside it beforehand is never written through.
+TEST_F(KestraneFile, PrintDataInAWorkFolderIsTheUsersAlone)
+{
+    const std::string work = dir / "work";
+    ASSERT_EQ(platform::MakePrivateFolder(work), "");
+    hxtest::WriteFileBytes(dir / "elsewhere", "keep");
+    std::filesystem::create_symlink(dir / "elsewhere", work + "/list.dat.part");
+    TKestrane k;
+    k.DataFile = work + "/list.dat";
+    k.OpenDataFile(false);
+    k.PutLine(0, 0, 1, 1, 1, 0, "0", false);
+    k.CloseDataFile();
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "elsewhere"), "keep");
+    EXPECT_EQ(Lines(k).back(), "LINE;0;0;1;1;1;0;0;");
+    EXPECT_EQ(std::filesystem::status(k.DataFile).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(KestraneFile, PropertyWriteRules)

@@ -6,8 +6,10 @@
 #include "tests/print/print_test_files.h"
 #include "tests/support/test_support.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -140,6 +142,27 @@ TEST_F(PageRules, ScaleRoundsHalvesToEven)
     EXPECT_EQ(TextFontHeight(10, 96), -11);   // 830 / 72
     PrintEngine.VScale = 1000;
     EXPECT_EQ(TextFontHeight(10, 96), -13);
+}
+
+// Values beyond an int or a page saturate instead of overflowing.
+TEST_F(PageRules, HugeValuesSaturate)
+{
+    const int max = std::numeric_limits<int>::max();
+    EXPECT_EQ(RoundEven(1e300), max);
+    EXPECT_EQ(RoundEven(-1e300), -max);
+    EXPECT_EQ(RoundEven(std::nan("")), 0);
+    EXPECT_EQ(ClampToInt(2LL * max), max);
+    EXPECT_EQ(ClampToInt(-2LL * max), -max);
+    EXPECT_EQ(ClampDevice(-3000000000LL), -kDeviceLimit);
+    EXPECT_EQ(PlainFontHeight(max, 600), -kMaxFontHeight);
+    EXPECT_EQ(PlainFontHeight(-max, 600), kMaxFontHeight);
+    PrintEngine.VScale = 1250;
+    EXPECT_EQ(TextFontHeight(max, 600), -kMaxFontHeight);
+    EXPECT_EQ(ScaleX(max, kKindData), max);
+    PrintEngine.CurrentLeftMargin = max;
+    PrintEngine.EvenPageShift = max;
+    KvxDef.LeftCorrect = max;
+    EXPECT_EQ(ComputeMargins(true, kKindData, true, 2.0, 2.0).X, kDeviceLimit);
 }
 
 TEST_F(PageRules, MarginsByCanvasAndKind)

@@ -14,6 +14,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -317,8 +318,15 @@ TEST_F(PrintLoopTest, WithoutAPrinterNothingIsPrintedAndTheUserIsTold)
     none.names.clear();
     InitEngineState(none, InstalledFontFamilies(), &loop);
     ASSERT_TRUE(PrintEngine.VdbPrint->NoPrinter);
+    auto noPrinterLines = [&] {
+        const auto lines = LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find(kNoDefaultPrinterMessage) != std::string::npos; });
+    };
+    EXPECT_EQ(noPrinterLines(), 0) << "the start writes nothing about the printer";
     KvxDef.DataFile = Pages(1);
     EXPECT_EQ(loop.RunPrint(KvxDef), 0);
+    EXPECT_EQ(noPrinterLines(), 1) << "printing writes it";
     EXPECT_TRUE(jobs.jobs.empty());
     ASSERT_EQ(host->shown.size(), 1u);
     EXPECT_NE(host->shown[0].find(kNoDefaultPrinterMessage), std::string::npos) << host->shown[0];

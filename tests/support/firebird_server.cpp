@@ -94,13 +94,24 @@ bool FirebirdServer::Launch(int port)
                   "RemoteServicePort = " + std::to_string(port) + "\n"
                   "SecurityDatabase = " + root_ + "/security3.fdb\n");
     std::vector<std::string> env;
+    std::string controlDbs;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
         if (kv.rfind("FIREBIRD=", 0) == 0 || kv.rfind("FIREBIRD_LOCK=", 0) == 0) continue;
+        if (kv.rfind("HX_SERVER_CONTROL_DB=", 0) == 0) {
+            controlDbs = kv.substr(kv.find('=') + 1);
+            continue;
+        }
         env.push_back(kv);
     }
     env.push_back("FIREBIRD=" + root_);
     env.push_back("FIREBIRD_LOCK=" + root_ + "/lock");
+    // The server-side file routines serve the control databases that the
+    // tests make in their own folders (hxtest::TempDir: <tmp>/hx-*), besides
+    // those the environment names.
+    const std::string tmp = fs::temp_directory_path().string();
+    env.push_back("HX_SERVER_CONTROL_DB=" + (controlDbs.empty() ? "" : controlDbs + ":") + tmp +
+                  "/hx-*/*/hxaccdef.fdb:" + tmp + "/hx-*/*/*/hxaccdef.fdb");
     std::vector<char*> envp;
     for (auto& kv : env) envp.push_back(kv.data());
     envp.push_back(nullptr);

@@ -4,7 +4,10 @@
 // database with its own SYSDBA password, intl/, lock folder), listening on
 // 127.0.0.1 only, on a port that was free when it started (several test runs
 // share the machine). It is stopped by its pid, and dies with the test process.
-// Tests address it as "localhost/<port>:<absolute path>".
+// Tests address it as "localhost/<port>:<absolute path>". Its server-side
+// file routines (udr/) serve the control databases hxaccdef.fdb that tests
+// make one or two folders below their own <tmp>/hx-* folders, besides those
+// HX_SERVER_CONTROL_DB of the environment names.
 #include <string>
 #include <sys/types.h>
 

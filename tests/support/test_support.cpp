@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,15 @@ int RunInChild(const std::function<int()>& body)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+int RunAsUser(uid_t uid, const std::function<int()>& body)
+{
+    const int status = RunInChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) return 96;
+        return body();
+    });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 95;
 }
 
 int RunWithFileLimit(std::size_t limit, bool killed, const std::function<int()>& body)

@@ -38,6 +38,11 @@ private:
 // with body's result through _exit (no destructors, no test output).
 int RunInChild(const std::function<int()>& body);
 
+// Runs body in a forked child that has become user uid (its group uid too,
+// no other groups): only a root process can. Returns body's result, or 96
+// when the child could not become that user.
+int RunAsUser(uid_t uid, const std::function<int()>& body);
+
 // Runs body in a child whose files may grow to at most limit bytes: with
 // killed false a write past it fails with EFBIG (a full disk), with killed
 // true the child dies by a signal in the middle of that write. Returns the

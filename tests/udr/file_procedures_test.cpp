@@ -17,9 +17,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::fb::Database;
@@ -39,14 +44,43 @@ const std::string& PlacesRoot()
     return dir.Path();
 }
 
-// The work folder the procedures permit and the data-place folder, set before
-// the engine or server starts.
+// The control databases the procedures answer to: one in the sys folder of
+// each test's own folder (hxtest::TempDir "hx-udr").
+std::string ControlDbPattern() { return (fs::temp_directory_path() / "hx-udr-*/sys/hxaccdef.fdb").string(); }
+
+// A second work folder, on a memory file system where there is one: a copy
+// flushes its target to disk, and the race test copies hundreds of times.
+const std::string& FastWorkDir()
+{
+    struct Dir {
+        std::string path;
+        ~Dir()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Dir dir = [] {
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                                  ? fs::path("/dev/shm")
+                                  : fs::temp_directory_path();
+        std::string pattern = (base / "hx-udr-fast-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        return Dir{pattern};
+    }();
+    return dir.path;
+}
+
+// The work folders the procedures permit, the data-place folder and the
+// control databases, set before the engine or server starts.
 const std::string& WorkDir()
 {
     static hxtest::TempDir dir{"hx-udr-work"};
     static const std::string path = [] {
-        ::setenv("HX_SERVER_WORK_DIR", dir.Path().c_str(), 1);
+        ::setenv("HX_SERVER_WORK_DIR", (dir.Path() + ":" + FastWorkDir()).c_str(), 1);
         ::setenv("HX_SERVER_DATA_ROOTS", PlacesRoot().c_str(), 1);
+        ::setenv("HX_SERVER_CONTROL_DB", ControlDbPattern().c_str(), 1);
         return dir.Path();
     }();
     return path;
@@ -88,34 +122,46 @@ protected:
         fs::remove_all(place_, ec);
     }
 
-    void Open(Database& db, const std::string& path)
+    // Names db for path, as SYSDBA unless another user is given.
+    void Name(Database& db, const std::string& path, const std::string& user = "", const std::string& password = "")
     {
         if (GetParam() == Mode::Server) {
             db.DatabaseName = Server().DatabaseName(path);
-            db.Params = {"user_name=" + Server().User(), "password=" + Server().Password(), "lc_ctype=SJIS_0208"};
+            db.Params = {"user_name=" + (user.empty() ? Server().User() : user),
+                         "password=" + (user.empty() ? Server().Password() : password), "lc_ctype=SJIS_0208"};
         } else {
             db.DatabaseName = path;
-            db.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
+            db.Params = {"user_name=" + (user.empty() ? std::string("SYSDBA") : user), "lc_ctype=SJIS_0208"};
         }
+    }
+    void Open(Database& db, const std::string& path)
+    {
+        Name(db, path);
         db.Open();
     }
 
-    void Exec(const std::string& sql)
+    static void ExecOn(Database& db, const std::string& sql)
     {
-        Transaction tr(&def_);
+        Transaction tr(&db);
         TransactionScope scope(tr);
-        Query q(&def_, &tr);
+        Query q(&db, &tr);
         q.SQL.Add(sql);
         q.ExecQuery();
         scope.Commit();
     }
+    void Exec(const std::string& sql) { ExecOn(def_, sql); }
 
     // WBOOL of FILEOPERATION or DIRECTORYTEST; throws FbError when refused.
     int Call(const std::string& mode, const std::string& p1, const std::string& p2 = "", bool dir = false)
     {
-        Transaction tr(&def_);
+        return CallOn(def_, mode, p1, p2, dir);
+    }
+    static int CallOn(Database& db, const std::string& mode, const std::string& p1, const std::string& p2 = "",
+                      bool dir = false)
+    {
+        Transaction tr(&db);
         TransactionScope scope(tr);
-        Query q(&def_, &tr);
+        Query q(&db, &tr);
         if (dir) {
             q.SQL.Add("SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)");
         } else {
@@ -131,16 +177,61 @@ protected:
     }
     int Dir(const std::string& mode, const std::string& p) { return Call(mode, p, "", true); }
 
-    std::string ShortName(const std::string& p)
+    std::string ShortName(const std::string& p) { return ShortNameOn(def_, p); }
+    static std::string ShortNameOn(Database& db, const std::string& p)
     {
-        Transaction tr(&def_);
-        TransactionScope scope(tr);
-        Query q(&def_, &tr);
-        q.SQL.Add("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
-        q.ParamByName("LONGNAME").SetString(p);
-        q.ExecQuery();
-        return q.FieldByName("SHORTNAME").AsString();
+        return SelectOn(db, "SELECT SHORTNAME AS V FROM LONGTOSHORTFILENAME(:P)", p, true);
     }
+    // The bytes of SP_FILETOBLOB (path) on db; throws FbError when refused.
+    static std::string FileToBlobOn(Database& db, const std::string& path)
+    {
+        return SelectOn(db, "SELECT SP_FILETOBLOB(:P) AS V FROM RDB$DATABASE", path, false);
+    }
+    // V of a one-row SELECT with the parameter P, as text or as raw bytes.
+    static std::string SelectOn(Database& db, const std::string& sql, const std::string& p, bool text)
+    {
+        Transaction tr(&db);
+        TransactionScope scope(tr);
+        Query q(&db, &tr);
+        q.SQL.Add(sql);
+        q.ParamByName("P").SetString(p);
+        q.ExecQuery();
+        return text ? q.FieldByName("V").AsString() : q.FieldByName("V").AsBytes();
+    }
+
+    // A database of a second server user, who may do no more than create
+    // databases, with the routines (and the table of data places they read)
+    // declared as in a control database; left attached in db.
+    void MakeForeignDatabase(Database& db, const std::string& file)
+    {
+        if (GetParam() == Mode::Server) {
+            Exec("CREATE OR ALTER USER " + kOtherUser + " PASSWORD '" + kOtherPassword + "'");
+            Exec("GRANT CREATE DATABASE TO USER " + kOtherUser);
+        }
+        Name(db, file, kOtherUser, kOtherPassword);
+        db.CreateDatabase();
+        ExecOn(db, "CREATE TABLE DATAPLACEMAN (REC INTEGER NOT NULL, NAME VARCHAR(20), PATH VARCHAR(127))");
+        ExecOn(db, "CREATE PROCEDURE FILEOPERATION (MODE VARCHAR(10) CHARACTER SET NONE, "
+                   "FILEPATH1 VARCHAR(1024) CHARACTER SET NONE, FILEPATH2 VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS (WBOOL INTEGER) EXTERNAL NAME 'hxfileops!fileoperation' ENGINE UDR");
+        ExecOn(db, "CREATE PROCEDURE DIRECTORYTEST (MODE VARCHAR(10) CHARACTER SET NONE, "
+                   "FILEPATH1 VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS (WBOOL INTEGER) EXTERNAL NAME 'hxfileops!directorytest' ENGINE UDR");
+        ExecOn(db, "CREATE PROCEDURE LONGTOSHORTFILENAME (LONGNAME VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS (SHORTNAME VARCHAR(1024) CHARACTER SET NONE) "
+                   "EXTERNAL NAME 'hxfileops!longtoshortfilename' ENGINE UDR");
+        ExecOn(db, "CREATE FUNCTION SP_FILETOBLOB (FILEPATH VARCHAR(1024) CHARACTER SET NONE) "
+                   "RETURNS BLOB SUB_TYPE 0 EXTERNAL NAME 'hxfileops!file_to_blob' ENGINE UDR");
+    }
+    void DropForeignDatabase(Database& db)
+    {
+        db.DropDatabase();
+        if (GetParam() == Mode::Server) {
+            Exec("REVOKE CREATE DATABASE FROM USER " + kOtherUser);
+            Exec("DROP USER " + kOtherUser);
+        }
+    }
+    const std::string kOtherUser = "HXOTHER", kOtherPassword = "o7x2k9q4";
 
     hxtest::TempDir dir_{"hx-udr"};
     std::string sysDir_, place_, outside_;
@@ -274,8 +365,56 @@ TEST_P(FileProcedures, PathsOutsideThePermittedFoldersAreRefused)
     EXPECT_THROW(Dir("DEXIST", place_), FbError);
 }
 
+// Exchanges two names (a folder and a link) again and again on a thread of its
+// own once started; a is the folder again when it stops. Holds a handle of the
+// folder itself, through which a test reaches it whatever its name.
+class NameExchange {
+public:
+    NameExchange(std::string a, std::string b)
+        : a_(std::move(a)), b_(std::move(b)), folder_(::open(a_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+        works_ = folder_ >= 0 && Exchange() && Exchange();
+        if (!works_) error_ = std::strerror(errno);
+    }
+    ~NameExchange()
+    {
+        Stop();
+        if (folder_ >= 0) ::close(folder_);
+    }
+    NameExchange(const NameExchange&) = delete;
+    NameExchange& operator=(const NameExchange&) = delete;
+    // False (with the reason) when this file system cannot exchange two names.
+    bool Works() const { return works_; }
+    const std::string& Error() const { return error_; }
+    int Folder() const { return folder_; }
+    void Start()
+    {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                Exchange();
+                std::this_thread::yield();
+            }
+        });
+    }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        struct stat st{};
+        if (::lstat(a_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) Exchange();
+    }
+
+private:
+    bool Exchange() { return ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0; }
+    std::string a_, b_, error_;
+    int folder_;
+    bool works_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // A folder of the place swapped for a link to outside while the routines run
-// (a second thread exchanges the two names without pause): whatever passed the
+// (a second thread exchanges the two names over and over): whatever passed the
 // check is reached from the place's own handle, never through the link, so
 // nothing outside is deleted or written.
 TEST_P(FileProcedures, ANameSwappedForALinkDuringTheCallLeadsNowhere)
@@ -285,19 +424,12 @@ TEST_P(FileProcedures, ANameSwappedForALinkDuringTheCallLeadsNowhere)
     fs::create_symlink(outside_, alt);
     WriteText(outside_ + "/x", "outside");
     WriteText(place_ + "/src.txt", "src");
-    const int inner = ::open(d.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(inner, 0);
-    if (::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE) != 0) {
-        ::close(inner);
-        GTEST_SKIP() << "this file system cannot exchange two names (" << std::strerror(errno) << ")";
-    }
-    std::atomic<bool> stop{false};
-    std::thread swapper([&] {
-        while (!stop) ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE);
-    });
+    NameExchange swap(d, alt);
+    if (!swap.Works()) GTEST_SKIP() << "this file system cannot exchange two names (" << swap.Error() << ")";
+    swap.Start();
     int reached = 0;
     for (int round = 0; round < 300 && fs::exists(outside_ + "/x") && !fs::exists(outside_ + "/planted"); ++round) {
-        const int fd = ::openat(inner, "x", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::openat(swap.Folder(), "x", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) ::close(fd);
         try {
             reached += round % 2 == 0 ? Call("FDEL", d + "/x") : Call("FCOPY", place_ + "/src.txt", d + "/planted");
@@ -305,14 +437,204 @@ TEST_P(FileProcedures, ANameSwappedForALinkDuringTheCallLeadsNowhere)
             // refused: the name was the link when it was checked
         }
     }
-    stop = true;
-    swapper.join();
-    ::close(inner);
+    swap.Stop();
     ASSERT_TRUE(fs::exists(outside_ + "/x")) << "the file outside was deleted through the link";
     EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/x"), "outside");
     for (const auto& e : fs::directory_iterator(outside_))
         EXPECT_EQ(e.path().filename().string().rfind("planted", 0), std::string::npos) << e.path();
     EXPECT_GT(reached, 0) << "the inside folder was reached too";
+}
+
+// Writes text to name in the folder dirfd (the test's own handle of a folder).
+void WriteAt(int dirfd, const char* name, const std::string& text)
+{
+    const int fd = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    (void)n;
+    ::close(fd);
+}
+
+// The data place's folder itself exchanged, name for name, with a link to a
+// folder outside while the routines copy out of the place, delete in it and
+// copy into it: the place is reached from "/" by handle, its own name
+// included, never through the link, so nothing outside is read, deleted or
+// written.
+TEST_P(FileProcedures, ThePlaceItselfSwappedForALinkLeadsNowhere)
+{
+    const std::string alt = dir_.Path() + "/place-alt";
+    fs::create_symlink(outside_, alt);
+    WriteText(outside_ + "/x", "outside");
+    WriteText(outside_ + "/secret", "outside");
+    const std::string got = FastWorkDir() + "/got", give = FastWorkDir() + "/give";
+    WriteText(give, "given");
+    NameExchange swap(place_, alt);
+    if (!swap.Works()) GTEST_SKIP() << "this file system cannot exchange two names (" << swap.Error() << ")";
+    swap.Start();
+    int reached = 0, leaked = 0;
+    for (int round = 0; round < 1000 && leaked == 0 && fs::exists(outside_ + "/x"); ++round) {
+        WriteAt(swap.Folder(), "x", "inside");
+        WriteAt(swap.Folder(), "secret", "inside");
+        try {
+            switch (round % 3) {
+            case 0:
+                if (Call("FCOPY", place_ + "/secret", got) == 1) {
+                    ++reached;
+                    if (hxtest::ReadFileBytes(got) != "inside") ++leaked;
+                }
+                break;
+            case 1: reached += Call("FDEL", place_ + "/x"); break;
+            default: reached += Call("FCOPY", give, place_ + "/planted"); break;
+            }
+        } catch (const FbError&) {
+            // refused: the place was the link when it was checked
+        }
+    }
+    swap.Stop();
+    fs::remove(got);
+    fs::remove(give);
+    EXPECT_EQ(leaked, 0) << "a file outside was copied out through the link";
+    ASSERT_TRUE(fs::exists(outside_ + "/x")) << "the file outside was deleted through the link";
+    EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/x"), "outside");
+    EXPECT_EQ(hxtest::ReadFileBytes(outside_ + "/secret"), "outside");
+    EXPECT_FALSE(fs::exists(outside_ + "/planted")) << "a file was written outside through the link";
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 2);
+    EXPECT_GT(reached, 0) << "the place was reached too";
+}
+
+// A second server user who may do no more than create databases makes one in
+// the server's own folder (named like a control database), declares the
+// routines in it and calls them: the server's configuration does not name that
+// database, so every call fails and nothing is read, written or deleted.
+TEST_P(FileProcedures, RoutinesDeclaredInAnotherDatabaseAreRefused)
+{
+    hxtest::TempDir other{"hx-udr-other"};
+    const bool server = GetParam() == Mode::Server;
+    const std::string folder = server ? Server().RootFolder() : other.Path();
+    const std::string secret = folder + "/secret.txt";
+    WriteText(secret, "secret");
+    WriteText(folder + "/victim.txt", "victim");
+    fs::create_directories(folder + "/keep");
+    WriteText(folder + "/keep/file.txt", "kept");
+    WriteText(WorkDir() + "/work.txt", "work");
+    // What the server itself keeps there (its user database) and what anyone may reach.
+    std::vector<std::string> readable = {secret, WorkDir() + "/work.txt"};
+    if (server) readable.push_back(folder + "/security3.fdb");
+
+    Database evil;
+    MakeForeignDatabase(evil, folder + "/hxaccdef.fdb");
+    const struct {
+        std::string mode, p1, p2;
+        bool dir;
+    } cases[] = {
+        {"FDEL", folder + "/victim.txt", "", false},
+        {"FCOPY", WorkDir() + "/work.txt", folder + "/planted.txt", false},
+        {"MKDIR", folder + "/made", "", true},
+        {"RMDIR", folder + "/keep", "", true},
+        {"DEXIST", folder, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode + " " + c.p1 + " " + c.p2);
+        EXPECT_THROW(CallOn(evil, c.mode, c.p1, c.p2, c.dir), FbError);
+    }
+    for (const std::string& p : readable) {
+        SCOPED_TRACE(p);
+        EXPECT_THROW(CallOn(evil, "FEXIST", p), FbError);
+        EXPECT_THROW(CallOn(evil, "FCOPY", p, WorkDir() + "/stolen"), FbError);
+        EXPECT_THROW(FileToBlobOn(evil, p), FbError);
+        EXPECT_THROW(ShortNameOn(evil, p), FbError);
+    }
+    DropForeignDatabase(evil);
+    EXPECT_EQ(hxtest::ReadFileBytes(secret), "secret");
+    EXPECT_EQ(hxtest::ReadFileBytes(folder + "/victim.txt"), "victim");
+    EXPECT_EQ(hxtest::ReadFileBytes(folder + "/keep/file.txt"), "kept");
+    EXPECT_FALSE(fs::exists(folder + "/planted.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/made"));
+    EXPECT_FALSE(fs::exists(WorkDir() + "/stolen"));
+    for (const char* name : {"keep", "victim.txt", "secret.txt"}) fs::remove_all(folder + "/" + name);
+    fs::remove(WorkDir() + "/work.txt");
+}
+
+// Such a database made in a folder of its own, whose folder is then replaced by
+// a link to the control database's folder while it stays attached: it is still
+// the database it was, and is served no more than before.
+TEST_P(FileProcedures, AForeignDatabaseWhoseFolderBecomesALinkIsStillRefused)
+{
+    hxtest::TempDir other{"hx-udr-other"};
+    const std::string folder = other.Path();
+    WriteText(sysDir_ + "/src.txt", "src");
+    Database evil;
+    MakeForeignDatabase(evil, folder + "/hxaccdef.fdb");
+    fs::rename(folder, folder + ".real");
+    fs::create_directory_symlink(sysDir_, folder);
+    EXPECT_THROW(CallOn(evil, "FEXIST", sysDir_ + "/src.txt"), FbError);
+    EXPECT_THROW(CallOn(evil, "FCOPY", sysDir_ + "/hxaccdef.fdb", WorkDir() + "/stolen"), FbError);
+    EXPECT_THROW(CallOn(evil, "FDEL", sysDir_ + "/src.txt"), FbError);
+    EXPECT_THROW(CallOn(evil, "DEXIST", sysDir_, "", true), FbError);
+    EXPECT_THROW(ShortNameOn(evil, sysDir_ + "/src.txt"), FbError);
+    fs::remove(folder);
+    fs::rename(folder + ".real", folder);
+    DropForeignDatabase(evil);
+    EXPECT_TRUE(fs::exists(sysDir_ + "/src.txt"));
+    EXPECT_FALSE(fs::exists(WorkDir() + "/stolen"));
+}
+
+// Which databases the routines answer to comes from HX_SERVER_CONTROL_DB of
+// the process they run in (here the embedded engine's: this test's own):
+// a control database it names, by path or by a pattern, and the file-manager
+// database in the same folder; no other.
+TEST_P(FileProcedures, OnlyTheDatabasesTheConfigurationNamesAreServed)
+{
+    if (GetParam() == Mode::Server) GTEST_SKIP() << "the server's configuration is fixed when it starts";
+    const std::string file = sysDir_ + "/src.txt";
+    WriteText(file, "x");
+    const std::string fm = sysDir_ + "/hxfileman.fdb";
+    hxtest::CreateFileManDb(fm);
+    fs::create_directories(dir_.Path() + "/fm2");
+    const std::string fm2 = dir_.Path() + "/fm2/hxfileman.fdb";
+    hxtest::CreateFileManDb(fm2);
+    WriteText(WorkDir() + "/w.bin", "work");
+    fs::create_directory_symlink(sysDir_, dir_.Path() + "/ln");
+    const struct {
+        std::optional<std::string> setting;
+        bool control, fileMan, otherFileMan;
+    } cases[] = {
+        {std::nullopt, false, false, false},   // the default names the standard server folder only
+        {"", false, false, false},
+        {sysDir_ + "/hxaccdef.fdb", true, true, false},
+        {"/elsewhere/hxaccdef.fdb:" + sysDir_ + "/./hxaccdef.fdb", true, true, false},
+        {dir_.Path() + "/ln/hxaccdef.fdb", true, true, false},
+        {sysDir_ + "/other.fdb", false, true, false},
+        {dir_.Path() + "/s?s/hxaccdef.fdb", true, true, false},
+        {dir_.Path() + "/*/hxaccdef.fdb", true, true, true},
+        {dir_.Path() + "/*/hxaccdef.fd", false, true, true},
+        {dir_.Path() + "/hxaccdef.fdb", false, false, false},
+        {dir_.Path() + "/*", false, false, false},
+        {"relative/sys/hxaccdef.fdb", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting.value_or("(unset)"));
+        hxtest::ScopedEnv env{"HX_SERVER_CONTROL_DB", c.setting};
+        if (c.control) {
+            EXPECT_EQ(Call("FEXIST", file), 1);
+            EXPECT_EQ(ShortName(file), file);
+        } else {
+            EXPECT_THROW(Call("FEXIST", file), FbError);
+            EXPECT_THROW(ShortName(file), FbError);
+        }
+        for (const auto& [path, served] : {std::pair{fm, c.fileMan}, std::pair{fm2, c.otherFileMan}}) {
+            SCOPED_TRACE(path);
+            Database db;
+            Open(db, path);
+            if (served) {
+                EXPECT_EQ(FileToBlobOn(db, WorkDir() + "/w.bin"), "work");
+            } else {
+                EXPECT_THROW(FileToBlobOn(db, WorkDir() + "/w.bin"), FbError);
+            }
+            db.Close();
+        }
+    }
+    fs::remove(WorkDir() + "/w.bin");
 }
 
 TEST_P(FileProcedures, ShortNameIsTheResolvedPath)

@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "ui/app_ini_create_box.h"
 #include "ui/dialog_host.h"
+#include "ui/japanese_qt_texts.h"
 #include "ui/sdi.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -52,13 +54,19 @@ int TicksDuring(const std::function<void()>& work)
     return ticks;
 }
 
-// Runs driver on the next modal dialog of type T once it is shown.
+// Runs driver on the next modal dialog of type T once it is shown; a watch
+// whose dialog never came ends after 20 s, before it could meet a later test's.
 template <typename T>
 void WhenShown(std::function<void(T*)> driver)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, driver] {
+    QObject::connect(poll, &QTimer::timeout, [poll, driver, ticks = 0]() mutable {
+        if (++ticks > 2000) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible()) return;
         poll->stop();
@@ -279,6 +287,56 @@ TEST_F(DesktopHost_, TheSaveDialogsOwnTextsAreJapanese)
         ASSERT_NE(label, nullptr) << name;
         EXPECT_FALSE(label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}")))) << label->text().toStdString();
     }
+}
+
+// A folder's kind, a file's size and its date read in Japanese whatever the
+// process's locale (Qt's file model writes them in the system locale).
+TEST_F(DesktopHost_, TheFileDialogsColumnsAreJapaneseInAnyLocale)
+{
+    ASSERT_TRUE(InstallQtTranslations());
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("ファイル フォルダー"));
+    fs::create_directories(dir_ / "sub");
+    hxtest::WriteFileBytes(dir_ / "a.xml", std::string(5000, 'x'));
+    QFile file(QString::fromStdString(dir_ / "a.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    file.close();
+    TSaveDialogSpec spec;
+    spec.Title = "中間ﾌｧｲﾙの指定";
+    spec.Filter = "中間ﾌｧｲﾙ (*.xml)|*.XML";
+    spec.InitialDir = dir_.Path();
+    auto dlg = BuildSaveDialog(nullptr, spec);
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->show();
+    auto* view = dlg->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    auto cell = [&](const QString& name, int column) {
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+            if (view->model()->index(r, 0, root).data().toString() == name)
+                return view->model()->index(r, column, root).data().toString();
+        return QStringLiteral("<missing>");
+    };
+    // The folder is read in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell("a.xml", 3) != "<missing>" && cell("sub", 2) != "<missing>"; }, 10000));
+    EXPECT_EQ(cell("sub", 2), QStringLiteral("ファイル フォルダー"));
+    EXPECT_EQ(cell("sub", 1), QString());
+    EXPECT_EQ(cell("a.xml", 1), QStringLiteral("5 KB"));
+    EXPECT_EQ(cell("a.xml", 3), QStringLiteral("2024/01/02 03:04"));
+    QStringList headers;
+    for (int c = 0; c < 4; ++c) headers << view->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"名前", "サイズ", "タイプ", "更新日"}));
+    dlg->close();
+}
+
+TEST(JapaneseFileColumns, SizesRoundUpToKilobytes)
+{
+    struct Case {
+        qint64 bytes;
+        const char* shown;
+    } cases[] = {{0, "0 KB"}, {1, "1 KB"}, {1024, "1 KB"}, {1025, "2 KB"}, {5'000'000, "4,883 KB"}};
+    for (const Case& c : cases) EXPECT_EQ(JapaneseFileSize(c.bytes), QString::fromUtf8(c.shown)) << c.bytes;
 }
 
 TEST_F(DesktopHost_, ComputerBrowserAcceptsOnlyANameThatResolves)

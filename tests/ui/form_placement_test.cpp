@@ -110,4 +110,9 @@ TEST(FormPlacement, HintMemoText)
     EXPECT_EQ(HintMemoText("会社名|会社の正式名称を入力します。"), "会社の正式名称を入力します。");
     EXPECT_EQ(HintMemoText("a|b|c"), "b|c");
     EXPECT_EQ(HintMemoText("全体のヒント"), "全体のヒント");
+    EXPECT_EQ(ShortHintText("会社名|会社の正式名称を入力します。"), "会社名");
+    EXPECT_EQ(ShortHintText("a|b|c"), "a");
+    EXPECT_EQ(ShortHintText("共有を自動化します。|"), "共有を自動化します。");
+    EXPECT_EQ(ShortHintText("|長いヒントだけ"), "");
+    EXPECT_EQ(ShortHintText("全体のヒント"), "全体のヒント");
 }

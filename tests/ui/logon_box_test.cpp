@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 using namespace logontest;
@@ -128,6 +130,11 @@ TEST_F(LogonDialog, ReturnOrKeypadEnterOnTheFocusedOkLogsOn)
         box.txtPassword->setFocus();
         QTest::keyClick(box.txtPassword, key, mods);
         ASSERT_TRUE(box.OKBtn->hasFocus());
+        // ... and shows it as Tab would: the style draws the focus frame only after a keyboard move.
+        QStyleOptionButton look;
+        look.initFrom(box.OKBtn);
+        EXPECT_TRUE(look.state & QStyle::State_HasFocus);
+        EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange) << "no focus frame on OK";
         QTest::keyClick(box.OKBtn, key, mods);
         EXPECT_EQ(box.result(), platform::mrOk) << key;
         EXPECT_FALSE(box.isVisible()) << key;
@@ -142,6 +149,24 @@ TEST_F(LogonDialog, ReturnOrKeypadEnterOnTheFocusedOkLogsOn)
     QTest::keyClick(box.CancelBtn, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(box.isVisible());
     QTest::keyClick(box.CancelBtn, Qt::Key_Return);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), platform::mrCancel);
+}
+
+// The dialog does not take Esc: only Cancel or the close box end the logon.
+TEST_F(LogonDialog, EscLeavesTheDialogOpenAndTheCloseBoxCancels)
+{
+    WriteSettings();
+    TLogonBox box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    for (QWidget* w : std::initializer_list<QWidget*>{box.txtOpCode, box.txtPassword, box.OKBtn}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(box.isVisible()) << w->metaObject()->className();
+    }
+    box.close();
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), platform::mrCancel);
 }

@@ -62,3 +62,22 @@ inline void WhenModal(const std::function<void(QWidget*)>& step)
     });
     t->start();
 }
+
+#include "ui/xplbutton.h"
+
+#include <QFontMetrics>
+#include <QStringList>
+
+// The captions of the form's shown panel buttons that do not fit their
+// button (a line is drawn centred, two pixels of frame on either side).
+inline QStringList CutCaptions(QWidget& form)
+{
+    QStringList cut;
+    for (TxPlButton* b : form.findChildren<TxPlButton*>()) {
+        if (!b->isVisibleTo(&form)) continue;
+        const QFontMetrics metrics(b->font());
+        for (const QString& c : {b->CaptionA().Caption(), b->CaptionB().Caption()})
+            if (!c.isEmpty() && metrics.horizontalAdvance(c) + 4 > b->width()) cut << c;
+    }
+    return cut;
+}

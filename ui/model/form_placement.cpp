@@ -41,4 +41,6 @@ std::string HintMemoText(const std::string& hint)
     return bar == std::string::npos ? hint : hint.substr(bar + 1);
 }
 
+std::string ShortHintText(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+
 }  // namespace form_placement

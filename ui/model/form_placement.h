@@ -34,5 +34,7 @@ PositionResult SetFormPosition(const PositionInput& in);
 // The hint text the memo shows: empty stays empty, "short|long" gives what
 // follows the first "|", any other hint is shown whole.
 std::string HintMemoText(const std::string& hint);
+// The short hint, the tooltip: what precedes the first "|", or the whole hint.
+std::string ShortHintText(const std::string& hint);
 
 }  // namespace form_placement
