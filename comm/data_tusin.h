@@ -177,6 +177,8 @@ public:
     // a new form takes DefaultStepPause.
     double FStepPause = DefaultStepPause;
     static inline double DefaultStepPause = 0.48;
+    // Free bytes of a folder for the bound of unpacking; empty: the file system's.
+    static inline std::function<std::uint64_t(const std::string& folder)> FreeSpace;
     // The form's help page.
     std::string HelpFile;
 

@@ -52,14 +52,8 @@ int CashBookSendSlot(int kind)
 
 relay::Outcome TfmDataTusin::RelayDelete(const relay::Request& request)
 {
-    try {
-        return relay::Client::FromEnvironment().Status(request, relay::Use::Delete);
-    } catch (const std::exception&) {
-        // No installation value: nothing was sent.
-        relay::Outcome out;
-        out.Message = relay::FailureMessage(relay::Use::Delete, relay::Failure::Connection, "");
-        return out;
-    }
+    return tusinpkg::RelayExchange([&](const relay::Client& c) { return c.Status(request, relay::Use::Delete); },
+                                   relay::Use::Delete);
 }
 
 void TfmDataTusin::ShowDeleteProgress()

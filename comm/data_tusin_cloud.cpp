@@ -12,7 +12,6 @@
 #include "platform/dialogs.h"
 #include "ui/xplbutton.h"
 
-#include <optional>
 
 namespace {
 
@@ -38,22 +37,6 @@ void ReportStatementError(const std::exception& e, const char* tag, const char* 
         ShowErrorDetail(message, e.what(), platform::MsgType::Error);
 }
 
-// The relay client of the settings; a missing installation value is a
-// failure to connect.
-relay::Outcome RunRequest(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use)
-{
-    std::optional<relay::Client> client;
-    try {
-        client.emplace(relay::Client::FromEnvironment());
-    } catch (const std::exception&) {
-        if (use == relay::Use::ShareFlag) throw;
-        relay::Outcome out;
-        out.Message = relay::FailureMessage(use, relay::Failure::Connection, "");
-        return out;
-    }
-    return run(*client);
-}
-
 }  // namespace
 
 // ---- relay server ----
@@ -71,9 +54,14 @@ bool TfmDataTusin::GetServerInfo()
                                               FExternalCaller && EditionKind != 1 && EditionKind != 2);
     else
         request = relay::CashBookSlotInfoRequest(AccInf);
-    const relay::Outcome out = RunRequest(
-        [&](const relay::Client& c) { return c.ServerInfo(request, kind, FServerInfo); }, relay::Use::ServerInfo);
-    if (out.Ok) return true;
+    // The worker fills a copy; the form's information changes only on success.
+    RelayServerInfo info = FServerInfo;
+    const relay::Outcome out = tusinpkg::RelayExchange(
+        [&](const relay::Client& c) { return c.ServerInfo(request, kind, info); }, relay::Use::ServerInfo);
+    if (out.Ok) {
+        FServerInfo = info;
+        return true;
+    }
     if (out.Status.empty()) {
         // Stale slot information must not start a delete or a transfer.
         F5()->setEnabled(false);
@@ -86,7 +74,7 @@ bool TfmDataTusin::GetServerInfo()
 bool TfmDataTusin::SetCloudShareFlag(int area, int flag)
 {
     const relay::Request request = relay::SetShareFlagRequest(AccInf, area, flag);
-    const relay::Outcome out = RunRequest(
+    const relay::Outcome out = tusinpkg::RelayExchange(
         [&](const relay::Client& c) { return c.Status(request, relay::Use::ShareFlag); }, relay::Use::ShareFlag);
     if (out.Ok) return true;
     if (!out.Message.empty()) tusinpkg::Warning(out.Message);
@@ -96,7 +84,7 @@ bool TfmDataTusin::SetCloudShareFlag(int area, int flag)
 bool TfmDataTusin::CompleteCloudUse()
 {
     const relay::Request request = relay::CloudAreaTakenRequest(AccInf, AccInf.CLOUD_LINE);
-    const relay::Outcome out = RunRequest(
+    const relay::Outcome out = tusinpkg::RelayExchange(
         [&](const relay::Client& c) { return c.Stamped(request, relay::Use::CheckOutComplete); },
         relay::Use::CheckOutComplete);
     if (out.HasServerTime) FServerTime = out.ServerTime;

@@ -5,6 +5,7 @@
 #include "comm/data_tusin.h"
 
 #include "comm/data_tusin_package.h"
+#include "comm/off_window.h"
 #include "comm/tusin_dialogs.h"
 #include "comm/tusin_messages.h"
 #include "db/accreg.h"
@@ -20,10 +21,8 @@
 #include <QCheckBox>
 #include <QTableWidget>
 
-#include <chrono>
 #include <cxxabi.h>
 #include <memory>
-#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -387,9 +386,9 @@ void TfmDataTusin::FreeWaitForms()
 
 void TfmDataTusin::StepPause() const
 {
-    // The steps stay readable for a moment; no input is taken meanwhile.
+    // The steps stay readable for a moment; no input is taken meanwhile, but the windows repaint.
     if (waitMess_) waitMess_->repaint();
-    if (FStepPause > 0) std::this_thread::sleep_for(std::chrono::duration<double>(FStepPause));
+    tusinwork::PauseKeepingWindow(FStepPause);
 }
 
 // ---- company data ----

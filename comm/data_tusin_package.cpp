@@ -6,6 +6,8 @@
 
 #include "comm/data_tusin.h"
 #include "comm/escape_key_hook.h"
+#include "comm/off_window.h"
+#include "comm/relay/relay_messages.h"
 #include "comm/relay/relay_settings.h"
 #include "comm/tusin_dialogs.h"
 #include "platform/archive/file_cipher.h"
@@ -16,6 +18,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -27,6 +31,35 @@ const char* const kAntivirus =
     "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";
 const PackTexts kDataSetTexts{"送信用フォルダの作成に失敗しました。", "圧縮エラー", "圧縮失敗"};
 const PackTexts kCashBookTexts{"　\r\n送信用フォルダの作成に失敗しました。\r\n ", "圧縮失敗", "　\r\n圧縮失敗\r\n "};
+
+relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use)
+{
+    std::optional<relay::Client> client;
+    try {
+        client.emplace(relay::Client::FromEnvironment());
+    } catch (const std::exception&) {
+        if (use == relay::Use::ShareFlag) throw;
+        relay::Outcome out;
+        out.Message = relay::FailureMessage(use, relay::Failure::Connection, "");
+        return out;
+    }
+    return tusinwork::OffWindow([&] { return run(*client); });
+}
+
+std::string ShareFlagFailure(const std::exception& e)
+{
+    const auto* net = dynamic_cast<const platform::NetError*>(&e);
+    return relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, "",
+                                 net ? relay::ConnectionDetail(*net) : "");
+}
+
+std::string FtpFailureText(const std::string& text, const std::exception& e)
+{
+    const auto* net = dynamic_cast<const platform::NetError*>(&e);
+    if (!net) return relay::Framed(text);
+    relay::LogNetFailure(net->Where(), e.what());
+    return relay::Framed(text, relay::ConnectionDetail(*net));
+}
 
 void FileError(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbYes); }
 void NetFailure(const std::string& text) { platform::MessageDlg(text, MsgType::Error, platform::mbOK); }
@@ -75,6 +108,22 @@ std::string WithReason(const std::string& text, const std::string& reason)
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+std::uint64_t UnpackLimit(const std::string& folder)
+{
+    std::uint64_t free = 0;
+    if (TfmDataTusin::FreeSpace) {
+        free = TfmDataTusin::FreeSpace(folder);
+    } else {
+        std::error_code ec;
+        const auto space = fs::space(folder, ec);
+        // A file system that does not tell its free space sets no bound.
+        if (ec) return std::numeric_limits<std::uint64_t>::max();
+        free = space.available;
+    }
+    constexpr std::uint64_t kMargin = 64ull << 20;
+    return free > kMargin ? (free - kMargin) / 4 : 0;
+}
+
 std::string SlotFolder(int slot)
 {
     char b[8];
@@ -83,8 +132,15 @@ std::string SlotFolder(int slot)
 }
 
 namespace {
-// Closes the FTP session quietly.
-void Quit(platform::FtpClient& ftp) noexcept { ftp.Disconnect(); }
+// Closes the FTP session quietly (QUIT waits for the server's reply, off the window thread).
+void Quit(platform::FtpClient& ftp) noexcept
+{
+    try {
+        tusinwork::RunOffWindow([&] { ftp.Disconnect(); });
+    } catch (...) {
+        ftp.Disconnect();
+    }
+}
 }  // namespace
 
 }  // namespace tusinpkg
@@ -165,7 +221,7 @@ bool TfmDataTusin::UploadPackage(const tusinpkg::Package& pkg, int slot, const s
     if (!client) return false;
     platform::FtpClient& ftp = *client;
     try {
-        ftp.ChangeDir(tusinpkg::SlotFolder(slot));
+        tusinwork::RunOffWindow([&] { ftp.ChangeDir(tusinpkg::SlotFolder(slot)); });
     } catch (const std::exception&) {
         tusinpkg::Quit(ftp);
         tusinpkg::NetFailure("　\r\n転送先のディレクトリが存在しません。\r\n ");
@@ -174,21 +230,29 @@ bool TfmDataTusin::UploadPackage(const tusinpkg::Package& pkg, int slot, const s
     const std::string bak = pkg.Remote + "bak";
     try {
         // The previous package stays as the "bak" copy until the new one is whole.
-        if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
-        ftp.Put(pkg.Encrypted, pkg.Remote);
+        tusinwork::RunOffWindow([&] {
+            if (ftp.Size(pkg.Remote) > 0) ftp.Rename(pkg.Remote, bak);
+            ftp.Put(pkg.Encrypted, pkg.Remote);
+        });
         StepPause();
-        const std::int64_t remoteSize = ftp.Size(pkg.Remote);
-        if (remoteSize != localSize) {
+        const bool whole = tusinwork::OffWindow([&] {
+            const std::int64_t remoteSize = ftp.Size(pkg.Remote);
+            if (remoteSize == localSize) {
+                if (ftp.Size(bak) > 0) ftp.Delete(bak);
+                return true;
+            }
             if (remoteSize > 0) ftp.Delete(pkg.Remote);
             if (ftp.Size(bak) > 0) ftp.Rename(bak, pkg.Remote);
+            return false;
+        });
+        if (!whole) {
             tusinpkg::Quit(ftp);
             tusinpkg::FileError(tusinpkg::kAntivirus);
             return false;
         }
-        if (ftp.Size(bak) > 0) ftp.Delete(bak);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         tusinpkg::Quit(ftp);
-        tusinpkg::NetFailure("　\r\nデータの送信に失敗しました。\r\n ");
+        tusinpkg::NetFailure(tusinpkg::FtpFailureText("データの送信に失敗しました。", e));
         return false;
     }
     tusinpkg::Quit(ftp);
@@ -207,8 +271,10 @@ bool TfmDataTusin::DownloadPackage(const tusinpkg::Package& pkg, int slot, const
         platform::FtpClient& ftp = *client;
         std::int64_t remoteSize = -1;
         try {
-            ftp.ChangeDir(tusinpkg::SlotFolder(slot));
-            remoteSize = ftp.Size(pkg.Remote);
+            remoteSize = tusinwork::OffWindow([&] {
+                ftp.ChangeDir(tusinpkg::SlotFolder(slot));
+                return ftp.Size(pkg.Remote);
+            });
         } catch (const std::exception&) {
             remoteSize = -1;
         }
@@ -218,8 +284,10 @@ bool TfmDataTusin::DownloadPackage(const tusinpkg::Package& pkg, int slot, const
             return false;
         }
         try {
-            ftp.Get(pkg.Remote, pkg.Encrypted);
-        } catch (const std::exception&) {
+            tusinwork::RunOffWindow([&] { ftp.Get(pkg.Remote, pkg.Encrypted); });
+        } catch (const std::exception& e) {
+            // The fetch ends the receive without a message; the log keeps why.
+            if (const auto* net = dynamic_cast<const platform::NetError*>(&e)) relay::LogNetFailure(net->Where(), e.what());
             tusinpkg::Quit(ftp);
             return false;
         }
@@ -263,7 +331,13 @@ bool TfmDataTusin::UnpackPackage(const tusinpkg::Package& pkg, const std::string
                 tusinpkg::FileError("旧復元ファイルが削除出来ません。");
                 return false;
             }
-            if (platform::Unlha("e " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Folder + "\\")) != 0) return false;
+            const int rc = platform::LhaExtract(pkg.Archive, pkg.Folder, tusinpkg::UnpackLimit(pkg.Folder));
+            if (rc == platform::LhaTooLarge) {
+                tusinpkg::FileError("　\r\n解凍失敗\r\n作業フォルダ " + pkg.Folder +
+                                    " の空き容量が足りません。空き容量を増やしてから、もう一度受信して下さい。\r\n ");
+                return false;
+            }
+            if (rc != platform::LhaOk) return false;
         } catch (const std::exception&) {
             tusinpkg::FileError("　\r\n解凍失敗\r\n ");
             return false;

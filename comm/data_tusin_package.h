@@ -3,9 +3,21 @@
 // file in the send or receive folder; the remote file in a slot folder) and
 // the small file and message helpers that the data-set and the cash-book
 // transfers share. Internal to the communication form's sources.
+#include "comm/relay/relay_client.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace tusinpkg {
+
+// One relay-server request with the client of the settings, run off the
+// window thread; a missing installation value is a failure to connect
+// (thrown for the share flag, whose connection failures reach the caller).
+relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use);
+// The message of a share-flag request whose connection failed (the error it threw).
+std::string ShareFlagFailure(const std::exception& e);
 
 struct Package {
     std::string Folder, Backup, Archive, Encrypted, Remote;
@@ -25,12 +37,20 @@ std::string MakeFolder(const std::string& path);
 // text with a non-empty reason as a further line (inside the frame of a framed text).
 std::string WithReason(const std::string& text, const std::string& reason);
 std::string Quoted(const std::string& s);
+// What unpacking a received package may write into folder: a quarter of its
+// free space less 64 MiB, so that what is left still holds the backup's copy
+// in the restore work folder and the restored database (up to about twice
+// the backup's size).
+std::uint64_t UnpackLimit(const std::string& folder);
 // "/NN" of a slot 1..10.
 std::string SlotFolder(int slot);
 
 // Local file steps: an error with one Yes button; connection, FTP and
 // server messages: an error with OK.
 void FileError(const std::string& text);
+// The framed text of a failed FTP step; a network failure adds its second
+// line (server and reason) and goes to the log.
+std::string FtpFailureText(const std::string& text, const std::exception& e);
 void NetFailure(const std::string& text);
 void Warning(const std::string& text);
 

@@ -201,9 +201,9 @@ int TfmDataTusin::RegisterCloudShare(const std::string& dataPath)
     }
     try {
         return SetCloudShareFlag(AccInf.CLOUD_LINE, 1) ? 0 : 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A broken connection ends here, reported, instead of in the caller's event loop.
-        tusinpkg::Warning(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""));
+        tusinpkg::Warning(tusinpkg::ShareFlagFailure(e));
         return 1;
     }
 }

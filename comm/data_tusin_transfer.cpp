@@ -4,6 +4,7 @@
 #include "comm/data_tusin.h"
 
 #include "comm/data_tusin_package.h"
+#include "comm/off_window.h"
 #include "comm/relay/relay_client.h"
 #include "comm/relay/relay_settings.h"
 #include "comm/tusin_dialogs.h"
@@ -73,13 +74,14 @@ void TfmDataTusin::TransferStep(bool send, int done)
 
 std::unique_ptr<platform::FtpClient> TfmDataTusin::ConnectFtp(const std::string& user)
 {
-    auto ftp = std::make_unique<platform::FtpClient>(
-        platform::FtpAccount{FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), user, FServerInfo.FtpPassword});
+    auto ftp = std::make_unique<platform::FtpClient>(platform::FtpAccount{
+        FServerInfo.FtpHost, relay::FtpPortFromEnvironment(), user, FServerInfo.FtpPassword,
+        platform::NetLimitsFromEnvironment()});
     try {
-        ftp->Connect();
-    } catch (const std::exception&) {
+        tusinwork::RunOffWindow([&] { ftp->Connect(); });
+    } catch (const std::exception& e) {
         ftp->Disconnect();
-        tusinpkg::NetFailure("　\r\nサーバーの接続に失敗しました。\r\n ");
+        tusinpkg::NetFailure(tusinpkg::FtpFailureText("サーバーの接続に失敗しました。", e));
         return nullptr;
     }
     return ftp;
@@ -92,14 +94,7 @@ int TfmDataTusin::TransferSlot() const
 
 relay::Outcome TfmDataTusin::RelayStamped(const relay::Request& request, relay::Use use)
 {
-    try {
-        return relay::Client::FromEnvironment().Stamped(request, use);
-    } catch (const std::exception&) {
-        // No installation value: nothing was sent.
-        relay::Outcome out;
-        out.Message = relay::FailureMessage(use, relay::Failure::Connection, "");
-        return out;
-    }
+    return tusinpkg::RelayExchange([&](const relay::Client& c) { return c.Stamped(request, use); }, use);
 }
 
 // Releases the cloud-share area after a failure; a broken connection is reported.
@@ -107,9 +102,8 @@ void TfmDataTusin::ReleaseAfterFailure()
 {
     try {
         SetCloudShareFlag(AccInf.CLOUD_LINE, 1);
-    } catch (const std::exception&) {
-        platform::MessageDlg(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""),
-                             MsgType::Warning, platform::mbOK);
+    } catch (const std::exception& e) {
+        platform::MessageDlg(tusinpkg::ShareFlagFailure(e), MsgType::Warning, platform::mbOK);
     }
 }
 

@@ -88,7 +88,9 @@ TFtpWebDbSqlDump::TFtpWebDbSqlDump() : dump_(std::make_unique<TWebDbSqlDump>())
     const std::string password = Env("HX_WEB_ARCHIVE_PASSWORD");
     ArchivePassword = password.empty() ? kDefaultArchivePassword : password;
     CaFile = Env("HX_WEB_ANALYSIS_CA_FILE");
+    Limits = platform::NetLimitsFromEnvironment();
     Zipper = platform::ZipFiles;
+    RunExchange = [](const std::function<void()>& step) { step(); };
 }
 
 TFtpWebDbSqlDump::~TFtpWebDbSqlDump() = default;
@@ -104,6 +106,9 @@ std::string TFtpWebDbSqlDump::Upload(const std::string& id, int dataNo)
     FtpHost.clear();
     FtpPassword.clear();
     HeaderLines.clear();
+    FailedWhere.clear();
+    FailedText.clear();
+    FailedCause = platform::NetError::Cause::Unknown;
     bool dumpWritten = false;
 
     // The final step, also when the dump writer raised.
@@ -112,7 +117,13 @@ std::string TFtpWebDbSqlDump::Upload(const std::string& id, int dataNo)
         const bool& dumpWritten;
         ~Final()
         {
-            if (self.ftp_ && self.ftp_->Connected()) self.ftp_->Disconnect();
+            if (self.ftp_ && self.ftp_->Connected()) {
+                try {
+                    self.RunExchange([&] { self.ftp_->Disconnect(); });
+                } catch (...) {
+                    self.ftp_->Disconnect();
+                }
+            }
             self.ftp_.reset();
             std::error_code ec;
             if (dumpWritten) std::filesystem::remove(self.dump_->DumpPath, ec);
@@ -165,12 +176,21 @@ bool TFtpWebDbSqlDump::Request(const std::string& query)
     HeaderLines.clear();
     if (ServerHost.empty()) return false;
     try {
-        const platform::HttpsAnswer answer = platform::HttpsGet("https://" + ServerHost + query, kUserAgent, CaFile);
+        platform::HttpsAnswer answer;
+        RunExchange([&] { answer = platform::HttpsGet("https://" + ServerHost + query, kUserAgent, CaFile, Limits); });
         HeaderLines = SplitHeaderLines(answer.Headers);
         return true;
-    } catch (const platform::NetError&) {
+    } catch (const platform::NetError& e) {
+        NoteFailure(ServerHost.find(':') == std::string::npos ? ServerHost + ":443" : ServerHost, e);
         return false;
     }
+}
+
+void TFtpWebDbSqlDump::NoteFailure(const std::string& where, const platform::NetError& e)
+{
+    FailedWhere = e.Where().empty() ? where : e.Where();
+    FailedCause = e.GetCause();
+    FailedText = e.what();
 }
 
 void TFtpWebDbSqlDump::FtpUpload(const std::string& archivePath)
@@ -178,29 +198,27 @@ void TFtpWebDbSqlDump::FtpUpload(const std::string& archivePath)
     platform::FtpAccount account = FtpAddress(FtpHost);
     account.User = CommId;
     account.Password = FtpPassword;
+    account.Limits = Limits;
     ftp_ = std::make_unique<platform::FtpClient>(account);
-    try {
-        ftp_->Connect();
-    } catch (const platform::NetError&) {
-        Status = "821";
-        return;
-    }
+    const std::string where = account.Host + ":" + std::to_string(account.Port);
+    // Each step: its status when it fails.
+    const auto step = [&](const char* failed, const std::function<void()>& run) {
+        try {
+            RunExchange(run);
+            return true;
+        } catch (const platform::NetError& e) {
+            NoteFailure(where, e);
+            Status = failed;
+            return false;
+        }
+    };
     char dir[16];
     std::snprintf(dir, sizeof dir, "./%.2d", DataNo);
-    try {
-        ftp_->ChangeDir(dir);
-    } catch (const platform::NetError&) {
-        Status = "823";
+    if (!step("821", [&] { ftp_->Connect(); }) || !step("823", [&] { ftp_->ChangeDir(dir); }) ||
+        !step("824", [&] { ftp_->Put(archivePath, ArchiveName); }))
         return;
-    }
-    try {
-        ftp_->Put(archivePath, ArchiveName);
-    } catch (const platform::NetError&) {
-        Status = "824";
-        return;
-    }
     // QUIT; the session does not report its answer, so 822 cannot arise here.
-    ftp_->Disconnect();
+    RunExchange([&] { ftp_->Disconnect(); });
 }
 
 std::vector<std::string> TFtpWebDbSqlDump::SplitHeaderLines(const std::string& raw)

@@ -9,6 +9,7 @@
 //   the service host          AppInfo.TesvoraServer ([Application] WebTesvoraServer of AppInfo.ini), "host[:port]"
 //   HX_WEB_ANALYSIS_CA_FILE   PEM file of the CAs trusted for it     default: the system's CA store
 //   HX_WEB_ARCHIVE_PASSWORD   password of the archive                default: kDefaultArchivePassword
+//   HX_RELAY_CONNECT_TIMEOUT, HX_RELAY_IO_TIMEOUT   the time limits of the requests and the FTP upload
 #include "comm/dump/web_db_sql_dump.h"
 #include "platform/net/ftp_client.h"
 
@@ -55,8 +56,18 @@ public:
     std::string ArchiveName;
     std::string ArchivePassword;
     std::string CaFile;
+    platform::NetLimits Limits;
     std::vector<std::string> HeaderLines;
     std::string DataVersionText;
+    // The network failure that ended the upload: the peer ("host:port"), its
+    // cause and the network layer's text; Where is "" when none did.
+    std::string FailedWhere;
+    platform::NetError::Cause FailedCause = platform::NetError::Cause::Unknown;
+    std::string FailedText;
+
+    // Runs each network step (the requests, the FTP steps); in place unless
+    // the caller hands them to a worker thread.
+    std::function<void(const std::function<void()>&)> RunExchange;
 
     // The archiver (platform::ZipFiles); replaceable for tests.
     std::function<int(const std::string& options, const std::string& zipFile, const std::string& files)> Zipper;
@@ -66,6 +77,7 @@ public:
 private:
     bool Request(const std::string& query);
     void FtpUpload(const std::string& archivePath);
+    void NoteFailure(const std::string& where, const platform::NetError& e);
 
     std::unique_ptr<TWebDbSqlDump> dump_;
     std::unique_ptr<platform::FtpClient> ftp_;

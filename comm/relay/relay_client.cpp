@@ -13,11 +13,13 @@ private:
     platform::TlsConnection& c_;
 };
 
-void Fail(Outcome& out, Use use, Failure failure)
+void Fail(Outcome& out, Use use, Failure failure, const std::string& detail = "")
 {
     out.Ok = false;
-    out.Message = FailureMessage(use, failure, out.Status);
+    out.Message = FailureMessage(use, failure, out.Status, detail);
 }
+
+std::string WhereOf(const platform::TlsEndpoint& ep) { return ep.Host + ":" + std::to_string(ep.Port); }
 
 }  // namespace
 
@@ -44,10 +46,15 @@ Outcome Client::Run(const Request& request, Use use, const std::function<void(An
     try {
         Exchange(request, [&](AnswerReader& r) { read(r, out); });
     } catch (const std::exception& e) {
+        const auto* net = dynamic_cast<const platform::NetError*>(&e);
+        const auto* cut = dynamic_cast<const AnswerEnded*>(&e);
+        LogNetFailure(WhereOf(endpoint_), std::string("Scode=") + std::to_string(request.Code) + " " + e.what());
         if (use == Use::ShareFlag) throw;
         // A short answer counts as a broken transfer.
-        const bool transfer = dynamic_cast<const platform::NetError*>(&e) || dynamic_cast<const AnswerEnded*>(&e);
-        Fail(out, use, transfer ? Failure::Connection : Failure::Other);
+        std::string detail;
+        if (net) detail = ConnectionDetail(WhereOf(endpoint_), net->GetCause());
+        else if (cut) detail = ConnectionDetail(WhereOf(endpoint_), platform::NetError::Cause::BadAnswer);
+        Fail(out, use, net || cut ? Failure::Connection : Failure::Other, detail);
     }
     return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One relay-server request over its own TLS connection: the request bytes
 // written as they are, the answer read line by line, the outcome with the
-// message for a failure. There is no retry and no time-out.
+// message for a failure (logged with the network layer's text). There is no
+// retry; the endpoint's limits bound every wait.
 #include "comm/relay/relay_answer.h"
 #include "comm/relay/relay_messages.h"
 #include "comm/relay/relay_request.h"

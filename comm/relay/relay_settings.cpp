@@ -79,6 +79,7 @@ platform::TlsEndpoint EndpointFromEnvironment()
     ep.Host = host.empty() ? kDefaultRelayHost : host;
     ep.Port = PortFromEnv("HX_RELAY_PORT", kDefaultRelayPort);
     ep.CaFile = Env("HX_RELAY_CA_FILE");
+    ep.Limits = platform::NetLimitsFromEnvironment();
     return ep;
 }
 

@@ -8,6 +8,7 @@
 //   HX_RELAY_FTP_PORT        port of the relay server's FTP account        default: 21
 //   HX_PACKAGE_KEY           fixed front part of the package key           default: kDefaultPackageKeyPart
 //   HX_WEB_LOGIN_URL         login page of the web analysis service        default: kDefaultWebLoginUrl
+//   HX_RELAY_CONNECT_TIMEOUT, HX_RELAY_IO_TIMEOUT  the time limits of every exchange (platform/net/net_limits.h)
 #include "platform/net/tls_client.h"
 
 #include <stdexcept>
@@ -23,7 +24,7 @@ inline constexpr int kDefaultFtpPort = 21;
 // installation that exchanges packages must use the same text.
 inline constexpr const char* kDefaultPackageKeyPart = "Hx4Tq7";
 
-// Host, port and CA file from the environment (an unreadable port is the default).
+// Host, port, CA file and time limits from the environment (an unreadable port is the default).
 platform::TlsEndpoint EndpointFromEnvironment();
 
 // No web analysis service is built in either: an installation names its page.

@@ -179,7 +179,7 @@ TServerSentakuBox::TServerSentakuBox(QWidget* owner) : TBSDI(owner)
     kensaku_->ListType = 1;
     syosai_ = new TDataSyosaiInfoBox(this);
     tusin_ = new TfmDataTusin(this);
-    CloudReceiveProc = [this](const std::string& path) { return tusin_->CloudShareReceiveWork(path, true); };
+    CloudReceiveProc = [this](const std::string& path) { return tusin_->CloudShareReceiveWork(path, false); };
     CloudReceivedPathProc = [this] { return tusin_->FReceiveFolder; };
     CopyAreaProc = [](TDataInfomation& info, const std::string& s, const std::string& d, bool childOnly) {
         return CopyDataArea(info, s, d, childOnly);

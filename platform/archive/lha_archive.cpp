@@ -280,7 +280,7 @@ int LhaAddFile(const std::string& archive, const std::string& file)
     return LhaOk;
 }
 
-int LhaExtract(const std::string& archive, const std::string& folder)
+int LhaExtract(const std::string& archive, const std::string& folder, std::uint64_t maxBytes)
 {
     std::string dir = folder;
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
@@ -289,8 +289,16 @@ int LhaExtract(const std::string& archive, const std::string& folder)
     std::unique_ptr<LHAReader, ReaderDeleter> reader(lha_reader_new(stream.get()));
     if (!reader) return LhaBadArchive;
     int files = 0;
+    std::uint64_t total = 0;
+    std::vector<std::string> written;
     while (LHAFileHeader* h = lha_reader_next_file(reader.get())) {
         if (std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0 || h->symlink_target) continue;
+        // The decoder writes the length the header gives: the bound is known before a byte is written.
+        total += h->length;
+        if (total > maxBytes || total < h->length) {
+            for (const std::string& f : written) ::unlink(f.c_str());
+            return LhaTooLarge;
+        }
         // Only the base name; names that would leave the folder are refused.
         const std::string raw = h->filename ? h->filename : "";
         std::string name = BaseName(raw);
@@ -313,6 +321,7 @@ int LhaExtract(const std::string& archive, const std::string& folder)
             ::unlink(tmp.c_str());
             return LhaWriteError;
         }
+        written.push_back(target);
         ++files;
     }
     return files > 0 ? LhaOk : LhaBadArchive;

@@ -16,6 +16,24 @@ struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+NetError::Cause CurlCause(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return NetError::Cause::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST: return NetError::Cause::Unresolved;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_LOGIN_DENIED: return NetError::Cause::Refused;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT: return NetError::Cause::BadAnswer;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING: return NetError::Cause::Broken;
+    default: return NetError::Cause::Unknown;
+    }
+}
+
 void CheckName(const std::string& name)
 {
     if (name.empty() || name.find_first_of("\r\n/") != std::string::npos)
@@ -53,7 +71,12 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account.Limits.ConnectMs));
+        // A stalled transfer or a server that does not reply ends the call.
+        const long quiet = LimitSeconds(account.Limits.IoMs);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, quiet);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, quiet);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);   // header lines of NOBODY requests
@@ -65,8 +88,11 @@ struct FtpClient::Impl {
     {
         long reply = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
-        throw NetError(kind, "FTP " + what + ": " + (error[0] ? std::string(error) : curl_easy_strerror(rc)) +
-                                 (reply ? " (" + std::to_string(reply) + ")" : ""));
+        throw NetError(kind,
+                       "FTP " + account.Host + ":" + std::to_string(account.Port) + " " + what + ": " +
+                           (error[0] ? std::string(error) : curl_easy_strerror(rc)) +
+                           (reply ? " (" + std::to_string(reply) + ")" : ""),
+                       CurlCause(rc), account.Host + ":" + std::to_string(account.Port));
     }
     // A command on the current folder without a transfer.
     void Command(const std::string& what, std::initializer_list<std::string> commands)

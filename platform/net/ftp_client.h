@@ -1,8 +1,10 @@
 #pragma once
 // Stand-in for the FTP component: one FTP session over libcurl, passive
 // mode (PASV), binary transfers, logged in on Connect, no TLS. The calls
-// block; a failure throws NetError (Kind::Connect for the log-in, else
-// Kind::Transfer). No Qt here.
+// block within the account's limits: Limits.ConnectMs to connect (control
+// and data connections), Limits.IoMs (in whole seconds) without progress of
+// a transfer or without a reply on the control connection. A failure throws
+// NetError (Kind::Connect for the log-in, else Kind::Transfer). No Qt here.
 #include "platform/net/tls_client.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct FtpAccount {
     int Port = 21;
     std::string User;
     std::string Password;
+    NetLimits Limits;
 };
 
 class FtpClient {

@@ -34,9 +34,25 @@ bool ConnectFailure(CURLcode rc)
     }
 }
 
+NetError::Cause CauseOf(CURLcode rc, long verifyResult)
+{
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return NetError::Cause::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST: return NetError::Cause::Unresolved;
+    case CURLE_COULDNT_CONNECT: return NetError::Cause::Refused;
+    case CURLE_PEER_FAILED_VERIFICATION: return CertificateCause(verifyResult);
+    case CURLE_SSL_CACERT_BADFILE: return NetError::Cause::Untrusted;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING: return NetError::Cause::Broken;
+    default: return NetError::Cause::Unknown;
+    }
+}
+
 }  // namespace
 
-HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const std::string& caFile)
+HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const std::string& caFile,
+                     const NetLimits& limits)
 {
     CurlGlobalInit();
     CURL* curl = curl_easy_init();
@@ -51,7 +67,9 @@ HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.ConnectMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, LimitSeconds(limits.IoMs));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Append);
@@ -60,10 +78,12 @@ HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+    long verify = 0;
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK)
         throw NetError(ConnectFailure(rc) ? NetError::Kind::Connect : NetError::Kind::Transfer,
-                       "HTTPS GET: " + std::string(error[0] ? error : curl_easy_strerror(rc)));
+                       "HTTPS GET: " + std::string(error[0] ? error : curl_easy_strerror(rc)), CauseOf(rc, verify));
     if (answer.Status < 200 || answer.Status > 299)
         throw NetError(NetError::Kind::Transfer, "HTTPS GET: HTTP status " + std::to_string(answer.Status));
     return answer;

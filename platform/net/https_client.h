@@ -2,7 +2,9 @@
 // Stand-in for the HTTP component: one HTTPS GET over libcurl. The server's
 // certificate chain is verified against the system's CA store or a given CA
 // file, and its name against the host of the URL; the TLS library's default
-// protocol versions apply. No redirect is followed. No Qt here.
+// protocol versions apply. No redirect is followed. Connecting (with the
+// handshake) may take limits.ConnectMs; the exchange fails once nothing has
+// moved for limits.IoMs (counted in whole seconds). No Qt here.
 #include "platform/net/tls_client.h"
 
 #include <string>
@@ -19,6 +21,7 @@ struct HttpsAnswer {
 // Throws NetError: Kind::Connect when no connection or no verified TLS
 // session came about (nothing of the request was sent then), Kind::Transfer
 // when the exchange broke or the answer's status is not 2xx.
-HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const std::string& caFile);
+HttpsAnswer HttpsGet(const std::string& url, const std::string& userAgent, const std::string& caFile,
+                     const NetLimits& limits = NetLimits{});
 
 }  // namespace platform

@@ -85,6 +85,9 @@ TEST_F(CloudShareRoad, CheckedOutWhenChosenAndCheckedInWhenClosed)
     relay_.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
     auto requests = RunWizard(env_->Root() + "/docs/cloud1.xml");
     EXPECT_EQ(host_->texts, std::vector<std::string>{done});
+    // The wizard asks for the areas with its own request, on both ways.
+    EXPECT_TRUE(WithCode(requests, 1723).empty()) << ::testing::PrintToString(requests);
+    EXPECT_GE(WithCode(requests, 1724).size(), 2u);
     EXPECT_EQ(WithCode(requests, 1833).size(), 2u) << "check-out completion and the send's start";
     EXPECT_EQ(WithCode(requests, 1823).size(), 1u);
     EXPECT_TRUE(WithCode(requests, 1730).empty());

@@ -5,9 +5,11 @@
 // transfer reported as failures; the communication settings with their
 // loading, saving, input rules and the area choice through the area list.
 #include "comm/data_tusin.h"
+#include "comm/relay/relay_settings.h"
 #include "comm/tusin_settei.h"
 #include "db/common/accrecord.h"
 #include "db/data_module.h"
+#include "platform/archive/file_cipher.h"
 #include "platform/dialogs.h"
 #include "tests/comm/demo_company_fixture.h"
 #include "tests/comm/tusin_test_support.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <stdexcept>
 
@@ -176,7 +179,8 @@ TEST_F(CloudShare, CheckInWithoutAnAreaAndTheRelease)
         hxtest::ScopedEnv noServer("HX_RELAY_PORT", "1");
         dialogs_->shown.clear();
         EXPECT_EQ(form.RegisterCloudShare(folder_), 1);
-        EXPECT_EQ(dialogs_->shown.size(), 1u) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n接続先: localhost:1　"
+                                                            "ネットワークの接続と通信設定を確認して下さい。\r\n "});
     }
 }
 
@@ -248,6 +252,77 @@ TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)
         EXPECT_EQ(dialogs_->shown.size(), 1u);
     }
     EXPECT_FALSE(Downloaded());
+}
+
+TEST_F(CloudShare, EachRoadAsksForTheAreasWithItsRequestCode)
+{
+    RelayEnv relay;
+    // Every road stops after its first request: the area is in use by another
+    // computer for the receives, the start of use is refused for the sends.
+    Answer(relay, AreaAnswer("山田商店", "2"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "300"));
+    const struct {
+        const char* road;
+        int edition;
+        std::function<int(Form&)> run;   // as the caller calls it
+        std::string expected;            // the start of the first request
+    } roads[] = {
+        {"wizard, check-out", 0, [&](Form& f) { return f.CloudShareReceive(folder_, true); }, "Scode=1724&sSno=S1&sFName=hxuser HTTP"},
+        {"wizard, check-in", 0, [&](Form& f) { return f.CloudShareSend(folder_, "", true); }, "Scode=1724&sSno=S1&sFName=hxuser HTTP"},
+        {"data selection, copy and save", 0, [&](Form& f) { return f.CloudShareReceive(folder_, false); }, "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"data selection, restore and cloud button", 0, [&](Form& f) { return f.CloudShareSend(folder_, "", false); }, "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"shared data, copy", 0, [&](Form& f) { return f.CloudShareReceiveWork(folder_, false); }, "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"settings, blank area", 0,
+         [&](Form& f) {
+             OnModal<TfmDataTusin>([](TfmDataTusin* list) { list->ESC()->Click(); });
+             return f.CloudShareAreaSelect(folder_) + 1;   // 0 once the list was shown
+         },
+         "Scode=1723&sSno=S1&sFName=hxuser HTTP"},
+        {"edition 1, wizard", 1, [&](Form& f) { return f.CloudShareReceive(folder_, true); }, "Scode=1723&sSno=S1&sFName=hxuser&sTRKubn=10 HTTP"},
+        {"edition 2, wizard", 2, [&](Form& f) { return f.CloudShareSend(folder_, "", true); }, "Scode=1723&sSno=S1&sFName=hxuser&sTRKubn=10 HTTP"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        EditionKind = r.edition;
+        const std::size_t before = relay.server.Requests().size();
+        EXPECT_EQ(r.run(NewForm()), 1);
+        const auto requests = relay.server.Requests();
+        ASSERT_GT(requests.size(), before);
+        EXPECT_EQ(requests[before].rfind("GET /request.php?" + r.expected, 0), 0u) << requests[before];
+    }
+    EditionKind = 0;
+    // The release after a copy or a save frees the area with the share flag.
+    Form& form = NewForm();
+    AccInf.CLOUD_LINE = 5;
+    EXPECT_EQ(form.RegisterCloudShare(folder_), 0);
+    EXPECT_EQ(relay.server.Requests().back().rfind("GET /request.php?Scode=1730&sSno=S1&sFName=hxuser&fSname=05&fShare=1 HTTP", 0), 0u);
+}
+
+TEST_F(CloudShare, APackageThatWouldFillTheWorkFolderIsNotUnpacked)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+    SetCloud(5, "2026-12-01 00:00:00");
+    // 4,980 bytes of archive that unpack to 1 GiB of zeros, encrypted as a package.
+    platform::EncryptFile(hxtest::TestDataPath("platform_archive/data/zeros_1gib.lzh"), ftp_.Path("05/jxacc.wen"),
+                          relay::PackageKey("pw1"));
+    // The work folder has 256 MiB free: the bound is far below 1 GiB.
+    std::vector<std::string> asked;
+    TfmDataTusin::FreeSpace = [&](const std::string& folder) -> std::uint64_t {
+        asked.push_back(folder);
+        return 256u << 20;
+    };
+    Form& form = NewForm();
+    const int result = form.CloudShareReceive(folder_, false);
+    TfmDataTusin::FreeSpace = nullptr;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(asked, std::vector<std::string>{TfmDataTusin::ReceiveFolder()});
+    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\n解凍失敗\r\n作業フォルダ " + TfmDataTusin::ReceiveFolder() +
+                                                        " の空き容量が足りません。空き容量を増やしてから、もう一度受信して下さい。\r\n "});
+    EXPECT_TRUE(fs::is_empty(TfmDataTusin::ReceiveFolder())) << "nothing unpacked is left";
+    EXPECT_EQ(WithCode(relay.server.Requests(), 1730).size(), 1u) << "the area is released";
+    EXPECT_EQ(CloudTime(), "2026-12-01 00:00:00");
 }
 
 // ---- the communication settings ----

@@ -347,7 +347,8 @@ TEST_F(TusinData, ShareFlagAndTheCompletionOfACheckOut)
     EXPECT_ANY_THROW(form.SetCloudShareFlag(3, 1));
     dialogs_->shown.clear();
     EXPECT_FALSE(form.CompleteCloudUse());
-    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。(完了処理)\r\n "});
+    EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。(完了処理)\r\n接続先: localhost:" +
+                                                        std::string(std::getenv("HX_RELAY_PORT")) + "　ネットワークの接続と通信設定を確認して下さい。\r\n "});
 }
 
 // ---- backup for sending ----

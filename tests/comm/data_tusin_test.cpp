@@ -455,7 +455,8 @@ TEST_F(TusinTest, AFailedServerRequestDisablesF5AndF12)
     EXPECT_FALSE(form.GetServerInfo());
     EXPECT_FALSE(form.F5()->isEnabled());
     EXPECT_FALSE(form.F12()->isEnabled());
-    EXPECT_EQ(dialogs.host->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n "});
+    EXPECT_EQ(dialogs.host->shown, std::vector<std::string>{"　\r\nサーバーに接続出来ません。\r\n接続先: 127.0.0.1:" + std::string(std::getenv("HX_RELAY_PORT")) +
+                                                           "　ネットワークの接続と通信設定を確認して下さい。\r\n "});
 }
 
 // ---- small dialogs ----

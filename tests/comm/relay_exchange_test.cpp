@@ -1,6 +1,6 @@
 // Relay-server requests against the fake relay server: certificate and host
-// checks, the bytes on the wire, answers and their failure texts, and the
-// installation value.
+// checks with their reasons, the bytes on the wire, answers and their failure
+// texts, the time limits against servers that hang, and the installation value.
 #include "comm/relay/relay_client.h"
 #include "comm/relay/relay_settings.h"
 #include "db/common/accrecord.h"
@@ -9,13 +9,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
 
 using namespace relay;
 
-const std::string kNoConnect = "　\r\nサーバーに接続出来ません。\r\n ";
+const char* const kUntrusted = "証明書を確認できません。通信設定を確認して下さい。";
+const char* const kOtherName = "接続先の名前が証明書と一致しません。通信設定を確認して下さい。";
+const char* const kBrokenAnswer = "サーバーの応答が正しくありません。";
+const char* const kSilent = "サーバーから応答がありません。ネットワークの接続と通信設定を確認して下さい。";
+
+// The server-information failure with its second line.
+std::string NoConnect(const std::string& host, int port, const std::string& why)
+{
+    return "　\r\nサーバーに接続出来ません。\r\n接続先: " + host + ":" + std::to_string(port) + "　" + why + "\r\n ";
+}
 
 TACCINF Acc()
 {
@@ -30,9 +40,10 @@ TACCINF Acc()
     return acc;
 }
 
-Client ClientFor(const hxtest::FakeRelayServer& server, const std::string& host = "localhost")
+Client ClientFor(const hxtest::FakeRelayServer& server, const std::string& host = "localhost",
+                 platform::NetLimits limits = {})
 {
-    return Client(platform::TlsEndpoint{host, server.Port(), server.CaFile()}, "S1");
+    return Client(platform::TlsEndpoint{host, server.Port(), server.CaFile(), limits}, "S1");
 }
 
 std::string SlotInfoBytes(const std::string& host)
@@ -64,31 +75,105 @@ TEST(RelayExchange, GoodCertificateGetsTheCannedAnswer)
     EXPECT_EQ(server.Requests(), std::vector<std::string>{SlotInfoBytes("localhost")});
 }
 
-TEST(RelayExchange, CertificateFromAnotherCaOrForAnotherHostSendsNothing)
+TEST(RelayExchange, RefusedCertificatesSendNothingAndSayWhy)
 {
-    const hxtest::FakeRelayServer::Options untrusted{"localhost", false};
-    const hxtest::FakeRelayServer::Options otherHost{"other.example", true};
-    for (const auto& options : {untrusted, otherHost}) {
-        hxtest::FakeRelayServer server(options);
+    hxtest::TempDir logs("relaylog");
+    const std::string previousLogFolder = SystemDef.LogFolder;
+    SystemDef.LogFolder = logs.Path();
+    using Opt = hxtest::FakeRelayServer::Options;
+    const struct {
+        Opt options;
+        std::string why;
+        std::string logged;   // the TLS layer's reason in the log
+    } cases[] = {
+        {Opt{"localhost", false}, kUntrusted, "unable to get local issuer certificate"},
+        {Opt{"localhost", true, true}, "証明書の有効期限が切れています。", "certificate has expired"},
+        {Opt{"other.example", true}, kOtherName, "hostname mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove(logs / "ErrTusin.log");
+        hxtest::FakeRelayServer server(c.options);
         server.SetAnswer(kSlotInfo, OneSlotAnswer("000"));
         RelayServerInfo info;
         const Outcome out = ClientFor(server).ServerInfo(SlotInfoRequest(Acc(), 0), 1, info);
-        EXPECT_FALSE(out.Ok) << options.CertHost;
-        EXPECT_EQ(out.Message, kNoConnect);
+        EXPECT_FALSE(out.Ok);
+        EXPECT_EQ(out.Message, NoConnect("localhost", server.Port(), c.why));
         EXPECT_EQ(info.FtpHost, "");
-        EXPECT_EQ(server.Requests(), std::vector<std::string>{""}) << options.CertHost;
+        EXPECT_EQ(server.Requests(), std::vector<std::string>{""});
+        const std::string log = hxtest::ReadFileBytes(logs / "ErrTusin.log");
+        EXPECT_NE(log.find("Server=localhost:" + std::to_string(server.Port())), std::string::npos) << log;
+        EXPECT_NE(log.find("\r\nError=Scode=1720 "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
+    SystemDef.LogFolder = previousLogFolder;
     // The certificate names localhost, not the address the client dialled.
     hxtest::FakeRelayServer server;
     RelayServerInfo info;
-    EXPECT_EQ(ClientFor(server, "127.0.0.1").ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message, kNoConnect);
+    EXPECT_EQ(ClientFor(server, "127.0.0.1").ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message,
+              NoConnect("127.0.0.1", server.Port(), kOtherName));
     // Nor does the system's CA store know the test CA.
-    Client system(platform::TlsEndpoint{"localhost", server.Port(), ""}, "S1");
-    EXPECT_EQ(system.ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message, kNoConnect);
+    Client system(platform::TlsEndpoint{"localhost", server.Port(), "", {}}, "S1");
+    EXPECT_EQ(system.ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message,
+              NoConnect("localhost", server.Port(), kUntrusted));
     // A CA file that is missing fails before connecting.
-    Client missing(platform::TlsEndpoint{"localhost", server.Port(), server.CaFile() + ".none"}, "S1");
-    EXPECT_EQ(missing.ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message, kNoConnect);
+    Client missing(platform::TlsEndpoint{"localhost", server.Port(), server.CaFile() + ".none", {}}, "S1");
+    EXPECT_EQ(missing.ServerInfo(SlotInfoRequest(Acc(), 0), 1, info).Message,
+              NoConnect("localhost", server.Port(), kUntrusted));
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{"", ""}));
+}
+
+TEST(RelayExchange, ServersThatHangFailWithinTheLimits)
+{
+    using B = hxtest::FakeRelayServer::Behaviour;
+    const platform::NetLimits limits{400, 400};
+    const struct {
+        const char* name;
+        B does;
+        std::string why;
+    } cases[] = {
+        {"accepts and never starts the handshake", B::Silent, kSilent},
+        {"never answers the request", B::NoAnswer, kSilent},
+        {"answers half a line and stalls", B::HalfLine, kSilent},
+        {"answers 100 MB without a line feed", B::Endless, kBrokenAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hxtest::FakeRelayServer server(hxtest::FakeRelayServer::Options{"localhost", true, false, c.does});
+        RelayServerInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome out = ClientFor(server, "localhost", limits).ServerInfo(SlotInfoRequest(Acc(), 0), 1, info);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(out.Ok);
+        EXPECT_EQ(out.Message, NoConnect("localhost", server.Port(), c.why));
+        EXPECT_LT(took, std::chrono::milliseconds(limits.IoMs + 2000));
+        if (c.does == B::Endless) {
+            EXPECT_LT(took, std::chrono::seconds(1));
+        }
+        // The share flag lets the time-out through, as it does every connection failure.
+        EXPECT_THROW(ClientFor(server, "localhost", limits).Status(SetShareFlagRequest(Acc(), 1), Use::ShareFlag),
+                     platform::NetError);
+    }
+}
+
+TEST(RelayExchange, LimitsFromTheEnvironment)
+{
+    {
+        hxtest::ScopedEnv c("HX_RELAY_CONNECT_TIMEOUT", std::nullopt), i("HX_RELAY_IO_TIMEOUT", std::nullopt);
+        const platform::NetLimits l = EndpointFromEnvironment().Limits;
+        EXPECT_EQ(l.ConnectMs, 15000);
+        EXPECT_EQ(l.IoMs, 60000);
+    }
+    for (const char* bad : {"", "x", "0", "-3", "1,5", "2s"}) {
+        hxtest::ScopedEnv c("HX_RELAY_CONNECT_TIMEOUT", std::string(bad)), i("HX_RELAY_IO_TIMEOUT", std::string(bad));
+        const platform::NetLimits l = EndpointFromEnvironment().Limits;
+        EXPECT_EQ(l.ConnectMs, 15000) << bad;
+        EXPECT_EQ(l.IoMs, 60000) << bad;
+    }
+    hxtest::ScopedEnv c("HX_RELAY_CONNECT_TIMEOUT", std::string("2.5")), i("HX_RELAY_IO_TIMEOUT", std::string("90"));
+    const platform::NetLimits l = EndpointFromEnvironment().Limits;
+    EXPECT_EQ(l.ConnectMs, 2500);
+    EXPECT_EQ(l.IoMs, 90000);
 }
 
 TEST(RelayExchange, StatusOtherThanSuccessFillsNothing)
@@ -116,7 +201,7 @@ TEST(RelayExchange, StatusOtherThanSuccessFillsNothing)
     cut.resize(cut.size() / 2);
     server.SetAnswer(kSlotInfo, cut);
     const Outcome out = ClientFor(server).ServerInfo(SlotInfoRequest(Acc(), 0), 1, info);
-    EXPECT_EQ(out.Message, kNoConnect);
+    EXPECT_EQ(out.Message, NoConnect("localhost", server.Port(), kBrokenAnswer));
     EXPECT_EQ(info.FtpHost, "kept");
 }
 
@@ -177,7 +262,8 @@ TEST(RelayExchange, StampedAnswersAndTheirFailures)
     // An answer without its status line is a broken transfer.
     server.SetAnswer(kReceiveDone, "h1\r\nh2\r\nh3\r\nh4\r\nTime:  202404011015\r\n");
     out = client.Stamped(ReceiveDoneRequest(Acc(), 1), Use::ReceiveComplete);
-    EXPECT_EQ(out.Message, "　\r\nサーバーに接続出来ません。(完了処理)\r\n ");
+    EXPECT_EQ(out.Message, "　\r\nサーバーに接続出来ません。(完了処理)\r\n接続先: localhost:" +
+                               std::to_string(server.Port()) + "　" + kBrokenAnswer + "\r\n ");
 
     server.SetAnswer(kDeleteSlot, hxtest::RelayStatusAnswer("000"));
     EXPECT_TRUE(client.Status(DeleteSlotRequest(Acc(), 3), Use::Delete).Ok);

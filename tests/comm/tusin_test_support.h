@@ -2,6 +2,7 @@
 // Helpers of the communication form's tests: waiting for a modal window,
 // the relay settings pointed at a fake relay server, the requests it got by
 // code, and one value read from a company database.
+#include "comm/off_window.h"
 #include "db/common/accrecord.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
@@ -43,8 +44,10 @@ struct ScopedDialogs {
     ~ScopedDialogs() { platform::SetDialogHost(previous); }
 };
 
-// Runs action once a modal window of type T is up and ready(T) holds; a
-// window that never gets ready is closed after a while so that no test hangs.
+// Runs action once a modal window of type T is up and ready(T) holds, and
+// not while an exchange holds the user's input back (as a user's keys and
+// clicks wait); a window that never gets ready is closed after a while so
+// that no test hangs.
 template <class T>
 void OnModal(std::function<void(T*)> action, std::function<bool(T*)> ready = nullptr)
 {
@@ -54,7 +57,7 @@ void OnModal(std::function<void(T*)> action, std::function<bool(T*)> ready = nul
     QObject::connect(timer, &QTimer::timeout, [timer, action, ready, ticks] {
         QWidget* modal = QApplication::activeModalWidget();
         auto* w = qobject_cast<T*>(modal);
-        if (w && w->isVisible() && (!ready || ready(w))) {
+        if (w && w->isVisible() && !tusinwork::WindowHeld() && (!ready || ready(w))) {
             timer->stop();
             timer->deleteLater();
             action(w);

@@ -14,6 +14,7 @@
 
 #include <QTableWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -231,6 +232,36 @@ TEST_F(WebUpload, UntrustedServiceCertificateEndsBeforeTheRequest)
     }
 }
 
+TEST_F(WebUpload, AServiceOrFtpServerThatHangsEndsWithinTheLimits)
+{
+    hxtest::ScopedEnv connect("HX_RELAY_CONNECT_TIMEOUT", "0.5"), io("HX_RELAY_IO_TIMEOUT", "1");
+    const auto bound = std::chrono::milliseconds(1000 + 2000);
+    // The service reads the request and never answers.
+    FakeRelayServer::Options silent;
+    silent.Does = FakeRelayServer::Behaviour::NoAnswer;
+    Serve(silent);
+    {
+        TFtpWebDbSqlDump upload;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(upload.Upload(kId, 3), "831");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+        EXPECT_EQ(upload.FailedWhere, AppInfo.TesvoraServer);
+        EXPECT_EQ(upload.FailedCause, platform::NetError::Cause::TimedOut);
+    }
+    // The FTP server never answers the upload.
+    Serve(FakeRelayServer::Options{});
+    ftp_.reset();
+    ftp_.emplace(false, kUser, "STOR");
+    fs::create_directories(ftp_->Path("03"));
+    service_->SetAnswerFor("pmd=1000", Account(*ftp_));
+    TFtpWebDbSqlDump upload;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(upload.Upload(kId, 3), "824");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+    EXPECT_EQ(upload.FailedWhere, "127.0.0.1:" + std::to_string(ftp_->Port()));
+    EXPECT_EQ(upload.FailedCause, platform::NetError::Cause::TimedOut);
+}
+
 TEST(WebUploadRules, ReportVersionAndAnswerHeaders)
 {
     struct V {
@@ -282,6 +313,19 @@ TEST_F(WebUpload, CommunicationFormHandsTheSlotOverAndShowsAFailure)
     EXPECT_FALSE(form.SendToWebAnalysis());
     ASSERT_EQ(dialogs_->shown.size(), 2u);
     EXPECT_NE(dialogs_->shown[1].text.find("エラー : 801 通信IDなし\r\n"), std::string::npos);
+
+    // A service that cannot be reached: the server and what to check on a line of their own.
+    AccInf.WEB_HOLDER = kId;
+    const int port = hxtest::FreeLoopbackPort();
+    const std::string service = AppInfo.TesvoraServer;
+    AppInfo.TesvoraServer = "127.0.0.1:" + std::to_string(port);
+    EXPECT_FALSE(form.SendToWebAnalysis());
+    AppInfo.TesvoraServer = service;
+    ASSERT_EQ(dialogs_->shown.size(), 3u);
+    EXPECT_EQ(dialogs_->shown[2].text,
+              "経営テスボラクラウドデータを送信できません。 エラー : 831 HTTP GET失敗\r\n"
+              "経営テスボラクラウドサーバーメンテナンス中の可能性もあります。\r\n接続先: 127.0.0.1:" +
+                  std::to_string(port) + "　ネットワークの接続と通信設定を確認して下さい。");
 }
 
 }  // namespace

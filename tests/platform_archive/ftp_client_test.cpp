@@ -1,12 +1,18 @@
 // The FTP client against the test server: transfers, the size check, the
-// rename and delete of the upload steps, failures.
+// rename and delete of the upload steps, failures, and the time limits
+// against a server that stalls.
 #include "platform/net/ftp_client.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -19,7 +25,7 @@ using hxtest::WriteFileBytes;
 
 platform::FtpAccount Account(const FtpServer& s, const std::string& password = FtpServer::Password)
 {
-    return {"127.0.0.1", s.Port(), FtpServer::User, password};
+    return {"127.0.0.1", s.Port(), FtpServer::User, password, {}};
 }
 
 std::string EveryByte(std::size_t n)
@@ -93,8 +99,59 @@ TEST(FtpClient, LogInFailuresAndAShortStoringServer)
     EXPECT_EQ(ftp.Size("hxacc.wen"), 4999);
     const int port = shortServer.Port();
     shortServer.Stop();
-    platform::FtpClient gone({"127.0.0.1", port, FtpServer::User, FtpServer::Password});
+    platform::FtpClient gone({"127.0.0.1", port, FtpServer::User, FtpServer::Password, {}});
     EXPECT_THROW(gone.Connect(), platform::NetError);
+}
+
+// The cause of the failure of call, and how long it took.
+template <class F>
+std::pair<platform::NetError::Cause, std::chrono::milliseconds> FailureOf(F call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    platform::NetError::Cause cause = platform::NetError::Cause::Unknown;
+    try {
+        call();
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const platform::NetError& e) {
+        cause = e.GetCause();
+    }
+    return {cause, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+}
+
+TEST(FtpClient, AServerThatStallsFailsWithinTheLimits)
+{
+    const platform::NetLimits limits{500, 1000};
+    const auto bound = std::chrono::milliseconds(limits.IoMs + 2000);
+    TempDir dir("ftpstall");
+    WriteFileBytes(dir / "p", std::string(5000, 'p'));
+    for (const char* stall : {"RETR", "STOR"}) {
+        SCOPED_TRACE(stall);
+        FtpServer server(false, FtpServer::User, stall);
+        std::filesystem::create_directory(server.Path("01"));
+        WriteFileBytes(server.Path("01/hxacc.wen"), "package");
+        platform::FtpClient ftp({"127.0.0.1", server.Port(), FtpServer::User, FtpServer::Password, limits});
+        ftp.Connect();
+        ftp.ChangeDir("/01");
+        const auto [cause, took] = std::string(stall) == "RETR" ? FailureOf([&] { ftp.Get("hxacc.wen", dir / "got"); })
+                                                                : FailureOf([&] { ftp.Put(dir / "p", "new.wen"); });
+        EXPECT_EQ(cause, platform::NetError::Cause::TimedOut);
+        EXPECT_LT(took, bound);
+        EXPECT_FALSE(std::filesystem::exists(dir / "got"));
+    }
+    // A listener that never greets: the connect limit.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    platform::FtpClient silent({"127.0.0.1", ntohs(a.sin_port), FtpServer::User, FtpServer::Password, limits});
+    const auto [cause, took] = FailureOf([&] { silent.Connect(); });
+    EXPECT_EQ(cause, platform::NetError::Cause::TimedOut);
+    EXPECT_LT(took, std::chrono::milliseconds(limits.ConnectMs + 2000));
+    ::close(fd);
 }
 
 }  // namespace

@@ -125,6 +125,29 @@ TEST(LhaArchive, BrokenArchivesFailTheCheckAndExtractNothing)
     EXPECT_EQ(platform::LhaExtract(dir / "missing.lzh", dir / "out"), platform::LhaNoFile);
 }
 
+TEST(LhaArchive, MembersPastTheBoundAreNotWrittenAndEarlierOnesRemoved)
+{
+    // Our archiver's 4,980 bytes for a sparse file of 1 GiB of zeros.
+    const std::string bomb = hxtest::TestDataPath("platform_archive/data/zeros_1gib.lzh");
+    TempDir dir("lhabound");
+    std::filesystem::create_directory(dir / "out");
+    EXPECT_EQ(platform::LhaExtract(bomb, dir / "out", 100u << 20), platform::LhaTooLarge);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
+
+    // Two members: the first fits, the second passes the bound.
+    WriteFileBytes(dir / "a.bin", std::string(5000, 'a'));
+    WriteFileBytes(dir / "b.bin", std::string(3000, 'b'));
+    ASSERT_EQ(platform::LhaAddFile(dir / "two.lzh", dir / "a.bin"), 0);
+    ASSERT_EQ(platform::LhaAddFile(dir / "two.lzh", dir / "b.bin"), 0);
+    for (const std::uint64_t bound : {4999ull, 5000ull, 7999ull}) {
+        SCOPED_TRACE(bound);
+        EXPECT_EQ(platform::LhaExtract(dir / "two.lzh", dir / "out", bound), platform::LhaTooLarge);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
+    }
+    ASSERT_EQ(platform::LhaExtract(dir / "two.lzh", dir / "out", 8000), platform::LhaOk);
+    EXPECT_EQ(ReadFileBytes(dir / "out/b.bin"), std::string(3000, 'b'));
+}
+
 TEST(LhaArchive, ReadsJlhaArchivesWithJapaneseNames)
 {
     const std::string jlha = platform::FindOnPath("jlha");

@@ -106,7 +106,7 @@ int main(int argc, char** argv)
                     e.ok ? "" : " FAILED");
         const Figure u = InChild([&] {
             try {
-                platform::FtpClient ftp({"127.0.0.1", server.Port(), hxtest::FtpServer::User, hxtest::FtpServer::Password});
+                platform::FtpClient ftp({"127.0.0.1", server.Port(), hxtest::FtpServer::User, hxtest::FtpServer::Password, {}});
                 ftp.Connect();
                 ftp.ChangeDir("/01");
                 ftp.Put(wen, "hxacc.wen");

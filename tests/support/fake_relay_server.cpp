@@ -45,7 +45,8 @@ void AddExt(X509* cert, X509* issuer, int nid, const char* value)
 }
 
 // A CA (issuer null) or a server certificate for host signed by issuer.
-void MakeCert(KeyCert& out, const std::string& cn, const KeyCert* issuer, const std::string& host, long serial)
+void MakeCert(KeyCert& out, const std::string& cn, const KeyCert* issuer, const std::string& host, long serial,
+              bool expired = false)
 {
     out.key = EVP_EC_gen("P-256");
     Check(out.key, "key");
@@ -53,8 +54,8 @@ void MakeCert(KeyCert& out, const std::string& cn, const KeyCert* issuer, const 
     X509* c = out.cert;
     X509_set_version(c, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(c), serial);
-    X509_gmtime_adj(X509_getm_notBefore(c), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c), 7L * 86400);
+    X509_gmtime_adj(X509_getm_notBefore(c), expired ? -7L * 86400 : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(c), expired ? -86400 : 7L * 86400);
     X509_set_pubkey(c, out.key);
     X509_NAME_add_entry_by_txt(X509_get_subject_name(c), "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
@@ -98,12 +99,12 @@ const char* const kHeaders = "HTTP/1.1 200 OK\r\nDate: Mon, 01 Apr 2024 00:30:15
 
 FakeRelayServer::FakeRelayServer() : FakeRelayServer(Options{}) {}
 
-FakeRelayServer::FakeRelayServer(const Options& options) : dir_("fakerelay")
+FakeRelayServer::FakeRelayServer(const Options& options) : dir_("fakerelay"), does_(options.Does)
 {
     KeyCert ca, otherCa, server;
     MakeCert(ca, "hx test relay CA", nullptr, "", 1);
     MakeCert(otherCa, "hx untrusted CA", nullptr, "", 2);
-    MakeCert(server, options.CertHost, options.SignedByCa ? &ca : &otherCa, options.CertHost, 3);
+    MakeCert(server, options.CertHost, options.SignedByCa ? &ca : &otherCa, options.CertHost, 3, options.Expired);
 
     caFile_ = dir_ / "ca.pem";
     FILE* f = std::fopen(caFile_.c_str(), "wb");
@@ -172,6 +173,13 @@ std::vector<std::string> FakeRelayServer::Requests()
     return requests_;
 }
 
+std::vector<std::chrono::steady_clock::time_point> FakeRelayServer::AcceptTimes()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+    return accepted_;
+}
+
 void FakeRelayServer::Serve()
 {
     // A client that hung up must not end the test process.
@@ -192,6 +200,10 @@ void FakeRelayServer::Serve()
         }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
+            {
+                std::lock_guard lock(mutex_);
+                accepted_.push_back(std::chrono::steady_clock::now());
+            }
             Handle(fd);
             ::close(fd);
         }
@@ -203,9 +215,31 @@ void FakeRelayServer::Serve()
     }
 }
 
+void FakeRelayServer::WaitForClose(int fd, void* ssl)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) return;
+        char buf[4096];
+        if (ssl) {
+            size_t got = 0;
+            if (SSL_read_ex(static_cast<SSL*>(ssl), buf, sizeof buf, &got) != 1) return;
+        } else if (::recv(fd, buf, sizeof buf, 0) <= 0) {
+            return;
+        }
+    }
+}
+
 void FakeRelayServer::Handle(int fd)
 {
     std::string received;
+    if (does_ == Behaviour::Silent) {
+        WaitForClose(fd, nullptr);
+        std::lock_guard lock(mutex_);
+        requests_.push_back(received);
+        return;
+    }
     SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) == 1) {
@@ -213,6 +247,21 @@ void FakeRelayServer::Handle(int fd)
         size_t got = 0;
         while (received.find("\r\n\r\n") == std::string::npos && SSL_read_ex(ssl, buf, sizeof buf, &got) == 1)
             received.append(buf, got);
+        if (does_ != Behaviour::Answer) {
+            size_t written = 0;
+            if (does_ == Behaviour::HalfLine) SSL_write_ex(ssl, "HTTP/1.1 20", 11, &written);
+            if (does_ == Behaviour::Endless) {
+                const std::string chunk(16384, 'A');
+                for (std::size_t sent = 0; sent < 100u * 1000 * 1000; sent += chunk.size())
+                    if (SSL_write_ex(ssl, chunk.data(), chunk.size(), &written) != 1) break;
+            }
+            WaitForClose(fd, ssl);
+            SSL_free(ssl);
+            ERR_clear_error();
+            std::lock_guard lock(mutex_);
+            requests_.push_back(received);
+            return;
+        }
         std::string answer;
         {
             std::lock_guard lock(mutex_);

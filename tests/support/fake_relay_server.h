@@ -3,9 +3,11 @@
 // port, with a test CA and a server certificate made when it starts. It
 // answers each connection with the canned answer of the request's Scode and
 // records the bytes every connection sent. Connections are served one after
-// another on a thread of its own.
+// another on a thread of its own. A server can also misbehave in the ways a
+// broken or hung relay server does (Behaviour).
 #include "tests/support/test_support.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -18,9 +20,18 @@ namespace hxtest {
 
 class FakeRelayServer {
 public:
+    enum class Behaviour {
+        Answer,     // the canned answer of the request
+        Silent,     // accepts the connection and never starts the TLS handshake
+        NoAnswer,   // completes the handshake, reads the request and never answers
+        HalfLine,   // answers half a line and then stalls
+        Endless,    // answers 100 MB without a line feed
+    };
     struct Options {
         std::string CertHost = "localhost";   // the name the server certificate is issued for
         bool SignedByCa = true;               // false: signed by a CA other than CaFile()'s
+        bool Expired = false;                 // the certificate's validity ended yesterday
+        Behaviour Does = Behaviour::Answer;
     };
     FakeRelayServer();
     explicit FakeRelayServer(const Options& options);
@@ -44,10 +55,14 @@ public:
     // bytes each one sent, oldest first ("" for one that sent nothing, as
     // when the client refused the certificate).
     std::vector<std::string> Requests();
+    // When each of those connections was accepted, oldest first.
+    std::vector<std::chrono::steady_clock::time_point> AcceptTimes();
 
 private:
     void Serve();
     void Handle(int fd);
+    // Blocks until the client closes fd (its bytes are read and dropped) or the server ends.
+    void WaitForClose(int fd, void* ssl);
 
     TempDir dir_;
     std::string caFile_;
@@ -55,6 +70,7 @@ private:
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};
     int port_ = 0;
+    Behaviour does_ = Behaviour::Answer;
     std::mutex mutex_;
     std::condition_variable idle_;
     int busy_ = 0;
@@ -62,6 +78,7 @@ private:
     std::vector<std::pair<std::string, std::string>> answersFor_;
     std::string defaultAnswer_;
     std::vector<std::string> requests_;
+    std::vector<std::chrono::steady_clock::time_point> accepted_;
     std::thread thread_;
 };
 

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 }
 
-FtpServer::FtpServer(bool shortStore, const std::string& user)
+FtpServer::FtpServer(bool shortStore, const std::string& user, const std::string& stall)
 {
     char tmpl[] = "/tmp/hxftp-XXXXXX";
     if (!::mkdtemp(tmpl)) throw std::runtime_error("FtpServer: mkdtemp failed");
@@ -33,6 +33,10 @@ FtpServer::FtpServer(bool shortStore, const std::string& user)
     std::vector<std::string> args = {kPython, std::string(HX_SOURCE_DIR) + "/tests/support/ftp_server.py", root_,
                                      portFile, user, Password};
     if (shortStore) args.push_back("--short-store");
+    if (!stall.empty()) {
+        args.push_back("--stall");
+        args.push_back(stall);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

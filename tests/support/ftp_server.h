@@ -2,8 +2,9 @@
 // The FTP server of the tests: pyftpdlib run by Debian's own /usr/bin/python3
 // on 127.0.0.1 and a free port, one user (User unless named) with every
 // right on a temporary root folder. With shortStore every stored file loses
-// its last byte after it arrived. Stopped by its pid, and dies with the test
-// process.
+// its last byte after it arrived; stall "RETR" announces every download and
+// never sends it, stall "STOR" never answers an upload. Stopped by its pid,
+// and dies with the test process.
 #include <string>
 #include <sys/types.h>
 
@@ -12,7 +13,7 @@ namespace hxtest {
 class FtpServer {
 public:
     // Starts the server; throws std::runtime_error when it cannot.
-    explicit FtpServer(bool shortStore = false, const std::string& user = User);
+    explicit FtpServer(bool shortStore = false, const std::string& user = User, const std::string& stall = "");
     ~FtpServer();   // stops it and removes its root
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;

@@ -1,7 +1,9 @@
 # FTP server of the tests: pyftpdlib on 127.0.0.1 and a free port, one user
 # with every right on ROOT. The port goes to PORTFILE (written beside and
 # renamed) once it listens. With --short-store every stored file is cut by
-# one byte after it arrived (a server that loses data). SIGTERM ends it.
+# one byte after it arrived (a server that loses data); with --stall RETR a
+# download is announced and then never sent, with --stall STOR an upload is
+# never answered (a server that hangs). SIGTERM ends it.
 import logging
 import os
 import signal
@@ -15,10 +17,22 @@ from pyftpdlib.servers import FTPServer
 def main():
     root, portfile, user, password = sys.argv[1:5]
     short = "--short-store" in sys.argv[5:]
+    stall = sys.argv[sys.argv.index("--stall") + 1] if "--stall" in sys.argv[5:] else ""
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwM")
 
     class Handler(FTPHandler):
+        def ftp_RETR(self, file):
+            if stall == "RETR":
+                self.respond("150 File status okay. About to open data connection.")
+                return
+            return FTPHandler.ftp_RETR(self, file)
+
+        def ftp_STOR(self, file, mode="w"):
+            if stall == "STOR":
+                return
+            return FTPHandler.ftp_STOR(self, file, mode)
+
         def on_file_received(self, file):
             if short:
                 size = os.path.getsize(file)

@@ -1,0 +1,85 @@
+# Shared by the walks on a virtual display (scripts/xvfb-walk, scripts/xvfb-cloud-walk):
+# sourced after $root, $out and $wm (a window manager to run, or "") are set.
+# Installs the tools when run as root, starts Xvfb (and the window manager),
+# and offers the helpers below. Needs Xvfb, xdotool (keys through XTEST, as a
+# keyboard would give them), xwd and netpbm (and the window manager).
+tools=(xvfb xdotool x11-apps netpbm)
+[ -n "${wm:-}" ] && tools+=("$wm")
+if ! command -v xdotool >/dev/null || ! command -v xwd >/dev/null || ! command -v pnmtopng >/dev/null ||
+   { [ -n "${wm:-}" ] && ! command -v "$wm" >/dev/null; }; then
+  if [ "$(id -u)" -ne 0 ]; then echo "Run as root: apt-get install -y ${tools[*]}"; exit 1; fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
+fi
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+app=""
+wmpid=""
+extra_pids=()
+# Every step runs whatever the one before gave (set -e must not cut it short).
+cleanup() {
+  set +e
+  if [ -n "$app" ] && kill "$app" 2>/dev/null; then sleep 1; kill -9 "$app" 2>/dev/null; fi
+  pkill -P "$$" hxrendo 2>/dev/null
+  for p in "${extra_pids[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+export DISPLAY="$display"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+if [ -n "${wm:-}" ]; then
+  "$wm" >"$out/wm.log" 2>&1 &
+  wmpid=$!
+  sleep 1
+fi
+
+step=0
+: >"$out/walk.txt"
+log() { echo "$*" | tee -a "$out/walk.txt"; }
+# Windows drawn with an alpha channel read black from the root window: shoot the window itself.
+shot() {
+  step=$((step + 1))
+  local f; f="$out/$(printf %02d "$step")-$2.png"
+  xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$f"
+  log "screenshot $f"
+}
+# The first window whose title is exactly $1, waiting up to $2 seconds.
+wait_window() {
+  local w
+  for _ in $(seq $(($2 * 5))); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+gone() { for _ in $(seq $(($2 * 5))); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0; sleep 0.2; done; return 1; }
+press() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.3; xdotool key "${@:2}"; }
+fail() { log "FAILED: $*"; xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$out/failed-root.png"; exit 1; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Logon as operator 10, page 1, page 2 and the data-selection dialog opened
+# with the button that has the focus there; sets $wizard and $dialog.
+walk_to_the_data_selection() {
+  local logon
+  logon=$(wait_window "ログイン" 300) || fail "the logon window did not appear"
+  log "logon window after $(( ($(date +%s%N) - started) / 1000000 )) ms (a first run includes the build and the demo root)"
+  shot "$logon" logon
+  press "$logon" 1 0 Tab
+  press "$logon" Return Return
+  gone "ログイン" 20 || { shot "$logon" logon-refused; fail "the logon window stayed"; }
+
+  wizard=$(xdotool search --onlyvisible --name "^消費税の.*" | head -1) || fail "no wizard window"
+  shot "$wizard" page1
+  press "$wizard" Return
+  sleep 2
+  shot "$wizard" page2
+  # The open-data-selection button has the focus on page 2: Enter presses it.
+  press "$wizard" Return
+  dialog=$(wait_window "データ選択" 60) || fail "the data-selection dialog did not appear"
+  sleep 1
+  shot "$dialog" data-selection
+}
