@@ -59,6 +59,11 @@ protected:
                                            const std::string& output = "")
     {
         platform::ProcessOptions options;
+        // The engine's lock files of its own: a process killed while it holds
+        // the mutex of one of the shared tables (the trace table) would leave
+        // every later process of the same lock folder waiting for ever.
+        fs::create_directories(root + "/lock");
+        options.extraEnv["FIREBIRD_LOCK"] = root + "/lock";
         options.stdoutFile = output.empty() ? root + "/child.txt" : output;
         options.mergeStderr = true;
         std::vector<std::string> argv = {HX_UPDATE_CHILD, root};
