@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -64,19 +65,36 @@ TCashBookLoader::Partner TCashBookLoader::FindPartner(const ReceivedEntry& e, in
             return p;
         // The versions of the entry in the received data: itself and those its
         // corrections replaced (DELFLG 2). A live or deleted entry of the same
-        // number is another entry, and the office entry linked to it not ours.
-        std::string recs;
-        cashbook::ResetQuery(ReceiveIBSQL2, {"SELECT REC,DELFLG FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
+        // number is another entry, and the office entry linked to it not ours;
+        // so are the versions that entry's corrections replaced (its LINKREC
+        // chain), unless the entry's own chain holds them too.
+        struct Version {
+            int DELFLG, LINKREC;
+        };
+        std::map<int, Version> versions;
+        cashbook::ResetQuery(ReceiveIBSQL2, {"SELECT REC,DELFLG,LINKREC FROM SIWAKE", "WHERE (TAISHAKU=1) AND (SWKNO=:SWKNO)"});
         ReceiveIBSQL2.ParamByName("SWKNO").SetInteger(e.SWKNO);
-        for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next()) {
-            const int rec = ReceiveIBSQL2.FieldByName("REC").AsInteger();
-            if (rec != e.REC && ReceiveIBSQL2.FieldByName("DELFLG").AsInteger() != 2) {
+        for (ReceiveIBSQL2.ExecQuery(); !ReceiveIBSQL2.Eof(); ReceiveIBSQL2.Next())
+            versions[ReceiveIBSQL2.FieldByName("REC").AsInteger()] = {ReceiveIBSQL2.FieldByName("DELFLG").AsInteger(),
+                                                                      ReceiveIBSQL2.FieldByName("LINKREC").AsInteger()};
+        ReceiveIBSQL2.Close();
+        // The versions a chain of corrections replaced, walked back from a LINKREC.
+        const auto replaced = [&](int linkrec, std::set<int>& into) {
+            for (auto v = versions.find(linkrec); v != versions.end() && v->second.DELFLG == 2; v = versions.find(v->second.LINKREC))
+                if (!into.insert(v->first).second) break;
+        };
+        std::set<int> own, others;
+        replaced(e.LINKREC, own);
+        for (const auto& [rec, v] : versions)
+            if (rec != e.REC && v.DELFLG != 2) {
                 p.sharedNumber = true;
-                continue;
+                replaced(v.LINKREC, others);
             }
+        std::string recs;
+        for (const auto& [rec, v] : versions) {
+            if (rec != e.REC && (v.DELFLG != 2 || (others.count(rec) && !own.count(rec)))) continue;
             recs += (recs.empty() ? "" : ",") + std::to_string(rec);
         }
-        ReceiveIBSQL2.Close();
         run("WHERE (DELFLG IN (0,1)) AND (RESERVE1 IN (" + (recs.empty() ? std::string("-1") : recs) + "))", nullptr);
     } else {
         if (run("WHERE (DELFLG IN (0,1)) AND (LINKKEY=:LINKKEY AND LINKKUB=:LINKKUB)", [&](Query& q) {

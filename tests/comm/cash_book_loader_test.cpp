@@ -122,6 +122,7 @@ TEST_F(CashBookMerge, EveryEntryNotTakenIsNamedAndCounted)
         std::vector<std::pair<int, std::string>> logged;   // code, part of the message
         bool unchanged;   // the office's journal as it was, else its live entries changed by:
         int liveChange;
+        const char* merged = nullptr;   // the live entries the merge wrote: TEKTEXT/KINGAKU by date
     };
     const Case cases[] = {
         {"a counter account the received chart lacks",
@@ -157,7 +158,26 @@ TEST_F(CashBookMerge, EveryEntryNotTakenIsNamedAndCounted)
          {{13, "日付:2020/05/03 相手科目:売上高 摘要:二件目 金額:3,000) 受信データの仕訳番号(1)が他の仕訳と重なって"
                "いたため、別の仕訳として取り込みました。"},
           {1, "取り込み処理が成功しました。"}},
-         false, 2},
+         false, 2, "一件目/1000.0000,二件目/3000.0000"},
+        {"a new entry with the number of a corrected one",
+         [&] {
+             // Merged before: the office entry is linked to the cash book's first version.
+             const int x = AddReceived(D(2020, 5, 1), "111", "411", 1000, "訂正前");
+             const int o = AddOffice(D(2020, 5, 1), "111", "411", 1000, "訂正前");
+             ExecOffice("UPDATE SIWAKE SET RESERVE1=" + std::to_string(x) + ",LOCALFLG=10 WHERE SWKREC=" + swkrec(o));
+             // Corrected in the cash book; then a new entry given the same number.
+             ExecReceived("UPDATE SIWAKE SET DELFLG=2 WHERE SWKREC=" + swkrec(x));
+             const int cx = AddReceived(D(2020, 5, 1), "111", "411", 1500, "訂正後");
+             ExecReceived("UPDATE SIWAKE SET SWKNO=" + swkrec(x) + ",LINKREC=" + std::to_string(x) + " WHERE SWKREC=" +
+                          swkrec(cx));
+             const int y = AddReceived(D(2020, 5, 3), "111", "411", 3000, "同じ番号");
+             ExecReceived("UPDATE SIWAKE SET SWKNO=" + swkrec(x) + " WHERE SWKREC=" + swkrec(y));
+         },
+         1,
+         {{11, "摘要:訂正後 金額:1,500) 受信データの訂正仕訳が優先されました。"},
+          {13, "摘要:同じ番号 金額:3,000) 受信データの仕訳番号("},
+          {1, "取り込み処理が成功しました。"}},
+         false, 1, "訂正後/1500.0000,同じ番号/3000.0000"},
         {"an amount of 0 and a date outside the fiscal year",
          [&] {
              const int r = AddReceived(D(2020, 5, 1), "111", "411", 1000, "ゼロ円");
@@ -204,6 +224,11 @@ TEST_F(CashBookMerge, EveryEntryNotTakenIsNamedAndCounted)
             EXPECT_EQ(journal(), before);
         } else {
             EXPECT_EQ(OfficeInt("SELECT COUNT(*) FROM SIWAKE WHERE TAISHAKU=1 AND DELFLG=0"), entries + c.liveChange);
+            if (c.merged) {
+                EXPECT_EQ(Office("SELECT LIST(T, ',') FROM (SELECT TEKTEXT || '/' || KINGAKU AS T FROM SIWAKE WHERE "
+                                 "TAISHAKU=1 AND DELFLG=0 AND LOCALFLG=10 ORDER BY HIZUKE, REC)"),
+                          c.merged);
+            }
             // Merged once, nothing is taken again.
             const std::string merged = journal();
             EXPECT_EQ(Run(0, 1), 1) << LogDump();
