@@ -25,7 +25,8 @@ namespace {
 std::vector<std::string> ChainSources()
 {
     std::vector<std::string> files = {std::string(HX_SOURCE_DIR) + "/schema/fixtures/company-0.1.0/company.sql",
-                                      std::string(HX_SOURCE_DIR) + "/tests/dbupdate/chained_company.cpp"};
+                                      std::string(HX_SOURCE_DIR) + "/tests/dbupdate/chained_company.cpp",
+                                      std::string(HX_SOURCE_DIR) + "/tests/dbupdate/chained_company.h"};
     for (const char* dir : {"/dbupdate", "/sql"})
         for (const auto& e : fs::recursive_directory_iterator(std::string(HX_SOURCE_DIR) + dir))
             if (e.is_regular_file()) files.push_back(e.path().string());

@@ -11,7 +11,7 @@ namespace dutest {
 // The versions the chain keeps a copy at (besides 12.0.0).
 const std::vector<std::string>& ChainedVersions();
 // The journal entries of the chain's database: SWKREC 1 to this.
-constexpr int kChainedEntries = 150;
+constexpr int kChainedEntries = 300;
 
 // The database at 12.0.0, or at one of ChainedVersions(). The first caller
 // makes them in its own data root: the control database connected, nothing

@@ -259,4 +259,40 @@ TEST_F(Unfinished, AFailedStepPutBackEndsTheRecordAndKeepsTheBackup)
     EXPECT_TRUE(fs::exists(Backup()));
 }
 
+// A failed step whose backup then cannot be put back: the data stays as the
+// steps left it, the backup and the record stay for the next run, and the
+// failure box says so under the worker's error and names the backup.
+TEST_F(Unfinished, ARestoreThatFailsAfterAFailedStepKeepsTheRecordAndNamesTheBackup)
+{
+    TDbUpdateBox box;
+    box.Setup(1, "");
+    Fake(box, {1, kDbUpdateLogFailed});
+    auto& second = box.Steps(1)[static_cast<std::size_t>(box.FirstIndex()) + 1].UpdateProc;
+    second = [this, step = second] {
+        hxtest::WriteFileBytes(Backup(), std::string(64 * 1024, 'x'));
+        return step();
+    };
+    EXPECT_EQ(box.btnOkClick(), platform::mrRetry);
+    EXPECT_EQ(ran_, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(box.RestoreFailed());
+    ASSERT_EQ(boxes_->boxes2.size(), 1u);
+    const auto& lines = boxes_->boxes2[0];
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    EXPECT_TRUE(Shown2("更新前のデータ（Ver 11.0.0）に戻すことができませんでした。")) << all;
+    EXPECT_TRUE(Shown2("[エラー内容]")) << all;
+    EXPECT_TRUE(Shown2("更新前のデータは次のファイルに残してあります。")) << all;
+    EXPECT_TRUE(Shown2(Backup())) << all;
+    EXPECT_TRUE(RecordLeft());
+    EXPECT_TRUE(fs::exists(Backup()));
+    EXPECT_FALSE(fs::exists(CompanyDb() + ".new"));
+    EXPECT_EQ(ReadCompany("SELECT MEMO FROM ACCVERSION"), "step 1");
+
+    // The next look at the data counts from the version before that run.
+    TDbUpdateBox next;
+    next.Setup(1, "");
+    EXPECT_TRUE(next.Unfinished());
+    EXPECT_EQ(next.CurrentVersionText(), "11.0.0");
+}
+
 }  // namespace
