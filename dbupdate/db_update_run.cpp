@@ -13,9 +13,9 @@
 #include "platform/dialogs.h"
 #include "platform/disk_space.h"
 #include "platform/durable_file.h"
+#include "platform/system_error_text.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -136,7 +136,7 @@ bool TDbUpdateBox::TakeBackup(const std::string& databasePath)
     const int written = synced != 0 ? synced : WriteDbUpdateRunRecord(rec);
     if (written != 0) {
         errMessage_ = "データ更新の記録を保存できませんでした。";
-        errDetail_ = DbUpdateRecordPath(databaseName_) + "\r" + std::strerror(written);
+        errDetail_ = DbUpdateRecordPath(databaseName_) + "\r" + platform::SystemErrorText(written);
         return false;
     }
     return true;

@@ -60,6 +60,17 @@ std::string TempStem(const std::string& name)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The mode bits that path may keep: in a private folder the file stays the user's alone.
+mode_t KeptBits(const std::string& path) { return IsInPrivateFolder(path) ? 0700 : 07777; }
+
+// The mode of a new file: newMode less the umask.
+mode_t NewFileBits(const std::string& path, mode_t newMode)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return newMode & ~mask & KeptBits(path);
+}
+
 int WriteAll(int fd, std::string_view data)
 {
     std::size_t done = 0;
@@ -175,16 +186,12 @@ int DurableFileWriter::Commit()
     if (fd_ < 0) return error_ = EBADF;
     struct stat old{};
     const bool existed = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // In a private folder the file stays the user's alone.
-    const mode_t keep = IsInPrivateFolder(path_) ? 0700 : 07777;
     int rc = 0;
     if (existed) {
-        if (::fchmod(fd_, old.st_mode & keep) != 0) rc = errno;
+        if (::fchmod(fd_, old.st_mode & KeptBits(path_)) != 0) rc = errno;
         if (::fchown(fd_, old.st_uid, old.st_gid) != 0) { /* keeping the owner is best effort */ }
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd_, newMode_ & ~mask & keep) != 0) rc = errno;
+        if (::fchmod(fd_, NewFileBits(path_, newMode_)) != 0) rc = errno;
     }
     if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
     // Renamed while still locked, so that no cleaner takes it for a leftover.
@@ -193,6 +200,22 @@ int DurableFileWriter::Commit()
     if (::close(fd_) != 0 && rc == 0) rc = errno;
     fd_ = -1;
     if (rc != 0) return error_ = rc;   // the destructor removes the temporary file unless it was renamed
+    return error_ = SyncFolder(FolderOf(path_));
+}
+
+int DurableFileWriter::CommitNew()
+{
+    if (error_ != 0) return error_;
+    if (fd_ < 0) return error_ = EBADF;
+    int rc = ::fchmod(fd_, NewFileBits(path_, newMode_)) == 0 ? 0 : errno;
+    if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
+    // A second name while it is still locked; the temporary one goes after it.
+    if (rc == 0 && ::link(tmp_.c_str(), path_.c_str()) != 0) rc = errno;
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+    if (::close(fd_) != 0 && rc == 0) rc = errno;
+    fd_ = -1;
+    if (rc != 0) return error_ = rc;
     return error_ = SyncFolder(FolderOf(path_));
 }
 

@@ -36,6 +36,9 @@ public:
     int Error() const { return error_; }
     int Write(std::string_view data);
     int Commit();
+    // Puts the file in place only where there is none yet: EEXIST, and path
+    // left as it is, when a file is there. The temporary file goes either way.
+    int CommitNew();
 
 private:
     std::string path_, tmp_;

@@ -1,10 +1,10 @@
 #include "platform/private_files.h"
 
 #include "platform/folders.h"
+#include "platform/system_error_text.h"
 #include "platform/trusted_folder.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -36,7 +36,7 @@ std::string EnclosingProblem(const std::string& folder)
     struct stat st{};
     if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() && st.st_uid != 0)
         return "他のユーザー (uid " + std::to_string(st.st_uid) + ") のリンクである";
-    if (::stat(folder.c_str(), &st) != 0) return std::string("存在しない (") + std::strerror(errno) + ")";
+    if (::stat(folder.c_str(), &st) != 0) return "存在しない (" + SystemErrorText(errno) + ")";
     if (!S_ISDIR(st.st_mode)) return "フォルダではない";
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return "他のユーザー (uid " + std::to_string(st.st_uid) + ") の所有である";
@@ -92,11 +92,11 @@ std::string MakePrivateFolder(const std::string& folder)
     if (const std::string problem = EnclosingProblem(enclosing); !problem.empty()) return Refusal(enclosing, problem);
     for (const std::string& f : chain) {
         if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST)
-            return "作業用フォルダ " + f + " を作成できません (" + std::strerror(errno) + ")。";
+            return "作業用フォルダ " + f + " を作成できません (" + SystemErrorText(errno) + ")。";
         if (const std::string problem = TrustProblem(f, true); !problem.empty()) return Refusal(f, problem);
         struct stat st{};
         if (::lstat(f.c_str(), &st) == 0 && (st.st_mode & 07777) != 0700 && ::chmod(f.c_str(), 0700) != 0)
-            return "作業用フォルダ " + f + " を自分だけのフォルダにできません (" + std::strerror(errno) + ")。";
+            return "作業用フォルダ " + f + " を自分だけのフォルダにできません (" + SystemErrorText(errno) + ")。";
     }
     const std::lock_guard<std::mutex> lock(PrivateRootsMutex());
     PrivateRoots().insert(Spelling(dir));

@@ -1,6 +1,7 @@
 #include "comm/relay/relay_settings.h"
 
 #include "db/common/accrecord.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/system_error_text.h"
 
@@ -9,11 +10,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 
 namespace relay {
 namespace {
@@ -55,10 +53,10 @@ std::string ReadKept(const std::string& path)
     return s;
 }
 
-[[noreturn]] void FailInstallFile(const std::string& path, const char* what)
+[[noreturn]] void FailInstallFile(const std::string& path, const char* what, int err)
 {
     throw InstallSerialError("インストール識別ファイル " + path + " を" + what + "できません（" +
-                             platform::SystemErrorText(errno) + "）。フォルダの書き込み権限を確認して下さい。");
+                             platform::SystemErrorText(err) + "）。フォルダの書き込み権限を確認して下さい。");
 }
 
 }  // namespace
@@ -110,33 +108,20 @@ std::string LoadOrMakeInstallSerial(const std::string& path)
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     const std::string serial = NewSerial();
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + NewSerial();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) FailInstallFile(temp, "作成");
     const std::string text = serial + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        ::unlink(temp.c_str());
-        FailInstallFile(temp, "書き込み");
+    {
+        // Written beside the file (what a killed writer leaves there goes with
+        // the next write into the folder) and put in place only where none is.
+        platform::DurableFileWriter out(path, 0644);
+        if (out.Error() != 0) FailInstallFile(path, "作成", out.Error());
+        if (const int err = out.Write(text); err != 0) FailInstallFile(path, "書き込み", err);
+        const int placed = out.CommitNew();
+        if (placed == 0) return serial;
+        if (placed != EEXIST) FailInstallFile(path, "作成", placed);
     }
     // A file already in place wins, unless it holds no valid value.
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-        if (errno != EEXIST) {
-            ::unlink(temp.c_str());
-            FailInstallFile(path, "作成");
-        }
-        if (std::string kept = ReadKept(path); ValidSerial(kept)) {
-            ::unlink(temp.c_str());
-            return kept;
-        }
-        if (::rename(temp.c_str(), path.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            FailInstallFile(path, "作成");
-        }
-        return serial;
-    }
-    ::unlink(temp.c_str());
+    if (std::string kept = ReadKept(path); ValidSerial(kept)) return kept;
+    if (const int err = platform::WriteFileDurable(path, text, 0644); err != 0) FailInstallFile(path, "作成", err);
     return serial;
 }
 

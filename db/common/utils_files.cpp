@@ -7,6 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/private_files.h"
 #include "platform/sjis.h"
+#include "platform/system_error_text.h"
 
 #include <cerrno>
 #include <chrono>
@@ -28,6 +29,21 @@ std::string EnvOr(const char* name, const std::string& fallback)
 }
 
 std::string HomeFolder() { return EnvOr("HOME", std::string()); }
+
+// A folder that could not be made: the file system's error, whose text says
+// so in Japanese (the library's own text carries the C library's English).
+class FolderNotMade : public fs::filesystem_error {
+public:
+    FolderNotMade(const std::string& path, int err)
+        : fs::filesystem_error("", path, std::error_code(err, std::generic_category())),
+          text_("フォルダ「" + path + "」を作成できませんでした（" + platform::SystemErrorText(err) + "）。")
+    {
+    }
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
 
 std::string OrProgramFolder(const std::string& folder)
 {
@@ -113,8 +129,7 @@ bool EnsureDirectory(const std::string& path)
     if (p.empty()) return false;
     if (fs::is_directory(p)) return true;
     // Inside a private folder (a work folder) the new folders are private too.
-    if (!platform::MakeFolders(p))
-        throw fs::filesystem_error("cannot create the folder", p, std::error_code(errno, std::generic_category()));
+    if (!platform::MakeFolders(p)) throw FolderNotMade(p, errno);
     return true;
 }
 

@@ -5,12 +5,15 @@
 #include "comm/relay/relay_settings.h"
 #include "db/common/accrecord.h"
 #include "tests/support/fake_relay_server.h"
+#include "platform/durable_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sys/wait.h>
 
 namespace {
 
@@ -330,6 +333,32 @@ TEST(RelayInstallSerial, KeptValueAndBrokenFile)
     hxtest::ScopedEnv fixed("HX_RELAY_INSTALL_SERIAL", std::string("FIXED1"));
     EXPECT_EQ(InstallSerial(), "FIXED1");
     EXPECT_THROW(LoadOrMakeInstallSerial("/proc/no-such/relay_install.id"), InstallSerialError);
+}
+
+// The first use killed while it writes the file (a full disk that kills the
+// writer): what it left beside the file is removed by the next write into
+// the folder, and the next use makes the file.
+TEST(RelayInstallSerial, AKilledFirstUseLeavesNothingBehind)
+{
+    hxtest::TempDir dir("relayserial");
+    const std::string path = dir / "ini/relay_install.id";
+    const int status = hxtest::RunWithFileLimit(0, true, [&] {
+        LoadOrMakeInstallSerial(path);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(platform::WriteFileDurable(dir / "ini/other.ini", "x"), 0);
+    auto names = [&] {
+        std::vector<std::string> v;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "ini")) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"other.ini"});
+    const std::string made = LoadOrMakeInstallSerial(path);
+    EXPECT_EQ(hxtest::ReadFileBytes(path), made + "\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.ini", "relay_install.id"}));
 }
 
 TEST(RelaySettings, EndpointFromEnvironment)

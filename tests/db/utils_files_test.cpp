@@ -209,6 +209,14 @@ TEST(Files, FoldersAndPaths)
     EXPECT_FALSE(EnsureDirectory(""));
     hxtest::WriteFileBytes(dir / "plain", "x");
     EXPECT_THROW(EnsureDirectory(dir / "plain/sub"), fs::filesystem_error);
+    // The failure reads in Japanese, with the system's reason, whatever the locale.
+    try {
+        EnsureDirectory(dir / "plain/sub");
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(std::string(e.what()), "フォルダ「" + (dir / "plain/sub") + "」を作成できませんでした（フォルダではありません）。");
+        EXPECT_EQ(e.code(), std::errc::not_a_directory);
+        EXPECT_EQ(e.path1(), fs::path(dir / "plain/sub"));
+    }
 
     EXPECT_EQ(ExcludePathDelim("/a/b/"), "/a/b");
     EXPECT_EQ(ExcludePathDelim("/a/b//"), "/a/b/");   // one only

@@ -105,6 +105,23 @@ TEST_F(Run, AllStepsDoneGivesOkAndTheLastVersion)
     EXPECT_EQ(AccInf.SHOUGOU, "テスト商事") << "the settings were read again";
 }
 
+// The record of the run cannot be written (a folder stands under its name):
+// no step runs and the failure gives the system's reason in Japanese.
+TEST_F(Run, ARecordThatCannotBeWrittenStopsTheRunWithTheReason)
+{
+    const std::string record = DbUpdateRecordPath(DbUpdateDatabaseName("", CompanyDb()));
+    fs::create_directories(record);
+    TDbUpdateBox box;
+    box.Setup(1, "");
+    Fake(box, {1, 1, 1});
+    EXPECT_EQ(box.btnOkClick(), platform::mrRetry);
+    EXPECT_TRUE(ran_.empty());
+    EXPECT_EQ(ReadCompany("SELECT MEMO FROM ACCVERSION"), "before");
+    EXPECT_TRUE(Shown2("データ更新の記録を保存できませんでした。"));
+    EXPECT_TRUE(Shown2(record));
+    EXPECT_TRUE(Shown2("ファイルではなくフォルダです")) << ::testing::PrintToString(boxes_->boxes2);
+}
+
 TEST_F(Run, AnotherAttachmentRefusesTheRun)
 {
     platform::fb::Database other;

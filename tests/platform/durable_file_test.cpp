@@ -205,6 +205,21 @@ TEST(DurableFile, TheNextWriteRemovesWhatAKilledWriterLeft)
     EXPECT_EQ(Names(dir.Path()), expected);
 }
 
+// A file made only where there is none: in place when the name is free,
+// the file there left as it is otherwise; no temporary file stays either way.
+TEST(DurableFile, ANewFileIsPutOnlyWhereThereIsNone)
+{
+    hxtest::TempDir dir;
+    for (const std::string text : {"first", "second"}) {
+        SCOPED_TRACE(text);
+        platform::DurableFileWriter w(dir / "id");
+        ASSERT_EQ(w.Write(text), 0);
+        EXPECT_EQ(w.CommitNew(), text == "first" ? 0 : EEXIST);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"id"});
+    }
+    EXPECT_EQ(hxtest::ReadFileBytes(dir / "id"), "first");
+}
+
 // A target name at the file system's limit still gets its temporary file.
 TEST(DurableFile, LongNamesAreWrittenToo)
 {

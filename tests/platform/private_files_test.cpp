@@ -86,6 +86,25 @@ TEST_F(PrivateFolders, MadeOrNarrowedTo0700AndRefusedWhenOthersMayChangeThem)
               "作業用フォルダ " + (dir_ / "their-link") + " は他のユーザー (uid 65534) のリンクであるため使用できません。");
 }
 
+// A folder that cannot be made, and one inside a link that leads nowhere:
+// the refusal gives the system's reason in Japanese, whatever the locale.
+TEST_F(PrivateFolders, RefusalsGiveTheSystemsReasonInJapanese)
+{
+    const std::string tooLong = dir_ / std::string(300, 'x');
+    ASSERT_EQ(::symlink((dir_ / "nowhere").c_str(), (dir_ / "gone").c_str()), 0);
+    struct Case {
+        std::string folder, refusal;
+    } cases[] = {
+        {tooLong, "作業用フォルダ " + tooLong + " を作成できません (ファイル名またはパスが長すぎます)。"},
+        {dir_ / "gone/ComS",
+         "作業用フォルダ " + (dir_ / "gone") + " は存在しない (ファイルまたはフォルダが見つかりません)ため使用できません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(platform::MakePrivateFolder(c.folder), c.refusal);
+    }
+}
+
 TEST_F(PrivateFolders, WhatIsMadeInsideIsTheUsersAloneAndElsewhereKeepsItsModes)
 {
     const std::string inside = dir_ / "work", outside = Folder("chosen", 0700);
