@@ -95,6 +95,7 @@ TEST_F(LoadTaxParTest, StoredRowAndSettingsReachTheRecord)
     EXPECT_EQ(par.KazeiHousiki, 0);
     EXPECT_EQ(par.MinasiRitu[1], Currency::FromDouble(0.95));
     EXPECT_EQ(par.MinasiRitu[5], Currency::FromDouble(0.45));
+    EXPECT_EQ(par.MinasiRitu6, Currency::FromDouble(0.4));   // no column: the law's ratio
     EXPECT_EQ(par.TyuukanNoufu, Currency::FromDouble(1200.5));
     EXPECT_EQ(par.TyuukanJouto, Currency::FromYen(300));
     EXPECT_EQ(par.KoujyoZei18A, Currency::FromYen(18));

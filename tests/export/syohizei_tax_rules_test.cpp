@@ -111,8 +111,9 @@ std::string Child(const std::string& path, const std::string& name)
 //   principle:    126,000 x 50 % + 504,000 x 40 % = 63,000 + 201,600 = 264,600
 //   75 % rule:    630,000 x 40 % = 252,000
 //   deduction:    264,600; net tax 630,000 - 264,600 = 365,400.
-// 2014 forms, a year from 2014-04-01: there is no sixth type yet, so all
-//   10,000,000 is type 5 alone: 630,000 x 50 % = 315,000; net tax 315,000.
+// 2014 forms, a year from 2014-04-01 or from 2015-03-01: there is no sixth
+//   type yet, so all 10,000,000 is type 5 alone: 630,000 x 50 % = 315,000;
+//   net tax 315,000.
 TEST_F(TaxRules, SixthBusinessTypeIsDeemedAtFortyPercentFromItsFirstPeriod)
 {
     AddChart();
@@ -152,23 +153,31 @@ TEST_F(TaxRules, SixthBusinessTypeIsDeemedAtFortyPercentFromItsFirstPeriod)
         EXPECT_EQ(s.ReturnLines.SasihikiZei, Yen(c.netTax));
     }
 
-    // The same company in a year that starts before 2015-04-01.
-    Exec("DELETE FROM SIWAKE");
-    Exec("DELETE FROM SIWAKE2");
-    FiscalYear(2014, 4);
-    AddSale(115, EncodeDate(2014, 11, 15), Yen(8), 2'000'000, 160'000);
-    AddSale(116, EncodeDate(2014, 11, 15), Yen(8), 8'000'000, 640'000);
-    TSyohizeiDataExport e(0, "", calc_);
-    Export(e);
-    ASSERT_TRUE(calc_->simplified);
-    const TaxCalcContext& s = *calc_->simplified;
-    EXPECT_EQ(s.TaxPar.Era, 1);
-    const TFuhyou5_H260401& total = s.Fuhyou5_H260401[1];
-    EXPECT_EQ(total.SengyouGyousyu, 5);
-    EXPECT_EQ(total.SengyouUriageKei, Yen(10'000'000));
-    EXPECT_EQ(total.SengyouKoujyo, Yen(315'000));
-    EXPECT_EQ(s.ReturnLines.KoujyoTaisyoSiire, Yen(315'000));
-    EXPECT_EQ(s.ReturnLines.SasihikiZei, Yen(315'000));
+    // The same company in years that start before 2015-04-01, the second
+    // one ending in 2016 (era 3).
+    struct Year {
+        int year, month, era;
+    };
+    for (const Year& y : std::vector<Year>{{2014, 4, 1}, {2015, 3, 3}}) {
+        SCOPED_TRACE(y.year);
+        Exec("DELETE FROM SIWAKE");
+        Exec("DELETE FROM SIWAKE2");
+        FiscalYear(y.year, y.month);
+        const TDateTime date = platform::IncMonth(AccInf.KISHU, 9);
+        AddSale(115, date, Yen(8), 2'000'000, 160'000);
+        AddSale(116, date, Yen(8), 8'000'000, 640'000);
+        TSyohizeiDataExport e(0, "", calc_);
+        Export(e);
+        ASSERT_TRUE(calc_->simplified);
+        const TaxCalcContext& s = *calc_->simplified;
+        EXPECT_EQ(s.TaxPar.Era, y.era);
+        const TFuhyou5_H260401& total = s.Fuhyou5_H260401[1];
+        EXPECT_EQ(total.SengyouGyousyu, 5);
+        EXPECT_EQ(total.SengyouUriageKei, Yen(10'000'000));
+        EXPECT_EQ(total.SengyouKoujyo, Yen(315'000));
+        EXPECT_EQ(s.ReturnLines.KoujyoTaisyoSiire, Yen(315'000));
+        EXPECT_EQ(s.ReturnLines.SasihikiZei, Yen(315'000));
+    }
 }
 
 // A bad debt is no purchase: the refund statement shows it in the line's
