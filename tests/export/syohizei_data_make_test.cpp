@@ -311,21 +311,6 @@ TEST_F(DataMakeTest, RateSectionsByEra)
 // The whole export: the base's nodes, the data writer and the saved file.
 class ExportTest : public CompanyData {
 protected:
-    // Writes the file as the wizard's run does and returns its path.
-    std::string Export(TSyohizeiDataExport& e)
-    {
-        e.Kishu = AccInf.KISHU;
-        e.Kimatu = AccInf.KIMATU;
-        e.Stno = 8;
-        e.Edno = 14;
-        e.LastNo = 15;
-        TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-        e.WriteSystemNode(doc);
-        e.WriteBasicNode(doc);
-        e.WriteDataNode(doc);
-        doc.SaveToFile(dir_ / "out.xml");
-        return dir_ / "out.xml";
-    }
     std::string Flag(const std::string& path)
     {
         for (const auto& [name, text] : ChildTexts(path, "REPORT/BASIC"))

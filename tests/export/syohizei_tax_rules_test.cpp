@@ -40,22 +40,6 @@ private:
 
 class TaxRules : public CompanyData {
 protected:
-    // Exports the second half of the fiscal year (cells 8 .. 14) and returns the file.
-    std::string Export(TSyohizeiDataExport& e)
-    {
-        e.Kishu = AccInf.KISHU;
-        e.Kimatu = AccInf.KIMATU;
-        e.Stno = 8;
-        e.Edno = 14;
-        e.LastNo = 15;
-        TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-        e.WriteSystemNode(doc);
-        e.WriteBasicNode(doc);
-        e.WriteDataNode(doc);
-        doc.SaveToFile(dir_ / "out.xml");
-        return dir_ / "out.xml";
-    }
-
     // A company of the fiscal year starting on the first day of month of year.
     void FiscalYear(int year, int month)
     {
@@ -64,15 +48,17 @@ protected:
         AccInf.KIMATU = platform::IncMonth(AccInf.KISHU, 12) - 1;
     }
 
-    // A tax-inclusive sale of a business type: cash against the sales account.
-    void AddSale(int taxCode, TDateTime date, Currency rate, std::int64_t nuk, std::int64_t zei)
+    // A row on its code's natural side against cash: sales (1xx) on the
+    // credit side, everything else on the debit side. Date 0: 2019-11-15.
+    void AddTaxRow(const char* kcode, int taxCode, std::int64_t nuk, std::int64_t zei, Currency rate = Yen(10),
+                   TDateTime date = 0)
     {
         Row r;
-        r.Taishaku = 2;
+        r.Taishaku = taxCode < 200 ? 2 : 1;
+        r.TaxDc = r.Taishaku == 2 ? 3 : 1;
         r.Hizuke = date;
-        r.Kcode = kSales;
+        r.Kcode = kcode;
         r.TaxCode = taxCode;
-        r.TaxDc = 3;
         r.Nuk = Yen(nuk);
         r.Zei = Yen(zei);
         r.Rit = rate;
@@ -137,8 +123,8 @@ TEST_F(TaxRules, SixthBusinessTypeIsDeemedAtFortyPercentFromItsFirstPeriod)
         Exec("DELETE FROM SIWAKE");
         Exec("DELETE FROM SIWAKE2");
         FiscalYear(c.year, c.month);
-        AddSale(115, c.date, Yen(c.rate), c.nuk5, c.zei5);
-        AddSale(116, c.date, Yen(c.rate), c.nuk6, c.zei6);
+        AddTaxRow(kSales, 115, c.nuk5, c.zei5, Yen(c.rate), c.date);
+        AddTaxRow(kSales, 116, c.nuk6, c.zei6, Yen(c.rate), c.date);
         TSyohizeiDataExport e(0, "", calc_);
         Export(e);
         ASSERT_TRUE(calc_->simplified);
@@ -164,8 +150,8 @@ TEST_F(TaxRules, SixthBusinessTypeIsDeemedAtFortyPercentFromItsFirstPeriod)
         Exec("DELETE FROM SIWAKE2");
         FiscalYear(y.year, y.month);
         const TDateTime date = platform::IncMonth(AccInf.KISHU, 9);
-        AddSale(115, date, Yen(8), 2'000'000, 160'000);
-        AddSale(116, date, Yen(8), 8'000'000, 640'000);
+        AddTaxRow(kSales, 115, 2'000'000, 160'000, Yen(8), date);
+        AddTaxRow(kSales, 116, 8'000'000, 640'000, Yen(8), date);
         TSyohizeiDataExport e(0, "", calc_);
         Export(e);
         ASSERT_TRUE(calc_->simplified);
@@ -196,20 +182,9 @@ TEST_F(TaxRules, BadDebtsAreNoTaxablePurchasesInTheRefundStatement)
     AddAccount(kBadDebt, "6150", 4);
     AddAccount(kSupplies, "6120", 4);
     AddAccount(kBadDebtOther, "7250", 4);
-    auto debit = [this](const char* kcode, int taxCode, std::int64_t nuk, std::int64_t zei) {
-        Row r;
-        r.Taishaku = 1;
-        r.Kcode = kcode;
-        r.TaxCode = taxCode;
-        r.TaxDc = 1;
-        r.Nuk = Yen(nuk);
-        r.Zei = Yen(zei);
-        r.RKcode = kCash;
-        AddRow(r);
-    };
-    debit(kBadDebt, 410, 200'000, 20'000);
-    debit(kSupplies, 511, 50'000, 5'000);
-    debit(kBadDebtOther, 410, 300'000, 30'000);
+    AddTaxRow(kBadDebt, 410, 200'000, 20'000);
+    AddTaxRow(kSupplies, 511, 50'000, 5'000);
+    AddTaxRow(kBadDebtOther, 410, 300'000, 30'000);
 
     TSyohizeiDataExport e(0, "", calc_);
     const std::string path = Export(e);
