@@ -6,6 +6,7 @@
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/fb_error.h"
+#include "tax/rate_calc.h"
 
 #include <memory>
 #include <stdexcept>
@@ -81,6 +82,8 @@ void ReadRow(platform::fb::Query& q, TTAXPAR& r)
     static constexpr const char* kRates[] = {"MINASIRITU1", "MINASIRITU2", "MINASIRITU3", "MINASIRITU4", "MINASIRITU5"};
     for (int i = 1; i <= 5; ++i)
         r.MinasiRitu[i] = MinasiRituFromPercent(Currency::FromYen(f(kRates[i - 1]).AsInteger()));
+    // The sixth type's ratio is the law's: the settings table has no column for it.
+    r.MinasiRitu6 = TaxConstants::MinasiRitu6;
     r.TyuukanNoufu = f("TYUUKAN_NOUFU").AsCurrency();
     r.TyuukanJouto = f("TYUUKAN_JOUTO").AsCurrency();
     r.KoujyoZei18A = f("KOUJYOZEI_18A").AsCurrency();

@@ -156,6 +156,18 @@ int SignOf(int taishaku, int taxDc)
     return 0;
 }
 
+// Whether a row's amount on a purchase line is no taxable purchase: a
+// non-taxable purchase (540), an amount outside the tax (810) or one not yet
+// decided (910), and every sales-side code with its output tax: a sale, a
+// recovered bad debt, a return of sales and a bad debt (1xx .. 4xx, 6xx) are
+// nothing bought from another. Codes outside the code table count as before.
+bool IsNotTaxablePurchase(int taxCode)
+{
+    if (taxCode == 540 || taxCode == 810 || taxCode == 910) return true;
+    const int family = taxCode / 100;
+    return ((family >= 1 && family <= 4) || family == 6) && TaxCodeToCategory(taxCode) != 0;
+}
+
 // One row's part of the purchase lines, on the line chosen for its account.
 void AccumulateOnLine(TaxCalcContext& ctx, const LineChoice& choice, bool counterIsTaxAccount, int taishaku, int dac,
                       int taxCode, Currency nuk, Currency zei, int linkKub)
@@ -174,7 +186,7 @@ void AccumulateOnLine(TaxCalcContext& ctx, const LineChoice& choice, bool counte
     if (debit || (credit && (choice.CreditAlways || counterIsTaxAccount))) apply(line.Kessankin);
     // Non-taxable and specified purchases: credit rows on profit-and-loss lines only.
     const bool counts = debit || (credit && choice.CreditAlways);
-    if (!counterIsTaxAccount && (taxCode == 540 || taxCode == 810 || taxCode == 910) && counts)
+    if (!counterIsTaxAccount && IsNotTaxablePurchase(taxCode) && counts)
         apply(line.NotKazeiSiirekin);
     if (ctx.TaxPar.KazeiHousiki == 0 &&
         ((taxCode >= 551 && taxCode <= 553) || (taxCode >= 581 && taxCode <= 583)) && counts)

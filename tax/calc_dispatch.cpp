@@ -144,8 +144,11 @@ void FoldTaxCodesWithoutBusinessType(TTAXPAR& par)
                     Cell(par, b, c, base + d) = sum;
                 }
     }
-    // The sixth business type does not exist in era 1: it counts as the fifth.
-    if (par.Era == 1 && !SumOverTable(par, {116, 316, 616, 636}).IsZero()) {
+    // Before the sixth business type exists it counts as the fifth: in era 1,
+    // and in era 3 of a year that began before 2015-04-01 (one from 2015-01-02
+    // .. 2015-03-31 ends in 2016).
+    const bool noSixthType = par.Era == 1 || (par.Era == 3 && !HasSixthBusinessType(par, AccInf));
+    if (noSixthType && !SumOverTable(par, {116, 316, 616, 636}).IsZero()) {
         for (int b = 0; b < TotalsBlockCount; ++b)
             for (int c = 0; c < RateColumnCount; ++c)
                 for (int sixth : {116, 316, 616, 636}) {

@@ -34,6 +34,11 @@ inline constexpr Currency C0_04 = Currency::FromRaw(400);
 inline constexpr Currency C0_05 = Currency::FromRaw(500);
 inline constexpr Currency C0_8 = Currency::FromRaw(8000);
 inline constexpr int RatioDecimals = 11;
+// Deemed purchase ratio of the sixth business type (real estate), 40 % by
+// law for taxable periods from 2015-04-01 on. The company's settings hold the
+// ratios of the types 1 .. 5 only; before that date the sixth type counts as
+// the fifth (its sales are moved there), so the ratio is never read then.
+inline constexpr Currency MinasiRitu6 = Currency::FromRaw(4000);
 }  // namespace TaxConstants
 
 // An exact factor Num / Den (Den > 0); 0 / 1 where an operation gives nothing.

@@ -20,11 +20,15 @@ bool OnOrAfter(TDateTime date, TDateTime boundary)
 
 }  // namespace
 
+bool HasSixthBusinessType(const TTAXPAR& taxPar, const TACCINF& company)
+{
+    const TDateTime from = Day(2015, 4, 1);
+    return OnOrAfter(company.KISHU, from) || (taxPar.UseKikanDates == 1 && OnOrAfter(taxPar.KikanKaisi, from));
+}
+
 int CalcTaxEra(TTAXPAR& taxPar, const TACCINF& company)
 {
     const TDateTime end = taxPar.KikanSyuryo;
-    const TDateTime start = taxPar.KikanKaisi;
-    const TDateTime yearStart = company.KISHU;
     const TDateTime yearEnd = company.KIMATU;
     const bool general = taxPar.KazeiHousiki == 0;
     const bool simplified = taxPar.KazeiHousiki == 1;
@@ -35,8 +39,7 @@ int CalcTaxEra(TTAXPAR& taxPar, const TACCINF& company)
     taxPar.DefaultGyousyu = company.TAXJIGYOU != 0 ? company.TAXJIGYOU : 4;
 
     if (simplified) {
-        if (OnOrAfter(yearStart, Day(2015, 4, 1))) era = 2;
-        if (taxPar.UseKikanDates == 1 && OnOrAfter(start, Day(2015, 4, 1))) era = 2;
+        if (HasSixthBusinessType(taxPar, company)) era = 2;
         // The sixth business type exists only from the second era on.
         if ((era == 0 || era == 1) && taxPar.DefaultGyousyu == 6) taxPar.DefaultGyousyu = 5;
     }

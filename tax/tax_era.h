@@ -8,6 +8,10 @@
 int CalcTaxEra(TTAXPAR& taxPar, const TACCINF& company);
 // The same on the connected company's settings (AccInf).
 int CalcTaxEra(TTAXPAR& taxPar);
+// Whether simplified taxation knows the sixth business type in the period:
+// the fiscal year (or, with UseKikanDates 1, the period) starts on or after
+// 2015-04-01.
+bool HasSixthBusinessType(const TTAXPAR& taxPar, const TACCINF& company);
 // CalcTaxEra with 0 turned into 1: always 1 .. 5.
 int GetTaxEra(TTAXPAR& taxPar, const TACCINF& company);
 int GetTaxEra(TTAXPAR& taxPar);

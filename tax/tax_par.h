@@ -46,7 +46,7 @@ struct TTAXPAR {
     TTaxTotals Totals{};
     int UseKikanDates = 0;           // 1: era rules test the period, 0: the fiscal year
     int ChokusetuKeisan = 0;
-    Currency MinasiRitu6;
+    Currency MinasiRitu6;            // type 6 as a fraction; the export sets the law's 0.4
     int DefaultGyousyu = 0;          // 1 .. 6, set by CalcTaxEra
     int GoukeiKeisanSettei = 0;
     int GoukeiKeisan = 0;

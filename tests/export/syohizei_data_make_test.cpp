@@ -95,6 +95,7 @@ TEST_F(LoadTaxParTest, StoredRowAndSettingsReachTheRecord)
     EXPECT_EQ(par.KazeiHousiki, 0);
     EXPECT_EQ(par.MinasiRitu[1], Currency::FromDouble(0.95));
     EXPECT_EQ(par.MinasiRitu[5], Currency::FromDouble(0.45));
+    EXPECT_EQ(par.MinasiRitu6, Currency::FromDouble(0.4));   // no column: the law's ratio
     EXPECT_EQ(par.TyuukanNoufu, Currency::FromDouble(1200.5));
     EXPECT_EQ(par.TyuukanJouto, Currency::FromYen(300));
     EXPECT_EQ(par.KoujyoZei18A, Currency::FromYen(18));
@@ -310,21 +311,6 @@ TEST_F(DataMakeTest, RateSectionsByEra)
 // The whole export: the base's nodes, the data writer and the saved file.
 class ExportTest : public CompanyData {
 protected:
-    // Writes the file as the wizard's run does and returns its path.
-    std::string Export(TSyohizeiDataExport& e)
-    {
-        e.Kishu = AccInf.KISHU;
-        e.Kimatu = AccInf.KIMATU;
-        e.Stno = 8;
-        e.Edno = 14;
-        e.LastNo = 15;
-        TXmlSaveDoc doc("1.0", "", "Shift_JIS");
-        e.WriteSystemNode(doc);
-        e.WriteBasicNode(doc);
-        e.WriteDataNode(doc);
-        doc.SaveToFile(dir_ / "out.xml");
-        return dir_ / "out.xml";
-    }
     std::string Flag(const std::string& path)
     {
         for (const auto& [name, text] : ChildTexts(path, "REPORT/BASIC"))

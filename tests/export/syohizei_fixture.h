@@ -7,6 +7,8 @@
 #include "db/common/message_dialogs.h"
 #include "db/data_module.h"
 #include "export/syohizei_calc.h"
+#include "export/syohizei_data_export.h"
+#include "export/xml_save_doc.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
@@ -177,6 +179,23 @@ protected:
         ResetAccRecordGlobals();
         BuildZeiRituList();
         AppInfo = TAppInfoRec();
+    }
+
+    // Writes the file of the second half of the fiscal year (cells 8 .. 14)
+    // as the wizard's run does and returns its path.
+    std::string Export(TSyohizeiDataExport& e)
+    {
+        e.Kishu = AccInf.KISHU;
+        e.Kimatu = AccInf.KIMATU;
+        e.Stno = 8;
+        e.Edno = 14;
+        e.LastNo = 15;
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+        e.WriteSystemNode(doc);
+        e.WriteBasicNode(doc);
+        e.WriteDataNode(doc);
+        doc.SaveToFile(dir_ / "out.xml");
+        return dir_ / "out.xml";
     }
 
     // Runs one statement in a transaction of its own on the data module's connection.

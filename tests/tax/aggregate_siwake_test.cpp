@@ -339,6 +339,60 @@ TEST(AccumulateKanpuSiire, LinesByDataKindGroupSideAndCode)
     ResetAccRecordGlobals();
 }
 
+TEST(AccumulateKanpuSiire, NothingBoughtFromAnotherIsNoTaxablePurchase)
+{
+    // NUK 1,000, ZEI 100 throughout, a corporation, tax-inclusive amounts.
+    // Bad debts, sales, recovered bad debts, returns of sales and the output
+    // tax on an expense line are settled amounts but no taxable purchase.
+    struct Case {
+        const char* what;
+        int taishaku;
+        const char* group;
+        int taxCode;
+        bool counterTax;
+        Strings lines;
+    };
+    const std::vector<Case> cases = {
+        {"bad debt, selling and general expenses", 1, "6150", 410, false,
+         {"Soneki2.Kessankin=1100", "Soneki2.NotKazei=1100"}},
+        {"bad debt, non-operating expenses", 1, "7250", 410, false,
+         {"Soneki3.Kessankin=1100", "Soneki3.NotKazei=1100"}},
+        {"bad debt of a non-taxable sale", 1, "8200", 450, false,
+         {"Soneki4.Kessankin=1100", "Soneki4.NotKazei=1100"}},
+        {"bad debt of an exempt sale, credit", 2, "6150", 420, false,
+         {"Soneki2.Kessankin=-1100", "Soneki2.NotKazei=-1100"}},
+        {"bad debt on an asset line", 1, "1600", 430, false, {"Sisan1.Kessankin=1100", "Sisan1.NotKazei=1100"}},
+        {"bad debt on an asset line, credit", 2, "1600", 440, false, {}},
+        {"bad debt against a tax account", 1, "6150", 410, true, {"Soneki2.Kessankin=1100"}},
+        {"taxable sale, credit", 2, "6150", 110, false, {"Soneki2.Kessankin=-1100", "Soneki2.NotKazei=-1100"}},
+        {"sale of business type 6", 2, "7250", 116, false, {"Soneki3.Kessankin=-1100", "Soneki3.NotKazei=-1100"}},
+        {"non-taxable export sale", 2, "6150", 150, false, {"Soneki2.Kessankin=-1100", "Soneki2.NotKazei=-1100"}},
+        {"recovered bad debt", 2, "7250", 210, false, {"Soneki3.Kessankin=-1100", "Soneki3.NotKazei=-1100"}},
+        {"sales discount", 1, "7250", 310, false, {"Soneki3.Kessankin=1100", "Soneki3.NotKazei=1100"}},
+        {"sales return of business type 3", 1, "6150", 313, false,
+         {"Soneki2.Kessankin=1100", "Soneki2.NotKazei=1100"}},
+        {"return of a non-taxable sale", 1, "6150", 350, false, {"Soneki2.Kessankin=1100", "Soneki2.NotKazei=1100"}},
+        {"output tax on a bad debt", 1, "6150", 640, false, {"Soneki2.Kessankin=1100", "Soneki2.NotKazei=1100"}},
+        {"output tax on a sale", 2, "6150", 615, false, {"Soneki2.Kessankin=-1100", "Soneki2.NotKazei=-1100"}},
+        // Purchases and their returns stay taxable; so do codes outside the table.
+        {"taxable purchase", 1, "6150", 513, false, {"Soneki2.Kessankin=1100"}},
+        {"purchase return", 2, "6150", 561, false, {"Soneki2.Kessankin=-1100"}},
+        {"import tax", 1, "6150", 724, false, {"Soneki2.Kessankin=1100"}},
+        {"unknown code in the sales range", 1, "6150", 117, false, {"Soneki2.Kessankin=1100"}},
+        {"unknown code in the output-tax range", 1, "6150", 650, false, {"Soneki2.Kessankin=1100"}},
+        {"no code", 1, "6150", 0, false, {"Soneki2.Kessankin=1100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAccRecordGlobals();
+        AccInf.DATATYPE = 1;
+        TaxCalcContext ctx;
+        AccumulateKanpuSiire(ctx, c.counterTax, c.taishaku, c.group, 4, c.taxCode, Yen(1000), Yen(100), 0);
+        EXPECT_EQ(RefundLines(ctx), c.lines);
+    }
+    ResetAccRecordGlobals();
+}
+
 // ---- one read for several passes against the joined read per pass --------
 
 namespace {

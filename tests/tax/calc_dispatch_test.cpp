@@ -98,6 +98,44 @@ TEST_F(Dispatch, CodesWithoutABusinessTypeFoldIntoTheDefaultType)
     EXPECT_EQ(At(par, 2, 0, 632), Yen(11));
 }
 
+TEST_F(Dispatch, SixthTypeCountsAsTheFifthBeforeItsFirstYear)
+{
+    // A simplified year from 2015-03-01 ends in 2016: era 3, yet the sixth
+    // business type only exists for years from 2015-04-01.
+    using Strings = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        int era;
+        TDateTime kishu;
+        int useKikanDates;
+        TDateTime kikanKaisi;
+        Strings after;
+    };
+    const TDateTime march = EncodeDate(2015, 3, 1);
+    const TDateTime april = EncodeDate(2015, 4, 1);
+    const std::vector<Case> cases = {
+        {"era 3, year from 2015-03-01", 3, march, 0, april, {"115=505"}},
+        {"era 3, year from 2015-04-01", 3, april, 0, april, {"115=5", "116=500"}},
+        {"era 3, the period tested, from 2015-04-01", 3, march, 1, april, {"115=5", "116=500"}},
+        {"era 3, the period tested, from 2015-03-01", 3, march, 1, march, {"115=505"}},
+        {"era 5 folds nothing", 5, march, 0, march, {"115=5", "116=500"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccInf.KISHU = c.kishu;
+        TTAXPAR par;
+        par.Era = c.era;
+        par.KazeiHousiki = 1;
+        par.DefaultGyousyu = 5;
+        par.UseKikanDates = c.useKikanDates;
+        par.KikanKaisi = c.kikanKaisi;
+        At(par, 2, 4, 115) = Yen(5);
+        At(par, 2, 4, 116) = Yen(500);
+        FoldTaxCodesWithoutBusinessType(par);
+        EXPECT_EQ(SalesFamily(par), c.after);
+    }
+}
+
 TEST_F(Dispatch, ThousandsOfYenRoundToTheTenThousandthThenTruncate)
 {
     EXPECT_EQ(ToThousandsOfYen(Yen(1234567)), Yen(1234));
