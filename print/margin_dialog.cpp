@@ -109,7 +109,7 @@ TEditKVX* Tfmyohaku::MakeEdit(QWidget* group, int x, int y, TUpDown*& upDown, in
 {
     auto* e = new TEditKVX(group);
     e->setGeometry(x, y, 30, 20);
-    e->setMaxLength(3);
+    e->SetMaxLength(3);
     e->setText(QStringLiteral("0"));
     e->SetAlignment(taRightJustify);
     e->SetImeMode(imDisable);
