@@ -60,6 +60,14 @@ TEST_F(DialogEdits, MaxLengthCountsShiftJisBytesTypedCommittedOrPasted)
     textForm.ApplySettings(1);
     textForm.show();
 
+    TInputDlgBox codeBox;   // as the password dialogs: letters and digits, no input method
+    codeBox.MaxInputLength = 8;
+    codeBox.InputImeMode = imDisable;
+    codeBox.SetKeyFilter(30);
+    TInputDlgForm codeForm(codeBox);
+    codeForm.ApplySettings(1);
+    codeForm.show();
+
     TInputDlgBox comboBox;
     comboBox.InputMode = 2;
     comboBox.MaxInputLength = 8;
@@ -92,6 +100,8 @@ TEST_F(DialogEdits, MaxLengthCountsShiftJisBytesTypedCommittedOrPasted)
         {"input text (20)", textForm.TextInput(), How::Commit, Times("山", 15), Times("山", 10)},
         {"input text (20)", textForm.TextInput(), How::Type, QStringLiteral("ｶﾀｶﾅ") + Times("山", 9), QStringLiteral("ｶﾀｶﾅ") + Times("山", 8)},
         {"input text (20)", textForm.TextInput(), How::Paste, Times("山", 15), Times("山", 10)},
+        {"input code (8)", codeForm.TextInput(), How::Type, QStringLiteral("ＡＢ－１２３４５６７"), QStringLiteral("AB123456")},
+        {"input code (8)", codeForm.TextInput(), How::Commit, QStringLiteral("ａｂ１２"), QStringLiteral("ab12")},
         {"input combo (8)", comboForm.ComboInput()->lineEdit(), How::Paste, QStringLiteral("山田商店本店"), QStringLiteral("山田商店")},
         {"input combo (8)", comboForm.ComboInput()->lineEdit(), How::Commit, QStringLiteral("ab山田川森"), QStringLiteral("ab山田川")},
         {"input amount (11 digits)", amountForm.AmountInput(), How::Type, QStringLiteral("１２３４"), QStringLiteral("1,234")},
