@@ -162,24 +162,12 @@ TEST_F(Kensaku, TheCodeAndNameConditionsCountShiftJisBytes)
     TDataListKensakuBox* k = Dialog();
     k->ApplySettings(1);
     ShowActive(*k);
-    struct Row {
-        const char* what;
-        TxEdit* edit;
-        bool paste;
-        QString input, kept;
-    };
-    const Row rows[] = {
-        {"code typed full width", k->txtCode, false, QStringLiteral("ＡＢ１２３４５６７"), QStringLiteral("AB123456")},
-        {"name typed", k->txtListName, false, QStringLiteral("山田商店").repeated(6), QStringLiteral("山田商店").repeated(5)},
-        {"name pasted", k->txtListName, true, QStringLiteral("a") + QStringLiteral("山").repeated(20), QStringLiteral("a") + QStringLiteral("山").repeated(19)},
-    };
-    for (const Row& r : rows) {
-        r.edit->setFocus();
-        r.edit->clear();
-        if (r.paste) PasteText(r.edit, r.input);
-        else TypeText(r.edit, r.input);
-        EXPECT_EQ(r.edit->text(), r.kept) << r.what;
-    }
+    CheckEntries({
+        {"code typed full width", k->txtCode, EditEntry::Type, QStringLiteral("ＡＢ１２３４５６７"), QStringLiteral("AB123456")},
+        {"name typed", k->txtListName, EditEntry::Type, QStringLiteral("山田商店").repeated(6), QStringLiteral("山田商店").repeated(5)},
+        {"name pasted", k->txtListName, EditEntry::Paste, QStringLiteral("a") + QStringLiteral("山").repeated(20),
+         QStringLiteral("a") + QStringLiteral("山").repeated(19)},
+    });
     k->btnOKClick();
     EXPECT_EQ(k->Rec.DATACODE, "AB123456");
     EXPECT_EQ(k->Rec.DATANAME, "a" + QStringLiteral("山").repeated(19).toStdString());

@@ -20,20 +20,16 @@ using namespace logontest;
 
 namespace {
 
-enum class How { Type, Commit, Paste };
-
-void Enter(QLineEdit* edit, How how, const QString& text)
-{
-    switch (how) {
-    case How::Type: TypeText(edit, text); break;
-    case How::Commit: CommitText(edit, text); break;
-    case How::Paste: PasteText(edit, text); break;
-    }
-}
-
-const char* NameOf(How how) { return how == How::Type ? "typed" : how == How::Commit ? "committed" : "pasted"; }
-
 QString Times(const char* ch, int n) { return QString::fromUtf8(ch).repeated(n); }
+
+// The input dialog's window over its settings, shown.
+std::unique_ptr<TInputDlgForm> Shown(TInputDlgBox& box)
+{
+    auto form = std::make_unique<TInputDlgForm>(box);
+    form->ApplySettings(1);
+    form->show();
+    return form;
+}
 
 class DialogEdits : public LogonRoot {
 protected:
@@ -56,63 +52,43 @@ TEST_F(DialogEdits, MaxLengthCountsShiftJisBytesTypedCommittedOrPasted)
     TInputDlgBox textBox;
     textBox.MaxInputLength = 20;
     textBox.InputImeMode = imHira;
-    TInputDlgForm textForm(textBox);
-    textForm.ApplySettings(1);
-    textForm.show();
+    const auto textForm = Shown(textBox);
 
     TInputDlgBox codeBox;   // as the password dialogs: letters and digits, no input method
     codeBox.MaxInputLength = 8;
     codeBox.InputImeMode = imDisable;
     codeBox.SetKeyFilter(30);
-    TInputDlgForm codeForm(codeBox);
-    codeForm.ApplySettings(1);
-    codeForm.show();
+    const auto codeForm = Shown(codeBox);
 
     TInputDlgBox comboBox;
     comboBox.InputMode = 2;
     comboBox.MaxInputLength = 8;
     comboBox.ComboItems = {"山田商店"};
-    TInputDlgForm comboForm(comboBox);
-    comboForm.ApplySettings(1);
-    comboForm.show();
+    const auto comboForm = Shown(comboBox);
 
     TInputDlgBox amountBox;
     amountBox.InputMode = 3;
     amountBox.MaxInputLength = 11;
-    TInputDlgForm amountForm(amountBox);
-    amountForm.ApplySettings(1);
-    amountForm.show();
+    const auto amountForm = Shown(amountBox);
 
-    struct Row {
-        const char* what;
-        QLineEdit* edit;
-        How how;
-        QString input, kept;
-    };
-    const Row rows[] = {
-        {"logon code (9)", logon.txtOpCode, How::Type, QStringLiteral("１２３４５６７８９０"), QStringLiteral("123456789")},
-        {"logon code (9)", logon.txtOpCode, How::Commit, QStringLiteral("12345678９０"), QStringLiteral("123456789")},
-        {"logon code (9), no pasting", logon.txtOpCode, How::Paste, QStringLiteral("12"), QString()},
-        {"logon password (16)", logon.txtPassword, How::Type, Times("山", 9), Times("山", 8)},
-        {"logon password (16)", logon.txtPassword, How::Paste, QStringLiteral("a") + Times("山", 8), QStringLiteral("a") + Times("山", 7)},
-        {"new password (10)", password.txtPasswordNew1, How::Type, QStringLiteral("abcdefghijk"), QStringLiteral("abcdefghij")},
-        {"new password (10)", password.txtPasswordNew1, How::Paste, Times("山", 6), Times("山", 5)},
-        {"input text (20)", textForm.TextInput(), How::Commit, Times("山", 15), Times("山", 10)},
-        {"input text (20)", textForm.TextInput(), How::Type, QStringLiteral("ｶﾀｶﾅ") + Times("山", 9), QStringLiteral("ｶﾀｶﾅ") + Times("山", 8)},
-        {"input text (20)", textForm.TextInput(), How::Paste, Times("山", 15), Times("山", 10)},
-        {"input code (8)", codeForm.TextInput(), How::Type, QStringLiteral("ＡＢ－１２３４５６７"), QStringLiteral("AB123456")},
-        {"input code (8)", codeForm.TextInput(), How::Commit, QStringLiteral("ａｂ１２"), QStringLiteral("ab12")},
-        {"input combo (8)", comboForm.ComboInput()->lineEdit(), How::Paste, QStringLiteral("山田商店本店"), QStringLiteral("山田商店")},
-        {"input combo (8)", comboForm.ComboInput()->lineEdit(), How::Commit, QStringLiteral("ab山田川森"), QStringLiteral("ab山田川")},
-        {"input amount (11 digits)", amountForm.AmountInput(), How::Type, QStringLiteral("１２３４"), QStringLiteral("1,234")},
-    };
-    for (const Row& r : rows) {
-        r.edit->window()->activateWindow();
-        r.edit->setFocus();
-        r.edit->clear();
-        Enter(r.edit, r.how, r.input);
-        EXPECT_EQ(r.edit->text(), r.kept) << r.what << " " << NameOf(r.how);
-    }
+    using E = EditEntry;
+    CheckEntries({
+        {"logon code (9)", logon.txtOpCode, E::Type, QStringLiteral("１２３４５６７８９０"), QStringLiteral("123456789")},
+        {"logon code (9)", logon.txtOpCode, E::Commit, QStringLiteral("12345678９０"), QStringLiteral("123456789")},
+        {"logon code (9), no pasting", logon.txtOpCode, E::Paste, QStringLiteral("12"), QString()},
+        {"logon password (16)", logon.txtPassword, E::Type, Times("山", 9), Times("山", 8)},
+        {"logon password (16)", logon.txtPassword, E::Paste, QStringLiteral("a") + Times("山", 8), QStringLiteral("a") + Times("山", 7)},
+        {"new password (10)", password.txtPasswordNew1, E::Type, QStringLiteral("abcdefghijk"), QStringLiteral("abcdefghij")},
+        {"new password (10)", password.txtPasswordNew1, E::Paste, Times("山", 6), Times("山", 5)},
+        {"input text (20)", textForm->TextInput(), E::Commit, Times("山", 15), Times("山", 10)},
+        {"input text (20)", textForm->TextInput(), E::Type, QStringLiteral("ｶﾀｶﾅ") + Times("山", 9), QStringLiteral("ｶﾀｶﾅ") + Times("山", 8)},
+        {"input text (20)", textForm->TextInput(), E::Paste, Times("山", 15), Times("山", 10)},
+        {"input code (8)", codeForm->TextInput(), E::Type, QStringLiteral("ＡＢ－１２３４５６７"), QStringLiteral("AB123456")},
+        {"input code (8)", codeForm->TextInput(), E::Commit, QStringLiteral("ａｂ１２"), QStringLiteral("ab12")},
+        {"input combo (8)", comboForm->ComboInput()->lineEdit(), E::Paste, QStringLiteral("山田商店本店"), QStringLiteral("山田商店")},
+        {"input combo (8)", comboForm->ComboInput()->lineEdit(), E::Commit, QStringLiteral("ab山田川森"), QStringLiteral("ab山田川")},
+        {"input amount (11 digits)", amountForm->AmountInput(), E::Type, QStringLiteral("１２３４"), QStringLiteral("1,234")},
+    });
 }
 
 // A text the program sets is shown whole; the user's next character over the

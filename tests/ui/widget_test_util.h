@@ -137,3 +137,31 @@ inline void PasteText(QWidget* w, const QString& text)
     QApplication::clipboard()->setText(text);
     QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
 }
+
+#include <QLineEdit>
+
+// One entry into an edit of a dialog: how the text comes, and what the edit
+// must show afterwards (the edit is emptied first).
+struct EditEntry {
+    enum How { Type, Commit, Paste };
+    const char* what;
+    QLineEdit* edit;
+    How how;
+    QString input, kept;
+};
+
+inline void CheckEntries(std::initializer_list<EditEntry> entries)
+{
+    for (const EditEntry& r : entries) {
+        r.edit->window()->activateWindow();
+        r.edit->setFocus();
+        r.edit->clear();
+        switch (r.how) {
+        case EditEntry::Type: TypeText(r.edit, r.input); break;
+        case EditEntry::Commit: CommitText(r.edit, r.input); break;
+        case EditEntry::Paste: PasteText(r.edit, r.input); break;
+        }
+        const char* how = r.how == EditEntry::Type ? "typed" : r.how == EditEntry::Commit ? "committed" : "pasted";
+        EXPECT_EQ(r.edit->text(), r.kept) << r.what << " " << how;
+    }
+}
