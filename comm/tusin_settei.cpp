@@ -18,6 +18,8 @@
 #include "platform/firebird/query.h"
 #include "platform/net/connection_state.h"
 #include "platform/shell.h"
+#include "ui/edit_rule.h"
+#include "ui/key_nav.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -131,9 +133,9 @@ TfrmTusinSettei::TfrmTusinSettei(QWidget* owner) : TBSDI(owner)
     MakeLabel(passwordRow_, "Label16", "パスワード:", {40, 6, 100, 22});
     txtConPasswd_ = new QLineEdit(passwordRow_);
     txtConPasswd_->setObjectName(QStringLiteral("txtConPasswd"));
-    txtConPasswd_->setMaxLength(6);
+    SetSjisMaxLength(txtConPasswd_, 6);
     txtConPasswd_->setEchoMode(QLineEdit::Password);
-    txtConPasswd_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ApplyImeMode(txtConPasswd_, imDisable);
     txtConPasswd_->setGeometry(150, 4, 100, 26);
     MakeLabel(passwordRow_, "Label3", "（英数半角６桁以内）", {260, 6, 160, 22});
     MakeLabel(passwordRow_, "Label1", "例： ABC123", {460, 6, 150, 22});

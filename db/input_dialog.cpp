@@ -1,6 +1,8 @@
 #include "db/input_dialog.h"
 
 #include "db/common/string_utils.h"
+#include "db/common/text_units.h"
+#include "platform/sjis.h"
 #include "platform/dialogs.h"
 
 #include <string_view>
@@ -11,14 +13,6 @@ std::shared_ptr<IInputDlgHost>& Host()
 {
     static std::shared_ptr<IInputDlgHost> host;
     return host;
-}
-
-std::size_t Utf8Chars(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -83,7 +77,10 @@ bool TInputDlgBox::AcceptKey(const std::string& current, char32_t ch) const
 {
     if (!KeyFilterAccepts(KeyFilter, ch)) return false;
     if (ch == U'\b' || ch == U'\r') return true;
-    return MaxInputLength <= 0 || Utf8Chars(current) < static_cast<std::size_t>(MaxInputLength);
+    if (MaxInputLength <= 0) return true;
+    std::string typed;
+    textunits::AppendUtf8(typed, ch);
+    return platform::SjisByteLength(current) + platform::SjisByteLength(typed) <= static_cast<std::size_t>(MaxInputLength);
 }
 
 bool TInputDlgBox::OkClick(const std::string& text)

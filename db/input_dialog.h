@@ -28,7 +28,7 @@ public:
     std::string InputText;
     TDateTime Date1 = 0, Date1Min = 0, Date1Max = 0, Date2 = 0, Date2Min = 0, Date2Max = 0;
     std::string InputHint;
-    int MaxInputLength = 0;          // characters; 0 no limit
+    int MaxInputLength = 0;          // Shift-JIS bytes; 0 no limit
     int InputImeMode = imDontCare;
     bool InputRequired = false;
     int KeyFilter = 0;
@@ -43,8 +43,8 @@ public:
     // InputRequired on.
     void ApplySettings(std::uint8_t displayKind);
     // Whether a typed character (a Unicode code point) reaches the text edit
-    // holding current: the key filter, then the maximum length. Backspace and
-    // Enter always pass.
+    // holding current: the key filter, then the maximum length (the character
+    // that would pass it is refused). Backspace and Enter always pass.
     bool AcceptKey(const std::string& current, char32_t ch) const;
     static bool KeyFilterAccepts(int mode, char32_t ch);
     // The text edit shows the input masked with "*" (password mode, box not ticked).

@@ -57,6 +57,32 @@ std::string ToHiragana(std::string_view utf8) { return ShiftKana(utf8, 0x30A1, 0
 
 std::string ToHalfWidth(std::string_view utf8) { return Transliterate("Fullwidth-Halfwidth", utf8); }
 
+std::string FullWidthAsciiToHalf(std::string_view utf8)
+{
+    // U+3000 is E3 80 80, U+FF01-FF5E are EF BC 81-BF and EF BD 80-9E in UTF-8:
+    // the bytes are matched as they stand, so invalid UTF-8 passes unchanged.
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+        if (i + 2 < utf8.size() && b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) {
+            out += ' ';
+            i += 2;
+        } else if (i + 2 < utf8.size() && b(0) == 0xEF && (b(1) == 0xBC || b(1) == 0xBD) && b(2) >= 0x80 && b(2) <= 0xBF) {
+            const unsigned cp = 0xFF00u + ((b(1) - 0xBCu) << 6) + (b(2) - 0x80u);
+            if (cp >= 0xFF01 && cp <= 0xFF5E) {
+                out += static_cast<char>(cp - 0xFF01 + 0x21);
+                i += 2;
+            } else {
+                out += utf8[i];
+            }
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
 std::string ToFullWidth(std::string_view utf8) { return Transliterate("Halfwidth-Fullwidth", utf8); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "print/margin_dialog.h"
 
+#include "platform/kana_map.h"
 #include "print/model/numeric_key.h"
 #include "ui/fonts.h"
 
@@ -109,7 +110,7 @@ TEditKVX* Tfmyohaku::MakeEdit(QWidget* group, int x, int y, TUpDown*& upDown, in
 {
     auto* e = new TEditKVX(group);
     e->setGeometry(x, y, 30, 20);
-    e->setMaxLength(3);
+    e->SetMaxLength(3);
     e->setText(QStringLiteral("0"));
     e->SetAlignment(taRightJustify);
     e->SetImeMode(imDisable);
@@ -183,7 +184,8 @@ bool Tfmyohaku::eventFilter(QObject* watched, QEvent* event)
             EditExit(edit);
         } else if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
-            const QString text = k->text();
+            // The edits have no input method: a full-width digit or sign is the key's own.
+            const QString text = QString::fromStdString(platform::FullWidthAsciiToHalf(k->text().toStdString()));
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
             // Typed characters and backspace; Delete, Esc and the navigation keys pass.
             const char16_t c = text.size() == 1 ? text.at(0).unicode() : 0;

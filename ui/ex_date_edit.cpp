@@ -1,9 +1,12 @@
 #include "ui/ex_date_edit.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +14,8 @@
 #include <qdrawutil.h>
 
 #include "platform/datetime.h"
+#include "platform/kana_map.h"
+#include "ui/key_nav.h"
 #include "ui/qt_convert.h"
 
 namespace {
@@ -89,7 +94,7 @@ THalvexExDateEdit::THalvexExDateEdit(QWidget* parent) : QWidget(parent)
         } else {
             auto* f = new QLineEdit(this);
             f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            f->setAttribute(Qt::WA_InputMethodEnabled, false);
+            ApplyImeMode(f, imDisable);
             f->setInputMethodHints(Qt::ImhDigitsOnly);
             f->setContextMenuPolicy(Qt::NoContextMenu);
             f->setFrame(true);
@@ -405,7 +410,7 @@ bool THalvexExDateEdit::PartKeyPress(QWidget* part, QKeyEvent* k)
     if (key == Qt::Key_Backspace || key == Qt::Key_Escape) return false;
     if (k->matches(QKeySequence::Paste)) return true;   // only typed digits reach a field
     if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
-    const QString t = k->text();
+    const QString t = Q(platform::FullWidthAsciiToHalf(S(k->text())));   // a full-width digit is the digit
     if (t.isEmpty() || t.at(0).unicode() < 0x20) return combo != nullptr && !t.isEmpty();
     // Fields take the digits only; combos take no characters.
     if (combo) return true;
@@ -466,8 +471,14 @@ bool THalvexExDateEdit::eventFilter(QObject* watched, QEvent* e)
     case QEvent::MouseButtonRelease:
         if (!IsCombo(p)) emit Clicked(part);
         break;
-    case QEvent::InputMethod:
-        return true;   // no input method in any part
+    case QEvent::InputMethod: {
+        // No input method in any part: only digits it hands over (full width too) reach a field.
+        const auto* im = static_cast<QInputMethodEvent*>(e);
+        const QString t = Q(platform::FullWidthAsciiToHalf(S(im->commitString())));
+        const bool digits = !IsCombo(p) && im->preeditString().isEmpty() && !t.isEmpty() &&
+                            std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        return !digits;
+    }
     default:
         break;
     }

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "platform/kana_map.h"
+#include "ui/edit_rule.h"
 #include "ui/key_nav.h"
 
 THalvexEdit::THalvexEdit(QWidget* parent) : QLineEdit(parent)
@@ -79,14 +81,20 @@ void THalvexEdit::SyncFromModel()
 {
     syncing_ = true;
     const QString t = U32ToQString(model_.Text());
-    const int limit = model_.Limit() > 0 ? model_.Limit() : 32767;
-    // The platform's limit never cuts a text that is already there.
-    setMaxLength(std::max(limit, static_cast<int>(t.size())));
+    ApplyLimit(t);
     if (t != text()) setText(t);
     const int s = Utf16Index(t, model_.SelStart());
     if (model_.SelLength() > 0) setSelection(s, Utf16Index(t, model_.SelStart() + model_.SelLength()) - s);
     else setCursorPosition(s);
     syncing_ = false;
+}
+
+void THalvexEdit::ApplyLimit(const QString& shown)
+{
+    // Pasting and the input method meet the model's limit, in Shift-JIS bytes.
+    SetSjisMaxLength(this, model_.Limit());
+    // The platform's limit never cuts a text that is already there.
+    if (shown.size() > maxLength()) setMaxLength(static_cast<int>(shown.size()));
 }
 
 void THalvexEdit::OnTextChanged(const QString& t)
@@ -160,7 +168,8 @@ void THalvexEdit::keyPressEvent(QKeyEvent* e)
         ReportAutoNext();
         return;
     }
-    const std::u32string chars = KeyChars(e);
+    std::u32string chars = KeyChars(e);
+    if (TakesHalfWidth(imeMode_)) chars = ToU32(platform::FullWidthAsciiToHalf(ToUtf8(chars)));
     if (chars.empty()) {
         if (PasteBlocked() && e->matches(QKeySequence::Paste)) {
             e->accept();
@@ -205,7 +214,7 @@ void THalvexEdit::focusOutEvent(QFocusEvent* e)
         syncing_ = true;
         const QString t = U32ToQString(model_.Text());
         if (t != text()) {
-            setMaxLength(std::max(model_.Limit() > 0 ? model_.Limit() : 32767, static_cast<int>(t.size())));
+            ApplyLimit(t);
             setText(t);
         }
         syncing_ = false;

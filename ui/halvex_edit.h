@@ -62,6 +62,7 @@ protected:
 private:
     void SyncToModel();
     void SyncFromModel();
+    void ApplyLimit(const QString& shown);
     void OnTextChanged(const QString& text);
     void Move(FocusMove m);
     void AddKana(const std::string& piece);

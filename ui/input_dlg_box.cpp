@@ -8,7 +8,9 @@
 #include <QProxyStyle>
 
 #include "platform/datetime.h"
+#include "platform/kana_map.h"
 #include "ui/dialog_buttons.h"
+#include "ui/edit_rule.h"
 #include "ui/ex_date_edit.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
@@ -44,7 +46,7 @@ public:
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-            const QString t = k->text();
+            const QString t = AsTyped(k->text());
             if (t.isEmpty()) return false;
             for (char32_t c : t.toUcs4()) {
                 if (c < 0x20) continue;   // Backspace, Enter, control keys
@@ -57,7 +59,7 @@ public:
             const QString commit = im->commitString();
             if (commit.isEmpty()) return false;
             QString kept;
-            for (char32_t c : commit.toUcs4())
+            for (char32_t c : AsTyped(commit).toUcs4())
                 if (c < 0x20 || TInputDlgBox::KeyFilterAccepts(dlg_.KeyFilter, c)) kept.append(QString::fromUcs4(&c, 1));
             if (kept == commit) return false;
             QInputMethodEvent filtered(im->preeditString(), im->attributes());
@@ -69,6 +71,13 @@ public:
     }
 
 private:
+    // The characters as the edit takes them: half width in a box without an input method.
+    QString AsTyped(const QString& s) const
+    {
+        if (!TakesHalfWidth(static_cast<TImeMode>(dlg_.InputImeMode))) return s;
+        return QString::fromStdString(platform::FullWidthAsciiToHalf(s.toStdString()));
+    }
+
     const TInputDlgBox& dlg_;
 };
 
@@ -219,7 +228,6 @@ void TInputDlgForm::UpdateControls()
         p->move(at);
         p->hide();
     }
-    const int maxLen = dlg_.MaxInputLength > 0 ? dlg_.MaxInputLength : 32767;
     switch (dlg_.InputMode) {
     case 2:
         pnlCombo_->show();
@@ -227,7 +235,7 @@ void TInputDlgForm::UpdateControls()
         for (const std::string& item : dlg_.ComboItems) cmbInput_->addItem(QString::fromStdString(item));
         cmbInput_->setEditText(QString::fromStdString(dlg_.InputText));
         cmbInput_->setToolTip(hint);
-        cmbInput_->lineEdit()->setMaxLength(maxLen);
+        SetSjisMaxLength(cmbInput_->lineEdit(), dlg_.MaxInputLength);
         ApplyImeMode(cmbInput_, static_cast<TImeMode>(dlg_.InputImeMode));
         break;
     case 3:
@@ -253,7 +261,7 @@ void TInputDlgForm::UpdateControls()
         pnlText_->show();
         txtInput_->setText(QString::fromStdString(dlg_.InputText));
         txtInput_->setToolTip(hint);
-        txtInput_->setMaxLength(maxLen);
+        txtInput_->SetMaxLength(dlg_.MaxInputLength);
         txtInput_->SetImeMode(static_cast<TImeMode>(dlg_.InputImeMode));
         txtInput_->setEchoMode(QLineEdit::Normal);
         btnFuseji_->hide();

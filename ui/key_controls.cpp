@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "ui/edit_rule.h"
 #include "ui/key_nav.h"
 #include "ui/model/combo_code_search.h"
 
@@ -66,6 +67,14 @@ void TxEdit::SetImeMode(TImeMode m)
     imeMode_ = m;
     ApplyImeMode(this, m);
 }
+
+int TxEdit::MaxLength() const
+{
+    const auto* rule = qobject_cast<const TxEditRule*>(validator());
+    return rule ? rule->MaxBytes() : 0;
+}
+
+void TxEdit::SetMaxLength(int bytes) { SetSjisMaxLength(this, bytes); }
 
 Currency TxEdit::Curr() const
 {

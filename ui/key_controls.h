@@ -72,6 +72,9 @@ public:
     void SetImeMode(TImeMode m);
     bool KillPaste() const { return killPaste_; }
     void SetKillPaste(bool on) { killPaste_ = on; }
+    // The length limit in Shift-JIS bytes (0 none): typing and pasting stop there.
+    int MaxLength() const;
+    void SetMaxLength(int bytes);
 
     // The text as a value: 0 when it is none; writing 0 leaves the text.
     Currency Curr() const;

@@ -1,8 +1,11 @@
 #include "ui/key_nav.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
-
 #include <QWidget>
+
+#include "ui/edit_rule.h"
 
 NavKey ToNavKey(const QKeyEvent* e)
 {
@@ -32,6 +35,11 @@ KeyModifiers ToKeyModifiers(const QKeyEvent* e)
 void ApplyImeMode(QWidget* w, TImeMode mode)
 {
     w->setAttribute(Qt::WA_InputMethodEnabled, mode != imDisable);
+    // The platform's input method cannot be closed for a box: what it types
+    // full width is taken as the key's own half-width character.
+    QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) edit = combo->lineEdit();
+    if (edit) SetHalfWidthInput(edit, TakesHalfWidth(mode));
 }
 
 std::u32string QStringToU32(const QString& s) { return s.toStdU32String(); }

@@ -17,7 +17,9 @@ bool PressFocusedButton(QWidget* window, QKeyEvent* e);
 // Gives w the focus as the Tab key would, so that the style shows the focus
 // frame it draws only after a move by keyboard.
 void FocusAsTab(QWidget* w);
-// Sets the widget's input method on or off for an ImeMode.
+// Sets the widget's input method on or off for an ImeMode; an edit (or an
+// editable combo box) of a mode without an input method takes full-width
+// ASCII as half width (ui/edit_rule.h).
 void ApplyImeMode(QWidget* w, TImeMode mode);
 
 std::u32string QStringToU32(const QString& s);

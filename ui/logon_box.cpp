@@ -5,6 +5,7 @@
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "ui/app_ini_create_box.h"
+#include "ui/edit_rule.h"
 #include "ui/key_controls.h"
 #include "ui/qt_convert.h"
 #include "ui/up_password_box.h"
@@ -33,15 +34,15 @@ TLogonBox::TLogonBox(QWidget* owner) : QDialog(owner)
     auto* grid = new QGridLayout;
     lblOpCode = new QLabel(QStringLiteral("コード:"), this);
     txtOpCode = new TxEdit(this);
-    txtOpCode->setMaxLength(9);
+    txtOpCode->SetMaxLength(9);
     lblPassword = new QLabel(QStringLiteral("パスワード:"), this);
     txtPassword = new QLineEdit(this);
-    txtPassword->setMaxLength(16);
+    SetSjisMaxLength(txtPassword, 16);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->installEventFilter(this);
     lblGroupID = new QLabel(QStringLiteral("グループ:"), this);
     txtGroupID = new QLineEdit(this);
-    txtGroupID->setMaxLength(16);
+    SetSjisMaxLength(txtGroupID, 16);
     txtGroupID->setEchoMode(QLineEdit::Password);
     grid->addWidget(lblGroupID, 0, 0);
     grid->addWidget(txtGroupID, 0, 1);
@@ -144,8 +145,8 @@ void TLogonBox::showEvent(QShowEvent* event)
         shownOnce_ = true;
         // Digits only in the code and group fields.
         const QRegularExpression digits(QStringLiteral("[0-9]*"));
-        txtOpCode->setValidator(new QRegularExpressionValidator(digits, txtOpCode));
-        txtGroupID->setValidator(new QRegularExpressionValidator(digits, txtGroupID));
+        SetCharacterRule(txtOpCode, new QRegularExpressionValidator(digits));
+        SetCharacterRule(txtGroupID, new QRegularExpressionValidator(digits));
         txtOpCode->SetImeMode(imDisable);
         btnServerSettei->setEnabled(btnCS->isChecked());
         (passwordMode_ ? static_cast<QWidget*>(txtPassword) : txtOpCode)->setFocus();

@@ -2,6 +2,7 @@
 #include "ui/key_nav.h"
 
 #include "platform/dialogs.h"
+#include "ui/edit_rule.h"
 #include "ui/qt_convert.h"
 #include "ui/up_password_check.h"
 
@@ -24,7 +25,7 @@ TUpPasswordBox::TUpPasswordBox(QWidget* owner) : QDialog(owner)
     txtPasswordNew1 = new QLineEdit(this);
     txtPasswordNew2 = new QLineEdit(this);
     for (QLineEdit* e : {txtPasswordNow, txtPasswordNew1, txtPasswordNew2}) {
-        e->setMaxLength(10);
+        SetSjisMaxLength(e, 10);
         e->setEchoMode(QLineEdit::Password);
         e->installEventFilter(this);
     }

@@ -65,7 +65,7 @@ void TDataListKensakuBox::BuildControls()
     txtCode = new TxEdit(this);
     txtCode->setObjectName(QStringLiteral("txtCode"));
     txtCode->setGeometry(128, 12, 100, 22);
-    txtCode->setMaxLength(8);
+    txtCode->SetMaxLength(8);
     txtCode->SetImeMode(imDisable);
     label("データ区分:", 42);
     cmbDataKbn = combo("cmbDataKbn", 42, 160);
@@ -73,7 +73,7 @@ void TDataListKensakuBox::BuildControls()
     txtListName = new TxEdit(this);
     txtListName->setObjectName(QStringLiteral("txtListName"));
     txtListName->setGeometry(128, 72, 300, 22);
-    txtListName->setMaxLength(40);
+    txtListName->SetMaxLength(40);
     txtListName->SetImeMode(imHira);
     label("担当者:", 102);
     cmbTanto = combo("cmbTanto", 102, 220);

@@ -154,6 +154,25 @@ TEST_F(Kensaku, TheKindListHidesTheMedicalKindsWithTheBlindOption)
     }
 }
 
+// The code and name conditions hold what the list's columns hold, in
+// Shift-JIS bytes; the code box has no input method and takes full-width
+// ASCII as half width.
+TEST_F(Kensaku, TheCodeAndNameConditionsCountShiftJisBytes)
+{
+    TDataListKensakuBox* k = Dialog();
+    k->ApplySettings(1);
+    ShowActive(*k);
+    CheckEntries({
+        {"code typed full width", k->txtCode, EditEntry::Type, QStringLiteral("ＡＢ１２３４５６７"), QStringLiteral("AB123456")},
+        {"name typed", k->txtListName, EditEntry::Type, QStringLiteral("山田商店").repeated(6), QStringLiteral("山田商店").repeated(5)},
+        {"name pasted", k->txtListName, EditEntry::Paste, QStringLiteral("a") + QStringLiteral("山").repeated(20),
+         QStringLiteral("a") + QStringLiteral("山").repeated(19)},
+    });
+    k->btnOKClick();
+    EXPECT_EQ(k->Rec.DATACODE, "AB123456");
+    EXPECT_EQ(k->Rec.DATANAME, "a" + QStringLiteral("山").repeated(19).toStdString());
+}
+
 TEST_F(Kensaku, OperatorsAndVersionsShowTheStoredChoiceOrNone)
 {
     TDataListKensakuBox* k = Dialog();

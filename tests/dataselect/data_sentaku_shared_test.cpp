@@ -10,6 +10,8 @@
 #include "db/data_infomation.h"
 #include "platform/inifile.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/ui/widget_test_util.h"
+#include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
 
@@ -392,6 +394,37 @@ TEST_F(SharedRows, TheDetailsWriteANewNameEverywhereAndARebuildClearsTheBrokenMa
     box->btnDataInfo->click();
     EXPECT_EQ(One("SELECT DATA_STATUS FROM DATALIST WHERE REC=2"), "0");
     EXPECT_EQ(box->GridRow(box->CurrentRow()).Cells[sentaku_col::Status], "0");
+}
+
+// The data name holds 40 Shift-JIS bytes in the list's ENTTEXT and in hxacc.ini:
+// the edit takes 20 full-width characters, and what it shows is what is stored.
+TEST_F(SharedRows, TheDetailsNameOfFullWidthCharactersIsStoredAsTheEditShowsIt)
+{
+    DataSet(Slot(1), "旧名");
+    CompanyName(Slot(1), "旧名");
+    Row(1, Slot(1), "旧名", 0, 0);
+    const QString forty = QStringLiteral("あいうえおかきくけこ").repeated(4);
+    QString shown;
+    TDataSentakuBox::RunSyosaiDialog = [&](TDataSyosaiInfoBox& d) {
+        d.show();
+        d.txtListName->setFocus();
+        d.txtListName->selectAll();
+        TypeText(d.txtListName, forty);
+        EXPECT_EQ(d.txtListName->text(), forty.left(20)) << "typed";
+        d.txtListName->selectAll();
+        PasteText(d.txtListName, QStringLiteral("ab") + forty);
+        EXPECT_EQ(d.txtListName->text(), QStringLiteral("ab") + forty.left(19)) << "pasted";
+        shown = d.txtListName->text();
+        d.btnOK->Click();
+        return d.result();
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    box->btnDataInfo->click();
+    const std::string stored = shown.toStdString();
+    EXPECT_EQ(IniOf(Slot(1)).DataListName, stored);
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), stored);
+    EXPECT_EQ(box->GridRow(box->CurrentRow()).Cells[sentaku_col::Name], stored);
 }
 
 TEST_F(SharedRows, ChangingTheDataPlaceRestsTheListUntilTheBoxIsLeftThenListsThatPlace)

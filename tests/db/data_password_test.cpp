@@ -93,6 +93,10 @@ TEST(InputDialog, KeyFiltersAndLength)
     EXPECT_TRUE(d.AcceptKey("1234567", U'8'));
     EXPECT_FALSE(d.AcceptKey("12345678", U'9'));
     EXPECT_TRUE(d.AcceptKey("12345678", U'\b'));
+    // The limit counts Shift-JIS bytes: a full-width character takes two.
+    EXPECT_TRUE(d.AcceptKey("山田川", U'森'));
+    EXPECT_FALSE(d.AcceptKey("山田川1", U'森'));
+    EXPECT_TRUE(d.AcceptKey("山田川1", U'2'));
     // Mode 3: an empty amount is "0".
     d.InputMode = 3;
     EXPECT_TRUE(d.OkClick(""));

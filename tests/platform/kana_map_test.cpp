@@ -17,3 +17,23 @@ TEST(KanaMap, Conversions)
     };
     for (const Case& c : cases) EXPECT_EQ(c.fn(c.in), c.out) << c.in;
 }
+
+// Boxes without an input method take the full-width forms of ASCII as ASCII.
+TEST(KanaMap, FullWidthAsciiToHalf)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"１０", "10"},
+        {"ＡＺａｚ０９", "AZaz09"},
+        {"！＂＃＄％＆＇（）＊＋，－．／：；＜＝＞？＠［＼］＾＿｀｛｜｝～", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"},
+        {"　Ａ　", " A "},
+        {"ガ漢字ひらがなｶﾞ", "ガ漢字ひらがなｶﾞ"},        // kana and kanji stay
+        {"｟｠￥ー−", "｟｠￥ー−"},                   // next to the block, not in it
+        {"12ab", "12ab"},
+        {"a\xEF\xBC", "a\xEF\xBC"},                  // a cut character passes unchanged
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::FullWidthAsciiToHalf(c.in), c.out) << c.in;
+}

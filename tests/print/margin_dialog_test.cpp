@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/widget_test_util.h"
+
 namespace {
 
 // Types into an edit as a user would: the whole text selected first when asked.
@@ -46,6 +48,11 @@ TEST(MarginDialog, TypedMarginsAreFilteredAndClampedOnExit)
     dlg.Button1Click();
     EXPECT_EQ(dlg.VertRatio, 1050);
     EXPECT_EQ(dlg.HorzRatio, 1012);
+
+    // Full-width digits and signs are the keys' own (the edits have no input method).
+    dlg.EdLeft->selectAll();
+    TypeText(dlg.EdLeft, QStringLiteral("－７ａ"));
+    EXPECT_EQ(dlg.EdLeft->text(), QStringLiteral("-7"));
 
     // the sign and a second zero (caret after the text)
     dlg.EdTop->setText(QStringLiteral("0"));

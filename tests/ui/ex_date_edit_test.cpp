@@ -97,6 +97,26 @@ TEST(ExDateEdit, KeysAndFocusBetweenParts)
     EXPECT_EQ(day->text(), QStringLiteral("12"));
 }
 
+// The parts have no input method: a full-width digit typed or handed over is
+// the digit, anything else is refused as letters are.
+TEST(ExDateEdit, FullWidthDigitsAreDigits)
+{
+    Form f;
+    ShowActive(f.window);
+    QLineEdit* year = f.edit->Field(dpYear);
+    year->setFocus();
+    year->clear();
+    TypeText(year, QStringLiteral("１ａ２"));
+    EXPECT_EQ(year->text(), QStringLiteral("12"));
+    QLineEdit* month = f.edit->Field(dpMonth);
+    month->setFocus();
+    month->clear();
+    CommitText(month, QStringLiteral("あ"));
+    EXPECT_EQ(month->text(), QString());
+    CommitText(month, QStringLiteral("０５"));
+    EXPECT_EQ(month->text(), QStringLiteral("05"));
+}
+
 TEST(ExDateEdit, RefusedEntryFocusesItsPart)
 {
     Form f;

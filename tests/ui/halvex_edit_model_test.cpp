@@ -286,3 +286,52 @@ TEST(HalvexEditModel, EditedByPlatformFormatsOnlyAfterAKey)
 }
 
 }  // namespace
+
+// MaxLength counts Shift-JIS bytes: a full-width character takes two, and the
+// character that would pass the limit is refused whole.
+TEST(HalvexEditModel, MaxLengthCountsShiftJisBytes)
+{
+    struct Case {
+        const char* what;
+        int maxLength;
+        std::u32string typed, kept;
+    };
+    const Case cases[] = {
+        {"full width only", 40, std::u32string(40, U'山'), std::u32string(20, U'山')},
+        {"odd room refuses a full-width character", 5, U"ab山田川", U"ab山"},
+        {"half-width katakana counts one", 4, U"ｶﾀｶﾅｶ", U"ｶﾀｶﾅ"},
+        {"a half-width character still fits", 5, U"山田川ab", U"山田a"},
+    };
+    for (const Case& c : cases) {
+        THalvexEditModel m;
+        m.SetMaxLength(c.maxLength);
+        Type(m, c.typed);
+        EXPECT_EQ(Text(m), ToUtf8(c.kept)) << c.what;
+    }
+
+    // Over a selection the selected bytes make room.
+    THalvexEditModel s;
+    s.SetMaxLength(4);
+    Type(s, U"山田");
+    s.SetSelection(1, 1);
+    s.KeyDown(NavKey::Other, {});
+    s.KeyPress(U'川');
+    EXPECT_EQ(Text(s), "山川");
+
+    // InsertText (the zero keys) is cut by bytes too, whole characters only.
+    THalvexEditModel z;
+    z.SetMaxLength(5);
+    Type(z, U"山");
+    z.SetSelection(1, 0);
+    z.InsertText(U"田川");
+    EXPECT_EQ(Text(z), "山田");
+
+    // acMaxLength is reached by bytes.
+    THalvexEditModel a;
+    a.SetMaxLength(4);
+    a.AutoNextCtls = TAutoNextCtls{acMaxLength};
+    Type(a, U"山");
+    a.KeyDown(NavKey::Other, {});
+    EXPECT_EQ(a.KeyPress(U'田').move, FocusMove::Next);
+    EXPECT_EQ(Text(a), "山田");
+}

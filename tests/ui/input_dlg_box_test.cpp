@@ -47,22 +47,6 @@ struct Hosts {
     }
 };
 
-// Types each character as a key press with its text (QTest only knows ASCII keys).
-void TypeText(QWidget* w, const QString& text)
-{
-    for (char32_t c : text.toUcs4()) {
-        if (c < 0x80) {
-            QTest::keyClick(w, static_cast<char>(c));
-            continue;
-        }
-        const QString t = QString::fromUcs4(&c, 1);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, t);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, t);
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 // Runs `steps` on the input dialog once it is shown modally through the host.
 int ShowWith(TInputDlgBox& d, const std::function<void(TInputDlgForm&)>& steps)
 {

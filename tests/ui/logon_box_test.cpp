@@ -4,6 +4,7 @@
 #include "ui/app_ini_create_box.h"
 #include "ui/key_controls.h"
 #include "ui/logon_box.h"
+#include "tests/ui/widget_test_util.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -69,6 +70,32 @@ TEST_F(LogonDialog, OkLogsOnClosesWithOkAndForgetsThePassword)
     EXPECT_TRUE(box.txtPassword->text().isEmpty());
     EXPECT_EQ(SystemDef.OpCode, 100000010);
     EXPECT_EQ(SystemDef.OpName, "山田太郎");
+    EXPECT_TRUE(dialogs_->texts.empty());
+}
+
+// The platform's input method cannot be closed for the code: what it types
+// full width is taken as the digit (and a full-width letter is refused).
+TEST_F(LogonDialog, FullWidthDigitsInTheCodeAreDigitsAndLogOn)
+{
+    WriteSettings();
+    TLogonBox box;
+    ShowActive(box);
+    ASSERT_TRUE(box.txtOpCode->hasFocus());
+    TypeText(box.txtOpCode, QStringLiteral("１ａ０Ａ"));
+    EXPECT_EQ(box.txtOpCode->text(), "10");
+
+    box.txtOpCode->clear();
+    CommitText(box.txtOpCode, QStringLiteral("１０"));
+    EXPECT_EQ(box.txtOpCode->text(), "10");
+    CommitText(box.txtOpCode, QStringLiteral("１２３４５６７８"));
+    EXPECT_EQ(box.txtOpCode->text(), "101234567") << "nine digits at most";
+
+    box.txtOpCode->clear();
+    TypeText(box.txtOpCode, QStringLiteral("１０"));
+    box.txtPassword->setText("pw");
+    box.OKBtn->click();
+    EXPECT_EQ(box.result(), platform::mrOk);
+    EXPECT_EQ(SystemDef.OpCode, 100000010);
     EXPECT_TRUE(dialogs_->texts.empty());
 }
 

@@ -102,3 +102,66 @@ inline QStringList CutCaptions(QWidget& form)
     }
     return cut;
 }
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+// Types each character as a key press with its text (QTest only knows ASCII keys).
+inline void TypeText(QWidget* w, const QString& text)
+{
+    for (char32_t c : text.toUcs4()) {
+        if (c < 0x80) {
+            QTest::keyClick(w, static_cast<char>(c));
+            continue;
+        }
+        const QString t = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// The input method hands over a finished text, as after a conversion.
+inline void CommitText(QWidget* w, const QString& text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+}
+
+// Pastes text with Ctrl+V through the clipboard.
+inline void PasteText(QWidget* w, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+}
+
+#include <QLineEdit>
+
+// One entry into an edit of a dialog: how the text comes, and what the edit
+// must show afterwards (the edit is emptied first).
+struct EditEntry {
+    enum How { Type, Commit, Paste };
+    const char* what;
+    QLineEdit* edit;
+    How how;
+    QString input, kept;
+};
+
+inline void CheckEntries(std::initializer_list<EditEntry> entries)
+{
+    for (const EditEntry& r : entries) {
+        r.edit->window()->activateWindow();
+        r.edit->setFocus();
+        r.edit->clear();
+        switch (r.how) {
+        case EditEntry::Type: TypeText(r.edit, r.input); break;
+        case EditEntry::Commit: CommitText(r.edit, r.input); break;
+        case EditEntry::Paste: PasteText(r.edit, r.input); break;
+        }
+        const char* how = r.how == EditEntry::Type ? "typed" : r.how == EditEntry::Commit ? "committed" : "pasted";
+        EXPECT_EQ(r.edit->text(), r.kept) << r.what << " " << how;
+    }
+}

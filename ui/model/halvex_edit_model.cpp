@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/format_float.h"
+#include "ui/model/text_limit.h"
 
 namespace {
 
@@ -129,8 +130,14 @@ double THalvexEditModel::Value() const
 
 int THalvexEditModel::PlainLength(bool withoutSeparators) const
 {
-    const int n = static_cast<int>(text_.size());
-    return withoutSeparators ? n - CountSeparators(text_) : n;
+    return PlainLength(text_, withoutSeparators);
+}
+
+int THalvexEditModel::PlainLength(const std::u32string& s, bool withoutSeparators)
+{
+    // Shift-JIS bytes, as the fields the text is written to count them.
+    const int n = static_cast<int>(SjisBytes(s));
+    return withoutSeparators ? n - CountSeparators(s) : n;
 }
 
 void THalvexEditModel::Change()
@@ -174,10 +181,7 @@ void THalvexEditModel::InsertText(std::u32string s)
     text_.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
     selLength_ = 0;
     const int caret = selStart_;
-    if (maxLength_ > 0) {
-        const int room = std::max(0, maxLength_ - PlainLength(true));
-        if (static_cast<int>(s.size()) > room) s.resize(static_cast<std::size_t>(room));
-    }
+    if (maxLength_ > 0) s = SjisFit(s, static_cast<std::size_t>(std::max(0, maxLength_ - PlainLength(true))));
     const int before = CountSeparators(text_);
     text_.insert(static_cast<std::size_t>(caret), s);
     if (maxLength_ > 0 && PlainLength(comma_) >= maxLength_) {
@@ -251,7 +255,9 @@ void THalvexEditModel::TypeChar(char32_t ch)
         return;
     }
     if (ch < 32 || ch == 127) return;
-    const int newLen = static_cast<int>(text_.size()) - selLength_ + 1;
+    // The character that would pass the limit is refused.
+    const std::u32string sel = text_.substr(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
+    const int newLen = PlainLength(false) - PlainLength(sel, false) + static_cast<int>(SjisWidth(ch));
     if (limit_ > 0 && newLen > limit_) return;
     text_.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1, ch);
     ++selStart_;
@@ -302,8 +308,8 @@ THalvexEditModel::KeyResult THalvexEditModel::KeyPress(char32_t ch, bool shift)
         AutoNextCtls_Result.Exclude(acSendEnter);
         if (ch >= 32 && AutoNextCtls.Has(acMaxLength) && maxLength_ > 0) {
             std::u32string sel = text_.substr(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
-            const int selPlain = comma_ ? static_cast<int>(sel.size()) - CountSeparators(sel) : static_cast<int>(sel.size());
-            if (PlainLength(comma_) - selPlain + 1 >= maxLength_) {
+            const int width = static_cast<int>(SjisWidth(ch));
+            if (PlainLength(comma_) - PlainLength(sel, comma_) + width >= maxLength_) {
                 AutoNextCtls_Result.Include(acMaxLength);
                 if (AutoNextCtls.Has(acSendEnter)) {
                     AutoNextCtls_Result.Include(acSendEnter);

@@ -28,8 +28,8 @@ public:
 
     bool Comma() const { return comma_; }
     void SetComma(bool on);
-    // Length limit in characters (0 none); Limit() is the edit's current limit,
-    // which grows by the separators of a formatted text.
+    // Length limit in Shift-JIS bytes (0 none); Limit() is the edit's current
+    // limit, which grows by the separators of a formatted text.
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int n);
     int Limit() const { return limit_; }
@@ -78,6 +78,7 @@ private:
     void Change();
     void SetTextRaw(std::u32string text);
     int PlainLength(bool withoutSeparators) const;
+    static int PlainLength(const std::u32string& s, bool withoutSeparators);
     bool ZeroKeyActive(TZeroKey k) const;
     void TypeChar(char32_t ch);
 
