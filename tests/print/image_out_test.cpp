@@ -26,6 +26,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -365,6 +366,65 @@ TEST_F(Renderer, WmfTextsBecomeUtf8)
     ASSERT_TRUE(svg.Error.empty()) << svg.Error;
     EXPECT_NE(svg.Svg.find(">日本&lt;&amp;&gt;</text>"), std::string::npos) << svg.Svg;
     EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(svg.Svg)).isValid());
+}
+
+std::vector<std::string> LogLines()
+{
+    std::ifstream log(KestraneLogFile(), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(platform::SjisToUtf8(line));
+    return lines;
+}
+
+// A form drawn by a FORM record sits at the record's place; forms that embed
+// themselves or each other, or embed one another many times over, draw a
+// bounded page with one recorded error and one log line.
+TEST_F(Renderer, EmbeddedForms)
+{
+    KvxDef.PrintFom = true;
+    const std::string frame = Write("frame.fom", "LINE;0;0;100;0;3;0;赤;\r\n");
+    QImage img = Draw("FORM;" + frame + ";FALSE;0;100;\nFORM;" + frame + ";FALSE;0;200;\n");
+    EXPECT_EQ(At(img, 50, 100), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(At(img, 50, 200), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+
+    const std::string self = dir / "self.fom";
+    Write("self.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + self + ";FALSE;0;10;\r\nFORM;" + self +
+                          ";FALSE;0;20;\r\nFORM;" + self + ";FALSE;0;30;\r\nFORM;" + self + ";FALSE;0;40;\r\n");
+    const std::string a = dir / "a.fom", b = dir / "b.fom";
+    Write("a.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + b + ";FALSE;0;50;\r\n");
+    Write("b.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + a + ";FALSE;0;50;\r\n");
+    // f0 embeds f1 four times, f1 embeds f2 four times ... f5: 4^5 forms without a bound
+    for (int k = 0; k < 6; ++k) {
+        std::string records = "LINE;0;0;100;0;3;0;赤;\r\n";
+        for (int i = 0; i < 4 && k < 5; ++i)
+            records += "FORM;" + dir / ("f" + std::to_string(k + 1) + ".fom") + ";FALSE;0;0;\r\n";
+        Write("f" + std::to_string(k) + ".fom", records);
+    }
+    const struct {
+        std::string form;
+        const char* message;
+    } cases[] = {
+        {self, "自分自身を埋め込んでいます"},
+        {a, "自分自身を埋め込んでいます"},
+        {dir / "f0.fom", "埋め込むフォームが多すぎます"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::filesystem::remove(KestraneLogFile());
+        img = Draw("FORM;" + c.form + ";FALSE;0;100;\nLINE;0;500;500;500;3;0;黒;\n");
+        EXPECT_EQ(At(img, 50, 100), qRgb(255, 0, 0) & 0xFFFFFF);   // the form itself is drawn
+        EXPECT_EQ(At(img, 250, 500), 0u);                           // and the page's records after it
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "FORM");
+        EXPECT_NE(PrintEngine.DrawError.Message.find(c.message), std::string::npos) << PrintEngine.DrawError.Message;
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("ImageOut.(FORM):" + PrintEngine.DrawError.Message), std::string::npos) << lines[0];
+    }
+    // the next page starts afresh
+    Draw("FORM;" + frame + ";FALSE;0;100;\n");
+    EXPECT_FALSE(PrintEngine.DrawError.Failed);
 }
 
 TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
