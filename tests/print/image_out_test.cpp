@@ -327,6 +327,11 @@ TEST_F(Renderer, BrokenMetafileIsRecorded)
     const std::string emf = TwoColourEmf();
     std::string badRecord = emf;
     badRecord.replace(92, 4, std::string(4, '\0'));   // the first record after the header is 0 bytes long
+    std::string descriptionPastTheEnd = emf;           // 16 characters of description far past the file
+    Put32(descriptionPastTheEnd, 60, 16);
+    Put32(descriptionPastTheEnd, 64, 1 << 20);
+    std::string hugeLargestRecord = TwoColourWmf();    // the largest record of 2^31 words
+    Put32(hugeLargestRecord, 22 + 12, 0x7FFFFFFF);
     const struct {
         const char* name;
         std::string bytes;
@@ -337,6 +342,8 @@ TEST_F(Renderer, BrokenMetafileIsRecorded)
         {"cut.emf", emf.substr(0, emf.size() - 30)},
         {"record.emf", badRecord},
         {"empty.emf", ""},
+        {"description.emf", descriptionPastTheEnd},
+        {"largest.wmf", hugeLargestRecord},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,6 +363,29 @@ TEST_F(Renderer, BrokenMetafileIsRecorded)
         EXPECT_TRUE(std::regex_search(line, std::regex(std::string(R"(ImageOut\.\(IMAGE\):画像ファイル<.*)") + c.name +
                                                        ">を読み込めませんでした（.+）。")))
             << line;
+    }
+}
+
+// A converter that crashes or needs more memory than its limit ends as the
+// page's recorded error; the program goes on and the next page draws.
+TEST_F(Renderer, MetafileConverterFailureIsRecorded)
+{
+    for (const std::string hook : {"abort", "allocate"}) {
+        SCOPED_TRACE(hook);
+        const std::string file = dir / (hook + ".emf");   // a file of its own: converted afresh
+        hxtest::WriteFileBytes(file, TwoColourEmf());
+        {
+            const hxtest::ScopedEnv env("HX_METAFILE_CHILD_TEST", hook);
+            Draw("IMAGE;0;0;100;100;" + file + ";0;\n");
+        }
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "IMAGE");
+        EXPECT_NE(PrintEngine.DrawError.Message.find(hook + ".emf"), std::string::npos);
+        const std::string next = dir / (hook + "-next.emf");
+        hxtest::WriteFileBytes(next, TwoColourEmf());
+        const QImage img = Draw("IMAGE;0;0;100;100;" + next + ";0;\n");
+        EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+        EXPECT_EQ(At(img, 25, 50), qRgb(255, 0, 0) & 0xFFFFFF);
     }
 }
 
