@@ -74,6 +74,9 @@ bool RegionFits(const Bytes& r, std::uint64_t size, std::uint64_t off, std::uint
 const char* EmfRecordFault(const Bytes& r, std::uint64_t t, std::uint64_t size)
 {
     auto atLeast = [&](std::uint64_t n) { return size >= n; };
+    auto bitmap = [&](std::uint64_t at) {
+        return BitmapFits(r, size, r.U32(at), r.U32(at + 4), r.U32(at + 8), r.U32(at + 12));
+    };
     switch (t) {
     case 2: case 3: case 4: case 5: case 6:   // POLYBEZIER, POLYGON, POLYLINE, POLYBEZIERTO, POLYLINETO
         return atLeast(28) && 28 + 8 * r.U32(24) <= size ? "" : "点の数";
@@ -102,31 +105,8 @@ const char* EmfRecordFault(const Bytes& r, std::uint64_t t, std::uint64_t size)
         return start + n * ((options & 0x200) ? 1 : 2) <= size ? "" : "文字";
     }
     case 82: return atLeast(104) ? "" : "フォント";   // EXTCREATEFONTINDIRECTW: a whole LOGFONT
-    case 95:   // EXTCREATEPEN
-        return atLeast(52) && BitmapFits(r, size, r.U32(12), r.U32(16), r.U32(20), r.U32(24)) &&
-                       52 + 4 * r.U32(48) <= size
-                   ? ""
-                   : "ペン";
-    case 76: case 77:   // BITBLT, STRETCHBLT
-        return atLeast(t == 76 ? 100 : 108) && BitmapFits(r, size, r.U32(84), r.U32(88), r.U32(92), r.U32(96))
-                   ? ""
-                   : "ビットマップ";
-    case 78:   // MASKBLT
-        return atLeast(128) && BitmapFits(r, size, r.U32(84), r.U32(88), r.U32(92), r.U32(96)) &&
-                       BitmapFits(r, size, r.U32(112), r.U32(116), r.U32(120), r.U32(124))
-                   ? ""
-                   : "ビットマップ";
-    case 79:   // PLGBLT
-        return atLeast(140) && BitmapFits(r, size, r.U32(96), r.U32(100), r.U32(104), r.U32(108)) &&
-                       BitmapFits(r, size, r.U32(124), r.U32(128), r.U32(132), r.U32(136))
-                   ? ""
-                   : "ビットマップ";
-    case 80: case 81:   // SETDIBITSTODEVICE, STRETCHDIBITS
-        return atLeast(t == 80 ? 76 : 80) && BitmapFits(r, size, r.U32(48), r.U32(52), r.U32(56), r.U32(60))
-                   ? ""
-                   : "ビットマップ";
-    case 93: case 94:   // CREATEMONOBRUSH, CREATEDIBPATTERNBRUSHPT
-        return atLeast(32) && BitmapFits(r, size, r.U32(16), r.U32(20), r.U32(24), r.U32(28)) ? "" : "ビットマップ";
+    case 95:   // EXTCREATEPEN: its bitmap at 12, its style entries at 48
+        return atLeast(52) && bitmap(12) && 52 + 4 * r.U32(48) <= size ? "" : "ペン";
     case 70: return atLeast(12) && 12 + r.U32(8) <= size ? "" : "注釈";   // GDICOMMENT
     case 75: return atLeast(16) && RegionFits(r, size, 16, r.U32(8)) ? "" : "領域";   // EXTSELECTCLIPRGN
     case 71: return atLeast(32) && RegionFits(r, size, 32, r.U32(24)) ? "" : "領域";   // FILLRGN
@@ -135,8 +115,25 @@ const char* EmfRecordFault(const Bytes& r, std::uint64_t t, std::uint64_t size)
     case 49: return atLeast(16) && 16 + 4 * r.U16(14) <= size ? "" : "パレット";   // CREATEPALETTE
     case 50: return atLeast(20) && 20 + 4 * r.U32(16) <= size ? "" : "パレット";   // SETPALETTEENTRIES
     case 14: return atLeast(20) && Inside(r.U32(12), 4 * r.U32(8), size) ? "" : "パレット";   // EOF
-    default: return "";
+    default: break;
     }
+    // The records of bitmaps: the least size and where their offset and size
+    // fields (the header's, then the bits') start; a mask bitmap's too.
+    static constexpr struct {
+        std::uint64_t type, least, first, mask;
+    } bitmaps[] = {
+        {76, 100, 84, 0},     // BITBLT
+        {77, 108, 84, 0},     // STRETCHBLT
+        {78, 128, 84, 112},   // MASKBLT
+        {79, 140, 96, 124},   // PLGBLT
+        {80, 76, 48, 0},      // SETDIBITSTODEVICE
+        {81, 80, 48, 0},      // STRETCHDIBITS
+        {93, 32, 16, 0},      // CREATEMONOBRUSH
+        {94, 32, 16, 0},      // CREATEDIBPATTERNBRUSHPT
+    };
+    for (const auto& b : bitmaps)
+        if (b.type == t) return atLeast(b.least) && bitmap(b.first) && (b.mask == 0 || bitmap(b.mask)) ? "" : "ビットマップ";
+    return "";
 }
 
 // ---- WMF ----
