@@ -15,7 +15,15 @@
 #include <fstream>
 #include <string>
 
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef HX_ADDRESS_SANITIZER
 // A picture that needs more memory than the limit fails here as it does in
 // the program's own build; leaks of the libraries end with the process.
 extern "C" const char* __asan_default_options()
