@@ -431,11 +431,17 @@ TEST_F(Renderer, EmbeddedForms)
             records += "FORM;" + dir / ("f" + std::to_string(k + 1) + ".fom") + ";FALSE;0;0;\r\n";
         Write("f" + std::to_string(k) + ".fom", records);
     }
+    // d0 embeds d1 ... d9 embeds nothing: each once, nested deeper than forms go
+    for (int k = 0; k < 10; ++k)
+        Write("d" + std::to_string(k) + ".fom",
+              "LINE;0;0;100;0;3;0;赤;\r\n" +
+                  (k < 9 ? "FORM;" + dir / ("d" + std::to_string(k + 1) + ".fom") + ";FALSE;0;0;\r\n" : ""));
     const struct {
         std::string form;
         const char* message;
     } cases[] = {
         {self, "自分自身を埋め込んでいます"},
+        {dir / "d0.fom", "埋め込みが深すぎます"},
         {a, "自分自身を埋め込んでいます"},
         {dir / "f0.fom", "埋め込むフォームが多すぎます"},
     };
