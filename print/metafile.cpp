@@ -13,8 +13,8 @@
 
 namespace {
 
-// The last pictures converted, by path, size and time of change: the preview
-// draws its page at every paint, each picture converted once.
+// The last pictures converted (failures too), by path, size and time of
+// change: the preview draws its page at every paint, each picture converted once.
 class ConvertedPictures {
 public:
     MetafileSvg Get(const std::string& file, bool emf)
@@ -33,6 +33,7 @@ public:
                 }
         }
         MetafileSvg svg = ConvertMetafileApart(file, emf);
+        if (svg.Svg.size() > kLargest) return svg;
         const std::lock_guard lock(mutex_);
         entries_.emplace_front(key, svg);
         if (entries_.size() > kEntries) entries_.pop_back();
@@ -48,6 +49,7 @@ private:
         bool operator==(const Key&) const = default;
     };
     static constexpr std::size_t kEntries = 8;
+    static constexpr std::size_t kLargest = std::size_t{16} << 20;   // larger drawings are converted each time
     std::mutex mutex_;
     std::list<std::pair<Key, MetafileSvg>> entries_;
 };
