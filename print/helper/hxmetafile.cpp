@@ -72,14 +72,10 @@ void TestHook()
     if (what == "abort") std::abort();
     if (what == "sleep") ::sleep(3600);
     if (what == "allocate") {
-        // twice the limit, every page touched: only the limit stops it
-        const std::size_t size = 2 * kMetafileChildMemory;
-        char* block = static_cast<char*>(std::malloc(size));
+        // twice the limit of address space: only the limit stops it
+        void* block = std::malloc(2 * kMetafileChildMemory);
         if (!block) Answer("メモリーが足りません", 1);
-        for (std::size_t i = 0; i < size; i += 4096) block[i] = 1;
-        std::fputs("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", stdout);
-        std::fflush(stdout);
-        ::_exit(0);
+        Answer("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 0);
     }
 }
 

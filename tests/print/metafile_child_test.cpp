@@ -122,19 +122,20 @@ TEST_F(MetafileChild, FaultsOfTheChildAreFailures)
     const std::string file = Picture("a.emf", TwoColourEmf());
     const struct {
         const char* hook;
+        int timeoutMs;
         const char* reason;
     } cases[] = {
-        {"abort", "異常終了"},
-        {"sleep", "秒で終わりませんでした"},
-        {"allocate", ""},
+        {"abort", kMetafileChildTimeoutMs, "異常終了"},
+        {"sleep", 1000, "1秒で終わりませんでした"},
+        // twice the memory limit: without the limit the child would answer a drawing
+        {"allocate", kMetafileChildTimeoutMs, "メモリーが足りません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hook);
         const hxtest::ScopedEnv env("HX_METAFILE_CHILD_TEST", c.hook);
-        const MetafileSvg svg = ConvertMetafileApart(file, true, 1000);
+        const MetafileSvg svg = ConvertMetafileApart(file, true, c.timeoutMs);
         EXPECT_TRUE(svg.Svg.empty());
         EXPECT_NE(svg.Error.find(c.reason), std::string::npos) << svg.Error;
-        EXPECT_FALSE(svg.Error.empty());
     }
 }
 
