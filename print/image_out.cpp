@@ -15,17 +15,37 @@
 #include <QImageReader>
 #include <QPaintEngine>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 namespace {
 
-// Embedded forms drawn inside one another; a form that embeds itself stops here.
+// Embedded forms drawn inside one another, and embedded forms drawn on one
+// page in all: forms that embed each other many times stop there.
 constexpr int kMaxFormDepth = 8;
+constexpr int kMaxFormsPerPage = 64;
 int g_formDepth = 0;
+
+// What the page being drawn has done so far, over all its embedded forms.
+struct PageWork {
+    std::vector<std::string> forms;   // resolved paths of the forms being drawn, outermost first
+    int expansions = 0;
+    std::set<std::string> logged;     // log lines already written for this page
+};
+PageWork g_page;
+
+// A failure of the page: one log line per cause and page, the page's recorded error.
+void RecordFailure(const std::string& command, const std::string& message)
+{
+    const std::string line = "ImageOut.(" + command + "):" + message;
+    if (g_page.logged.insert(line).second) WriteKestraneLog(line);
+    PrintEngine.DrawError = {true, command, message};
+}
 
 QColor Qc(TColor colour)
 {
@@ -264,8 +284,7 @@ bool PageDrawer::Draw(std::istream& file)
         }
         result = !page.EndedWithE;
     } catch (const std::exception& e) {
-        WriteKestraneLog("ImageOut.(" + command + "):" + e.what());
-        PrintEngine.DrawError = {true, command, e.what()};
+        RecordFailure(command, e.what());
         result = true;
     }
     p_.restore();
@@ -348,13 +367,29 @@ void PageDrawer::Form(const PrintRecord& r)
     const std::string& file = r.Text(1);
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) return;
+    std::string resolved = std::filesystem::weakly_canonical(file, ec).string();
+    if (ec) resolved = file;
+    const auto& chain = g_page.forms;
+    if (std::find(chain.begin(), chain.end(), resolved) != chain.end())
+        return RecordFailure("FORM", "フォーム<" + file +
+                                         ">が自分自身を埋め込んでいます（埋め込んだ先から同じフォームを呼んでいます）。"
+                                         "フォームのFORM行を確かめてください。");
+    if (g_formDepth >= kMaxFormDepth)
+        return RecordFailure("FORM", "フォーム<" + file +
+                                         ">の埋め込みが深すぎます。フォームが自分自身を埋め込んでいないか確かめてください。");
+    if (g_page.expansions >= kMaxFormsPerPage)
+        return RecordFailure("FORM", "1ページに埋め込むフォームが多すぎます（" + std::to_string(kMaxFormsPerPage) +
+                                         "回まで）。フォームがほかのフォームを何重にも埋め込んでいないか確かめてください。");
     const int x = r.Int(3), y = r.Int(4);
     if (UpperAscii(r.Text(2)) == "TRUE") HensuuYomikomi(file, x, y);
     if (!AssignPrintFile(file)) return;
-    if (g_formDepth >= kMaxFormDepth)
-        throw std::runtime_error("フォーム<" + file + ">の埋め込みが深すぎます。フォームが自分自身を埋め込んでいないか確かめてください。");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("フォーム<" + file + ">を開けませんでした。");
+    ++g_page.expansions;
+    g_page.forms.push_back(resolved);
+    struct Leave {
+        ~Leave() { g_page.forms.pop_back(); }
+    } leave;
     ImageOut(std::string(kKindSubForm), in, p_, ppi_, fx_, fy_, zoom_, even_, 0, RoundEven(x * fx_),
              RoundEven(y * fy_));
 }
@@ -736,7 +771,10 @@ void DrawDIB(QPainter& canvas, int left, int top, int right, int bottom, const s
 bool ImageOut(const std::string& kind, std::istream& file, QPainter& canvas, int pixelsPerInch, double factorX,
               double factorY, int zoom, bool evenPage, int section, int originX, int originY)
 {
-    if (g_formDepth == 0) PrintEngine.DrawError = {};
+    if (g_formDepth == 0) {
+        PrintEngine.DrawError = {};
+        g_page = {};
+    }
     ++g_formDepth;
     struct Leave {
         ~Leave() { --g_formDepth; }

@@ -4,8 +4,8 @@
 
 #include "db/common/string_utils.h"
 #include "platform/sjis.h"
+#include "print/metafile_checks.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -53,18 +53,11 @@ struct WmfApiDeleter {
     void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
 };
 
-std::uint32_t Le32(std::string_view bytes, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return v;
-}
-
 }  // namespace
 
 MetafileSvg WmfToSvg(std::string_view wmf)
 {
+    if (std::string fault = WmfStructureFault(wmf); !fault.empty()) return {{}, fault};
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
@@ -104,11 +97,7 @@ MetafileSvg WmfToSvg(std::string_view wmf)
 
 MetafileSvg EmfToSvg(std::string_view emf)
 {
-    // EMR_HEADER: record type 1, the signature " EMF" at 40, the file's length at 48
-    constexpr std::size_t kHeaderSize = 88;
-    if (emf.size() < kHeaderSize || Le32(emf, 0) != 1 || Le32(emf, 40) != 0x464D4520)
-        return {{}, "EMFの形式ではありません"};
-    if (Le32(emf, 48) > emf.size()) return {{}, "ファイルが途中で切れています"};
+    if (std::string fault = EmfStructureFault(emf); !fault.empty()) return {{}, fault};
     std::string bytes(emf);   // libemf2svg reads through a non-const pointer
     generatorOptions options{};
     options.nameSpace = nullptr;   // plain element names (a prefix is also never freed)

@@ -26,6 +26,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -326,6 +327,11 @@ TEST_F(Renderer, BrokenMetafileIsRecorded)
     const std::string emf = TwoColourEmf();
     std::string badRecord = emf;
     badRecord.replace(92, 4, std::string(4, '\0'));   // the first record after the header is 0 bytes long
+    std::string descriptionPastTheEnd = emf;           // 16 characters of description far past the file
+    Put32(descriptionPastTheEnd, 60, 16);
+    Put32(descriptionPastTheEnd, 64, 1 << 20);
+    std::string hugeLargestRecord = TwoColourWmf();    // the largest record of 2^31 words
+    Put32(hugeLargestRecord, 22 + 12, 0x7FFFFFFF);
     const struct {
         const char* name;
         std::string bytes;
@@ -336,6 +342,8 @@ TEST_F(Renderer, BrokenMetafileIsRecorded)
         {"cut.emf", emf.substr(0, emf.size() - 30)},
         {"record.emf", badRecord},
         {"empty.emf", ""},
+        {"description.emf", descriptionPastTheEnd},
+        {"largest.wmf", hugeLargestRecord},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,6 +366,29 @@ TEST_F(Renderer, BrokenMetafileIsRecorded)
     }
 }
 
+// A converter that crashes or needs more memory than its limit ends as the
+// page's recorded error; the program goes on and the next page draws.
+TEST_F(Renderer, MetafileConverterFailureIsRecorded)
+{
+    for (const std::string hook : {"abort", "allocate"}) {
+        SCOPED_TRACE(hook);
+        const std::string file = dir / (hook + ".emf");   // a file of its own: converted afresh
+        hxtest::WriteFileBytes(file, TwoColourEmf());
+        {
+            const hxtest::ScopedEnv env("HX_METAFILE_CHILD_TEST", hook);
+            Draw("IMAGE;0;0;100;100;" + file + ";0;\n");
+        }
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "IMAGE");
+        EXPECT_NE(PrintEngine.DrawError.Message.find(hook + ".emf"), std::string::npos);
+        const std::string next = dir / (hook + "-next.emf");
+        hxtest::WriteFileBytes(next, TwoColourEmf());
+        const QImage img = Draw("IMAGE;0;0;100;100;" + next + ";0;\n");
+        EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+        EXPECT_EQ(At(img, 25, 50), qRgb(255, 0, 0) & 0xFFFFFF);
+    }
+}
+
 // Texts of a WMF are CP932 and may hold the characters XML escapes.
 TEST_F(Renderer, WmfTextsBecomeUtf8)
 {
@@ -365,6 +396,71 @@ TEST_F(Renderer, WmfTextsBecomeUtf8)
     ASSERT_TRUE(svg.Error.empty()) << svg.Error;
     EXPECT_NE(svg.Svg.find(">日本&lt;&amp;&gt;</text>"), std::string::npos) << svg.Svg;
     EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(svg.Svg)).isValid());
+}
+
+std::vector<std::string> LogLines()
+{
+    std::ifstream log(KestraneLogFile(), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(platform::SjisToUtf8(line));
+    return lines;
+}
+
+// A form drawn by a FORM record sits at the record's place; forms that embed
+// themselves or each other, or embed one another many times over, draw a
+// bounded page with one recorded error and one log line.
+TEST_F(Renderer, EmbeddedForms)
+{
+    KvxDef.PrintFom = true;
+    const std::string frame = Write("frame.fom", "LINE;0;0;100;0;3;0;赤;\r\n");
+    QImage img = Draw("FORM;" + frame + ";FALSE;0;100;\nFORM;" + frame + ";FALSE;0;200;\n");
+    EXPECT_EQ(At(img, 50, 100), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(At(img, 50, 200), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+
+    const std::string self = dir / "self.fom";
+    Write("self.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + self + ";FALSE;0;10;\r\nFORM;" + self +
+                          ";FALSE;0;20;\r\nFORM;" + self + ";FALSE;0;30;\r\nFORM;" + self + ";FALSE;0;40;\r\n");
+    const std::string a = dir / "a.fom", b = dir / "b.fom";
+    Write("a.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + b + ";FALSE;0;50;\r\n");
+    Write("b.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + a + ";FALSE;0;50;\r\n");
+    // f0 embeds f1 four times, f1 embeds f2 four times ... f5: 4^5 forms without a bound
+    for (int k = 0; k < 6; ++k) {
+        std::string records = "LINE;0;0;100;0;3;0;赤;\r\n";
+        for (int i = 0; i < 4 && k < 5; ++i)
+            records += "FORM;" + dir / ("f" + std::to_string(k + 1) + ".fom") + ";FALSE;0;0;\r\n";
+        Write("f" + std::to_string(k) + ".fom", records);
+    }
+    // d0 embeds d1 ... d9 embeds nothing: each once, nested deeper than forms go
+    for (int k = 0; k < 10; ++k)
+        Write("d" + std::to_string(k) + ".fom",
+              "LINE;0;0;100;0;3;0;赤;\r\n" +
+                  (k < 9 ? "FORM;" + dir / ("d" + std::to_string(k + 1) + ".fom") + ";FALSE;0;0;\r\n" : ""));
+    const struct {
+        std::string form;
+        const char* message;
+    } cases[] = {
+        {self, "自分自身を埋め込んでいます"},
+        {dir / "d0.fom", "埋め込みが深すぎます"},
+        {a, "自分自身を埋め込んでいます"},
+        {dir / "f0.fom", "埋め込むフォームが多すぎます"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::filesystem::remove(KestraneLogFile());
+        img = Draw("FORM;" + c.form + ";FALSE;0;100;\nLINE;0;500;500;500;3;0;黒;\n");
+        EXPECT_EQ(At(img, 50, 100), qRgb(255, 0, 0) & 0xFFFFFF);   // the form itself is drawn
+        EXPECT_EQ(At(img, 250, 500), 0u);                           // and the page's records after it
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "FORM");
+        EXPECT_NE(PrintEngine.DrawError.Message.find(c.message), std::string::npos) << PrintEngine.DrawError.Message;
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("ImageOut.(FORM):" + PrintEngine.DrawError.Message), std::string::npos) << lines[0];
+    }
+    // the next page starts afresh
+    Draw("FORM;" + frame + ";FALSE;0;100;\n");
+    EXPECT_FALSE(PrintEngine.DrawError.Failed);
 }
 
 TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)

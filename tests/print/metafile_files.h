@@ -120,3 +120,23 @@ inline std::string TwoColourEmf()
     for (std::uint32_t v : {0, 0, 0, 1024, 768, 320, 240}) file.U32(v);   // no description or palette; device
     return file.Bytes() + records.Bytes();
 }
+
+// A little-endian field of a metafile overwritten.
+inline void Put32(std::string& bytes, std::size_t at, std::uint32_t v)
+{
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The EMF with one more record before its EOF record (of 20 bytes), the
+// header's length and record count kept right.
+inline std::string EmfWithRecord(std::string emf, std::uint32_t type, const std::string& body)
+{
+    LittleEndian record;
+    record.U32(type);
+    record.U32(8 + static_cast<std::uint32_t>(body.size()));
+    record.Bytes() += body;
+    emf.insert(emf.size() - 20, record.Bytes());
+    Put32(emf, 48, static_cast<std::uint32_t>(emf.size()));
+    Put32(emf, 52, 1 + static_cast<std::uint32_t>(emf[52]));
+    return emf;
+}
