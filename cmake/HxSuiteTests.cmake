@@ -10,7 +10,7 @@
 #   hx_suite_env      environment entries (a list of NAME=value)
 #   hx_suite_include  the program's include script
 #   hx_suite_long     long suites, "Suite" or "Suite=parts" (a list): started
-#                     first, and with parts their cases dealt in that many runs
+#                     first, and with parts their cases dealt out to that many runs
 #                     (the first keeps the suite's name, the others "-2", "-3"...)
 #                     that ctest can run side by side
 if(NOT EXISTS "${hx_suite_exe}")
@@ -97,19 +97,20 @@ if(NOT EXISTS "${hx_suite_list}" OR
         set(parts ${n})
       endif()
       if(parts GREATER 1)
-        # Consecutive cases per run, as even as they go.
+        # The cases dealt out in turn: the heavy cases of a suite often stand
+        # together (one test in each of its modes), and so go to different runs.
         set(filters "")
-        set(from 0)
         foreach(k RANGE 1 ${parts})
-          math(EXPR to "(${n} * ${k}) / ${parts} - 1")
-          set(filter "")
-          foreach(i RANGE ${from} ${to})
-            list(GET cases_${suite} ${i} c)
-            string(APPEND filter ":${c}")
-          endforeach()
-          string(SUBSTRING "${filter}" 1 -1 filter)
+          set(filter_${k} "")
+        endforeach()
+        set(k 1)
+        foreach(c IN LISTS cases_${suite})
+          string(APPEND filter_${k} ":${c}")
+          math(EXPR k "${k} % ${parts} + 1")
+        endforeach()
+        foreach(k RANGE 1 ${parts})
+          string(SUBSTRING "${filter_${k}}" 1 -1 filter)
           list(APPEND filters "${filter}")
-          math(EXPR from "${to} + 1")
         endforeach()
       endif()
     endif()
