@@ -111,6 +111,20 @@ if(NOT EXISTS "${hx_suite_list}" OR
         foreach(k RANGE 1 ${parts})
           string(SUBSTRING "${filter_${k}}" 1 -1 filter)
           list(APPEND filters "${filter}")
+          # Each run must select exactly the cases dealt to it (a name read
+          # wrongly would select none, and a run of no tests passes).
+          execute_process(COMMAND "${hx_suite_exe}" --gtest_list_tests "--gtest_filter=${filter}"
+            WORKING_DIRECTORY "${hx_suite_dir}"
+            TIMEOUT 60
+            OUTPUT_VARIABLE part_listing
+            RESULT_VARIABLE rc)
+          string(REGEX MATCHALL "\n  [^ \n]+" selected "\n${part_listing}")
+          string(REGEX MATCHALL ":" dealt ":${filter}")
+          list(LENGTH selected got)
+          list(LENGTH dealt want)
+          if(NOT rc EQUAL 0 OR NOT got EQUAL want)
+            message(FATAL_ERROR "${hx_suite_program}: run ${k} of ${suite} selects ${got} of its ${want} cases")
+          endif()
         endforeach()
       endif()
     endif()
