@@ -63,11 +63,13 @@ function(hx_test_unity_sources name out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# hx_test(NAME LABEL area [QT] [E2E] SOURCES ... [LIBS ...])
+# hx_test(NAME LABEL area [QT] [E2E] SOURCES ... [LIBS ...] [LONG_SUITES Suite[=parts] ...])
 # One GoogleTest executable; each test carries the label of its area (ctest -L tax),
 # widget tests run on the offscreen Qt platform, whole-program tests also carry "e2e".
+# With HX_TEST_SUITES, the long suites start first and a suite with parts runs
+# its cases in that many processes (cmake/HxSuiteTests.cmake).
 function(hx_test name)
-  cmake_parse_arguments(A "QT;E2E" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT;E2E" "LABEL" "SOURCES;LIBS;LONG_SUITES" ${ARGN})
   set(srcs ${A_SOURCES})
   if(HX_TEST_UNITY)
     hx_test_unity_sources(${name} srcs ${A_SOURCES})
@@ -113,6 +115,7 @@ set(hx_suite_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(hx_suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(hx_suite_labels [==[${labels}]==])
 set(hx_suite_env [==[${env}]==])
+set(hx_suite_long [==[${A_LONG_SUITES}]==])
 set(hx_suite_include \"\${CMAKE_CURRENT_LIST_FILE}\")
 include([==[${CMAKE_SOURCE_DIR}/cmake/HxSuiteTests.cmake]==])
 ")

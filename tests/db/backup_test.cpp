@@ -220,8 +220,8 @@ TEST_P(Backup, GbakBackupAndRestore)
 TEST_P(Backup, ACutBackupOrOneOfAnotherKindIsRefused)
 {
     Exec(Db(), "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT) "
-               "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R || ' of a full backup' FROM "
-               "(SELECT ROW_NUMBER() OVER () AS R FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 3000)");
+               "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R || ' of a full backup' FROM " +
+                   hxtest::NumberRows(3000));
     ASSERT_EQ(Count(Db(), "SIWAKE"), 3000);
     ASSERT_TRUE(DM->BackupFDB(protocol_, host_, Db(), BackupFile(), true));
     const std::string whole = hxtest::ReadFileBytes(BackupFile());
@@ -261,8 +261,8 @@ TEST_P(Backup, ACutBackupOrOneOfAnotherKindIsRefused)
 TEST_P(Backup, TrailerCountsMustMatchTheRestoredData)
 {
     Exec(Db(), "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT, DELFLG) "
-               "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R, IIF(R <= 5, 1, 0) FROM "
-               "(SELECT ROW_NUMBER() OVER () AS R FROM RDB$FIELDS ROWS 60)");
+               "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R, IIF(R <= 5, 1, 0) FROM " +
+                   hxtest::NumberRows(60));
     const int valid = Exec(Db(), "SELECT SUM(SIWAKECOUNT) AS N FROM SISETUMST");
     const int total = valid + Exec(Db(), "SELECT COUNT(*) AS N FROM SIWAKE WHERE DELFLG IN (1,2) AND TAISHAKU=1");
     ASSERT_GT(valid, 0);

@@ -63,8 +63,8 @@ protected:
     void AddJournals(int rows)
     {
         Exec(CompanyDb(), "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT) "
-                          "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R FROM "
-                          "(SELECT ROW_NUMBER() OVER () AS R FROM RDB$FIELDS ROWS " + std::to_string(rows) + ")");
+                          "SELECT R, R, 1, DATE '2025-04-01', '100', 'entry ' || R FROM " +
+                              hxtest::NumberRows(rows));
     }
     std::unique_ptr<TBackupRestoreThread> RestoreJob(const std::string& target)
     {

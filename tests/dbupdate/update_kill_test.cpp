@@ -7,9 +7,14 @@
 #include "tests/dbupdate/chained_company.h"
 #include "tests/dbupdate/schema_extract.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
+#include <sched.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -101,22 +106,49 @@ protected:
 
 std::vector<std::string> KillRun::cleanSchema_;
 
+// The cores this process may run on (taskset), at least one.
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
 TEST_F(KillRun, EveryRunAfterAKillEndsAsACleanChain)
 {
     const std::vector<std::string> expected = Outcome(clean_);
     ASSERT_EQ(expected[0], "12.0.0");
     ASSERT_NE(expected[2], "0");
-    int n = 0;
-    for (const auto& k : kPoints) {
+    // Each point's two runs work in a data root of their own (its own lock
+    // folder too): the points' runs go side by side, one per core, and are
+    // checked in order afterwards.
+    constexpr std::size_t kCount = std::size(kPoints);
+    struct Runs {
+        std::string root;
+        platform::ProcessResult killed, next;
+    };
+    std::vector<Runs> runs(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) runs[i].root = MakeRoot("kill" + std::to_string(i + 1), kPoints[i].start);
+    std::atomic<std::size_t> nextPoint{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::min<unsigned>(UsableCores(), kCount); ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = nextPoint++) < kCount;) {
+                runs[i].killed = RunChild(runs[i].root, kPoints[i].point);
+                if (runs[i].killed.started && runs[i].killed.signal == SIGKILL) runs[i].next = RunChild(runs[i].root, "");
+            }
+        });
+    for (auto& w : workers) w.join();
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const KillPoint& k = kPoints[i];
+        const std::string& root = runs[i].root;
         SCOPED_TRACE(std::string(k.point) + " from " + k.start);
-        const std::string root = MakeRoot("kill" + std::to_string(++n), k.start);
-        const platform::ProcessResult killed = RunChild(root, k.point);
-        ASSERT_TRUE(killed.started);
-        ASSERT_EQ(killed.signal, SIGKILL) << Text(root + "/child.txt")
-                                          << Text(root + "/shown.txt");
-        const platform::ProcessResult next = RunChild(root, "");
-        EXPECT_EQ(next.exitCode, 0) << Text(root + "/shown.txt")
-                                    << Text(root + "/log/ErrDataup.txt");
+        ASSERT_TRUE(runs[i].killed.started);
+        ASSERT_EQ(runs[i].killed.signal, SIGKILL) << Text(root + "/child.txt")
+                                                  << Text(root + "/shown.txt");
+        EXPECT_EQ(runs[i].next.exitCode, 0) << Text(root + "/shown.txt")
+                                            << Text(root + "/log/ErrDataup.txt");
         const std::string db = root + "/data/d1/hxacc.fdb";
         EXPECT_EQ(Outcome(db), expected);
         std::vector<std::string> schema = dutest::SchemaStatements(dutest::IsqlExtract(db));

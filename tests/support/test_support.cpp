@@ -166,6 +166,17 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+std::string NumberRows(int n)
+{
+    if (n < 1 || n > 1000000) throw std::invalid_argument("NumberRows: " + std::to_string(n) + " rows");
+    int side = 1;
+    while (side * side < n) ++side;
+    const std::string s = std::to_string(side);
+    return "(WITH RECURSIVE HX_D (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM HX_D WHERE I < " +
+           std::to_string(side - 1) + ") SELECT A.I * " + s + " + B.I + 1 AS R FROM HX_D A CROSS JOIN HX_D B WHERE A.I < " +
+           std::to_string((n + side - 1) / side) + " AND A.I * " + s + " + B.I < " + std::to_string(n) + ")";
+}
+
 std::string TestDataPath(const std::string& relative) { return std::string(HX_SOURCE_DIR) + "/tests/" + relative; }
 
 namespace {

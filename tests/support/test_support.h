@@ -97,6 +97,12 @@ void CreateOldControlDb(const std::string& path);
 // the start of the company update steps.
 void CreateCompanyFixtureDb(const std::string& fixture, const std::string& path);
 void CreateCompanyDb010(const std::string& path);
+// A derived table of the numbers 1 to n in its column R, for statements that
+// make rows ("INSERT ... SELECT R, ... FROM " + NumberRows(n)): a recursive
+// count to about the root of n joined with itself, so that it reads about n
+// rows (a window over a cross product numbers the whole product first). The
+// count stays under the engine's recursion limit of 1024 up to n = 1,000,000.
+std::string NumberRows(int n);
 // Overwrites the first pointer page of KAMOKUMST in a company database (a
 // file no one has open) with junk: a damage the full validation reports,
 // wherever the schema puts that page.
