@@ -50,6 +50,9 @@ bool UpdateDataListLock(bool take);
 // database of path; a damaged one sets SystemDef.DataBroken, is reported
 // unless silent and is marked broken in its data-list row. result: 1 sound, 0 damaged.
 void VerifyDataSet(const std::string& host, const std::string& path, int silent, int& result);
+// The engine's check of a company database file that VerifyDataSet runs
+// off the window thread (TDM::ValidateFDB; tests put a slow one in its place).
+extern std::function<bool(int protocol, const std::string& host, const std::string& database)> ValidateCompanyFileProc;
 
 // What the save dialog of page 4 is given (the desktop host's save-dialog settings).
 using TSaveDialogRequest = TSaveDialogSpec;

@@ -14,7 +14,9 @@
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "platform/firebird/query.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
+#include "ui/wait_form.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -144,8 +146,11 @@ bool TForm1::SelectDataSet(int syoriType, int)
                 ended = true;
                 break;
             }
-            DataConnected = DM->fnAccDatConnected(SystemDef.HostName, SystemDef.DataDir, 1);
-            ok = DataConnected && DM->fnGetAccInfo();
+            // The in-use mark and the company's summary take a while on a big company.
+            RunUnderWaitForm(this, "接続中", "会計データに接続中です…", [&] {
+                DataConnected = DM->fnAccDatConnected(SystemDef.HostName, SystemDef.DataDir, 1);
+                ok = DataConnected && DM->fnGetAccInfo();
+            });
             if (!ok) {
                 // The in-use mark of a connection that cannot be used goes again.
                 DM->fnAccDatDisconnect(SystemDef.DataDir, 1, 0);
@@ -170,13 +175,13 @@ bool TForm1::SelectDataSet(int syoriType, int)
         DataChosen = true;
         ShowProgress("接続中", "会計データに接続中です…");
         bool cancelled = false;
-        DataConnected = DM->fnAccDatConnected(SystemDef.HostName, SystemDef.DataDir, 1);
+        DataConnected = offwindow::OffWindow([] { return DM->fnAccDatConnected(SystemDef.HostName, SystemDef.DataDir, 1); });
         if (!DataConnected) {
             DM->fnAccDatDisconnect(SystemDef.DataDir, 1, 0);
             xAnimeProgressDialog1->CloseDialog();
             cancelled = !Confirm({"データの接続に失敗しました。", kChooseAgain});
         } else {
-            ok = DM->fnGetAccInfo();
+            ok = offwindow::OffWindow([] { return DM->fnGetAccInfo(); });
             if (!ok) {
                 xAnimeProgressDialog1->CloseDialog();
                 cancelled = !Confirm({"データの接続に失敗しました。", kChooseAgain});
@@ -376,7 +381,8 @@ void TForm1::CloseDown()
     if (DataConnected && !TrimFullWidth(SystemDef.DataDir).empty()) {
         const int sent = RunMode == 0 ? CloudShareStep(true) : 1;
         if (!DM->IBDatabaseDAT.Connected()) DM->fnAccDatConnected(SystemDef.HostName, SystemDef.DataDir, 0);
-        DM->fnAccDatDisconnect("", 1, 1);
+        // The release writes the summary, which takes a while on a big company.
+        offwindow::RunOffWindow([] { DM->fnAccDatDisconnect("", 1, 1); });
         DataConnected = false;
         if (RunMode == 0 && sent == 1) StoreSharedCopy(SystemDef.KyoyuDataAuto);
     }
@@ -393,12 +399,20 @@ void TForm1::CloseDown()
     }
 }
 
+std::function<bool(int, const std::string&, const std::string&)> ValidateCompanyFileProc =
+    [](int protocol, const std::string& host, const std::string& database) {
+        return DM->ValidateFDB(protocol, host, database);
+    };
+
 void VerifyDataSet(const std::string& host, const std::string& path, int silent, int& result)
 {
     SystemDef.DataBroken = 0;
     const bool local = host.empty() || host == "127.0.0.1";
-    const bool sound = DM->ValidateFDB(local ? TDM::kProtocolLocal : TDM::kProtocolTcp, local ? std::string() : host,
-                                       path + "/" + AccDataFile);
+    bool sound = true;
+    RunUnderWaitForm(nullptr, "データ検証中", "データ検証中、しばらくお待ちください…", [&] {
+        sound = ValidateCompanyFileProc(local ? TDM::kProtocolLocal : TDM::kProtocolTcp, local ? std::string() : host,
+                                        path + "/" + AccDataFile);
+    });
     if (!sound) {
         SystemDef.DataBroken = 1;
         if (silent == 0)

@@ -3,111 +3,16 @@
 #include "app/form1.h"
 #include "app/form1_detail.h"
 
-#include "db/common/message_dialogs.h"
 #include "db/data_module.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 #include "platform/dialogs.h"
 #include "platform/system_error_text.h"
-#include "platform/thread.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <exception>
-#include <functional>
 
 using form1detail::OutputFileProblem;
-
-namespace {
-
-// Message boxes asked for by a worker thread are shown by the window's
-// thread (Synchronize); on the window's thread they are shown at once.
-class TSynchronizedDialogs : public platform::IDialogHost {
-public:
-    explicit TSynchronizedDialogs(std::shared_ptr<platform::IDialogHost> host) : host_(std::move(host)) {}
-    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string& caption) override
-    {
-        int r = 0;
-        platform::Synchronize([&] { r = host_->MessageDlg(text, type, buttons, caption); });
-        return r;
-    }
-    std::shared_ptr<platform::IDialogHost> host_;
-};
-
-class TSynchronizedBoxes : public IMessageBoxHost {
-public:
-    explicit TSynchronizedBoxes(std::shared_ptr<IMessageBoxHost> host) : host_(std::move(host)) {}
-    int ShowMessageBox2(TMessage2InfoRec& info) override
-    {
-        int r = 0;
-        platform::Synchronize([&] { r = host_->ShowMessageBox2(info); });
-        return r;
-    }
-    int ShowMessageBox(TMessageInfoRec& info) override
-    {
-        int r = 0;
-        platform::Synchronize([&] { r = host_->ShowMessageBox(info); });
-        return r;
-    }
-    std::shared_ptr<IMessageBoxHost> host_;
-};
-
-// The export's body on a thread of its own; its exception is kept for the
-// window's thread.
-class TExportThread : public platform::Thread {
-public:
-    explicit TExportThread(std::function<void()> work) : work_(std::move(work)) {}
-    ~TExportThread() override { WaitFor(); }
-    std::exception_ptr Error;
-
-protected:
-    void Execute() override
-    {
-        try {
-            work_();
-        } catch (...) {
-            Error = std::current_exception();
-        }
-    }
-
-private:
-    std::function<void()> work_;
-};
-
-// Runs work on a worker thread while this (the window's) thread keeps its
-// event loop: the windows repaint, the progress animation turns, and the
-// message boxes the work asks for are shown here. The work's exception is
-// raised again here.
-void RunOffWindowThread(std::function<void()> work)
-{
-    auto dialogs = std::make_shared<TSynchronizedDialogs>(platform::SetDialogHost(nullptr));
-    platform::SetDialogHost(dialogs);
-    auto boxes = std::make_shared<TSynchronizedBoxes>(SetMessageBoxHost(nullptr));
-    SetMessageBoxHost(boxes);
-    std::exception_ptr error;
-    {
-        TExportThread thread(std::move(work));
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            platform::CheckSynchronize();
-            if (thread.Finished()) loop.quit();
-        });
-        poll.start();
-        thread.Resume();
-        loop.exec();
-        thread.WaitFor();
-        error = thread.Error;
-    }
-    platform::SetDialogHost(dialogs->host_);
-    SetMessageBoxHost(boxes->host_);
-    if (error) std::rethrow_exception(error);
-}
-
-}  // namespace
 
 void TForm1::Wizard1NextClick(QObject*, bool finalState)
 {
@@ -160,7 +65,7 @@ int TForm1::RunExport()
             bool& flag;
             ~Done() { flag = false; }
         } done{exporting_};
-        RunOffWindowThread([&] {
+        offwindow::RunOffWindow([&] {
             Export->WriteSystemNode(doc);
             Export->WriteBasicNode(doc);
             Export->WriteDataNode(doc);

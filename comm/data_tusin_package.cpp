@@ -172,12 +172,13 @@ bool TfmDataTusin::MakeSendPackage(const tusinpkg::Package& pkg, const std::stri
                 tusinpkg::FileError("　\r\nバックアップファイルが見つかりません。\r\n ");
                 return false;
             }
-            if (platform::Unlha("a " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Backup)) != 0) {
+            const std::string command = "a " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Backup);
+            if (tusinwork::OffWindow([&] { return platform::Unlha(command); }) != 0) {
                 tusinpkg::FileError(texts.ArchiverFailed);
                 return false;
             }
             StepPause();
-            if (tusinpkg::Exists(pkg.Archive) && !platform::UnlhaCheckArchive(pkg.Archive, 2)) {
+            if (tusinpkg::Exists(pkg.Archive) && !tusinwork::OffWindow([&] { return platform::UnlhaCheckArchive(pkg.Archive, 2); })) {
                 tusinpkg::FileError(tusinpkg::kAntivirus);
                 return false;
             }
@@ -198,7 +199,8 @@ bool TfmDataTusin::MakeSendPackage(const tusinpkg::Package& pkg, const std::stri
         return false;
     }
     try {
-        platform::EncryptFile(pkg.Archive, pkg.Encrypted, relay::PackageKey(password));
+        const auto key = relay::PackageKey(password);
+        tusinwork::RunOffWindow([&] { platform::EncryptFile(pkg.Archive, pkg.Encrypted, key); });
     } catch (const std::exception&) {
         tusinpkg::FileError("　\r\n暗号失敗\r\n ");
         return false;
@@ -314,7 +316,8 @@ bool TfmDataTusin::UnpackPackage(const tusinpkg::Package& pkg, const std::string
         return false;
     }
     try {
-        platform::DecryptFile(pkg.Encrypted, pkg.Archive, relay::PackageKey(password));
+        const auto key = relay::PackageKey(password);
+        tusinwork::RunOffWindow([&] { platform::DecryptFile(pkg.Encrypted, pkg.Archive, key); });
     } catch (const std::exception&) {
         tusinpkg::FileError("　\r\n暗号解読失敗\r\n ");
         return false;
@@ -335,7 +338,8 @@ bool TfmDataTusin::UnpackPackage(const tusinpkg::Package& pkg, const std::string
                 tusinpkg::FileError("旧復元ファイルが削除出来ません。");
                 return false;
             }
-            const int rc = platform::LhaExtract(pkg.Archive, pkg.Folder, tusinpkg::UnpackLimit(pkg.Folder));
+            const std::uint64_t limit = tusinpkg::UnpackLimit(pkg.Folder);
+            const int rc = tusinwork::OffWindow([&] { return platform::LhaExtract(pkg.Archive, pkg.Folder, limit); });
             if (rc == platform::LhaTooLarge) {
                 tusinpkg::FileError("　\r\n解凍失敗\r\n作業フォルダ " + pkg.Folder +
                                     " の空き容量が足りません。空き容量を増やしてから、もう一度受信して下さい。\r\n ");

@@ -2,6 +2,7 @@
 
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
+#include "db/common/desktop_host.h"
 #include "db/common/message_dialogs.h"
 #include "db/common/utils.h"
 #include "db/common/utils_files.h"
@@ -222,7 +223,7 @@ void TBackupRestoreThread::Execute()
                     Ok = false;
                 }
             }
-            platform::Synchronize([this] { BackupDatabase(); });
+            BackupDatabase();
             break;
         case 1:
             if (MyNumberCheck) {
@@ -233,10 +234,10 @@ void TBackupRestoreThread::Execute()
                 }
                 Ok = false;
             }
-            platform::Synchronize([this] { RestoreDatabase(); });
+            RestoreDatabase();
             break;
-        case 2: platform::Synchronize([this] { CopyDatabase(); }); break;
-        case 3: platform::Synchronize([this] { RebuildDatabase(); }); break;
+        case 2: CopyDatabase(); break;
+        case 3: RebuildDatabase(); break;
         default: break;
         }
         if (!stopped) Failed = !Ok;
@@ -696,8 +697,9 @@ std::optional<TBackupCounts> TBackupRestoreThread::TrailerCounts(const std::stri
     return TBackupCounts{*siwake, *total};
 }
 
-void RunBackupRestoreJob(TBackupRestoreThread& worker, int intervalMs)
+void RunBackupRestoreJob(TBackupRestoreThread& worker, int /*intervalMs*/)
 {
     worker.Resume();
-    while (!worker.GetTerminated()) WaitWithMessages(intervalMs);
+    // The window thread paints and shows the worker's questions meanwhile.
+    DesktopHost().RunOffWindow([&worker] { worker.WaitFor(); });
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The worker that backs up, restores, copies or rebuilds one database. The
-// caller creates it suspended, sets it up, resumes it and polls GetTerminated,
-// waiting between calls with WaitWithMessages (300 ms); the worker hands every
-// step to the main thread (platform::Synchronize), so all database and file
-// work runs there while the caller's loop keeps the user interface alive.
+// caller creates it suspended, sets it up and runs it with RunBackupRestoreJob:
+// the database and file work runs on the worker while the window thread
+// paints and waits (input waits too, so nothing else touches the databases
+// meanwhile); the personal-number questions are handed to the window thread
+// (platform::Synchronize), the messages through the off-window runner.
 //
 // For a data set on a data server (UseGbak 1) the backup file passes between
 // the server's work file and this computer as a blob of the file-manager
@@ -99,6 +100,6 @@ private:
     std::int64_t cutLength_ = -1;   // the backup's length before the trailer, from ReadBackupInfo with cut
 };
 
-// The callers' loop: resumes the worker and waits with messages (intervalMs,
-// 300 as a rule) until it has terminated.
+// The callers' wait: resumes the worker and waits for it through the desktop
+// host's off-window runner (intervalMs is no longer used: nothing is polled).
 void RunBackupRestoreJob(TBackupRestoreThread& worker, int intervalMs = 300);

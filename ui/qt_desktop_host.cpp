@@ -1,5 +1,6 @@
 #include "ui/qt_desktop_host.h"
 #include "ui/japanese_qt_texts.h"
+#include "ui/off_window.h"
 
 #include "platform/dialogs.h"
 #include "ui/qt_convert.h"
@@ -199,6 +200,8 @@ void QtDesktopHost::ProcessMessages()
 {
     if (OnGuiThread()) QCoreApplication::processEvents();
 }
+
+void QtDesktopHost::RunOffWindow(const std::function<void()>& work) { offwindow::RunOffWindow(work); }
 
 int QtDesktopHost::PixelsPerInch()
 {

@@ -43,6 +43,7 @@ public:
     // className is matched against the object name, caption against the window title.
     TWindowHandle FindWindow(const std::string& className, const std::string& caption) override;
     void ProcessMessages() override;
+    void RunOffWindow(const std::function<void()>& work) override;
     int PixelsPerInch() override;
     int SizingFrame() override;
     bool BrowseFolder(const std::string& caption, const std::string& root, const std::string& initial,

@@ -24,6 +24,7 @@
 #include "db/input_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
@@ -232,7 +233,8 @@ void TDataSentakuBox::Paste(int row)
 
     TDataInfomationRec sourceInfo;
     // The source's summary is brought up to date from its company data first.
-    if (ConnectMode == 0 && DM->FExist(source + "/" + AccDataFile, 0)) di.RefreshIniFile(source, "DATAINFO");
+    if (ConnectMode == 0 && DM->FExist(source + "/" + AccDataFile, 0))
+        offwindow::RunOffWindow([&] { di.RefreshIniFile(source, "DATAINFO"); });
     if (ReadDataIniProc) ReadDataIniProc(source, sourceInfo);
     if (state == 10) {
         if (!sentaku_ui::Confirm2("このデータは破損データのため、データ間の照合チェックは行わずに貼り付けを行います。", "よろしいですか？"))
@@ -265,16 +267,17 @@ void TDataSentakuBox::Paste(int row)
         copied = RunCopyJobProc && RunCopyJobProc(worker);
         if (!copied) error = worker.ErrMessage;
     } else {
+        // The files are copied and put in place off the window thread.
         TFolderCopy copy;
         if (targetRec.GASSAN == gkBunsan) {
-            copied = copy.CopyFile(source, target, AccDataFile) && copy.Commit();
+            copied = offwindow::OffWindow([&] { return copy.CopyFile(source, target, AccDataFile) && copy.Commit(); });
         } else {
             if (dbhelp::AsciiLower(target).find(dbhelp::AsciiLower(source) + "/") != std::string::npos)
                 throw std::runtime_error("貼付先にコピー元のパスが含まれています。処理を中断します。");
-            copied = copy.CopyFolder(source, target);
+            copied = offwindow::OffWindow([&] { return copy.CopyFolder(source, target); });
             // The target's children go only once the copy is complete.
             if (copied && !targetChild && IsCombinedKind(targetRec.GASSAN)) ResetChildren(row, true);
-            copied = copied && copy.Commit();
+            copied = copied && offwindow::OffWindow([&] { return copy.Commit(); });
         }
         if (!copied) error = copy.Error;
     }
@@ -293,7 +296,7 @@ void TDataSentakuBox::Paste(int row)
     cloud.ClearSetting(SystemDef.HostName, target);
     TDataInfomationRec company;
     TDataListRec& rec = RowRecord(row);
-    if (di.ReadDataInfo(target, company) == 1) {
+    if (offwindow::OffWindow([&] { return di.ReadDataInfo(target, company); }) == 1) {
         company.DataListName = copy_.Name;
         company.UpdateLock = copy_.Rec.UPDATE_LOCK;
         company.ReadOnly = copy_.Rec.READ_ONLY;

@@ -23,6 +23,7 @@
 #include "db/data_module.h"
 #include "platform/folders.h"
 #include "ui/form_class_registry.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 
@@ -120,7 +121,8 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
     // The summary of the information file is brought up to date first: it is
     // the backup's trailer.
     TDataInfomation di = sentaku_ui::Info();
-    if (ConnectMode == 0 && DM->FExist(folder + "/" + AccDataFile, 0)) di.RefreshIniFile(folder, "DATAINFO");
+    if (ConnectMode == 0 && DM->FExist(folder + "/" + AccDataFile, 0))
+        offwindow::RunOffWindow([&] { di.RefreshIniFile(folder, "DATAINFO"); });
     const int state = CheckDataState(folder, true, true);
     if (state == 2 && sentaku_ui::ServerMode()) {
         if (!sentaku_ui::Confirm2("このデータは他のオペレータが使用中です。保存しますか？")) return 0;
@@ -422,7 +424,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
 
     if (!broken && !compared) {
         TDataInfomationRec restored;
-        di.ReadDataInfo(folder, restored);
+        offwindow::RunOffWindow([&] { di.ReadDataInfo(folder, restored); });
         copy_.Rec.SHOUGOU = trailer ? source.Shougou : std::string();
         copy_.Rec.KISHU = trailer ? TextToDate(source.Kishu) : 0;
         copy_.Rec.KIMATU = trailer ? TextToDate(source.Kimatu) : 0;
@@ -434,7 +436,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     cloud.ClearSetting(SystemDef.HostName, folder);
 
     TDataInfomationRec info;
-    if (di.ReadDataInfo(folder, info) == 1) {
+    if (offwindow::OffWindow([&] { return di.ReadDataInfo(folder, info); }) == 1) {
         di.UpdateDataInfomation(SystemDef.HostName, folder, info);
         TDataListRec& listRec = RowRecord(row);
         listRec.DATACODE = info.Code;

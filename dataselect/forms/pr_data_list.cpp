@@ -5,6 +5,7 @@
 #include "db/common/string_utils.h"
 #include "db/fb_error_handler.h"
 #include "print/model/kestrane.h"
+#include "ui/wait_form.h"
 
 #include <QColor>
 #include <QPalette>
@@ -117,22 +118,25 @@ void TPrDataList::PrintDataList(bool print, int, int)
     k.ModeSw = false;
     k.Permit = true;
 
-    k.OpenDataFile(true);
-    try {
-        k.WriteHeader();
-        for (std::size_t i = 0; i < DispIndex.size(); ++i) {
-            const int row = DispIndex[i];
-            if (row < 0 || row >= static_cast<int>(Rows.size())) continue;
-            const TDataSentakuRec& r = Rows[static_cast<std::size_t>(row)];
-            Line(r, FormatText("%3d", ListKind == 0 ? r.REC : static_cast<int>(i) + 1));
-            for (const TDataListRec& child : r.Children) Line(child, "");
+    // A long list is written off the window thread under the wait form.
+    RunUnderWaitForm(nullptr, "印刷中", "印刷データの作成中、しばらくお待ちください…", [&] {
+        k.OpenDataFile(true);
+        try {
+            k.WriteHeader();
+            for (std::size_t i = 0; i < DispIndex.size(); ++i) {
+                const int row = DispIndex[i];
+                if (row < 0 || row >= static_cast<int>(Rows.size())) continue;
+                const TDataSentakuRec& r = Rows[static_cast<std::size_t>(row)];
+                Line(r, FormatText("%3d", ListKind == 0 ? r.REC : static_cast<int>(i) + 1));
+                for (const TDataListRec& child : r.Children) Line(child, "");
+            }
+        } catch (...) {
+            // A list cut short is never put in place (nor left behind).
+            k.AbandonDataFile();
+            throw;
         }
-    } catch (...) {
-        // A list cut short is never put in place (nor left behind).
-        k.AbandonDataFile();
-        throw;
-    }
-    k.CloseDataFile();
+        k.CloseDataFile();
+    });
     if (print)
         k.Print();
     else

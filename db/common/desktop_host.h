@@ -5,6 +5,7 @@
 // metrics are the defaults (96 pixels per inch, a 4-pixel sizing frame) and
 // every chooser is cancelled.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
     virtual TWindowHandle DesktopView() { return 0; }
     // Handles pending window messages once.
     virtual void ProcessMessages() {}
+    // Runs long work while the windows go on painting (see ui/off_window.h);
+    // without windows the work runs in place. Its exception reaches the caller.
+    virtual void RunOffWindow(const std::function<void()>& work) { work(); }
     // Pixels per inch of the main form (of the screen when there is none).
     virtual int PixelsPerInch() { return 96; }
     // Thickness of a sizable window frame in pixels.

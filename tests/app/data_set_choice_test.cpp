@@ -14,14 +14,18 @@
 #include "platform/share_roots.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/firebird_server.h"
+#include "tests/support/window_gap.h"
+#include "ui/wait_form.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using platform::fb::Query;
@@ -501,6 +505,41 @@ TEST_F(DataSetChoice, VerifyThroughTheServerMarksTheDataListRowOfTheFolder)
         EXPECT_FALSE(DM->IBTransactionDEF.InTransaction());
     }
     EXPECT_TRUE(boxes_->shown.empty()) << ::testing::PrintToString(boxes_->shown);
+}
+
+// The validation runs off the window thread under the wait form: the
+// engine's check takes a while, and the window thread's timer keeps firing
+// meanwhile.
+TEST_F(DataSetChoice, TheWindowThreadRunsWhileADataSetIsValidated)
+{
+    MakeCompany(Slot(1));
+    ListRow(1, Slot(1));
+    Damage(Slot(1) + "/hxacc.fdb");
+    hxtest::SlowStretch slow;
+    const auto validate = ValidateCompanyFileProc;
+    ValidateCompanyFileProc = [&](int protocol, const std::string& host, const std::string& database) {
+        return slow.Run([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return validate(protocol, host, database);
+        });
+    };
+    hxtest::WindowGap gap;
+    int result = -1;
+    gap.Watch([&] {
+        VerifyDataSet("", Slot(1), 0, result);
+        return 0;
+    });
+    ValidateCompanyFileProc = validate;
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(SystemDef.DataBroken, 1);
+    ASSERT_EQ(slow.Steps(), 1);
+    EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings";
+    EXPECT_TRUE(gap.waitFormShown);
+    ASSERT_EQ(host_->texts.size(), 1u) << ::testing::PrintToString(host_->texts);
+    EXPECT_EQ(host_->texts[0].rfind("データ検証の結果、このデータは破損している恐れがあります。", 0), 0u);
+    EXPECT_EQ(DefOne("SELECT DATA_STATUS FROM DATALIST WHERE REC=1"), "1");
+    EXPECT_FALSE(WaitFormShowing()) << "the wait form is gone";
 }
 
 TEST_F(DataSetChoice, TheClientServerRowLockIsTakenOnlyWhenFreeOrOwn)

@@ -17,6 +17,7 @@
 #include "tests/support/ftp_server.h"
 #include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_gap.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
@@ -217,6 +218,41 @@ TEST_F(CloudShare, CheckInThenCheckOutRestoresTheAreasCopy)
     EXPECT_EQ(form.FReceiveFolder, SystemDef.TempFolder + "/receive");
     EXPECT_EQ(Scalar(form.FReceiveFolder + "/hxacc.fdb", "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0");
     EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "1");
+}
+
+// The check-in's backup and the check-out's restore run off the window
+// thread: the engine works a while before each of its first output lines,
+// and the window thread's timer keeps firing meanwhile.
+TEST_F(CloudShare, TheWindowThreadRunsThroughACheckInAndACheckOut)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    Form& form = NewForm();
+    {
+        hxtest::ScopedSlowLines slow(3, 600);
+        hxtest::WindowGap gap;
+        ASSERT_EQ(gap.Watch([&] { return form.CloudShareSend(folder_, "", true); }), 0)
+            << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(slow.Stretch().Steps(), 3);
+        EXPECT_LT(gap.LongestWithin(slow.Stretch()), 300) << gap.fired.size() << " firings";
+    }
+    EXPECT_TRUE(fs::exists(ftp_.Path("05/jxacc.wen")));
+
+    Scalar(Db(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '目印', '文字', 'x')");
+    SetCloud(5, "2026-12-01 00:00:00");
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+    dialogs_->shown.clear();
+    {
+        hxtest::ScopedSlowLines slow(3, 600);
+        hxtest::WindowGap gap;
+        EXPECT_EQ(gap.Watch([&] { return form.CloudShareReceive(folder_, true); }), 0)
+            << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(slow.Stretch().Steps(), 3);
+        EXPECT_LT(gap.LongestWithin(slow.Stretch()), 300) << gap.fired.size() << " firings";
+    }
+    EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0") << "the area's copy was restored";
 }
 
 TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)

@@ -16,7 +16,9 @@
 #include "tests/print/fake_printer.h"
 #include "tests/print/print_test_files.h"
 #include "tests/support/made_once.h"
+#include "tests/support/window_gap.h"
 #include "ui/form_class_registry.h"
+#include "ui/wait_form.h"
 #include "ui/xplbutton.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -177,6 +180,28 @@ TEST_F(PrDataListTest, FiftySixRowsFillAPortraitPageAndOneLine)
     EXPECT_EQ(line1[4][3], "~/data/0001");
     EXPECT_EQ(line1[4][4], "ＭＳ 明朝");
     EXPECT_EQ(line1[4][5], "9");
+}
+
+// A long list is written off the window thread under the wait form, which
+// is gone once the list goes to the printer.
+TEST_F(PrDataListTest, ALongListIsWrittenUnderTheWaitForm)
+{
+    TPrDataList list;
+    TPrintDlgBox::InitDefaultPrintRec(list.PrintRec);
+    for (int i = 1; i <= 5000; ++i) {
+        list.Rows.push_back(Row(i, "会社" + std::to_string(i)));
+        list.DispIndex.push_back(i - 1);
+    }
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        list.PrintDataList(true);
+        return 0;
+    });
+    EXPECT_EQ(entries.prints, 1);
+    EXPECT_TRUE(gap.waitFormShown);
+    EXPECT_FALSE(WaitFormShowing());
+    const auto separators = std::count(entries.lines.begin(), entries.lines.end(), std::string("E;"));
+    EXPECT_EQ(separators, 5000 / 55) << "every page was written";
 }
 
 TEST_F(PrDataListTest, ChildrenNumbersAndFiscalColumns)

@@ -1,5 +1,7 @@
-#include "comm/off_window.h"
+#include "ui/off_window.h"
 
+#include "db/common/message_dialogs.h"
+#include "platform/dialogs.h"
 #include "platform/thread.h"
 
 #include <QCoreApplication>
@@ -9,15 +11,16 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
 
-namespace tusinwork {
+namespace offwindow {
 namespace {
 
-class ExchangeWorker : public platform::Thread {
+class OffWindowWorker : public platform::Thread {
 public:
-    explicit ExchangeWorker(const std::function<void()>& work) : work_(work) {}
-    ~ExchangeWorker() override { WaitFor(); }
+    explicit OffWindowWorker(const std::function<void()>& work) : work_(work) {}
+    ~OffWindowWorker() override { WaitFor(); }
     std::exception_ptr error;
 
 protected:
@@ -34,7 +37,63 @@ private:
     const std::function<void()>& work_;
 };
 
-// Holds back what would let the user act while an exchange runs: a close
+// Message boxes asked for by the worker are shown by the window thread
+// (Synchronize); on the window thread they are shown at once.
+class SynchronizedDialogs : public platform::IDialogHost {
+public:
+    explicit SynchronizedDialogs(std::shared_ptr<platform::IDialogHost> host) : host_(std::move(host)) {}
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string& caption) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->MessageDlg(text, type, buttons, caption); });
+        return r;
+    }
+    std::shared_ptr<platform::IDialogHost> host_;
+};
+
+class SynchronizedBoxes : public IMessageBoxHost {
+public:
+    explicit SynchronizedBoxes(std::shared_ptr<IMessageBoxHost> host) : host_(std::move(host)) {}
+    int ShowMessageBox2(TMessage2InfoRec& info) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowMessageBox2(info); });
+        return r;
+    }
+    int ShowMessageBox(TMessageInfoRec& info) override
+    {
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowMessageBox(info); });
+        return r;
+    }
+    std::shared_ptr<IMessageBoxHost> host_;
+};
+
+// The message hosts of the program routed to the window thread while the
+// worker runs; the hosts as they were come back at the end of the scope.
+class SynchronizedHosts {
+public:
+    SynchronizedHosts()
+        : dialogs_(std::make_shared<SynchronizedDialogs>(platform::SetDialogHost(nullptr))),
+          boxes_(std::make_shared<SynchronizedBoxes>(SetMessageBoxHost(nullptr)))
+    {
+        platform::SetDialogHost(dialogs_);
+        SetMessageBoxHost(boxes_);
+    }
+    ~SynchronizedHosts()
+    {
+        platform::SetDialogHost(dialogs_->host_);
+        SetMessageBoxHost(boxes_->host_);
+    }
+    SynchronizedHosts(const SynchronizedHosts&) = delete;
+    SynchronizedHosts& operator=(const SynchronizedHosts&) = delete;
+
+private:
+    std::shared_ptr<SynchronizedDialogs> dialogs_;
+    std::shared_ptr<SynchronizedBoxes> boxes_;
+};
+
+// Holds back what would let the user act while the work runs: a close
 // request of the window system is refused (input events stay queued by the loop).
 class CloseHold : public QObject {
 public:
@@ -86,7 +145,8 @@ void RunOffWindow(const std::function<void()>& work)
         work();
         return;
     }
-    ExchangeWorker worker(work);
+    SynchronizedHosts hosts;
+    OffWindowWorker worker(work);
     worker.Resume();
     KeepWindowUntil([&worker] { return worker.Finished(); });
     worker.WaitFor();
@@ -106,4 +166,4 @@ void PauseKeepingWindow(double seconds)
     KeepWindowUntil([until] { return std::chrono::steady_clock::now() >= until; });
 }
 
-}  // namespace tusinwork
+}  // namespace offwindow

@@ -1,0 +1,117 @@
+// The window thread during the dialog's long work: the copy's files and the
+// restore of a backup run off it, so its timers keep firing and the progress
+// window is on the screen meanwhile.
+#include "dataselect/data_folder_copy.h"
+#include "db/backup_restore_thread.h"
+#include "db/data_module.h"
+#include "tests/dataselect/sentaku_box_fixture.h"
+#include "tests/support/window_gap.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sentakutest::SentakuBox;
+
+constexpr int kSlowMs = 600;   // one slow step
+constexpr int kBoundMs = 300;  // the longest the window thread may stop
+
+class LongWork : public SentakuBox {
+protected:
+    void SetUp() override
+    {
+        SentakuBox::SetUp();
+        SystemDef.JobLevel = 9;
+        SystemDef.OpCode = 100010001;
+    }
+    void TearDown() override
+    {
+        FolderCopyFileProc = savedCopy_;
+        SentakuBox::TearDown();
+    }
+    std::function<bool(const fs::path&, const fs::path&)> savedCopy_ = FolderCopyFileProc;
+};
+
+TEST_F(LongWork, TheWindowThreadRunsWhileAPasteCopiesItsFiles)
+{
+    Add({1, "0001", "ABC", 12, 0, 0, "A1"});
+    Company("0001", "ABC商事", 0, 12);
+    Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    hxtest::SlowStretch slow;
+    FolderCopyFileProc = [&](const fs::path& from, const fs::path& to) {
+        return slow.Run([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs));
+            return savedCopy_(from, to);
+        });
+    };
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        box->PressKey(Qt::Key_F2);
+        return 0;
+    });
+
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    ASSERT_GE(slow.Steps(), 2);
+    EXPECT_LT(gap.LongestWithin(slow), kBoundMs) << gap.fired.size() << " firings";
+    EXPECT_TRUE(gap.waitFormShown);
+    // The copy is whole: the pasted row opens with the source's data.
+    EXPECT_EQ(fs::file_size(Folder("0002") + "/hxacc.fdb"), fs::file_size(Folder("0001") + "/hxacc.fdb"));
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "ABC商事");
+}
+
+TEST_F(LongWork, TheWindowThreadRunsWhileTheEngineRestoresABackup)
+{
+    Add({1, "0001", "ABC", 12, 0, 0, "A1"});
+    Company("0001", "ABC商事", 0, 12);
+    const std::string db = Folder("0001") + "/hxacc.fdb";
+    const std::string backup = root_.Path() + "/saved.fbk";
+    ASSERT_TRUE(DM->BackupFDB(TDM::kProtocolLocal, "", db, backup, true));
+    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
+    {
+        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add("UPDATE ACCDEF1 SET SHOUGOU='後の商号'");
+        q.ExecQuery();
+        scope.Commit();
+    }
+    DM->fnAccDatDisconnect("", 0, 0);
+
+    // The engine works a while before each of its first output lines.
+    hxtest::ScopedSlowLines slow(3, kSlowMs);
+    TBackupRestoreThread worker(true);
+    worker.Job = 1;
+    worker.MyNumberCheck = false;
+    worker.SourcePath = db;
+    worker.BackupPath = backup;
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        RunBackupRestoreJob(worker, 300);
+        return 0;
+    });
+
+    EXPECT_TRUE(worker.Ok) << worker.ErrMessage << " " << worker.ErrDetail;
+    EXPECT_EQ(slow.Stretch().Steps(), 3);
+    EXPECT_LT(gap.LongestWithin(slow.Stretch()), kBoundMs) << gap.fired.size() << " firings";
+    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
+    {
+        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add("SELECT SHOUGOU FROM ACCDEF1");
+        q.ExecQuery();
+        EXPECT_EQ(q.Fields(0).AsString(), "ABC商事") << "the backup's data came back";
+        q.Close();
+        scope.Commit();
+    }
+    DM->fnAccDatDisconnect("", 0, 0);
+}
+
+}  // namespace
