@@ -417,13 +417,14 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
     // The data list: the usual empty rows, then the two data sets in rows 1 and 2.
     std::ostringstream sql;
     sql << "INSERT INTO OPERATOR (GROUPID,OPCODE,OPNAME,PASWORD,JOBLEVEL,DATAPAS,JIMUSHO,OKINIIRI,KANSA) "
-           "VALUES (10000,10,'デモ担当者','',9,'',0,0,0);\n";
+           "VALUES (10000," << DemoOperatorCode << ",'デモ担当者','',9,'',0,0,0);\n";
     sql << "SELECT COUNT(*) FROM SP_DATALIST_INSERT(0," << Q(dataDir) << "," << app.DataListCnt << ");\n";
     int rec = 0;
     for (const DemoCompany& c : root.companies) {
         ++rec;
         sql << "UPDATE DATALIST SET ENTTEXT=" << Q(c.name) << ",SHOUGOU=" << Q(c.name) << ",PASNAME=" << Q(c.folder)
-            << ",DATATYPE=1,CODETYPE=1,NENDO=2019,KISHU='2019-04-01',KIMATU='2020-03-31',TANTOU=10,"
+            << ",DATATYPE=1,CODETYPE=1,NENDO=2019,KISHU='2019-04-01',KIMATU='2020-03-31',TANTOU="
+            << DemoOperatorCode << ","
                "VER_MAJOR=12,VER_MINOR1=0,VER_MINOR2=0,VER_TEXT="
             << Q(app.AppTitle) << ",DATACODE="
             << Q(platform::ExtractFileName(c.folder)) << ",CLOUD=0,READ_ONLY=0 WHERE REC=" << rec << ";\n";
@@ -442,6 +443,10 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
 
     if (options.forcedWrites)
         for (const std::string& db : databases) SetForcedWrites(db, true);
+
+    std::ofstream logon(root.dataRoot + "/" + DemoOperatorFile, std::ios::binary | std::ios::trunc);
+    logon << DemoOperatorCode << "\n";
+    if (!logon.flush()) throw SchemaError("cannot write the operator file");
 
     std::ofstream totals(root.dataRoot + "/" + DemoTotalsFile, std::ios::binary | std::ios::trunc);
     totals << FormatTotals(root);

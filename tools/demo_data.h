@@ -52,6 +52,11 @@ struct DemoRoot {
 // its presence marks a finished root.
 constexpr const char* DemoTotalsFile = "demo-totals.txt";
 
+// The one operator of the demo root logs on with this code and no password;
+// the data root's DemoOperatorFile holds the code (scripts/run prints it).
+constexpr int DemoOperatorCode = 10;
+constexpr const char* DemoOperatorFile = "demo-operator.txt";
+
 // Builds the whole root; the data root must not exist yet. Throws SchemaError.
 DemoRoot CreateDemoRoot(const DemoOptions& options);
 

@@ -159,6 +159,20 @@ TEST_F(DemoRootTest, ControlDatabaseAndRegistryDescribeTheDataSets)
     EXPECT_FALSE(reg.ReadString(platform::RegistryStore::LocalMachine, key, "Product").value_or("").empty());
 }
 
+// The operator file that scripts/run prints names an operator of the control
+// database who logs on without a password and is the data sets' operator.
+TEST_F(DemoRootTest, OperatorFileNamesTheLogonOfTheDataSets)
+{
+    const std::string text = hxtest::ReadFileBytes(DataRoot() + "/" + schematool::DemoOperatorFile);
+    ASSERT_EQ(text, std::to_string(schematool::DemoOperatorCode) + "\n");
+    const std::string control = DataRoot() + "/data/hxaccdef.fdb";
+    const std::string code = std::to_string(schematool::DemoOperatorCode);
+    EXPECT_EQ(SingleNumber(control, "SELECT COUNT(*) FROM OPERATOR WHERE GROUPID=10000 AND OPCODE=" + code +
+                                        " AND COALESCE(PASWORD,'')='';\n"),
+              1);
+    EXPECT_EQ(SingleNumber(control, "SELECT COUNT(*) FROM DATALIST WHERE DATATYPE=1 AND TANTOU=" + code + ";\n"), 2);
+}
+
 // The same seed gives the same journal; another seed another one.
 TEST(DemoGenerator, SeedDecidesTheJournal)
 {
