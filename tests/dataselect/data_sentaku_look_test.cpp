@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QWindow>
 
-#include <cstdlib>
-
 namespace {
 
 // The dialog keeps its designed size: the limits the window manager gets
@@ -48,14 +46,17 @@ TEST(SentakuGridDrawing, TheSelectedRowShowsItsCloudMarkAndTakesTheMainFormsFont
         grid.resize(300, 120);
         grid.selectRow(0);
         model->CurrentRow = 0;
+        for (int c = 0; c < sentaku_col::Count; ++c) grid.setColumnWidth(c, 40);
         const QImage image = grid.viewport()->grab().toImage();
-        const QRect cell = grid.visualRect(model->index(0, sentaku_col::Cloud));
-        const QColor selection = grid.palette().color(QPalette::Highlight);
-        int standsOut = 0;
+        const QRect cell = grid.visualRect(model->index(0, sentaku_col::Cloud)) & image.rect();
+        ASSERT_FALSE(cell.isEmpty());
+        ASSERT_LT(qGray(image.pixel(cell.topLeft() + QPoint(2, 2))), 200) << "the selection colour is dark enough for a white mark";
+        // The white of the mark, where the selection colour would swallow a blue or grey one.
+        int white = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y)
             for (int x = cell.left(); x <= cell.right(); ++x)
-                if (std::abs(qGray(image.pixel(x, y)) - qGray(selection.rgb())) > 80) ++standsOut;
-        EXPECT_GE(standsOut, 20);
+                if (qGray(image.pixel(x, y)) > 225) ++white;
+        EXPECT_GE(white, 20);
 
         const QFont focused = model->data(model->index(0, sentaku_col::Name), Qt::FontRole).value<QFont>();
         EXPECT_EQ(focused.family(), mainFont.family());
