@@ -4,7 +4,6 @@
 #include "platform/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/progress_dialog.h"
-#include "ui/sdi.h"
 #include "ui/xplbutton.h"
 
 #include <QCheckBox>
@@ -15,8 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
-#include <QWindow>
 #include <QTimer>
 
 QPointer<QWidget> WaitMessOwner;
@@ -39,21 +36,9 @@ const QString kDone = QStringLiteral("　終了");
 
 // ---- wait forms ----
 
-QWidget* WaitFormOwnerWindow(QWidget* owner)
-{
-    for (QWidget* w = owner; w; w = w->parentWidget()) {
-        w = w->window();
-        if (w->isVisible()) return w;
-    }
-    QWidget* main = ApplicationMainForm();
-    return main && main->isVisible() ? main : nullptr;
-}
-
 TWaitMessBase::TWaitMessBase(int boxes, const std::array<const char*, 5>& captions)
     : QDialog(WaitMessOwner.data(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    // Nothing under the wait can be clicked: it has no way out but the caller's.
-    setWindowModality(Qt::ApplicationModal);
     count_ = boxes;
     resize(TfmWaitMess::kDesignWidth, TfmWaitMess::kDesignHeight);
     for (int i = 0; i < boxes; ++i) {
@@ -73,21 +58,8 @@ TWaitMessBase::TWaitMessBase(int boxes, const std::array<const char*, 5>& captio
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
 }
 
-void TWaitMessBase::PlaceOverOwner()
-{
-    QWidget* owner = WaitFormOwnerWindow(parentWidget());
-    if (!owner) return;
-    // Kept above its owner by the window manager, and centred over it.
-    winId();
-    if (windowHandle() && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
-    const QRect r = owner->frameGeometry();
-    const QRect f = frameGeometry();
-    move(r.x() + (r.width() - f.width()) / 2, r.y() + (r.height() - f.height()) / 2);
-}
-
 void TWaitMessBase::showEvent(QShowEvent* e)
 {
-    if (!e->spontaneous()) PlaceOverOwner();
     QDialog::showEvent(e);
     animation_->move(animation_->x(), (height() + 1) / 2 - 20);
     animation_->SetActive(true);
@@ -130,13 +102,11 @@ TfmWaitMess::TfmWaitMess()
                         "経営テスボラ（クラウド）へデータ送信"})
 {
     setObjectName(QStringLiteral("fmWaitMess"));
-    setWindowTitle(QStringLiteral("データ通信"));
 }
 
 TfmWaitMess2::TfmWaitMess2() : TWaitMessBase(1, {"クラウドシェア認証チェック", "", "", "", ""})
 {
     setObjectName(QStringLiteral("fmWaitMess2"));
-    setWindowTitle(QStringLiteral("クラウドシェア認証チェック"));
 }
 
 // ---- comparison form ----

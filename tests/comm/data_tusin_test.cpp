@@ -28,9 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -541,48 +539,6 @@ TEST_F(TusinTest, WaitFormStepsAndItsAnimation)
     EXPECT_EQ(wait.Box(2)->text(), QStringLiteral("認証チェック　終了"));
     EXPECT_EQ(wait.Box(2)->palette().color(QPalette::WindowText), QColor(Qt::gray));
     EXPECT_EQ(TfmWaitMess2().BoxCount(), 1);
-}
-
-// The wait forms as the wizard's cloud share opens them: owned by the hidden
-// communication form, they open over the wizard, centred, kept above it,
-// with a title of their own, and nothing under them takes a click.
-TEST_F(TusinTest, WaitFormsOpenOverTheShownWindowBelowTheirOwner)
-{
-    QWidget wizard;
-    wizard.setWindowTitle(QStringLiteral("消費税の連動"));
-    wizard.setGeometry(140, 90, 769, 540);
-    wizard.show();
-    TfmDataTusin tusin(&wizard);
-    ASSERT_FALSE(tusin.isVisible());
-    const QPointer<QWidget> previousOwner = WaitMessOwner;
-    WaitMessOwner = &tusin;
-    struct Case {
-        const char* name;
-        std::function<std::unique_ptr<TWaitMessBase>()> make;
-        QString title;
-    };
-    const Case cases[] = {
-        {"steps", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess); }, QStringLiteral("データ通信")},
-        {"cloud check", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess2); },
-         QStringLiteral("クラウドシェア認証チェック")},
-    };
-    for (const Case& c : cases) {
-        std::unique_ptr<TWaitMessBase> wait = c.make();
-        wait->resize(435, 194);
-        wait->show();
-        QCoreApplication::processEvents();
-        ASSERT_NE(wait->windowHandle(), nullptr) << c.name;
-        EXPECT_EQ(wait->windowHandle()->transientParent(), wizard.windowHandle()) << c.name;
-        const QPoint centre = wait->frameGeometry().center();
-        EXPECT_LE((centre - wizard.frameGeometry().center()).manhattanLength(), 2) << c.name;
-        EXPECT_EQ(wait->windowTitle(), c.title) << c.name;
-        EXPECT_NE(wait->windowModality(), Qt::NonModal) << c.name;
-        EXPECT_EQ(QApplication::activeModalWidget(), wait.get()) << c.name;
-        // Esc does not close it: only its caller does.
-        QTest::keyClick(wait.get(), Qt::Key_Escape);
-        EXPECT_TRUE(wait->isVisible()) << c.name;
-    }
-    WaitMessOwner = previousOwner;
 }
 
 // A widget that counts the Esc presses it gets.
