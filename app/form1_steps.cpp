@@ -258,7 +258,11 @@ void TForm1::btnDataSentakuClick()
         add("会計年度", FormatText("%d期", AccInf.NENDO));
         add("会計期間", FormatPeriod(AccInf.KISHU, AccInf.KIMATU));
     }
-    if (DataConnected && !SystemDef.DataDir.empty()) return;
+    if (DataConnected && !SystemDef.DataDir.empty()) {
+        // Enter does what the frame of 次へ shows.
+        Button2->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     listDataInfo->setRowCount(0);
     DataSetChooser->ReleaseConnection(*this);
 }

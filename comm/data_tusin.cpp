@@ -129,6 +129,7 @@ TfmDataTusin::TfmDataTusin(QWidget* owner)
     buttons_[6]->hide();   // F6
     FHintMemo = hintArea_;
     progress_ = new TxAnimeProgressDialog(this);
+    progress_->SetCancelBtnShow(false);   // no step of a transfer can be cancelled
     FDataInfo.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
 
     // The archiver of the transfer packages is built in.

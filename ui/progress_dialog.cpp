@@ -82,6 +82,11 @@ void TxProgressForm::closeEvent(QCloseEvent* e)
     e->ignore();
 }
 
+void TxProgressForm::reject()
+{
+    if (cancel_ && cancel_->isVisible() && cancel_->isEnabled()) cancel_->click();
+}
+
 void TxProgressForm::done(int r)
 {
     QDialog::done(r);
@@ -187,10 +192,21 @@ void TxAnimeProgressDialog::CenterOnParent(QWidget* wnd)
     wnd->move(r.x() + (r.width() - wnd->width()) / 2, r.y() + (r.height() - wnd->height()) / 2);
 }
 
+void TxAnimeProgressDialog::DisableParent()
+{
+    if (!disabled_) focused_ = parentHandle_->focusWidget();
+    parentHandle_->setEnabled(false);
+    disabled_ = parentHandle_;
+}
+
 void TxAnimeProgressDialog::EnableParent()
 {
     if (disabled_) disabled_->setEnabled(true);
     disabled_ = nullptr;
+    // Disabling the window took the focus from its control; without it the
+    // window would give it to its first control when it is active again.
+    if (focused_ && focused_->isEnabled() && focused_->isVisible()) focused_->setFocus(Qt::OtherFocusReason);
+    focused_ = nullptr;
 }
 
 void TxAnimeProgressDialog::Execute(QWidget* parentForm)
@@ -215,9 +231,13 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm)
     SetAviFile(aviFile_);
     w->Label()->setText(info_);
     Cancelled = false;
+    if (w->CancelButton()) w->CancelButton()->setEnabled(true);
     if (cancelBtnShow_ && !w->CancelButton()) {
         w->AddCancelButton();
-        connect(w->CancelButton(), &QPushButton::clicked, this, [this] { Cancelled = true; });
+        connect(w->CancelButton(), &QPushButton::clicked, this, [this, w] {
+            Cancelled = true;
+            w->CancelButton()->setEnabled(false);   // taken: the work stops at its next step
+        });
     }
     ArrangeControls();
     Showing = true;
@@ -240,6 +260,7 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm)
                 },
                 Qt::QueuedConnection);
         };
+        if (parentHandle_) CenterOnParent(w);
         w->exec();
         w->onShown = nullptr;
         delete window_.data();
@@ -254,8 +275,7 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm)
     }
     if (parentHandle_) {
         CenterOnParent(w);
-        parentHandle_->setEnabled(false);
-        disabled_ = parentHandle_;
+        DisableParent();
         w->show();
     } else {
         w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -267,8 +287,13 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm)
 
 void TxAnimeProgressDialog::CloseDialog()
 {
+    const bool wasActive = window_ && window_->isActiveWindow();
     if (parentHandle_) parentHandle_->setEnabled(true);
-    disabled_ = nullptr;
+    EnableParent();
     Showing = false;
     delete window_.data();
+    // The window the wait was over takes the keys again (no window manager
+    // may be there to do it).
+    if (parentHandle_ && parentHandle_->isVisible() && (wasActive || !QApplication::activeWindow()))
+        parentHandle_->activateWindow();
 }

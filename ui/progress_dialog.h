@@ -5,7 +5,8 @@
 // InfoLabel and polling Cancelled, and calls CloseDialog; with a job (OnShow)
 // the window is modal, the job runs inside it and its exception is raised
 // again from Execute once the window is gone. While the window is shown
-// without a job its parent form is disabled.
+// without a job its parent form is disabled; the control that had the focus
+// there gets it back when the window closes.
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -57,7 +58,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override {}   // Esc does not close the window
+    // Esc does not close the window; it presses Cancel when there is one.
+    void reject() override;
 
 private:
     TxProgressAnimation* animation_;
@@ -107,12 +109,15 @@ private:
     void ArrangeControls();
     void CenterOnParent(QWidget* wnd);
     bool HasAnimation() const;
+    void DisableParent();
     void EnableParent();
 
     QPointer<TxProgressForm> window_;
     QPointer<QWidget> parentHandle_;
     QPointer<QWidget> parentForm_;
     QPointer<QWidget> disabled_;
+    // The control of the disabled window that had the focus; it gets it back.
+    QPointer<QWidget> focused_;
     QString caption_;
     QString info_;
     TxLabelPosition labelPosition_ = xlpRight;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QHideEvent>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
@@ -386,6 +387,9 @@ void TBSDI::showEvent(QShowEvent* e)
         // first show is not done, so the next show tries again.
         ReportError(ex);
     }
+    // A dialog keeps the size it was laid out for: the window manager offers
+    // no maximize and no resizing (the limits go again when it is hidden).
+    if (dialogBorder_) setFixedSize(size());
     if (screenCenter_) {
         if (const QScreen* s = screen()) {
             const QRect g = s->geometry();
@@ -433,6 +437,10 @@ void TBSDI::keyPressEvent(QKeyEvent* e)
 
 bool TBSDI::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == this && e->type() == QEvent::Hide && dialogBorder_ && !static_cast<QHideEvent*>(e)->spontaneous()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     if (e->type() == QEvent::ToolTip && OwnsWidget(watched)) {
         if (!ShowHint) return true;
         if (ShowShortHint(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(e))) return true;

@@ -59,6 +59,8 @@ public:
     // Background and text colour of a row (Windows colour values).
     int RowBackColor(int row) const;
     int RowTextColor(int row) const;
+    // The font of the row that has the cursor (the others keep the grid's).
+    static QVariant FocusedRowFont();
 };
 
 // Widths of the grid's short texts in one font, each equal to

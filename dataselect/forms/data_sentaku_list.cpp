@@ -36,10 +36,9 @@ std::string LastFolderName(const std::string& path)
 
 QColor Colour(int c) { return ToQColor(c); }
 
-// The grid pictures: 0 blank, 1 lock, 2 shared mark; cloud off and on.
+// The grid pictures: 0 blank, 1 lock, 2 shared mark.
 QPixmap Picture(int kind)
 {
-    if (kind == 3 || kind == 4) return CloudPicture(kind == 4);
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
     QPainter g(&p);
@@ -127,6 +126,19 @@ int TSentakuGridModel::RowTextColor(int row) const
     return ForeColor;
 }
 
+QVariant TSentakuGridModel::FocusedRowFont()
+{
+    // A copy of the main form's font without its style; the grid's own font without one.
+    const QWidget* main = ApplicationMainForm();
+    if (!main) return {};
+    QFont f = main->font();
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    return f;
+}
+
 QVariant TSentakuGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(Rows.size())) return {};
@@ -137,7 +149,7 @@ QVariant TSentakuGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return picture ? QVariant() : QVariant(Q(r.Cells[static_cast<std::size_t>(col)]));
     case Qt::DecorationRole:
-        if (col == sentaku_col::Cloud) return Picture(r.Cells[sentaku_col::Cloud] == "1" ? 4 : 3);
+        if (col == sentaku_col::Cloud) return CloudIcon(r.Cells[sentaku_col::Cloud] == "1");
         if (col == sentaku_col::LockIcon) return r.Cells[sentaku_col::LockIcon] == "1" ? QVariant(Picture(1)) : QVariant();
         if (col == sentaku_col::SharedIcon) return r.Cells[sentaku_col::SharedIcon] == "2" ? QVariant(Picture(2)) : QVariant();
         return {};
@@ -145,6 +157,8 @@ QVariant TSentakuGridModel::data(const QModelIndex& index, int role) const
         return Colour(RowBackColor(index.row()));
     case Qt::ForegroundRole:
         return Colour(RowTextColor(index.row()));
+    case Qt::FontRole:
+        return index.row() == CurrentRow ? FocusedRowFont() : QVariant();
     case Qt::TextAlignmentRole:
         if (col == sentaku_col::No || col == sentaku_col::Lock || col == sentaku_col::CloudFlag) return int(Qt::AlignRight | Qt::AlignVCenter);
         if (col == sentaku_col::Code || col == sentaku_col::Name || col == sentaku_col::Folder) return int(Qt::AlignLeft | Qt::AlignVCenter);

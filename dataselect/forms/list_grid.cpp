@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
 
@@ -148,16 +149,35 @@ void RunListUpdate(QWidget* owner, const std::function<void(TxAnimeProgressDialo
 
 // ---- pictures ----
 
-QPixmap CloudPicture(bool on)
+namespace {
+
+QPixmap CloudPixmap(bool on, bool outlined)
 {
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(on ? QColor(60, 140, 230) : QColor(200, 200, 200));
-    g.drawEllipse(1, 6, 8, 7);
-    g.drawEllipse(5, 3, 8, 9);
-    g.drawEllipse(8, 6, 7, 7);
+    QPainterPath cloud;
+    cloud.addEllipse(1, 6, 8, 7);
+    cloud.addEllipse(5, 3, 8, 9);
+    cloud.addEllipse(8, 6, 7, 7);
+    cloud = cloud.simplified();
+    // On the (blue) selection colour the mark has a white outline and the
+    // mark that is on is white itself.
+    if (outlined) g.strokePath(cloud, QPen(Qt::white, 2.0));
+    const QColor fill = on ? (outlined ? QColor(Qt::white) : QColor(60, 140, 230)) : QColor(200, 200, 200);
+    g.fillPath(cloud, fill);
     return p;
+}
+
+}  // namespace
+
+QPixmap CloudPicture(bool on) { return CloudPixmap(on, false); }
+
+QIcon CloudIcon(bool on)
+{
+    QIcon icon;
+    icon.addPixmap(CloudPixmap(on, false), QIcon::Normal);
+    icon.addPixmap(CloudPixmap(on, true), QIcon::Selected);
+    return icon;
 }

@@ -6,6 +6,7 @@
 // Qt's headers come first: moc reads the standard library's concepts
 // header wrongly when it meets it before them.
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -153,3 +154,5 @@ void RunListUpdate(QWidget* owner, const std::function<void(TxAnimeProgressDialo
 
 // The cloud column's picture, grey when off, blue when on.
 QPixmap CloudPicture(bool on);
+// The same as an icon whose selected form (on the selection colour) is white and outlined.
+QIcon CloudIcon(bool on);

@@ -176,19 +176,8 @@ protected:
     void Run(TForm1& form, const std::string& company, const std::string& out,
              const std::function<void()>& beforeFinish = {})
     {
-        folder_ = root_->dataRoot + "/data/" + company;
-        ASSERT_TRUE(form.InitApplication());
-        WhenModal<TLogonBox>([](TLogonBox* box) {
-            box->txtOpCode->setText("10");
-            box->txtPassword->clear();
-            box->OKBtn->click();
-        });
-        form.show();
-        ASSERT_TRUE(WaitFor([&] { return form.LoggedOn; })) << ::testing::PrintToString(host_->texts);
-        EXPECT_EQ(SystemDef.OpName, "デモ担当者");
-
-        form.Button2->click();
-        ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
+        ToPageTwo(form, company);
+        ASSERT_FALSE(HasFatalFailure());
         // The data-selection dialog opens over the demo root; the company is picked and F12 pressed.
         bool chosen = false;
         WhenModal<TDataSentakuBox>([&](TDataSentakuBox* box) { chosen = box->ChooseDataFolder(folder_); });
@@ -212,6 +201,24 @@ protected:
         form.Button2->click();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.ResultCode, 0) << ::testing::PrintToString(host_->texts);
+    }
+
+    // Logon as the demo operator, page 2; the company of folder `company` is the one to choose.
+    void ToPageTwo(TForm1& form, const std::string& company)
+    {
+        folder_ = root_->dataRoot + "/data/" + company;
+        ASSERT_TRUE(form.InitApplication());
+        WhenModal<TLogonBox>([](TLogonBox* box) {
+            box->txtOpCode->setText("10");
+            box->txtPassword->clear();
+            box->OKBtn->click();
+        });
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return form.LoggedOn; })) << ::testing::PrintToString(host_->texts);
+        EXPECT_EQ(SystemDef.OpName, "デモ担当者");
+
+        form.Button2->click();
+        ASSERT_EQ(form.Wizard1->ActivePage(), "page2");
     }
 
     // The file's figures against the golden file; a mismatch leaves the
