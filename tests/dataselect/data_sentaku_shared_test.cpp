@@ -9,6 +9,7 @@
 #include "dataselect/forms/server_sentaku_box.h"
 #include "db/data_infomation.h"
 #include "platform/inifile.h"
+#include "tests/comm/tusin_test_support.h"
 #include "tests/db/dm_fixture.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
@@ -358,6 +359,79 @@ TEST_F(SharedRows, TheCloudButtonChecksVersionAndKindThenRecordsTheAreaTheDataWa
     EXPECT_EQ(IniOf(Slot(3)).CloudShare, 1);
     EXPECT_EQ(One("SELECT COALESCE(CLOUD,0) FROM DATALIST WHERE REC=1"), "0");
     EXPECT_TRUE(box->PerfectGrid1->isEnabled());
+}
+
+// After the check-out of a cloud-shared data set the copy and the save
+// register its area as shared (1730); when that fails they end there, with
+// the release's message, and the row shows the received data.
+TEST_F(SharedRows, ACopyOrSaveEndsWhenTheCheckedOutAreaCannotBeRegistered)
+{
+    DataSet(Slot(1), "雲商店");
+    CompanyName(Slot(1), "雲商店");
+    Row(1, Slot(1), "雲商店", 0, 0);
+    CompanyName(Slot(1), "", "UPDATE ACCDEF1 SET CLOUD_LINE=5 WHERE REC=1");
+    Def("UPDATE DATALIST SET CLOUD=1 WHERE REC=1");
+    const auto previousReceive = TDataSentakuBox::RunCloudReceive;
+    const auto previousFile = TDataSentakuBox::RunFileDialog;
+    int receives = 0, fileDialogs = 0;
+    // The check-out stand-in: the area's data arrives with another company name.
+    TDataSentakuBox::RunCloudReceive = [&](TfmDataTusin&, const std::string& folder) {
+        ++receives;
+        CompanyName(folder, "", "UPDATE ACCDEF1 SET SHOUGOU='受信商店' WHERE REC=1");
+        AccInf.CLOUD_LINE = 5;
+        return 0;
+    };
+    TDataSentakuBox::RunFileDialog = [&](TFileOperationBox&) {
+        ++fileDialogs;
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        std::string answer;   // to 1730
+        bool goesOn;
+        const char* message;  // the start of the one message shown
+    } cases[] = {
+        {"refused", hxtest::RelayStatusAnswer("999"), false, "　\r\nサーバーエラー(999)\r\n "},
+        {"broken off", "", false, "　\r\nサーバーに接続出来ません。\r\n接続先: localhost:"},
+        {"registered", hxtest::RelayStatusAnswer("000"), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tusintest::RelayEnv relay;
+        relay.server.SetAnswer(1730, c.answer);
+        CompanyName(Slot(1), "", "UPDATE ACCDEF1 SET SHOUGOU='雲商店' WHERE REC=1");
+        TDataSentakuBox* box = Open("SyoriType=0");
+        ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+        ASSERT_EQ(box->RowRec(box->CurrentRow()).CLOUD, 1);
+        dialogs_->shown.clear();
+        receives = fileDialogs = 0;
+
+        box->CopyPaste();
+        EXPECT_EQ(receives, 1);
+        EXPECT_EQ(box->CopyPending(), c.goesOn);
+        EXPECT_EQ(IniOf(Slot(1)).Status, c.goesOn ? 6 : 1);
+        if (!c.goesOn) {
+            EXPECT_EQ(box->RowRec(box->CurrentRow()).SHOUGOU, "受信商店") << "the row is refreshed";
+            ASSERT_EQ(dialogs_->shown.size(), 1u);
+            EXPECT_EQ(dialogs_->shown[0].text.rfind(c.message, 0), 0u) << dialogs_->shown[0].text;
+            EXPECT_EQ(dialogs_->shown[0].type, platform::MsgType::Error);
+        }
+        if (box->CopyPending()) box->ESCClick();
+
+        dialogs_->shown.clear();
+        EXPECT_EQ(box->SaveData(), 0);
+        EXPECT_EQ(receives, 2);
+        EXPECT_EQ(fileDialogs, c.goesOn ? 1 : 0) << "the save goes on only after the registration";
+        if (!c.goesOn) {
+            EXPECT_EQ(dialogs_->shown.size(), 1u);
+        }
+        const auto requests = relay.server.Requests();
+        EXPECT_EQ(tusintest::WithCode(requests, 1730).size(), 2u);
+        EXPECT_EQ(requests.size(), 2u) << "nothing else is asked of the relay server";
+        delete box;
+    }
+    TDataSentakuBox::RunCloudReceive = previousReceive;
+    TDataSentakuBox::RunFileDialog = previousFile;
 }
 
 TEST_F(SharedRows, TheDetailsWriteANewNameEverywhereAndARebuildClearsTheBrokenMark)
