@@ -7,7 +7,9 @@
 #include "tests/dataselect/sentaku_box_test_util.h"
 #include "dataselect/forms/data_syosai_info_box.h"
 #include "dataselect/forms/server_sentaku_box.h"
+#include "db/common/file_ops.h"
 #include "db/data_infomation.h"
+#include "platform/disk_space.h"
 #include "platform/inifile.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/db/dm_fixture.h"
@@ -223,6 +225,66 @@ TEST_F(SharedRows, AStoredRowIsFetchedAndStoredWithTheButtonsWhileAutomationIsOf
     EXPECT_EQ(box->SharedState(box->CurrentRow()), 1);
     EXPECT_EQ(box->GridRow(box->CurrentRow()).Cells[sentaku_col::Shared], "0");
     EXPECT_EQ(ShareStatusOf(area), 1);
+}
+
+// A store or fetch that copies nothing says why, and leaves both copies and
+// their states as they were: a fetch whose copy comes out short, a store onto
+// a disk without room for it.
+TEST_F(SharedRows, AFailedStoreOrFetchSaysWhyAndChangesNothing)
+{
+    const std::string area = share_ + "/sv0001";
+    DataSet(area, "共有商店");
+    Row(3, area, "共有商店", 1, 0);
+    const std::string areaDb = hxtest::ReadFileBytes(area + "/hxacc.fdb");
+    const auto plainCopy = TDataInfomation::DefaultCopyFileProc;
+    TDataInfomation::DefaultCopyFileProc = [](const std::string& from, const std::string& to) {
+        if (from.find("hxacc.fdb") == std::string::npos) return CopyFileTo(from, to);
+        const std::string bytes = hxtest::ReadFileBytes(from);
+        hxtest::WriteFileBytes(to, bytes.substr(0, bytes.size() / 2));   // the line broke off half-way
+        return true;
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(3)));
+    box->btnKyoyuDataDown->click();
+    TDataInfomation::DefaultCopyFileProc = plainCopy;
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].MainText, "共有データの取得に失敗しました。");
+    ASSERT_FALSE(boxes_->box1[0].Lines.empty());
+    EXPECT_EQ(boxes_->box1[0].Lines[0].rfind("\"" + area + "/hxacc.fdb\"のコピーが途中で切れました。(", 0), 0u)
+        << boxes_->box1[0].Lines[0];
+    EXPECT_FALSE(fs::exists(Slot(3) + "/hxacc.fdb"));
+    EXPECT_EQ(hxtest::ReadFileBytes(area + "/hxacc.fdb"), areaDb);
+    EXPECT_EQ(ShareStatusOf(area), 1);
+    EXPECT_EQ(IniOf(area).Status, 1);
+    EXPECT_EQ(One("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "0");
+    EXPECT_EQ(box->SharedState(box->CurrentRow()), 1);
+
+    // Fetched, then a store whose files do not fit the server's disk.
+    boxes_->box1.clear();
+    box->btnKyoyuDataDown->click();
+    ASSERT_TRUE(boxes_->box1.empty());
+    ASSERT_EQ(box->SharedState(box->CurrentRow()), 2);
+    const auto space = platform::DiskSpaceOf(area);
+    ASSERT_TRUE(space.has_value());
+    hxtest::WriteFileBytes(Slot(3) + "/hxacc.bak", "BACKUP");
+    fs::resize_file(Slot(3) + "/hxacc.bak", space->available + (std::uintmax_t{1} << 30));   // sparse
+    const std::string areaIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(area));
+    const std::string localIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(Slot(3)));
+    box->btnKyoyuDataUp->click();
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].MainText, "共有データの保管に失敗しました。");
+    ASSERT_FALSE(boxes_->box1[0].Lines.empty());
+    EXPECT_EQ(boxes_->box1[0].Lines[0], "\"" + area + "\"の空き容量が足りません。");
+    ASSERT_GE(boxes_->box1[0].Lines.size(), 2u);
+    EXPECT_EQ(boxes_->box1[0].Lines[1].rfind("必要な容量: ", 0), 0u);
+    EXPECT_NE(boxes_->box1[0].Lines[1].find("　空き容量: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(area + "/hxacc.bak"));
+    EXPECT_EQ(hxtest::ReadFileBytes(area + "/hxacc.fdb"), areaDb);
+    EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(area)), areaIni);
+    EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(Slot(3))), localIni);
+    EXPECT_EQ(One("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "1");
+    EXPECT_EQ(box->SharedState(box->CurrentRow()), 2);
+    fs::remove(Slot(3) + "/hxacc.bak");
 }
 
 TEST_F(SharedRows, WithAutomationTheChoiceTakesAStoredRowAsItIsAndACarryDialogFetchesItQuietly)
