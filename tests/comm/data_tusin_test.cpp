@@ -500,20 +500,6 @@ TEST_F(TusinTest, AnAnswerBrokenOffAfterItsStatusDisablesF5AndF12)
 TEST_F(TusinTest, EveryRelayMessageIsAnErrorWithAnOkButton)
 {
     MakeControlDb(1);
-    struct Shown {
-        std::string text;
-        platform::MsgType type;
-        unsigned buttons;
-    };
-    class KindDialogs : public platform::IDialogHost {
-    public:
-        std::vector<Shown> shown;
-        int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
-        {
-            shown.push_back({text, type, buttons});
-            return platform::DefaultResult(buttons);
-        }
-    };
     const std::string stamp = "2026/12/16 03:12:00";
     struct Case {
         const char* name;
@@ -559,18 +545,16 @@ TEST_F(TusinTest, EveryRelayMessageIsAnErrorWithAnOkButton)
         SCOPED_TRACE(c.name);
         RelayEnv relay;
         relay.server.SetAnswer(c.scode, c.answer);
-        auto host = std::make_shared<KindDialogs>();
-        const auto previous = platform::SetDialogHost(host);
+        ScopedDialogs dialogs;
         AccInf.CLOUD_LINE = 3;
         {
             TfmDataTusin form;
             c.run(form);
         }
-        platform::SetDialogHost(previous);
-        ASSERT_EQ(host->shown.size(), 1u);
-        EXPECT_EQ(host->shown[0].text.rfind(c.message, 0), 0u) << host->shown[0].text;
-        EXPECT_EQ(host->shown[0].type, platform::MsgType::Error);
-        EXPECT_EQ(host->shown[0].buttons, static_cast<unsigned>(platform::mbOK));
+        ASSERT_EQ(dialogs.host->shown.size(), 1u);
+        EXPECT_EQ(dialogs.host->shown[0].rfind(c.message, 0), 0u) << dialogs.host->shown[0];
+        EXPECT_EQ(dialogs.host->kinds[0].first, platform::MsgType::Error);
+        EXPECT_EQ(dialogs.host->kinds[0].second, static_cast<unsigned>(platform::mbOK));
         EXPECT_EQ(tusintest::WithCode(relay.server.Requests(), c.scode).size(), 1u);
     }
 }

@@ -360,8 +360,10 @@ class Carry : public SaveRestore {
 protected:
     void SetUp() override
     {
-        work_ = root_ / "server-work";
-        fs::create_directories(work_);
+        // One work folder for every test of the process: the server, started
+        // once, permits the folder it was started with.
+        static const hxtest::TempDir serverWork("hx-server-work");
+        work_ = serverWork.Path();
         ::setenv("HX_SERVER_WORK_DIR", work_.c_str(), 1);
         ::setenv("HX_SERVER_DATA_ROOTS", root_.Path().c_str(), 1);
         SaveRestore::SetUp();

@@ -496,6 +496,42 @@ TEST_F(SharedRows, ACopyOrSaveEndsWhenTheCheckedOutAreaCannotBeRegistered)
     TDataSentakuBox::RunFileDialog = previousFile;
 }
 
+// A company database older than the program reads as it is (data version
+// 0.1.0, whose settings keep the year as NENDO) does not overwrite its row:
+// the row keeps its figures through a refresh and is listed again.
+TEST_F(SharedRows, ARefreshLeavesTheRowOfAnOldCompanyDatabaseAsItIs)
+{
+    fs::create_directories(Slot(1));
+    hxtest::CreateCompanyDb010(Slot(1) + "/hxacc.fdb");
+    TDataInfomationRec ini;
+    TDataInfomation().InitDataInfoRec(ini);
+    ini.Status = 1;
+    ini.DataListName = "旧版商店";
+    TDataInfomation().WriteIniFile(Slot(1), "", ini);
+    Row(1, Slot(1), "旧版商店", 0, 0);
+    Def("UPDATE DATALIST SET DATACODE='A01', NENDO=3 WHERE REC=1");
+    DataSet(Slot(2), "新版商店");
+    CompanyName(Slot(2), "新版商事");   // the list row still says 新版商店
+    Row(2, Slot(2), "新版商店", 0, 0);
+    const std::string row1 = "SELECT DATACODE||':'||NENDO||':'||VER_MAJOR||'.'||VER_MINOR1||':'||VER_TEXT||':'||KISHU "
+                             "FROM DATALIST WHERE REC=1";
+    const std::string before = One(row1);
+    const std::string params = "SyoriType=0\rJyokenSet=1\rDataVerMajor=12";
+    TDataSentakuBox* box = Open(params);
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    box->DataListRefresh(-1);
+    EXPECT_EQ(One(row1), before);
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    EXPECT_EQ(box->RowRec(box->CurrentRow()).DATACODE, "A01");
+    EXPECT_EQ(box->RowRec(box->CurrentRow()).NENDO, 3);
+    EXPECT_EQ(box->RowRec(box->CurrentRow()).VER_MAJOR, 12);
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "新版商事") << "a current data set is still read";
+    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown[0].text;
+    delete box;
+    TDataSentakuBox* again = Open(params);
+    EXPECT_TRUE(again->SelectDataFolder(Slot(1))) << "the row is listed again";
+}
+
 TEST_F(SharedRows, TheDetailsWriteANewNameEverywhereAndARebuildClearsTheBrokenMark)
 {
     DataSet(Slot(1), "旧名");
