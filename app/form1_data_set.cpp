@@ -134,11 +134,13 @@ bool TForm1::SelectDataSet(int syoriType, int)
             const int chosen = RunProcessProc ? RunProcessProc("RvDataSenkaku", 1, params) : -1;
             if (chosen == 1) {
                 result = true;
-            } else if (DataChosen) {
+            } else if (DataChosen && !PreviousDataPath.empty()) {
                 result = true;
                 SystemDef.DataDir = PreviousDataPath;
             } else {
+                // Nothing usable was chosen (a refused choice was released above).
                 result = false;
+                DataChosen = false;
                 SystemDef.DataDir.clear();
                 PreviousDataPath.clear();
             }
@@ -198,6 +200,7 @@ bool TForm1::SelectDataSet(int syoriType, int)
                 if (!CheckVersion(SystemDef.DataVersion, Export->RequiredVersion)) {
                     xAnimeProgressDialog1->CloseDialog();
                     cancelled = !Confirm({"このプログラムで処理できるデータバージョンに達していません。",
+                                          "選択したデータのバージョン:" + SystemDef.DataVersion,
                                           "データバージョン:" + Export->RequiredVersion + "以降のデータを選択して下さい。",
                                           kChooseAgain});
                     DM->fnAccDatDisconnect(SystemDef.DataDir, 1, 0);
@@ -205,7 +208,8 @@ bool TForm1::SelectDataSet(int syoriType, int)
                     ok = false;
                 }
             }
-            if (!cancelled) PreviousDataPath = SystemDef.DataDir;
+            // Only a data set that passed every check is the one to go back to.
+            if (!cancelled && ok) PreviousDataPath = SystemDef.DataDir;
         }
         xAnimeProgressDialog1->CloseDialog();
         if (cancelled) {

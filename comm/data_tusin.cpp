@@ -2,7 +2,7 @@
 // function buttons and keys, closing, and the cloud-share entry points.
 #include "comm/data_tusin.h"
 
-#include "comm/relay/relay_messages.h"
+#include "comm/data_tusin_package.h"
 #include "comm/tusin_dialogs.h"
 #include "db/common/appinfo.h"
 #include "db/common/message_dialogs.h"
@@ -322,10 +322,9 @@ void TfmDataTusin::ReleaseArea()
     if (result != platform::mrOk) return;
     try {
         if (!SetCloudShareFlag(row + 1, 1)) return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The share flag lets a broken connection through; it ends here, reported.
-        platform::MessageDlg(relay::FailureMessage(relay::Use::ServerInfo, relay::Failure::Connection, ""),
-                             platform::MsgType::Warning, platform::mbOK);
+        tusinpkg::NetFailure(tusinpkg::ShareFlagFailure(e));
         return;
     }
     auto setCell = [this, row](int col, const std::string& text) {

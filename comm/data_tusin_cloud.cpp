@@ -62,12 +62,14 @@ bool TfmDataTusin::GetServerInfo()
         FServerInfo = info;
         return true;
     }
-    if (out.Status.empty()) {
-        // Stale slot information must not start a delete or a transfer.
+    // A failure to connect or to read the answer, also after its status line:
+    // stale slot information must not start a delete or a transfer.
+    const bool refused = !out.Status.empty() && out.Status != relay::kStatusOk;
+    if (!refused) {
         F5()->setEnabled(false);
         F12()->setEnabled(false);
     }
-    if (!out.Message.empty()) tusinpkg::Warning(out.Message);
+    if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
     return false;
 }
 
@@ -77,7 +79,7 @@ bool TfmDataTusin::SetCloudShareFlag(int area, int flag)
     const relay::Outcome out = tusinpkg::RelayExchange(
         [&](const relay::Client& c) { return c.Status(request, relay::Use::ShareFlag); }, relay::Use::ShareFlag);
     if (out.Ok) return true;
-    if (!out.Message.empty()) tusinpkg::Warning(out.Message);
+    if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
     return false;
 }
 
@@ -89,7 +91,7 @@ bool TfmDataTusin::CompleteCloudUse()
         relay::Use::CheckOutComplete);
     if (out.HasServerTime) FServerTime = out.ServerTime;
     if (!out.Ok) {
-        if (!out.Message.empty()) tusinpkg::Warning(out.Message);
+        if (!out.Message.empty()) tusinpkg::NetFailure(out.Message);
         return false;
     }
     if (!WriteCloudTime(FServerTime)) {

@@ -203,7 +203,7 @@ int TfmDataTusin::RegisterCloudShare(const std::string& dataPath)
         return SetCloudShareFlag(AccInf.CLOUD_LINE, 1) ? 0 : 1;
     } catch (const std::exception& e) {
         // A broken connection ends here, reported, instead of in the caller's event loop.
-        tusinpkg::Warning(tusinpkg::ShareFlagFailure(e));
+        tusinpkg::NetFailure(tusinpkg::ShareFlagFailure(e));
         return 1;
     }
 }

@@ -103,7 +103,7 @@ void TfmDataTusin::ReleaseAfterFailure()
     try {
         SetCloudShareFlag(AccInf.CLOUD_LINE, 1);
     } catch (const std::exception& e) {
-        platform::MessageDlg(tusinpkg::ShareFlagFailure(e), MsgType::Warning, platform::mbOK);
+        tusinpkg::NetFailure(tusinpkg::ShareFlagFailure(e));
     }
 }
 

@@ -23,6 +23,23 @@ const char* const kAreaBroken =
     "共有サーバー上のデータが破損しているため、共有データの取得を中止します。\r"
     "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
 const char* const kAreaInUse = "共有データは現在使用されています。";
+const char* const kFetchFailed = "共有データの取得に失敗しました。";
+const char* const kStoreFailed = "共有データの保管に失敗しました。";
+
+// The lines of a failed copy's message: its reason, that nothing changed, the area.
+std::vector<std::string> CopyFailureLines(const std::string& why, const std::string& area)
+{
+    std::vector<std::string> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t cr = why.find('\r', from);
+        lines.push_back(why.substr(from, cr == std::string::npos ? std::string::npos : cr - from));
+        if (cr == std::string::npos) break;
+        from = cr + 1;
+    }
+    lines.insert(lines.end(), {"", "共有サーバー上のデータと作業中のデータは変更されていません。", "", "【共有データパス】",
+                               "　" + area});
+    return lines;
+}
 
 bool HoldsDataFile(const std::string& folder)
 {
@@ -195,6 +212,7 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, int mode)
             info.SetShareStatus(row.PASNAME, 1);
         } catch (...) {
         }
+        if (!quiet && !info.ShareError.empty()) ShowTransferMessage(kFetchFailed, CopyFailureLines(info.ShareError, row.PASNAME));
         return 0;
     }
     if (result == -1) {
@@ -239,18 +257,23 @@ int TDataSentakuListCtl::KyoyuDataUp(TDataSentakuRec& row, int mode)
     auto takeBack = [&] {
         for (auto it = kept.rbegin(); it != kept.rend(); ++it) it->Restore();
     };
+    auto failed = [&](const std::string& why, const std::string& area) {
+        if (!quiet && !why.empty()) ShowTransferMessage(kStoreFailed, CopyFailureLines(why, area));
+        return 0;
+    };
     if (combined) {
         for (const TDataListRec& child : row.Children) {
             if (!HoldsDataFile(child.FullPath)) continue;
             KeptChild keep(child.PASNAME, child.FullPath);
             if (!child.PASNAME.empty() && !keep.Keep()) {
                 takeBack();
-                return 0;
+                return failed("\"" + child.PASNAME + "\"のファイルを退避できませんでした。\r空き容量を確認してから、再度実行して下さい。",
+                              child.PASNAME);
             }
             kept.push_back(std::move(keep));
             if (info.PutShareData(child.PASNAME, child.FullPath, true) != 1) {
                 takeBack();
-                return 0;
+                return failed(info.ShareError, child.PASNAME);
             }
             stored.insert(WithoutTrailingDelim(child.PASNAME));
         }
@@ -267,7 +290,7 @@ int TDataSentakuListCtl::KyoyuDataUp(TDataSentakuRec& row, int mode)
     if (result != 1) takeBack();
     else
         for (KeptChild& k : kept) k.Drop();
-    if (result == 0) return 0;
+    if (result == 0) return failed(info.ShareError, row.PASNAME);
     if (result == -1) {
         ShowHolderMessage(area.Status == 10 ? kAreaBroken : kAreaInUse, row.PASNAME, area);
         return -1;

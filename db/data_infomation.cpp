@@ -77,7 +77,7 @@ TDataInfomation::TDataInfomation()
     VersionList.Execute(false);
     InitDataInfoRec(InfoRec);
     InitMessage2Info(2, MessageInfo);
-    CopyFileProc = [](const std::string& source, const std::string& target) { return CopyFileTo(source, target); };
+    CopyFileProc = DefaultCopyFileProc;
 }
 
 // The database's name without its extension ("hxacc").

@@ -34,8 +34,13 @@ public:
     TMessage2InfoRec MessageInfo;
 
     // Copies one file of a shared transfer (source, target); the plain file
-    // copy unless replaced.
+    // copy unless replaced. New objects start with DefaultCopyFileProc.
     std::function<bool(const std::string& source, const std::string& target)> CopyFileProc;
+    static std::function<bool(const std::string& source, const std::string& target)> DefaultCopyFileProc;
+    // Why the last shared store or fetch copied nothing: what failed and what
+    // to do, lines separated by "\r"; "" after a copy that went through or
+    // was not tried.
+    std::string ShareError;
 
     // The data information file of a folder.
     static std::string IniFileName(const std::string& folder);

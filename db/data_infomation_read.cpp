@@ -15,6 +15,7 @@
 #include "platform/inifile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -34,9 +35,13 @@ const char* const kMsgInfoRec = "基本情報の取得に失敗しました。\r
 const char* const kMsgLockInfo = "ロック情報の取得に失敗しました。";
 
 
+// "" for no date: NULL, or the zero date 1899/12/30 that a row written with
+// an empty period holds (as TDataListRec keeps it, 0).
 std::string DateText(const platform::fb::Field& f)
 {
-    return f.IsNull() ? std::string() : platform::FormatDateTime("yyyy/mm/dd", f.AsDateTime());
+    if (f.IsNull()) return std::string();
+    const TDateTime d = f.AsDateTime();
+    return std::floor(d) == 0 ? std::string() : platform::FormatDateTime("yyyy/mm/dd", d);
 }
 
 }  // namespace

@@ -75,7 +75,15 @@ void RestoreState(const std::string& folder, const std::optional<std::string>& s
     (void)platform::WriteFileDurable(path, *snapshot);
 }
 
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Bytes(std::uintmax_t n) { return FormatThousands(static_cast<long long>(n)) + " バイト"; }
+
+const char* const kRetry = "接続と空き容量を確認してから、再度実行して下さい。";
+
 }  // namespace
+
+std::function<bool(const std::string&, const std::string&)> TDataInfomation::DefaultCopyFileProc =
+    [](const std::string& source, const std::string& target) { return CopyFileTo(source, target); };
 
 // ---- Shared copies ---------------------------------------------------------------------
 
@@ -92,17 +100,24 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         const std::string name = it->path().filename().string();
         if (name.compare(0, stem.size(), stem) == 0) names.push_back(name);
     }
-    if (ec) return false;
+    auto fail = [this](const std::string& why) {
+        ShareError = why;
+        return false;
+    };
+    if (ec) return fail(Quoted(source) + "を読み込めません。\r" + kRetry);
     // Without its database the folder holds no data set to transfer.
-    if (std::find(names.begin(), names.end(), AccDataFile) == names.end()) return false;
+    if (std::find(names.begin(), names.end(), AccDataFile) == names.end())
+        return fail(Quoted(source) + "に財務データがありません。\rデータの場所を確認して下さい。");
     // The information file takes its place last: until then the target keeps its own state.
     std::stable_partition(names.begin(), names.end(), [&](const std::string& n) { return n != iniName; });
 
+    bool made = false;
     try {
-        if (!EnsureDirectory(target)) return false;
+        made = EnsureDirectory(target);
     } catch (...) {
-        return false;
+        made = false;
     }
+    if (!made) return fail(Quoted(target) + "の作成に失敗しました。\r" + kRetry);
     // Copies that cannot fit are not started: a damaged database can be
     // terabytes long with hardly a block on the disk, and its copy would fill
     // the target's disk before it failed.
@@ -111,10 +126,12 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
     for (const std::string& n : names) {
         std::error_code e;
         sizes.push_back(fs::file_size(source + "/" + n, e));
-        if (e) return false;
+        if (e) return fail(Quoted(source + "/" + n) + "の大きさを読めません。\r" + kRetry);
         need += sizes.back();
     }
-    if (const auto space = platform::DiskSpaceOf(target); space && space->available < need) return false;
+    if (const auto space = platform::DiskSpaceOf(target); space && space->available < need)
+        return fail(Quoted(target) + "の空き容量が足りません。\r必要な容量: " + Bytes(need) + "　空き容量: " +
+                    Bytes(space->available) + "\r不要なファイルを削除して空き容量を確保してから、再度実行して下さい。");
 
     auto temp = [&](const std::string& name) { return share::PartFile(target, name); };
     auto aside = [&](const std::string& name) { return share::AsideFile(target, name); };
@@ -130,14 +147,17 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         const std::string from = source + "/" + n;
         std::error_code e;
         fs::remove(temp(n), e);
-        bool ok = CopyFileProc && CopyFileProc(from, temp(n));
-        if (ok) {
-            const auto copied = fs::file_size(temp(n), e);
-            ok = !e && copied == sizes[i] && platform::SyncFileAndFolder(temp(n)) == 0;
+        std::string why;
+        if (!CopyFileProc || !CopyFileProc(from, temp(n))) {
+            why = Quoted(from) + "のコピーに失敗しました。";
+        } else if (const auto copied = fs::file_size(temp(n), e); e || copied != sizes[i]) {
+            why = Quoted(from) + "のコピーが途中で切れました。(" + Bytes(e ? 0 : copied) + " / " + Bytes(sizes[i]) + ")";
+        } else if (platform::SyncFileAndFolder(temp(n)) != 0) {
+            why = Quoted(target) + "への書き込みに失敗しました。";
         }
-        if (!ok) {
+        if (!why.empty()) {
             removeTemps();
-            return false;
+            return fail(why + "\r" + kRetry);
         }
     }
 
@@ -153,7 +173,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         }
         if (!ready) {
             removeTemps();
-            return false;
+            return fail(Quoted(target) + "への書き込みに失敗しました。\r" + kRetry);
         }
     }
 
@@ -162,7 +182,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
     // completed by the next access of the folder.
     if (share::WriteJournal(target, names) != 0) {
         removeTemps();
-        return false;
+        return fail(Quoted(target) + "への書き込みに失敗しました。\r" + kRetry);
     }
     // The target's files are replaced, and put back should one replacement fail.
     struct Done {
@@ -212,7 +232,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         // access brings back what is missing.
         std::error_code e;
         if (restored) fs::remove(share::JournalFile(target), e);
-        return false;
+        return fail(Quoted(target) + "のファイルを置き換えられませんでした。\r" + kRetry);
     }
     share::FinishJournal(target, names);
     return true;
@@ -220,6 +240,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
 
 int TDataInfomation::PutShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet)
 {
+    ShareError.clear();
     if (serverFolder.empty() || localFolder.empty()) return 0;
     if (!Inactive(serverFolder)) {
         RecoverFolder(serverFolder);
@@ -261,6 +282,7 @@ int TDataInfomation::PutShareData(const std::string& serverFolder, const std::st
 
 int TDataInfomation::GetShareData(const std::string& serverFolder, const std::string& localFolder, bool quiet)
 {
+    ShareError.clear();
     if (serverFolder.empty() || localFolder.empty()) return 0;
     if (!Inactive(serverFolder)) {
         RecoverFolder(serverFolder);
@@ -317,8 +339,9 @@ int TDataInfomation::GetShareData(const std::string& serverFolder, const std::st
         };
     try {
         copied = CopyDataFiles(serverFolder, localFolder, fetched);
-    } catch (...) {
+    } catch (const std::exception& e) {
         copied = false;
+        ShareError = Quoted(serverFolder) + "のコピー中にエラーが発生しました。(" + e.what() + ")\r" + kRetry;
     }
     WaitWithMessages(300);
     if (!copied) {

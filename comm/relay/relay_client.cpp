@@ -49,7 +49,12 @@ Outcome Client::Run(const Request& request, Use use, const std::function<void(An
         const auto* net = dynamic_cast<const platform::NetError*>(&e);
         const auto* cut = dynamic_cast<const AnswerEnded*>(&e);
         LogNetFailure(WhereOf(endpoint_), std::string("Scode=") + std::to_string(request.Code) + " " + e.what());
-        if (use == Use::ShareFlag) throw;
+        if (use == Use::ShareFlag) {
+            // A short answer reaches the caller as the broken transfer it is.
+            if (cut) throw platform::NetError(platform::NetError::Kind::Transfer, e.what(),
+                                              platform::NetError::Cause::BadAnswer, WhereOf(endpoint_));
+            throw;
+        }
         // A short answer counts as a broken transfer.
         std::string detail;
         if (net) detail = ConnectionDetail(WhereOf(endpoint_), net->GetCause());

@@ -30,6 +30,11 @@ const char* const kNoDataText = "このフォルダには財務データがあ�
 const char* const kRefreshTag = "TDataSentakuBox.DataListRefresh";
 const char* const kRefreshFailed = "データリストの更新に失敗しました。";
 
+// Company data older than the first product version (the evaluation
+// edition's, 0.x) keeps other things in its settings (NENDO is the year
+// there): its summary is not read into a row until the data is updated.
+bool ReadableAsIs(const TDataInfomationRec& company) { return company.VerMajor >= 1; }
+
 }  // namespace
 
 // ---- checks ----
@@ -188,7 +193,10 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
         di.DataConnectMode = 0;
         TDataInfomationRec company;
         SystemDef.DataBroken = 0;
-        if (di.ReadDataInfo(folder, company) == 1) {
+        const int read = di.ReadDataInfo(folder, company);
+        if (read == 1 && !ReadableAsIs(company)) {
+            // The row and the information file keep what they hold.
+        } else if (read == 1) {
             // The state stays the file's; the summary is the company data's.
             company.Status = info_.Status;
             company.OpCode = info_.OpCode;

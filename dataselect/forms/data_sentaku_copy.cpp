@@ -111,7 +111,8 @@ bool TDataSentakuBox::ReceiveCloudCopy(int row, const std::string& folder)
         }};
         if (sentaku_ui::ServerMode()) SetRowLockOf(row, true);
         r = RunCloudReceive(*tusin_, folder);
-        if (r == 0) tusin_->RegisterCloudShare(folder);
+        // The area registered as shared again; a failure (reported) ends the caller.
+        if (r == 0) r = tusin_->RegisterCloudShare(folder);
     }
     return !(r >= 1 && r <= 9);
 }

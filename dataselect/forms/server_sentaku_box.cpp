@@ -192,7 +192,8 @@ void TServerSentakuBox::BuildControls()
     HintArea->setFocusPolicy(Qt::NoFocus);
 
     const char* captions[skCount] = {"ESC:ｷｬﾝｾﾙ", "F1:ヘルプ", "F2:", "F3:", "F4:", "F5:", "F6:", "F7:", "F8:印刷", "F12:閉じる"};
-    PanelBottom = MakeKeyBar(this, captions, false, FKeys);
+    // A click leaves the focus where it is: the keys act on the focused grid.
+    PanelBottom = MakeKeyBar(this, captions, true, FKeys);
     connect(FKeys[skEsc], &TxPlButton::clicked, this, [this] { ESCClick(); });
     connect(FKeys[skF1], &TxPlButton::clicked, this, [this] { F1Click(); });
     connect(FKeys[skF2], &TxPlButton::clicked, this, [this] { F2Click(); });
@@ -606,6 +607,9 @@ void TServerSentakuBox::FormShowing()
     PerfectGrid1->setFocus();
     UpdateKeyCaptions();
 }
+
+// The captions follow the focus: off the grid F2 to F7 do nothing.
+void TServerSentakuBox::FormFocusChanged(QWidget*) { UpdateKeyCaptions(); }
 
 void TServerSentakuBox::FormClose(TCloseAction& action)
 {

@@ -169,6 +169,7 @@ protected:
     void FormKeyUp(int& key, Qt::KeyboardModifiers shift) override;
     void FormClose(TCloseAction& action) override;
     void FormShowing() override;
+    void FormFocusChanged(QWidget* now) override;
 
 private:
     void BuildControls();
@@ -192,5 +193,4 @@ private:
     TfmDataTusin* tusin_ = nullptr;
     bool cloudOffered_ = false;
     bool changing_ = false;   // the drive box is being filled
-    QWidget* focusSeen_ = nullptr;
 };

@@ -265,6 +265,7 @@ TEST_F(DataSetChoice, AnOldDataVersionOffersTheDialogAgainAndCancelReleasesIt)
     boxes_->answers = {platform::mrOk, platform::mrCancel};
     Click();
     const std::vector<std::string> refusal = {"このプログラムで処理できるデータバージョンに達していません。",
+                                              "選択したデータのバージョン:11.9.9",
                                               "データバージョン:12.0.0以降のデータを選択して下さい。", kChooseAgain};
     ASSERT_EQ(boxes_->shown.size(), 2u);
     EXPECT_EQ(boxes_->shown[0], refusal);
@@ -274,6 +275,25 @@ TEST_F(DataSetChoice, AnOldDataVersionOffersTheDialogAgainAndCancelReleasesIt)
     EXPECT_FALSE(form_->DataConnected);
     EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
     EXPECT_TRUE(form_->DataInfoRows().empty());
+    EXPECT_EQ(Status(Slot(2)), 1);
+}
+
+// Esc in the dialog offered again after a refusal leaves without a data set:
+// the refused one is not taken up again (and refused again, without end).
+TEST_F(DataSetChoice, EscAfterAVersionRefusalLeavesWithoutTheRefusedDataSet)
+{
+    MakeCompany(Slot(2), "0.1.0");
+    ListRow(2, Slot(2));
+    choices_ = {Slot(2)};   // then the dialog is cancelled
+    boxes_->answers = {platform::mrOk};
+    Click();
+    ASSERT_EQ(boxes_->shown.size(), 1u) << ::testing::PrintToString(boxes_->shown);
+    EXPECT_EQ(boxes_->shown[0].at(1), "選択したデータのバージョン:0.1.0");
+    EXPECT_EQ(dialogs_.size(), 2u);
+    EXPECT_EQ(SystemDef.DataDir, "");
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_FALSE(form_->DataChosen);
+    EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
     EXPECT_EQ(Status(Slot(2)), 1);
 }
 

@@ -459,6 +459,106 @@ TEST_F(TusinTest, AFailedServerRequestDisablesF5AndF12)
                                                            "　ネットワークの接続と通信設定を確認して下さい。\r\n "});
 }
 
+// An answer that breaks off after its status line is a reading failure like
+// any other: the slot information of an earlier request must not start a
+// delete or a transfer. A refusal by status leaves the keys alone.
+TEST_F(TusinTest, AnAnswerBrokenOffAfterItsStatusDisablesF5AndF12)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool keysEnabled;
+        const char* message;
+    } cases[] = {
+        {"000, then nothing", hxtest::RelayStatusAnswer("000"), false, "　\r\nサーバーに接続出来ません。\r\n接続先: localhost:"},
+        {"000 and half the slots",
+         hxtest::RelayServerInfoAnswer("000", "127.0.0.1", "pw", {}, false).substr(0, 400), false,
+         "　\r\nサーバーに接続出来ません。\r\n接続先: localhost:"},
+        {"refused by status", hxtest::RelayStatusAnswer("920"), true,
+         "　\r\nサーバーに接続出来ません、通信IDを確認して下さい。\r\n "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayEnv relay;
+        relay.server.SetAnswer(1720, c.answer);
+        ScopedDialogs dialogs;
+        TfmDataTusin form;
+        form.FSyoriType = 1;
+        form.FServerInfo.Slots[0].DataName = "山田商店";   // from an earlier request
+        ASSERT_TRUE(form.F5()->isEnabled() && form.F12()->isEnabled());
+        EXPECT_FALSE(form.GetServerInfo());
+        EXPECT_EQ(form.F5()->isEnabled(), c.keysEnabled);
+        EXPECT_EQ(form.F12()->isEnabled(), c.keysEnabled);
+        ASSERT_EQ(dialogs.host->shown.size(), 1u);
+        EXPECT_EQ(dialogs.host->shown[0].rfind(c.message, 0), 0u) << dialogs.host->shown[0];
+        EXPECT_EQ(form.FServerInfo.Slots[0].DataName, "山田商店");
+    }
+}
+
+// Every message of a relay request is an error with an OK button, the
+// requests whose failures are caught by the form's own entry points included.
+TEST_F(TusinTest, EveryRelayMessageIsAnErrorWithAnOkButton)
+{
+    MakeControlDb(1);
+    const std::string stamp = "2026/12/16 03:12:00";
+    struct Case {
+        const char* name;
+        int scode;
+        std::string answer;
+        std::function<void(TfmDataTusin&)> run;
+        const char* message;   // the start of the text
+    };
+    const std::vector<Case> cases = {
+        {"slot information refused", 1720, hxtest::RelayStatusAnswer("999"),
+         [](TfmDataTusin& f) { f.FSyoriType = 1; EXPECT_FALSE(f.GetServerInfo()); }, "　\r\nサーバーエラー(999)"},
+        {"slot information broken off", 1720, hxtest::RelayStatusAnswer("000"),
+         [](TfmDataTusin& f) { f.FSyoriType = 2; EXPECT_FALSE(f.GetServerInfo()); }, "　\r\nサーバーに接続出来ません。\r\n接続先: "},
+        {"cloud areas refused", 1723, hxtest::RelayStatusAnswer("920"),
+         [](TfmDataTusin& f) { f.FSyoriType = 21; EXPECT_FALSE(f.GetServerInfo()); },
+         "　\r\nサーバーに接続出来ません、通信IDを確認して下さい。"},
+        {"share flag refused", 1730, hxtest::RelayStatusAnswer("999"),
+         [](TfmDataTusin& f) { EXPECT_FALSE(f.SetCloudShareFlag(3, 1)); }, "　\r\nサーバーエラー(999)"},
+        {"check-out completion refused", 1833, hxtest::RelayStampedAnswer(stamp, "999"),
+         [](TfmDataTusin& f) { EXPECT_FALSE(f.CompleteCloudUse()); }, "　\r\n完了処理サーバーエラー(999)"},
+        {"area registration broken off", 1730, "",
+         [](TfmDataTusin& f) { EXPECT_EQ(f.RegisterCloudShare(SystemDef.SysDir + "/0001"), 1); },
+         "　\r\nサーバーに接続出来ません。\r\n接続先: localhost:"},
+        {"area release broken off", 1730, "",
+         [](TfmDataTusin& f) {
+             f.FSyoriType = 25;
+             f.FServerInfo.Slots[1].DataName = "鈴木商店";
+             f.FServerInfo.Slots[1].ShareState = "2";
+             f.FServerInfo.Slots[1].DataPassword = "ab12";
+             f.FillSlotGrid();
+             f.PerfectGrid1()->setCurrentCell(1, 0);
+             OnModal<TfmTusinSettiPas>([](TfmTusinSettiPas* p) {
+                 p->CheckBox1()->setChecked(true);
+                 p->txtConPasswd()->setText(QStringLiteral("ab12"));
+                 p->btnOK()->Click();
+             });
+             f.F1Click(f.F4());
+             EXPECT_EQ(f.FServerInfo.Slots[1].ShareState, "2");
+         },
+         "　\r\nサーバーに接続出来ません。\r\n接続先: localhost:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayEnv relay;
+        relay.server.SetAnswer(c.scode, c.answer);
+        ScopedDialogs dialogs;
+        AccInf.CLOUD_LINE = 3;
+        {
+            TfmDataTusin form;
+            c.run(form);
+        }
+        ASSERT_EQ(dialogs.host->shown.size(), 1u);
+        EXPECT_EQ(dialogs.host->shown[0].rfind(c.message, 0), 0u) << dialogs.host->shown[0];
+        EXPECT_EQ(dialogs.host->kinds[0].first, platform::MsgType::Error);
+        EXPECT_EQ(dialogs.host->kinds[0].second, static_cast<unsigned>(platform::mbOK));
+        EXPECT_EQ(tusintest::WithCode(relay.server.Requests(), c.scode).size(), 1u);
+    }
+}
+
 // ---- small dialogs ----
 
 TEST_F(TusinTest, PasswordFormStaysOpenOnAWrongPasswordAndCancels)

@@ -19,18 +19,22 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tusintest {
 
-// Records every message; answers from a queue, else the default button.
+// Records every message with its kind and buttons; answers from a queue,
+// else the default button.
 class ScriptedDialogs : public platform::IDialogHost {
 public:
     std::vector<std::string> shown;
+    std::vector<std::pair<platform::MsgType, unsigned>> kinds;
     std::deque<int> answers;
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned buttons, const std::string&) override
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
     {
         shown.push_back(text);
+        kinds.emplace_back(type, buttons);
         if (answers.empty()) return platform::DefaultResult(buttons);
         const int a = answers.front();
         answers.pop_front();

@@ -360,8 +360,10 @@ class Carry : public SaveRestore {
 protected:
     void SetUp() override
     {
-        work_ = root_ / "server-work";
-        fs::create_directories(work_);
+        // One work folder for every test of the process: the server, started
+        // once, permits the folder it was started with.
+        static const hxtest::TempDir serverWork("hx-server-work");
+        work_ = serverWork.Path();
         ::setenv("HX_SERVER_WORK_DIR", work_.c_str(), 1);
         ::setenv("HX_SERVER_DATA_ROOTS", root_.Path().c_str(), 1);
         SaveRestore::SetUp();
@@ -464,6 +466,32 @@ TEST_F(Carry, CarryOutLocksTheServerRowAndCarryBackRestoresItAndUnlocksIt)
     ASSERT_TRUE(DM->fnAccDatConnected("", server_ + "/0001", 0));
     EXPECT_EQ(GetAccReg("基本設定", "持出確認", "文字", "").AsString(), "持ち帰り");
     DM->fnAccDatDisconnect(server_ + "/0001", 0, 0);
+}
+
+// A restore into an empty row of the server's list: the row takes the
+// restored data set and nothing is reported, the refresh while the row is
+// locked included (the empty row's period is the zero date in the list).
+TEST_F(Carry, ARestoreIntoAnEmptyServerRowFillsItWithoutAMessage)
+{
+    Exec("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,"
+         "VER_MAJOR,VER_MINOR1,VER_MINOR2,DATALOCK) VALUES (2,10000,'','','" + server_ +
+         "/0002',0,1,1,1,'1899-12-30','1899-12-30',0,0,0,0)");
+    fs::create_directories(server_ + "/0002");
+    const std::string backups = root_ / "backups";
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(Save(*box, server_ + "/0001", backups), 1) << ::testing::PrintToString(Warnings());
+    dialogs_->shown.clear();
+    EXPECT_NE(Restore(*box, server_ + "/0002", backups), -1);
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_TRUE(boxes_->box1.empty() && boxes_->box2.empty());
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), Name(0));
+    EXPECT_EQ(One("SELECT KISHU FROM DATALIST WHERE REC=2"), One("SELECT KISHU FROM DATALIST WHERE REC=1"));
+    EXPECT_EQ(One("SELECT KIMATU FROM DATALIST WHERE REC=2"), One("SELECT KIMATU FROM DATALIST WHERE REC=1"));
+    EXPECT_EQ(One("SELECT DATALOCK FROM DATALIST WHERE REC=2"), "0");
+    const int row = box->FindDataFolder(server_ + "/0002");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(box->RowRec(row).SHOUGOU, Name(0));
+    EXPECT_NE(box->RowRec(row).KISHU, 0);
 }
 
 TEST_F(Carry, AFailedCarryBackLocksAgainAndTheConnectionComesBackAfterAnException)

@@ -7,8 +7,11 @@
 #include "tests/dataselect/sentaku_box_test_util.h"
 #include "dataselect/forms/data_syosai_info_box.h"
 #include "dataselect/forms/server_sentaku_box.h"
+#include "db/common/file_ops.h"
 #include "db/data_infomation.h"
+#include "platform/disk_space.h"
 #include "platform/inifile.h"
+#include "tests/comm/tusin_test_support.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/halvex_edit.h"
@@ -226,6 +229,66 @@ TEST_F(SharedRows, AStoredRowIsFetchedAndStoredWithTheButtonsWhileAutomationIsOf
     EXPECT_EQ(ShareStatusOf(area), 1);
 }
 
+// A store or fetch that copies nothing says why, and leaves both copies and
+// their states as they were: a fetch whose copy comes out short, a store onto
+// a disk without room for it.
+TEST_F(SharedRows, AFailedStoreOrFetchSaysWhyAndChangesNothing)
+{
+    const std::string area = share_ + "/sv0001";
+    DataSet(area, "共有商店");
+    Row(3, area, "共有商店", 1, 0);
+    const std::string areaDb = hxtest::ReadFileBytes(area + "/hxacc.fdb");
+    const auto plainCopy = TDataInfomation::DefaultCopyFileProc;
+    TDataInfomation::DefaultCopyFileProc = [](const std::string& from, const std::string& to) {
+        if (from.find("hxacc.fdb") == std::string::npos) return CopyFileTo(from, to);
+        const std::string bytes = hxtest::ReadFileBytes(from);
+        hxtest::WriteFileBytes(to, bytes.substr(0, bytes.size() / 2));   // the line broke off half-way
+        return true;
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(3)));
+    box->btnKyoyuDataDown->click();
+    TDataInfomation::DefaultCopyFileProc = plainCopy;
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].MainText, "共有データの取得に失敗しました。");
+    ASSERT_FALSE(boxes_->box1[0].Lines.empty());
+    EXPECT_EQ(boxes_->box1[0].Lines[0].rfind("\"" + area + "/hxacc.fdb\"のコピーが途中で切れました。(", 0), 0u)
+        << boxes_->box1[0].Lines[0];
+    EXPECT_FALSE(fs::exists(Slot(3) + "/hxacc.fdb"));
+    EXPECT_EQ(hxtest::ReadFileBytes(area + "/hxacc.fdb"), areaDb);
+    EXPECT_EQ(ShareStatusOf(area), 1);
+    EXPECT_EQ(IniOf(area).Status, 1);
+    EXPECT_EQ(One("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "0");
+    EXPECT_EQ(box->SharedState(box->CurrentRow()), 1);
+
+    // Fetched, then a store whose files do not fit the server's disk.
+    boxes_->box1.clear();
+    box->btnKyoyuDataDown->click();
+    ASSERT_TRUE(boxes_->box1.empty());
+    ASSERT_EQ(box->SharedState(box->CurrentRow()), 2);
+    const auto space = platform::DiskSpaceOf(area);
+    ASSERT_TRUE(space.has_value());
+    hxtest::WriteFileBytes(Slot(3) + "/hxacc.bak", "BACKUP");
+    fs::resize_file(Slot(3) + "/hxacc.bak", space->available + (std::uintmax_t{1} << 30));   // sparse
+    const std::string areaIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(area));
+    const std::string localIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(Slot(3)));
+    box->btnKyoyuDataUp->click();
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].MainText, "共有データの保管に失敗しました。");
+    ASSERT_FALSE(boxes_->box1[0].Lines.empty());
+    EXPECT_EQ(boxes_->box1[0].Lines[0], "\"" + area + "\"の空き容量が足りません。");
+    ASSERT_GE(boxes_->box1[0].Lines.size(), 2u);
+    EXPECT_EQ(boxes_->box1[0].Lines[1].rfind("必要な容量: ", 0), 0u);
+    EXPECT_NE(boxes_->box1[0].Lines[1].find("　空き容量: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(area + "/hxacc.bak"));
+    EXPECT_EQ(hxtest::ReadFileBytes(area + "/hxacc.fdb"), areaDb);
+    EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(area)), areaIni);
+    EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(Slot(3))), localIni);
+    EXPECT_EQ(One("SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), "1");
+    EXPECT_EQ(box->SharedState(box->CurrentRow()), 2);
+    fs::remove(Slot(3) + "/hxacc.bak");
+}
+
 TEST_F(SharedRows, WithAutomationTheChoiceTakesAStoredRowAsItIsAndACarryDialogFetchesItQuietly)
 {
     const std::string area = share_ + "/sv0001";
@@ -360,6 +423,115 @@ TEST_F(SharedRows, TheCloudButtonChecksVersionAndKindThenRecordsTheAreaTheDataWa
     EXPECT_EQ(IniOf(Slot(3)).CloudShare, 1);
     EXPECT_EQ(One("SELECT COALESCE(CLOUD,0) FROM DATALIST WHERE REC=1"), "0");
     EXPECT_TRUE(box->PerfectGrid1->isEnabled());
+}
+
+// After the check-out of a cloud-shared data set the copy and the save
+// register its area as shared (1730); when that fails they end there, with
+// the release's message, and the row shows the received data.
+TEST_F(SharedRows, ACopyOrSaveEndsWhenTheCheckedOutAreaCannotBeRegistered)
+{
+    DataSet(Slot(1), "雲商店");
+    CompanyName(Slot(1), "雲商店");
+    Row(1, Slot(1), "雲商店", 0, 0);
+    CompanyName(Slot(1), "", "UPDATE ACCDEF1 SET CLOUD_LINE=5 WHERE REC=1");
+    Def("UPDATE DATALIST SET CLOUD=1 WHERE REC=1");
+    const auto previousReceive = TDataSentakuBox::RunCloudReceive;
+    const auto previousFile = TDataSentakuBox::RunFileDialog;
+    int receives = 0, fileDialogs = 0;
+    // The check-out stand-in: the area's data arrives with another company name.
+    TDataSentakuBox::RunCloudReceive = [&](TfmDataTusin&, const std::string& folder) {
+        ++receives;
+        CompanyName(folder, "", "UPDATE ACCDEF1 SET SHOUGOU='受信商店' WHERE REC=1");
+        AccInf.CLOUD_LINE = 5;
+        return 0;
+    };
+    TDataSentakuBox::RunFileDialog = [&](TFileOperationBox&) {
+        ++fileDialogs;
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        std::string answer;   // to 1730
+        bool goesOn;
+        const char* message;  // the start of the one message shown
+    } cases[] = {
+        {"refused", hxtest::RelayStatusAnswer("999"), false, "　\r\nサーバーエラー(999)\r\n "},
+        {"broken off", "", false, "　\r\nサーバーに接続出来ません。\r\n接続先: localhost:"},
+        {"registered", hxtest::RelayStatusAnswer("000"), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tusintest::RelayEnv relay;
+        relay.server.SetAnswer(1730, c.answer);
+        CompanyName(Slot(1), "", "UPDATE ACCDEF1 SET SHOUGOU='雲商店' WHERE REC=1");
+        TDataSentakuBox* box = Open("SyoriType=0");
+        ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+        ASSERT_EQ(box->RowRec(box->CurrentRow()).CLOUD, 1);
+        dialogs_->shown.clear();
+        receives = fileDialogs = 0;
+
+        box->CopyPaste();
+        EXPECT_EQ(receives, 1);
+        EXPECT_EQ(box->CopyPending(), c.goesOn);
+        EXPECT_EQ(IniOf(Slot(1)).Status, c.goesOn ? 6 : 1);
+        if (!c.goesOn) {
+            EXPECT_EQ(box->RowRec(box->CurrentRow()).SHOUGOU, "受信商店") << "the row is refreshed";
+            ASSERT_EQ(dialogs_->shown.size(), 1u);
+            EXPECT_EQ(dialogs_->shown[0].text.rfind(c.message, 0), 0u) << dialogs_->shown[0].text;
+            EXPECT_EQ(dialogs_->shown[0].type, platform::MsgType::Error);
+        }
+        if (box->CopyPending()) box->ESCClick();
+
+        dialogs_->shown.clear();
+        EXPECT_EQ(box->SaveData(), 0);
+        EXPECT_EQ(receives, 2);
+        EXPECT_EQ(fileDialogs, c.goesOn ? 1 : 0) << "the save goes on only after the registration";
+        if (!c.goesOn) {
+            EXPECT_EQ(dialogs_->shown.size(), 1u);
+        }
+        const auto requests = relay.server.Requests();
+        EXPECT_EQ(tusintest::WithCode(requests, 1730).size(), 2u);
+        EXPECT_EQ(requests.size(), 2u) << "nothing else is asked of the relay server";
+        delete box;
+    }
+    TDataSentakuBox::RunCloudReceive = previousReceive;
+    TDataSentakuBox::RunFileDialog = previousFile;
+}
+
+// A company database older than the program reads as it is (data version
+// 0.1.0, whose settings keep the year as NENDO) does not overwrite its row:
+// the row keeps its figures through a refresh and is listed again.
+TEST_F(SharedRows, ARefreshLeavesTheRowOfAnOldCompanyDatabaseAsItIs)
+{
+    fs::create_directories(Slot(1));
+    hxtest::CreateCompanyDb010(Slot(1) + "/hxacc.fdb");
+    TDataInfomationRec ini;
+    TDataInfomation().InitDataInfoRec(ini);
+    ini.Status = 1;
+    ini.DataListName = "旧版商店";
+    TDataInfomation().WriteIniFile(Slot(1), "", ini);
+    Row(1, Slot(1), "旧版商店", 0, 0);
+    Def("UPDATE DATALIST SET DATACODE='A01', NENDO=3 WHERE REC=1");
+    DataSet(Slot(2), "新版商店");
+    CompanyName(Slot(2), "新版商事");   // the list row still says 新版商店
+    Row(2, Slot(2), "新版商店", 0, 0);
+    const std::string row1 = "SELECT DATACODE||':'||NENDO||':'||VER_MAJOR||'.'||VER_MINOR1||':'||VER_TEXT||':'||KISHU "
+                             "FROM DATALIST WHERE REC=1";
+    const std::string before = One(row1);
+    const std::string params = "SyoriType=0\rJyokenSet=1\rDataVerMajor=12";
+    TDataSentakuBox* box = Open(params);
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    box->DataListRefresh(-1);
+    EXPECT_EQ(One(row1), before);
+    ASSERT_TRUE(box->SelectDataFolder(Slot(1)));
+    EXPECT_EQ(box->RowRec(box->CurrentRow()).DATACODE, "A01");
+    EXPECT_EQ(box->RowRec(box->CurrentRow()).NENDO, 3);
+    EXPECT_EQ(box->RowRec(box->CurrentRow()).VER_MAJOR, 12);
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "新版商事") << "a current data set is still read";
+    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown[0].text;
+    delete box;
+    TDataSentakuBox* again = Open(params);
+    EXPECT_TRUE(again->SelectDataFolder(Slot(1))) << "the row is listed again";
 }
 
 TEST_F(SharedRows, TheDetailsWriteANewNameEverywhereAndARebuildClearsTheBrokenMark)

@@ -10,11 +10,13 @@
 #include "platform/share_roots.h"
 #include "print/print_dialogs.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/ui/widget_test_util.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QToolButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -318,6 +320,51 @@ TEST_F(ServerBox, AFailedCopyLeavesTheDestinationAsItWas)
     EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
     EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/hxacc.fdb"), "xA01");
     EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/01/hxacc.fdb"), "xA01-1");
+}
+
+// Off the grid (the search button, the drive box) F2 to F7 are bare and do
+// nothing, F4 aside, which adds an area wherever the focus is; back on the
+// grid the keys act again, also when their buttons are clicked.
+TEST_F(ServerBox, OffTheGridTheKeysAreBareAndOnItTheyActAgain)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"山田商店"});
+    Area(s + "/sv0002", {"佐藤医院", 1, 100, "山田商店株式会社", "C01"});
+    TServerSentakuBox* box = Open(key);
+    ShowActive(*box);
+    box->PerfectGrid1->setFocus();
+    ASSERT_TRUE(box->SelectGridRow(0));
+    ASSERT_EQ(box->KeyCaption(skF2), "F2:コピー");
+    ASSERT_EQ(box->KeyCaption(skF5), "F5:ﾃﾞｰﾀ削除");
+    boxes_->answer1 = 2;   // the delete box is answered Cancel
+    for (QWidget* w : std::initializer_list<QWidget*>{box->btnSearch, box->cmbDrive}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w);
+        for (const TSentakuKey k : {skF2, skF3, skF5, skF6, skF7})
+            EXPECT_EQ(box->KeyCaption(k), BareKeyCaptions[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(box->KeyCaption(skF4), "F4:領域追加");
+        for (const Qt::Key k : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7}) QTest::keyClick(w, k);
+        EXPECT_TRUE(boxes_->box1.empty());
+        EXPECT_FALSE(box->CopyMode);
+        EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+        EXPECT_EQ(QApplication::focusWidget(), w);
+    }
+    box->PerfectGrid1->setFocus();
+    EXPECT_EQ(box->KeyCaption(skF5), "F5:ﾃﾞｰﾀ削除");
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_F5);
+    ASSERT_EQ(boxes_->box1.size(), 1u);
+    EXPECT_EQ(boxes_->box1[0].Caption, "データの削除");
+    QTest::mouseClick(box->FKeys[skF5], Qt::LeftButton);
+    EXPECT_EQ(boxes_->box1.size(), 2u) << "a click on a key acts on the grid's row";
+    EXPECT_EQ(QApplication::focusWidget(), box->PerfectGrid1);
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_F2);
+    EXPECT_TRUE(box->CopyMode) << "F2 on the grid marks the copy source";
+    QTest::keyClick(box->PerfectGrid1, Qt::Key_Escape);
+    EXPECT_FALSE(box->CopyMode);
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    box->hide();
 }
 
 TEST_F(ServerBox, AreasAreAddedUpToTwoThousand)

@@ -765,6 +765,11 @@ TEST_F(SharedCopy, FailedTransfersKeepTheTargetsFilesAndBothStates)
             const int result = store ? info.PutShareData(server_, local_, true) : info.GetShareData(server_, local_, true);
             const std::string what = std::string(store ? "store" : "fetch") + (partial ? " partial" : " failed");
             EXPECT_EQ(result, 0) << what;
+            // The file whose copy failed is named, with what went wrong.
+            EXPECT_EQ(info.ShareError.rfind("\"" + (store ? local_ : server_) + "/hxacc.", 0), 0u) << what;
+            EXPECT_NE(info.ShareError.find(partial ? "\"のコピーが途中で切れました。(" : "\"のコピーに失敗しました。"),
+                      std::string::npos)
+                << what << ": " << info.ShareError;
             EXPECT_EQ(Files(server_), serverFiles) << what;
             EXPECT_EQ(Files(local_), localFiles) << what;
             EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(server_)), serverIni) << what;
@@ -816,6 +821,16 @@ TEST_F(SharedCopy, ATransferLargerThanTheTargetsFreeSpaceIsNotStarted)
         const char* what = store ? "store" : "fetch";
         EXPECT_EQ(result, 0) << what;
         EXPECT_EQ(copies, 0) << what;
+        // The room needed is at least the database's size; the room found is named too.
+        const std::string head = "\"" + other + "\"の空き容量が足りません。\r必要な容量: ";
+        ASSERT_EQ(info.ShareError.rfind(head, 0), 0u) << info.ShareError;
+        std::string digits;
+        for (char ch : info.ShareError.substr(head.size()))
+            if (ch >= '0' && ch <= '9') digits += ch;
+            else if (ch != ',') break;
+        EXPECT_GE(std::stoull(digits), fs::file_size(from + "/hxacc.fdb"));
+        EXPECT_NE(info.ShareError.find(" バイト　空き容量: "), std::string::npos)
+            << info.ShareError;
         EXPECT_EQ(Files(other), otherFiles) << what;
         EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(server_)), serverIni) << what;
         EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(local_)), localIni) << what;
