@@ -96,14 +96,7 @@ protected:
         SystemDef.SysDir = local_;
         SystemDef.IniFolder = demo_.dataRoot + "/ini";
         SystemDef.TempFolder = demo_.dataRoot + "/temp";
-        SystemDef.WinTempFolder = root_ / "wintemp";
-        SystemDef.DocumentsFolder = root_ / "docs";
-        fs::create_directories(SystemDef.WinTempFolder);
-        fs::create_directories(SystemDef.DocumentsFolder);
-        SystemDef.GroupId = 10000;
-        SystemDef.OpCode = 100000010;   // the demo's operator 10
-        SystemDef.JobLevel = 9;
-        SystemDef.DataDir.clear();
+        UseDemoOperator(root_.Path());
         previousBoxes_ = SetMessageBoxHost(std::make_shared<Yes>());
         saved_ = {TDataSentakuBox::RunFileDialog, TDataSentakuBox::RunFileExDialog};
         tools_ = root_ / "tools";
