@@ -10,6 +10,7 @@
 #include "app/form1.h"
 #include "dataselect/forms/data_sentaku_box.h"
 #include "dataselect/forms/file_operation_box.h"
+#include "db/data_module.h"
 #include "tests/dataselect/sentaku_box_test_util.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/support/bench_support.h"
@@ -189,6 +190,10 @@ TEST_F(WindowBench, CopyValidationSaveAndRestoreOfALargeCompany)
         VerifyDataSet("", Company(), 1, result);
         ASSERT_EQ(SystemDef.DataBroken, 0);
     }, "gfix-v", {"gfix", "-v", "-full", "-user", "SYSDBA", db});
+    // The handler counts a check that could not run as sound: say so, the time would not count.
+    const TDM::TValidateResult checked = DM->ValidateFDBResult(TDM::kProtocolLocal, "", db);
+    if (checked != TDM::TValidateResult::Sound)
+        std::printf("window-bench validate   the check did not run through (result %d)\n", static_cast<int>(checked));
 
     // F6 into a folder of the user's, F7 of that backup onto another empty row.
     const std::string target = root_ / "usb";
