@@ -106,14 +106,7 @@ protected:
         demo_ = hxtest::CreateDemoRoot(options);
         local_ = demo_.dataRoot + "/data";
         UseLocalRoot();
-        SystemDef.WinTempFolder = root_ / "wintemp";
-        SystemDef.DocumentsFolder = root_ / "docs";
-        fs::create_directories(SystemDef.WinTempFolder);
-        fs::create_directories(SystemDef.DocumentsFolder);
-        SystemDef.GroupId = 10000;
-        SystemDef.OpCode = 100000010;   // the demo's operator 10
-        SystemDef.JobLevel = 9;
-        SystemDef.DataDir.clear();
+        UseDemoOperator(root_.Path());
         previousBoxes_ = SetMessageBoxHost(boxes_);
         ASSERT_TRUE(DM->fnAccDefConnected("", 1));
         saved_ = {TDataSentakuBox::RunFileDialog, TDataSentakuBox::RunFileExDialog, TDataSentakuBox::RunWhichDialog,

@@ -59,23 +59,27 @@ void Exec(Database& db, const std::string& sql, bool paramCheck)
     tr.Commit();
 }
 
-double TimeIsql(const std::string& scriptFile, const std::string& scriptText, const std::string& outFile,
-                const std::string& dbPath)
+double TimeTool(const std::vector<std::string>& argv, const std::string& outFile)
 {
-    std::ofstream(scriptFile) << scriptText;
     platform::ProcessOptions opts;
     opts.stdoutFile = outFile;
     opts.mergeStderr = true;
     const auto t0 = Clock::now();
-    const auto r = platform::RunProcess(
-        {"isql-fb", "-q", "-ch", "SJIS_0208", "-user", "SYSDBA", "-i", scriptFile, dbPath}, opts);
+    const auto r = platform::RunProcess(argv, opts);
     const double s = Seconds(t0);
     if (!r.started || r.exitCode != 0) {
-        std::fprintf(stderr, "isql-fb failed (%s, exit %d); see %s\n", r.errorText.c_str(), r.exitCode,
+        std::fprintf(stderr, "%s failed (%s, exit %d); see %s\n", argv.at(0).c_str(), r.errorText.c_str(), r.exitCode,
                      outFile.c_str());
         std::exit(1);
     }
     return s;
+}
+
+double TimeIsql(const std::string& scriptFile, const std::string& scriptText, const std::string& outFile,
+                const std::string& dbPath)
+{
+    std::ofstream(scriptFile) << scriptText;
+    return TimeTool({"isql-fb", "-q", "-ch", "SJIS_0208", "-user", "SYSDBA", "-i", scriptFile, dbPath}, outFile);
 }
 
 }  // namespace hxbench

@@ -25,6 +25,10 @@ void ResetPeakMemory();
 // One statement in a transaction of its own, committed.
 void Exec(platform::fb::Database& db, const std::string& sql, bool paramCheck = true);
 
+// Runs the command (argv[0] found on PATH), output to outFile; the seconds it
+// took. Ends the benchmark with a message when the command fails.
+double TimeTool(const std::vector<std::string>& argv, const std::string& outFile);
+
 // Runs isql-fb on the script text against the database, output to outFile;
 // the seconds it took. Ends the benchmark with a message when isql-fb fails.
 double TimeIsql(const std::string& scriptFile, const std::string& scriptText, const std::string& outFile,
