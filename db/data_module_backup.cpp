@@ -40,6 +40,8 @@ const char* const kInConnectionFailed = "データベースの使用情報の取
 const char* const kDropFailed = "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
 const char* const kTargetInUse = "復元先のデータベースが使用中のため、置き換えられませんでした。";
 const char* const kReplaceFailed = "復元したデータベースを復元先に置き換えられませんでした。";
+const char* const kRestoreJobFailed = "データベースの復元に失敗しました。";
+const char* const kBackupReadFailed = "バックアップファイルの読み込みに失敗しました。";
 
 // Service option flags.
 constexpr int kBackupOptions = 0x02 | 0x08 | 0x20;   // ignore limbo, no garbage collection, non-transportable
@@ -278,6 +280,45 @@ private:
     int saved_ = -1;
 };
 
+// The part of a backup before its trailer, read piece by piece as the
+// restore takes it. Failed when the file cannot be read or ends too soon.
+class BackupPrefix {
+public:
+    BackupPrefix(const std::string& path, std::int64_t length) : in_(path, std::ios::binary), left_(length) {}
+    bool Opened() const { return static_cast<bool>(in_); }
+    bool Failed() const { return failed_; }
+    std::size_t Read(char* buf, std::size_t max)
+    {
+        if (left_ <= 0 || failed_) return 0;
+        in_.read(buf, static_cast<std::streamsize>(std::min<std::int64_t>(left_, static_cast<std::int64_t>(max))));
+        const auto got = static_cast<std::int64_t>(in_.gcount());
+        if (got == 0) failed_ = true;   // also at an early end of the file: the restore must not succeed
+        left_ -= got;
+        return static_cast<std::size_t>(got);
+    }
+
+private:
+    std::ifstream in_;
+    std::int64_t left_;
+    bool failed_ = false;
+};
+
+void ShowBackupReadFailure() { ShowErrorDetail(kRestoreJobFailed, kBackupReadFailed, platform::MsgType::Error); }
+
+// True when the backup's first length bytes can be read (a file there that
+// opens and is long enough); otherwise the read failure is shown.
+bool BackupPrefixReadable(const std::string& path, std::int64_t length)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in || static_cast<std::int64_t>(size) < length) {
+        ShowBackupReadFailure();
+        return false;
+    }
+    return true;
+}
+
 struct GbakOutcome {
     bool ok = false;
     std::string failure;   // the detail shown when not ok
@@ -289,7 +330,8 @@ struct GbakOutcome {
 // makes no file but its log (in the work folder), which it then makes the
 // user's alone (umask 077); otherwise the log is narrowed afterwards.
 GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log, const char* cannotStart,
-                    const char* errorHeading, bool onlyLog)
+                    const char* errorHeading, bool onlyLog, const std::string& inputFile = {},
+                    std::int64_t inputLength = -1)
 {
     std::string tool = SystemDef.ExeFolder + "/gbak";
     std::error_code ec;
@@ -300,6 +342,10 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
     opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
     if (onlyLog) opt.fileMask = 077;
+    if (inputLength >= 0) {
+        opt.stdinFile = inputFile;
+        opt.stdinLength = inputLength;
+    }
     const platform::ProcessResult r = platform::RunProcess(argv, opt);
     platform::KeepFilePrivate(log);
     GbakOutcome out;
@@ -569,11 +615,14 @@ bool TDM::FinishRestore(int protocol, const std::string& host, const std::string
 }
 
 bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
-                     const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
+                     const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected,
+                     std::int64_t dataLength)
 {
+    if (dataLength >= 0 && !BackupPrefixReadable(backupPath, dataLength)) return false;
     const std::string restored = RestoreWorkPath(databasePath);
     ServiceManager& svc = IBRestoreService1;
     bool ok = false;
+    std::optional<BackupPrefix> prefix;
     RunReported(
         "TDM.RestoreFDB", kRestoreFailed, false,
         [&] {
@@ -582,10 +631,20 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
             if (indexActive == 0) options |= kRestoreNoIndexes;
             std::optional<ConsoleInputClosed> console;
             if (svc.Host.empty()) console.emplace();
-            const std::vector<std::string> lines =
-                svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+            std::vector<std::string> lines;
+            if (dataLength >= 0) {
+                prefix.emplace(backupPath, dataLength);
+                lines = svc.RestoreFromSource([&](char* buf, std::size_t max) { return prefix->Read(buf, max); },
+                                              restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+            } else {
+                lines = svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+            }
             console.reset();
             svc.Detach();
+            if (prefix && prefix->Failed()) {
+                ShowBackupReadFailure();
+                return;
+            }
             // The service ends without an exception for a backup that was cut
             // short; only its output says so.
             const std::string errors = ServiceErrors(lines);
@@ -619,20 +678,23 @@ bool TDM::BackupFDBGbak(int /*protocol*/, const std::string& host, const std::st
 }
 
 bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::string& databasePath,
-                         const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
+                         const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected,
+                         std::int64_t dataLength)
 {
-    if (host == "127.0.0.1") return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive, expected);
+    if (host == "127.0.0.1")
+        return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive, expected, dataLength);
     std::error_code ec;
     if (!fs::is_regular_file(backupPath, ec)) return false;
+    if (dataLength >= 0 && !BackupPrefixReadable(backupPath, dataLength)) return false;
     const std::string log = SystemDef.WinTempFolder + "/gbak.log";
     fs::remove(log, ec);
     const std::string restored = RestoreWorkPath(databasePath);
     const std::string database = host.empty() ? restored : host + ":" + restored;
     const int protocol = host.empty() ? kProtocolLocal : kProtocolTcp;
     const GbakOutcome r = RunGbak({"-rep", "-bu", std::to_string(kRestoreBuffers), "-p", std::to_string(kRestorePageSize),
-                                   "-user", SystemDef.DbUser, "-y", log, backupPath, database},
+                                   "-user", SystemDef.DbUser, "-y", log, dataLength >= 0 ? "stdin" : backupPath, database},
                                   log, "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                                  "リストア中にエラーが発生しました。", true);
+                                  "リストア中にエラーが発生しました。", true, backupPath, dataLength);
     if (!r.ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
     return FinishRestore(protocol, host, databasePath, r.ok, expected);
 }
