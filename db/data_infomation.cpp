@@ -14,6 +14,7 @@
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/list_frame.h"
+#include "db/rebuild_work_files.h"
 #include "db/share_journal.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
@@ -118,12 +119,14 @@ std::string TDataInfomation::DataFileStem()
     return dot == std::string::npos ? AccDataFile : AccDataFile.substr(0, dot);
 }
 
-// Completes a transfer that was interrupted in folder (db/share_journal.h);
-// a failure leaves the journal for the next access.
+// Completes a transfer that was interrupted in folder (db/share_journal.h)
+// and clears what a killed rebuild left there; a failure leaves the journal
+// for the next access.
 void TDataInfomation::RecoverFolder(const std::string& folder)
 {
     try {
         share::RecoverShareFolder(folder);
+        rebuild::RecoverLeftovers(folder, SystemDef.TempFolder);
     } catch (const std::exception&) {
     }
 }

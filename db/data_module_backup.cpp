@@ -12,6 +12,7 @@
 #include "db/common/utils_files.h"
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
+#include "db/rebuild_work_files.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
@@ -513,7 +514,9 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
                     const std::string& backupPath, bool direct)
 {
     std::string target = backupPath;
+    std::optional<rebuild::TWorkFilesGuard> guard;   // the backup on its way is no leftover
     if (!direct) {
+        guard.emplace(dbhelp::ParentFolder(databasePath));
         const std::string work = AccWorkBackupFile.substr(0, AccWorkBackupFile.find_last_of('.')) + ".fb_";
         target = dbhelp::ParentFolder(databasePath) + "/" + work;
     }
@@ -619,6 +622,7 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
                      std::int64_t dataLength)
 {
     if (dataLength >= 0 && !BackupPrefixReadable(backupPath, dataLength)) return false;
+    const rebuild::TWorkFilesGuard guard(dbhelp::ParentFolder(databasePath));   // the restored file is no leftover
     const std::string restored = RestoreWorkPath(databasePath);
     ServiceManager& svc = IBRestoreService1;
     bool ok = false;
@@ -686,6 +690,7 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
     std::error_code ec;
     if (!fs::is_regular_file(backupPath, ec)) return false;
     if (dataLength >= 0 && !BackupPrefixReadable(backupPath, dataLength)) return false;
+    const rebuild::TWorkFilesGuard guard(dbhelp::ParentFolder(databasePath));
     const std::string log = SystemDef.WinTempFolder + "/gbak.log";
     fs::remove(log, ec);
     const std::string restored = RestoreWorkPath(databasePath);
