@@ -5,6 +5,7 @@
 // database.
 #include "db/data_module.h"
 
+#include "db/backup_prefix.h"
 #include "db/common/accrecord.h"
 #include "db/common/desktop_host.h"
 #include "db/common/file_ops.h"
@@ -41,8 +42,6 @@ const char* const kInConnectionFailed = "データベースの使用情報の取
 const char* const kDropFailed = "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
 const char* const kTargetInUse = "復元先のデータベースが使用中のため、置き換えられませんでした。";
 const char* const kReplaceFailed = "復元したデータベースを復元先に置き換えられませんでした。";
-const char* const kRestoreJobFailed = "データベースの復元に失敗しました。";
-const char* const kBackupReadFailed = "バックアップファイルの読み込みに失敗しました。";
 
 // Service option flags.
 constexpr int kBackupOptions = 0x02 | 0x08 | 0x20;   // ignore limbo, no garbage collection, non-transportable
@@ -280,45 +279,6 @@ public:
 private:
     int saved_ = -1;
 };
-
-// The part of a backup before its trailer, read piece by piece as the
-// restore takes it. Failed when the file cannot be read or ends too soon.
-class BackupPrefix {
-public:
-    BackupPrefix(const std::string& path, std::int64_t length) : in_(path, std::ios::binary), left_(length) {}
-    bool Opened() const { return static_cast<bool>(in_); }
-    bool Failed() const { return failed_; }
-    std::size_t Read(char* buf, std::size_t max)
-    {
-        if (left_ <= 0 || failed_) return 0;
-        in_.read(buf, static_cast<std::streamsize>(std::min<std::int64_t>(left_, static_cast<std::int64_t>(max))));
-        const auto got = static_cast<std::int64_t>(in_.gcount());
-        if (got == 0) failed_ = true;   // also at an early end of the file: the restore must not succeed
-        left_ -= got;
-        return static_cast<std::size_t>(got);
-    }
-
-private:
-    std::ifstream in_;
-    std::int64_t left_;
-    bool failed_ = false;
-};
-
-void ShowBackupReadFailure() { ShowErrorDetail(kRestoreJobFailed, kBackupReadFailed, platform::MsgType::Error); }
-
-// True when the backup's first length bytes can be read (a file there that
-// opens and is long enough); otherwise the read failure is shown.
-bool BackupPrefixReadable(const std::string& path, std::int64_t length)
-{
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (ec || !in || static_cast<std::int64_t>(size) < length) {
-        ShowBackupReadFailure();
-        return false;
-    }
-    return true;
-}
 
 struct GbakOutcome {
     bool ok = false;
@@ -626,7 +586,7 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
     const std::string restored = RestoreWorkPath(databasePath);
     ServiceManager& svc = IBRestoreService1;
     bool ok = false;
-    std::optional<BackupPrefix> prefix;
+    std::optional<TBackupPrefix> prefix;
     RunReported(
         "TDM.RestoreFDB", kRestoreFailed, false,
         [&] {

@@ -16,15 +16,7 @@ namespace {
 
 class ServiceStream : public fbtest::ScratchDb {
 protected:
-    void Attach(ServiceManager& svc)
-    {
-        if (GetParam() == Mode::Server) {
-            svc.Host = fbtest::Server().Host();
-            svc.User = fbtest::Server().User();
-            svc.Password = fbtest::Server().Password();
-        }
-        svc.Attach();
-    }
+    void Attach(ServiceManager& svc) { fbtest::AttachServices(svc, GetParam()); }
     // A backup of a table of n rows, its bytes.
     std::string BackupOf(int n)
     {
