@@ -298,6 +298,9 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         throw;
     }
 
+    // The work copy holds the whole backup: it goes once the restore is done.
+    std::error_code ec;
+    std::filesystem::remove(work, ec);
     if (kind == 2) LeaveTopmost();
     progress_->CloseDialog();
     SetFolderStatus(targetFolder, 1);

@@ -38,7 +38,6 @@ const char* const kTransferFailed = "バックアップファイルの転送処�
 const char* const kInUse = "このデータは、他のオペレータが使用中のため復元処理を行うことが出来ません。";
 const char* const kMyNumberTarget = "マイナンバー情報を管理しているデータへの復元はおこなえません。";
 const char* const kCopyFailed = "マイナンバー情報を除いた作業用データを作成できませんでした。";
-const char* const kCutFailed = "バックアップファイルの読み込みに失敗しました。";
 
 // A decimal number; nullopt when the text is not one.
 std::optional<std::int32_t> ParseInt(const std::string& text)
@@ -87,25 +86,6 @@ void DropTransferRow(Query& q, TransactionScope& scope, const std::string& key)
         scope.Commit();
     } catch (const std::exception&) {
     }
-}
-
-// Copies the first length bytes of a file into a new one (written beside
-// it and renamed, so with the mode of its folder: private in a work folder).
-bool CopyPrefix(const std::string& from, const std::string& to, std::int64_t length)
-{
-    std::ifstream in(from, std::ios::binary);
-    platform::DurableFileWriter out(to);
-    if (!in || out.Error() != 0) return false;
-    std::vector<char> buf(1 << 16);
-    std::int64_t left = length;
-    while (left > 0) {
-        const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
-        in.read(buf.data(), n);
-        if (in.gcount() != n) return false;
-        if (out.Write(std::string_view(buf.data(), static_cast<std::size_t>(n))) != 0) return false;
-        left -= n;
-    }
-    return out.Commit() == 0;
 }
 
 // The company connection as it was, given back at the end of the scope.
@@ -432,30 +412,15 @@ bool TBackupRestoreThread::BackupClearedCopy()
 
 // ---- restore -----------------------------------------------------------------------------
 
-std::string TBackupRestoreThread::PrepareRestoreSource(bool& madeCopy)
+std::int64_t TBackupRestoreThread::RestoreDataLength() const
 {
-    madeCopy = false;
-    const std::int64_t length = cutLength_ >= 0 ? cutLength_ : BackupDataLength(BackupPath);
-    if (length < 0) return BackupPath;
-    std::string copy;
-    if (UseGbak == 0 && RemoteHost()) copy = BackupPath + "." + std::to_string(SystemDef.OpCode) + ".cut";
-    else if (!SystemDef.WinTempFolder.empty())
-        copy = SystemDef.WinTempFolder + "/hxrestore." + std::to_string(SystemDef.OpCode) + ".fbk";
-    else copy = BackupPath + "." + std::to_string(SystemDef.OpCode) + ".cut";
-    if (!CopyPrefix(BackupPath, copy, length)) {
-        std::error_code ec;
-        fs::remove(copy, ec);
-        ShowErrorDetail(kThreadRestoreFailed, kCutFailed, platform::MsgType::Error);
-        return {};
-    }
-    madeCopy = true;
-    return copy;
+    return cutLength_ >= 0 ? cutLength_ : BackupDataLength(BackupPath);
 }
 
 bool TBackupRestoreThread::RestoreThroughFileMan(const std::string& work)
 {
     if (!DM->DExist(SystemDef.ServerTempDir, 0)) DM->MkDir(SystemDef.ServerTempDir, ConnectMode);
-    const std::int64_t length = cutLength_ >= 0 ? cutLength_ : BackupDataLength(BackupPath);
+    const std::int64_t length = RestoreDataLength();
     TransactionScope scope(DM->IBTransFileMan);
     Query q(&DM->IBFileMan, &DM->IBTransFileMan);
     try {
@@ -514,14 +479,8 @@ void TBackupRestoreThread::RestoreDatabase()
     const std::optional<TBackupCounts> expected = company ? TrailerCounts(BackupPath) : std::nullopt;
 
     if (UseGbak == 0) {
-        bool madeCopy = false;
-        const std::string from = PrepareRestoreSource(madeCopy);
-        if (!from.empty())
-            Ok = DM->RestoreFDB(Protocol(), RemoteHost() ? HostName : std::string(), SourcePath, from, IndexActive, expected);
-        if (madeCopy) {
-            std::error_code ec;
-            fs::remove(from, ec);
-        }
+        Ok = DM->RestoreFDB(Protocol(), RemoteHost() ? HostName : std::string(), SourcePath, BackupPath, IndexActive,
+                            expected, RestoreDataLength());
     } else {
         if (DM->fnFileManConnected(SystemDef.HostName)) {
             const std::string work = ServerWorkFile();
@@ -529,13 +488,8 @@ void TBackupRestoreThread::RestoreDatabase()
                 Ok = DM->RestoreFDB(TDM::kProtocolTcp, HostName, SourcePath, work, IndexActive, expected);
             if (DM->FExist(work, ConnectMode)) DM->FDel(work, ConnectMode, false);
         } else {
-            bool madeCopy = false;
-            const std::string from = PrepareRestoreSource(madeCopy);
-            if (!from.empty()) Ok = DM->RestoreFDBGbak(TDM::kProtocolTcp, HostName, SourcePath, from, IndexActive, expected);
-            if (madeCopy) {
-                std::error_code ec;
-                fs::remove(from, ec);
-            }
+            Ok = DM->RestoreFDBGbak(TDM::kProtocolTcp, HostName, SourcePath, BackupPath, IndexActive, expected,
+                                    RestoreDataLength());
         }
         CloseFileMan();
     }

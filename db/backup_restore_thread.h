@@ -13,7 +13,8 @@
 //
 // A saved backup may carry the backup information trailer: "## SelvaneZone"
 // and name=value lines in Shift-JIS appended to the file. A restore reads the
-// backup from a copy without the trailer; the user's file is never changed.
+// part before the trailer straight from the file (the engine or gbak takes
+// it as its input); the user's file is never copied or changed.
 #include "db/data_module.h"
 #include "platform/thread.h"
 
@@ -72,7 +73,7 @@ public:
     bool WriteBackupInfo(const std::string& backupPath);
     // Reads the trailer into the backup information; True when SHOUGOU was
     // found not empty. With cut, the restore of this object reads the backup
-    // without the trailer (from a copy; the file itself is left as it is).
+    // without the trailer (the file itself is left as it is).
     bool ReadBackupInfo(const std::string& backupPath, bool cut);
     // The journal counts of a file's trailer; none without a trailer or
     // when it holds no counts (lines missing or not numbers, or zeros).
@@ -95,7 +96,8 @@ private:
     bool BackupClearedCopy();
     bool RemoteHost() const;
     int Protocol() const;
-    std::string PrepareRestoreSource(bool& madeCopy);
+    // The length of the backup before its trailer; -1 without one.
+    std::int64_t RestoreDataLength() const;
 
     std::int64_t cutLength_ = -1;   // the backup's length before the trailer, from ReadBackupInfo with cut
 };

@@ -14,6 +14,7 @@
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/list_frame.h"
+#include "db/rebuild_work_files.h"
 #include "db/share_journal.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
@@ -70,7 +71,38 @@ void KeepShareState(const std::string& folder, TDataInfomationRec& rec)
     rec.ShareOpName = ini.ReadString(kDatasts, "SHARE_OPERATOR", "");
 }
 
+// The summary of an in-use mark, held for the release mark under ReuseMarkSummary.
+struct HeldMarkSummary {
+    bool armed = false;
+    std::string folder;
+    std::optional<TDataInfomationRec> rec;
+};
+
+thread_local HeldMarkSummary heldSummary;
+
+// The summary for a mark of folder: the held one when the release may reuse
+// it, else read from the connected company database (and held when armed).
+void MarkSummary(TDataInfomation& info, const std::string& folder, TDataInfomationRec& rec, bool release)
+{
+    HeldMarkSummary& held = heldSummary;
+    const bool mine = held.armed && held.folder == folder;
+    if (release && mine && held.rec) {
+        rec = *held.rec;
+        return;
+    }
+    info.InitDataInfoRec(rec);
+    const bool read = info.GetDataInfoRec(rec) == 1;
+    if (!release && mine && read) held.rec = rec;
+}
+
 }  // namespace
+
+datainfo::ReuseMarkSummary::ReuseMarkSummary(const std::string& folder)
+{
+    heldSummary = HeldMarkSummary{true, folder, std::nullopt};
+}
+
+datainfo::ReuseMarkSummary::~ReuseMarkSummary() { heldSummary = HeldMarkSummary{}; }
 
 TDataInfomation::TDataInfomation()
 {
@@ -87,12 +119,14 @@ std::string TDataInfomation::DataFileStem()
     return dot == std::string::npos ? AccDataFile : AccDataFile.substr(0, dot);
 }
 
-// Completes a transfer that was interrupted in folder (db/share_journal.h);
-// a failure leaves the journal for the next access.
+// Completes a transfer that was interrupted in folder (db/share_journal.h)
+// and clears what a killed rebuild left there; a failure leaves the journal
+// for the next access.
 void TDataInfomation::RecoverFolder(const std::string& folder)
 {
     try {
         share::RecoverShareFolder(folder);
+        rebuild::RecoverLeftovers(folder, SystemDef.TempFolder);
     } catch (const std::exception&) {
     }
 }
@@ -220,6 +254,7 @@ void TDataInfomation::RefreshIniFile(const std::string& folder, const std::strin
         return;
     }
     if (GetUncPath(folder) != folder) return;
+    ReuseMarkSummary once(folder);
     if (DM->fnAccDatConnected(SystemDef.HostName, folder, 1)) DM->fnAccDatDisconnect(folder, 1, 0);
 }
 
@@ -382,8 +417,7 @@ void WriteDataSetInUseMark(const std::string& /*host*/, const std::string& folde
 {
     TDataInfomation info;
     TDataInfomationRec rec;
-    info.InitDataInfoRec(rec);
-    info.GetDataInfoRec(rec);
+    MarkSummary(info, folder, rec, false);
     rec.Status = 2;
     rec.OpCode = SystemDef.OpCode;
     rec.OpName = SystemDef.OpName;
@@ -400,8 +434,7 @@ void WriteDataSetReleaseMark(const std::string& folder, std::uint8_t releaseFlag
     try {
         TDataInfomation info;
         TDataInfomationRec rec;
-        info.InitDataInfoRec(rec);
-        info.GetDataInfoRec(rec);
+        MarkSummary(info, folder, rec, true);
         rec.Status = 1;
         if (releaseFlag == 1 && ConnectMode == 0) {
             KeepShareState(folder, rec);

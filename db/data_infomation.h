@@ -86,7 +86,8 @@ private:
     bool Inactive(const std::string& folder) const;
     // The database's name without its extension ("hxacc").
     static std::string DataFileStem();
-    // Completes a transfer that was interrupted in folder (db/share_journal.h).
+    // Completes a transfer that was interrupted in folder (db/share_journal.h)
+    // and clears what a killed rebuild left there (db/rebuild_work_files.h).
     static void RecoverFolder(const std::string& folder);
     // One state key of [DATASTS] in the information file iniPath with its
     // holder; STATUS also with the busy mark of a transfer (7).

@@ -80,4 +80,15 @@ private:
     std::string folder_;
 };
 
+// While it lives, the release mark of folder's disconnect takes the summary
+// the in-use mark of its connect read, instead of reading the company
+// database again: for a connect and disconnect with nothing written between.
+class ReuseMarkSummary {
+public:
+    explicit ReuseMarkSummary(const std::string& folder);
+    ~ReuseMarkSummary();
+    ReuseMarkSummary(const ReuseMarkSummary&) = delete;
+    ReuseMarkSummary& operator=(const ReuseMarkSummary&) = delete;
+};
+
 }  // namespace datainfo

@@ -111,8 +111,9 @@ int TDataInfomation::GetDataInfoRec(TDataInfomationRec& rec)
                 rec.BumonCnt = q.Eof() ? 0 : q.FieldByName("RECCNT").AsInteger();
                 q.Close();
             }
-            rec.Siwake = dm.GetYukouSiwakeCount("");
-            rec.TotalSiwake = dm.GetSiwakeTotal("");
+            int valid = 0, corrected = 0;
+            rec.TotalSiwake = dm.GetSiwakeCount("", valid, corrected);
+            rec.Siwake = valid;
             try {
                 rec.GassanKbn = static_cast<std::uint8_t>(GetAccReg("基本設定", "合算データ区分", "整数", "0").AsInteger());
             } catch (...) {
@@ -184,6 +185,7 @@ int TDataInfomation::ReadIniFile(const std::string& host, const std::string& fol
     const bool iniThere = fs::is_regular_file(iniPath, ec);
     if (!dbThere && !iniThere) return 0;
     if (!iniThere && GetUncPath(folder) == folder) {
+        ReuseMarkSummary once(folder);
         if (!DM->fnAccDatConnected(host, folder, 1)) {
             rec.Status = 0;
             return 1;

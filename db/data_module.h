@@ -153,15 +153,18 @@ public:
     // Restores into a new file beside databasePath, which it replaces only
     // when the restore succeeded, the new file is the kind of database its
     // target names, a company database has the journal counts of expected
-    // (when given), and nothing is attached to the target.
+    // (when given), and nothing is attached to the target. With dataLength 0
+    // or more the backup is the file's first dataLength bytes (a trailer
+    // follows): they are read here and handed to the engine or gbak as its
+    // input, so the file is neither copied nor changed.
     bool RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
                     const std::string& backupPath, int indexActive,
-                    const std::optional<TBackupCounts>& expected = std::nullopt);
+                    const std::optional<TBackupCounts>& expected = std::nullopt, std::int64_t dataLength = -1);
     bool BackupFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
                        const std::string& backupPath, bool direct);
     bool RestoreFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
                         const std::string& backupPath, int indexActive,
-                        const std::optional<TBackupCounts>& expected = std::nullopt);
+                        const std::optional<TBackupCounts>& expected = std::nullopt, std::int64_t dataLength = -1);
     // True unless damage was found (a file that cannot be opened is NotChecked).
     bool ValidateFDB(int protocol, const std::string& host, const std::string& databasePath);
     TValidateResult ValidateFDBResult(int protocol, const std::string& host, const std::string& databasePath);

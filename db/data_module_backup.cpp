@@ -5,6 +5,7 @@
 // database.
 #include "db/data_module.h"
 
+#include "db/backup_prefix.h"
 #include "db/common/accrecord.h"
 #include "db/common/desktop_host.h"
 #include "db/common/file_ops.h"
@@ -12,6 +13,7 @@
 #include "db/common/utils_files.h"
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
+#include "db/rebuild_work_files.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
@@ -289,7 +291,8 @@ struct GbakOutcome {
 // makes no file but its log (in the work folder), which it then makes the
 // user's alone (umask 077); otherwise the log is narrowed afterwards.
 GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log, const char* cannotStart,
-                    const char* errorHeading, bool onlyLog)
+                    const char* errorHeading, bool onlyLog, const std::string& inputFile = {},
+                    std::int64_t inputLength = -1)
 {
     std::string tool = SystemDef.ExeFolder + "/gbak";
     std::error_code ec;
@@ -300,6 +303,10 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
     opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
     if (onlyLog) opt.fileMask = 077;
+    if (inputLength >= 0) {
+        opt.stdinFile = inputFile;
+        opt.stdinLength = inputLength;
+    }
     const platform::ProcessResult r = platform::RunProcess(argv, opt);
     platform::KeepFilePrivate(log);
     GbakOutcome out;
@@ -467,7 +474,9 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
                     const std::string& backupPath, bool direct)
 {
     std::string target = backupPath;
+    std::optional<rebuild::TWorkFilesGuard> guard;   // the backup on its way is no leftover
     if (!direct) {
+        guard.emplace(dbhelp::ParentFolder(databasePath));
         const std::string work = AccWorkBackupFile.substr(0, AccWorkBackupFile.find_last_of('.')) + ".fb_";
         target = dbhelp::ParentFolder(databasePath) + "/" + work;
     }
@@ -569,11 +578,15 @@ bool TDM::FinishRestore(int protocol, const std::string& host, const std::string
 }
 
 bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& databasePath,
-                     const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
+                     const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected,
+                     std::int64_t dataLength)
 {
+    if (dataLength >= 0 && !BackupPrefixReadable(backupPath, dataLength)) return false;
+    const rebuild::TWorkFilesGuard guard(dbhelp::ParentFolder(databasePath));   // the restored file is no leftover
     const std::string restored = RestoreWorkPath(databasePath);
     ServiceManager& svc = IBRestoreService1;
     bool ok = false;
+    std::optional<TBackupPrefix> prefix;
     RunReported(
         "TDM.RestoreFDB", kRestoreFailed, false,
         [&] {
@@ -582,10 +595,20 @@ bool TDM::RestoreFDB(int protocol, const std::string& host, const std::string& d
             if (indexActive == 0) options |= kRestoreNoIndexes;
             std::optional<ConsoleInputClosed> console;
             if (svc.Host.empty()) console.emplace();
-            const std::vector<std::string> lines =
-                svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+            std::vector<std::string> lines;
+            if (dataLength >= 0) {
+                prefix.emplace(backupPath, dataLength);
+                lines = svc.RestoreFromSource([&](char* buf, std::size_t max) { return prefix->Read(buf, max); },
+                                              restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+            } else {
+                lines = svc.RestoreWith(backupPath, restored, options, kRestorePageSize, kRestoreBuffers, true, KeepAlive);
+            }
             console.reset();
             svc.Detach();
+            if (prefix && prefix->Failed()) {
+                ShowBackupReadFailure();
+                return;
+            }
             // The service ends without an exception for a backup that was cut
             // short; only its output says so.
             const std::string errors = ServiceErrors(lines);
@@ -619,20 +642,24 @@ bool TDM::BackupFDBGbak(int /*protocol*/, const std::string& host, const std::st
 }
 
 bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::string& databasePath,
-                         const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected)
+                         const std::string& backupPath, int indexActive, const std::optional<TBackupCounts>& expected,
+                         std::int64_t dataLength)
 {
-    if (host == "127.0.0.1") return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive, expected);
+    if (host == "127.0.0.1")
+        return RestoreFDB(kProtocolLocal, host, databasePath, backupPath, indexActive, expected, dataLength);
     std::error_code ec;
     if (!fs::is_regular_file(backupPath, ec)) return false;
+    if (dataLength >= 0 && !BackupPrefixReadable(backupPath, dataLength)) return false;
+    const rebuild::TWorkFilesGuard guard(dbhelp::ParentFolder(databasePath));
     const std::string log = SystemDef.WinTempFolder + "/gbak.log";
     fs::remove(log, ec);
     const std::string restored = RestoreWorkPath(databasePath);
     const std::string database = host.empty() ? restored : host + ":" + restored;
     const int protocol = host.empty() ? kProtocolLocal : kProtocolTcp;
     const GbakOutcome r = RunGbak({"-rep", "-bu", std::to_string(kRestoreBuffers), "-p", std::to_string(kRestorePageSize),
-                                   "-user", SystemDef.DbUser, "-y", log, backupPath, database},
+                                   "-user", SystemDef.DbUser, "-y", log, dataLength >= 0 ? "stdin" : backupPath, database},
                                   log, "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                                  "リストア中にエラーが発生しました。", true);
+                                  "リストア中にエラーが発生しました。", true, backupPath, dataLength);
     if (!r.ok) ShowErrorDetail(kRestoreFailed, r.failure, platform::MsgType::Error);
     return FinishRestore(protocol, host, databasePath, r.ok, expected);
 }

@@ -7,6 +7,7 @@
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/input_dialog.h"
+#include "db/rebuild_work_files.h"
 #include "platform/firebird/fb_environment.h"
 
 #include <memory>
@@ -120,7 +121,10 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     try {
         if (IBDatabaseDAT.Connected()) dbhelp::CloseQuietly(IBDatabaseDAT);   // also when it names the same file
         // A shared copy interrupted in this folder is completed first.
-        if (ConnectMode == 0) share::RecoverShareFolder(f);
+        if (ConnectMode == 0) {
+            share::RecoverShareFolder(f);
+            rebuild::RecoverLeftovers(f, SystemDef.TempFolder);   // what a killed rebuild left
+        }
         SetConnectionParams(IBDatabaseDAT, DatabasePath(h, f, AccDataFile));
         IBDatabaseDAT.Open();
         if (inUse == 1 && MarkDataSetInUse) MarkDataSetInUse(h, f);

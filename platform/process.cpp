@@ -1,6 +1,7 @@
 #include "platform/process.h"
 #include "platform/system_error_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -41,7 +45,7 @@ std::vector<char*> Pointers(std::vector<std::string>& v)
 // the child needs is made before the fork; after it only calls that are
 // safe in the child of a threaded process.
 int SpawnMasked(pid_t& pid, const std::string& program, char* const argv[], char* const envp[],
-                const ProcessOptions& options)
+                const ProcessOptions& options, int inPipe)
 {
     const std::string path = FindOnPath(program);
     if (path.empty()) return ENOENT;
@@ -52,7 +56,7 @@ int SpawnMasked(pid_t& pid, const std::string& program, char* const argv[], char
     if (pid < 0) return errno;
     if (pid > 0) return 0;
     ::umask(static_cast<mode_t>(options.fileMask) & 0777);
-    const int inFd = ::open(in, O_RDONLY);
+    const int inFd = inPipe >= 0 ? inPipe : ::open(in, O_RDONLY);
     if (inFd < 0 || ::dup2(inFd, 0) < 0) ::_exit(127);
     if (inFd != 0) ::close(inFd);
     if (out) {
@@ -64,6 +68,42 @@ int SpawnMasked(pid_t& pid, const std::string& program, char* const argv[], char
     if (dir && ::chdir(dir) != 0) ::_exit(127);
     ::execve(path.c_str(), argv, envp);
     ::_exit(127);
+}
+
+// Gives the first length bytes of the file in to the pipe out and closes
+// both; a reader that went away ends it early (EPIPE: SIGPIPE is held back
+// on this thread and taken). True when every byte was given.
+bool FeedPipe(int in, int out, long long length)
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    std::vector<char> buf(1 << 16);
+    long long left = length;
+    bool broken = false;
+    while (left > 0 && !broken) {
+        const ssize_t n = ::read(in, buf.data(), static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(buf.size()))));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                broken = true;
+                break;
+            }
+            done += w;
+        }
+        if (!broken) left -= n;
+    }
+    ::close(out);
+    ::close(in);
+    if (broken) {
+        const timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    return left == 0;
 }
 
 }  // namespace
@@ -80,14 +120,26 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
     std::vector<char*> argvp = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
 
+    // A prefix of the input file goes through a pipe (both ends closed on exec;
+    // the child's copy as its standard input stays open).
+    int source = -1, pipeFds[2] = {-1, -1};
+    if (options.stdinLength >= 0) {
+        source = ::open(options.stdinFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+            result.errorText = SystemErrorText(errno);
+            if (source >= 0) ::close(source);
+            return result;
+        }
+    }
     pid_t pid = 0;
     int rc = 0;
     if (options.fileMask >= 0) {
-        rc = SpawnMasked(pid, argv[0], argvp.data(), envp.data(), options);
+        rc = SpawnMasked(pid, argv[0], argvp.data(), envp.data(), options, pipeFds[0]);
     } else {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY, 0);
+        if (pipeFds[0] >= 0) posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+        else posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY, 0);
         if (!options.stdoutFile.empty()) {
             posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (options.mergeStderr) posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -96,10 +148,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
         rc = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
     }
+    if (pipeFds[0] >= 0) ::close(pipeFds[0]);
     if (rc != 0) {
+        if (source >= 0) {
+            ::close(source);
+            ::close(pipeFds[1]);
+        }
         result.errorText = SystemErrorText(rc);
         return result;
     }
+    bool fed = true;
+    std::thread feeder;
+    if (source >= 0) feeder = std::thread([&] { fed = FeedPipe(source, pipeFds[1], options.stdinLength); });
     int status = 0;
     if (options.whileWaiting) {
         for (;;) {
@@ -111,6 +171,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argvIn, const ProcessOp
     } else {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
+    if (feeder.joinable()) feeder.join();
+    result.inputComplete = fed;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
         // A missing program shows as the child's exit 127.
         result.errorText = "program not found: " + argvIn[0];

@@ -10,6 +10,9 @@ namespace platform {
 struct ProcessOptions {
     std::map<std::string, std::string> extraEnv;   // added to (or replacing in) this process's environment
     std::string stdinFile = "/dev/null";
+    // 0 or more: the child's standard input is only the first stdinLength
+    // bytes of stdinFile, fed to it through a pipe while it runs.
+    long long stdinLength = -1;
     std::string stdoutFile;                         // empty: inherit; output goes there (truncated)
     bool mergeStderr = false;                       // stderr into stdoutFile as well
     std::string workingDir;                         // empty: this process's
@@ -22,6 +25,7 @@ struct ProcessResult {
     int exitCode = -1;      // exit status; -1 when killed by a signal
     int signal = 0;
     std::string errorText;
+    bool inputComplete = true;   // false: the stdinLength bytes could not all be given
 };
 
 // Runs the program and waits for it. argv[0] is looked up on PATH.

@@ -421,6 +421,8 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         sentaku_ui::Warn(WorkerError(restore));
         return -1;
     }
+    // The work copy holds the whole backup: it goes once the restore is done.
+    if (!serverSide) DM->FDel(backup, 0, false);
 
     if (!broken && !compared) {
         TDataInfomationRec restored;

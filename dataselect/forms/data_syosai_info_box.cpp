@@ -6,6 +6,7 @@
 #include "db/common/string_utils.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
+#include "db/rebuild_work_files.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "ui/halvex_edit.h"
@@ -298,10 +299,12 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
     bool result = false;
     bool workComplete = false;
     bool workerOnSource = false;
-    // The work copy goes back over the database only where the worker wrote it.
+    // The work copy goes back over the database only where the worker wrote
+    // it, renamed, so that the database is never half-written.
     auto putBack = [&] {
-        if (workComplete && workerOnSource) DM->FCopy(work, source, mode);
+        if (workComplete && workerOnSource) DM->FMove(work, source, mode);
     };
+    const rebuild::TWorkFilesGuard guard(DataPath, SystemDef.TempFolder);   // its work files are not leftovers
     TBackupRestoreThread worker(true);
     SetDataLock(1);
     try {

@@ -5,6 +5,7 @@
 #include "platform/firebird/isc_dates.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace platform::fb {
 
@@ -461,10 +462,46 @@ std::vector<unsigned char> Query::BuildInput(IMessageMetadata*& meta)
     });
 }
 
+namespace {
+
+std::mutex& ObserverMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+StatementObserver& Observer()
+{
+    static StatementObserver o;
+    return o;
+}
+
+void NotifyObserver(const SqlText& sql)
+{
+    StatementObserver o;
+    {
+        const std::lock_guard<std::mutex> lock(ObserverMutex());
+        if (!Observer()) return;
+        o = Observer();
+    }
+    o(sql.Text());
+}
+
+}  // namespace
+
+StatementObserver SetStatementObserver(StatementObserver observer)
+{
+    const std::lock_guard<std::mutex> lock(ObserverMutex());
+    StatementObserver previous = std::move(Observer());
+    Observer() = std::move(observer);
+    return previous;
+}
+
 void Query::ExecQuery()
 {
     Prepare();
     Check();
+    NotifyObserver(SQL);
     Close();
     IMessageMetadata* meta = nullptr;
     std::vector<unsigned char> in;

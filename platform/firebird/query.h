@@ -73,6 +73,12 @@ using BlobSource = std::function<std::size_t(char* buf, std::size_t max)>;
 // Takes the next piece of a BLOB.
 using BlobSink = std::function<void(const char* data, std::size_t size)>;
 
+// Sees the text of every statement a query executes, on the thread that
+// executes it (a diagnostic tap: statement counts, traces). An empty observer
+// removes it; the previous one is returned.
+using StatementObserver = std::function<void(const std::string& sql)>;
+StatementObserver SetStatementObserver(StatementObserver observer);
+
 class Param {
 public:
     enum class Kind { Null, Text, Bytes, Int64, Currency, Double, DateTime, Boolean, BlobStream };

@@ -2,7 +2,9 @@
 
 #include "platform/firebird/fb_internal.h"
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace platform::fb {
@@ -145,11 +147,10 @@ std::vector<std::string> ServiceManager::BackupWith(const std::string& database,
     return RunAndCollect(spb, onLine);
 }
 
-std::vector<std::string> ServiceManager::RestoreWith(const std::string& backupFile, const std::string& database,
-                                                     int options, int pageSize, int buffers, bool verbose,
-                                                     const LineSink& onLine)
+std::vector<unsigned char> ServiceManager::RestoreBlock(const std::string& backupFile, const std::string& database,
+                                                        int options, int pageSize, int buffers, bool verbose)
 {
-    const auto spb = BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+    return BuildBlock(IXpbBuilder::SPB_START, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
         b->insertTag(st, isc_action_svc_restore);
         b->insertString(st, isc_spb_bkp_file, backupFile.c_str());
         b->insertString(st, isc_spb_dbname, database.c_str());
@@ -158,7 +159,100 @@ std::vector<std::string> ServiceManager::RestoreWith(const std::string& backupFi
         if (buffers > 0) b->insertInt(st, isc_spb_res_buffers, buffers);
         if (verbose) b->insertTag(st, isc_spb_verbose);
     });
-    return RunAndCollect(spb, onLine);
+}
+
+std::vector<std::string> ServiceManager::RestoreWith(const std::string& backupFile, const std::string& database,
+                                                     int options, int pageSize, int buffers, bool verbose,
+                                                     const LineSink& onLine)
+{
+    return RunAndCollect(RestoreBlock(backupFile, database, options, pageSize, buffers, verbose), onLine);
+}
+
+std::vector<std::string> ServiceManager::RestoreFromSource(const ByteSource& source, const std::string& database,
+                                                           int options, int pageSize, int buffers, bool verbose,
+                                                           const LineSink& onLine)
+{
+    return RunFeeding(RestoreBlock("stdin", database, options, pageSize, buffers, verbose), source, onLine);
+}
+
+// The service asks for its input in the answers to its queries
+// (isc_info_svc_stdin: how many bytes it takes now); the next query sends
+// them as an isc_info_svc_line item, an empty one at the end of the input.
+std::vector<std::string> ServiceManager::RunFeeding(const std::vector<unsigned char>& spb, const ByteSource& source,
+                                                    const LineSink& onLine)
+{
+    Attach();
+    std::vector<std::string> lines;
+    std::exception_ptr failure;
+    Call([&](ThrowStatusWrapper* st) {
+        svc_->start(st, static_cast<unsigned>(spb.size()), spb.data());
+        const unsigned char items[] = {isc_info_svc_line, isc_info_svc_stdin};
+        constexpr std::size_t kMaxPiece = 65535 - 4;   // the item's length travels as 16 bits
+        std::vector<unsigned char> send(kMaxPiece + 4);
+        std::vector<unsigned char> buf(32000);
+        std::size_t asked = 0;
+        bool atEnd = false;
+        while (true) {
+            unsigned sendLength = 0;
+            if (asked > 0) {
+                std::size_t n = 0;
+                const std::size_t want = std::min(asked, kMaxPiece);
+                // Fills the piece as far as the source gives; short only at its end.
+                // A failing source ends the input, so that the service ends
+                // too; its exception is passed on afterwards.
+                while (!atEnd && n < want) {
+                    std::size_t got = 0;
+                    try {
+                        got = source(reinterpret_cast<char*>(send.data()) + 3 + n, want - n);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    if (got == 0) atEnd = true;
+                    n += std::min(got, want - n);
+                }
+                send[0] = isc_info_svc_line;
+                send[1] = static_cast<unsigned char>(n & 0xFF);
+                send[2] = static_cast<unsigned char>(n >> 8);
+                send[3 + n] = isc_info_end;
+                sendLength = static_cast<unsigned>(n + 4);
+                asked = 0;
+            }
+            svc_->query(st, sendLength, sendLength ? send.data() : nullptr, sizeof items, items,
+                        static_cast<unsigned>(buf.size()), buf.data());
+            bool more = false;
+            std::size_t p = 0;
+            while (p < buf.size() && buf[p] != isc_info_end) {
+                const unsigned char tag = buf[p++];
+                if (tag == isc_info_svc_line) {
+                    const int len = ReadInt(buf.data() + p, 2);
+                    p += 2;
+                    if (len > 0) {
+                        std::string line = detail::ServerTextToUtf8(std::string_view(
+                            reinterpret_cast<const char*>(buf.data()) + p, static_cast<std::size_t>(len)));
+                        if (onLine) onLine(line);
+                        lines.push_back(std::move(line));
+                        more = true;
+                    }
+                    p += static_cast<std::size_t>(std::max(len, 0));
+                } else if (tag == isc_info_svc_stdin) {
+                    asked = static_cast<std::size_t>(static_cast<unsigned>(ReadInt(buf.data() + p, 4)));
+                    p += 4;
+                    if (asked > 0) more = true;
+                } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+                    more = true;
+                } else {
+                    break;   // an item this layer does not know
+                }
+            }
+            if (more) continue;
+            const unsigned char runningItem = isc_info_svc_running;
+            svc_->query(st, 0, nullptr, 1, &runningItem, static_cast<unsigned>(buf.size()), buf.data());
+            if (buf[0] != isc_info_svc_running || ReadInt(buf.data() + 1, 4) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    return lines;
 }
 
 std::vector<std::string> ServiceManager::ValidateWith(const std::string& database, int options, const LineSink& onLine)

@@ -51,12 +51,22 @@ public:
                                         bool verbose, const LineSink& onLine = {});
     std::vector<std::string> RestoreWith(const std::string& backupFile, const std::string& database, int options,
                                          int pageSize, int buffers, bool verbose, const LineSink& onLine = {});
+    // A restore that reads the backup from source instead of a file (the
+    // service's standard input): source fills buf with up to max bytes and
+    // gives how many, 0 at the end; an exception from it ends the restore.
+    using ByteSource = std::function<std::size_t(char* buf, std::size_t max)>;
+    std::vector<std::string> RestoreFromSource(const ByteSource& source, const std::string& database, int options,
+                                               int pageSize, int buffers, bool verbose, const LineSink& onLine = {});
     std::vector<std::string> ValidateWith(const std::string& database, int options, const LineSink& onLine = {});
     ServerDbInfo DatabaseInfo();
     std::string ServerVersion();
 
 private:
     std::vector<std::string> RunAndCollect(const std::vector<unsigned char>& spb, const LineSink& onLine);
+    std::vector<std::string> RunFeeding(const std::vector<unsigned char>& spb, const ByteSource& source,
+                                        const LineSink& onLine);
+    std::vector<unsigned char> RestoreBlock(const std::string& backupFile, const std::string& database, int options,
+                                            int pageSize, int buffers, bool verbose);
     Firebird::IService* svc_ = nullptr;
 };
 

@@ -545,6 +545,33 @@ TEST_F(TusinData, AFailedRestoreLeavesTheDataAndTheReceivedFile)
     EXPECT_EQ(Status(empty), 1);
 }
 
+// A received data set restored into its folder, and a check-out into the
+// receive folder: the work copy of the backup goes once each has succeeded;
+// the received file stays as it came.
+TEST_F(TusinData, TheWorkCopyOfASuccessfulRestoreIsRemoved)
+{
+    ControlDb();
+    const std::string source = Company("src", "12, 0, 0", "有限会社別会社", 3);
+    for (const int kind : {2, 22}) {
+        SCOPED_TRACE(kind);
+        Receive(source, "有限会社別会社", 3);
+        const std::string received = hxtest::ReadFileBytes(TfmDataTusin::ReceiveFolder() + "/hxacc.fbk");
+        // A check-out goes beside the data set it belongs to; a restore may fill an empty folder.
+        const std::string folder = kind == 22 ? Company("k22") : sys_ + "/k2";
+        fs::create_directories(folder);
+        if (kind == 22)
+            Exec(sys_ + "/hxaccdef.fdb", "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,PASNAME,NENDO) VALUES (1,10000,'名前','" +
+                                             folder + "',1)");
+        TfmDataTusin& form = Form(kind, folder);
+        if (kind == 22) form.FReceiveFolder = SystemDef.TempFolder + "/receive";
+        ASSERT_TRUE(form.RestoreReceived(true)) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_FALSE(fs::exists(SystemDef.TempFolder + "/hxacc.fbk"));
+        EXPECT_EQ(hxtest::ReadFileBytes(TfmDataTusin::ReceiveFolder() + "/hxacc.fbk"), received);
+        const std::string restored = (kind == 22 ? form.FReceiveFolder : folder) + "/hxacc.fdb";
+        EXPECT_EQ(Scalar(restored, "SELECT SHOUGOU FROM ACCDEF1"), "有限会社別会社");
+    }
+}
+
 TEST_F(TusinData, MissingReceivedBackupAndDataInUse)
 {
     const std::string folder = Company("0001");

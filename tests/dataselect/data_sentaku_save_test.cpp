@@ -300,6 +300,7 @@ TEST_F(SaveRestore, RestoresCompareTheBackupWithTheRowAndRefuseWhatTheKindsForbi
     EXPECT_EQ(One("SELECT DATA_STATUS FROM DATALIST WHERE REC=1"), "0");
     EXPECT_EQ(IniValue(Company(0), "DATASTS", "STATUS"), "1");
     EXPECT_TRUE(fs::exists(combined + "/hxacc.fbk")) << "the user's backup stays";
+    EXPECT_FALSE(fs::exists(SystemDef.TempFolder + "/hxacc.fbk")) << "its work copy goes once the restore is done";
     EXPECT_NE(Trailer(combined + "/hxacc.fbk").find("SHOUGOU=" + Name(1)), std::string::npos);
 
     // An empty row takes the backup without a comparison.

@@ -3,6 +3,7 @@
 // engine or through a real server on 127.0.0.1 (one per test process).
 #include "platform/firebird/database.h"
 #include "platform/firebird/query.h"
+#include "platform/firebird/services.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/test_support.h"
 
@@ -24,6 +25,17 @@ inline hxtest::FirebirdServer& Server()
 {
     static std::unique_ptr<hxtest::FirebirdServer> server = std::make_unique<hxtest::FirebirdServer>();
     return *server;
+}
+
+// Attaches the services manager of the embedded engine or of the server.
+inline void AttachServices(platform::fb::ServiceManager& svc, Mode mode)
+{
+    if (mode == Mode::Server) {
+        svc.Host = Server().Host();
+        svc.User = Server().User();
+        svc.Password = Server().Password();
+    }
+    svc.Attach();
 }
 
 class ScratchDb : public ::testing::TestWithParam<Mode> {

@@ -12,15 +12,7 @@ namespace {
 
 class Services : public fbtest::ScratchDb {
 protected:
-    void Attach(ServiceManager& svc)
-    {
-        if (GetParam() == Mode::Server) {
-            svc.Host = fbtest::Server().Host();
-            svc.User = fbtest::Server().User();
-            svc.Password = fbtest::Server().Password();
-        }
-        svc.Attach();
-    }
+    void Attach(ServiceManager& svc) { fbtest::AttachServices(svc, GetParam()); }
 };
 
 TEST_P(Services, BackupRestoreRoundTripAndValidation)

@@ -1,0 +1,53 @@
+// A program that rebuilds one data set as the data details dialog does, for
+// the tests that kill it midway:
+//   rebuild_child <sysdir> <datafolder> <workfolder> [pause-after-copy]
+// With the fourth argument it stops after the copy of the database and waits
+// (a file "<workfolder>/copied" says it got there).
+#include "db/backup_restore_thread.h"
+#include "db/common/accrecord.h"
+#include "db/rebuild_work_files.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 5) return 2;
+    SystemDef.SysDir = argv[1];
+    SystemDef.DataDir = argv[2];
+    SystemDef.TempFolder = argv[3];
+    SystemDef.WinTempFolder = argv[3];
+    SystemDef.LogFolder = argv[3];
+    SystemDef.ComputerName = "PC01";
+    SystemDef.OpCode = 100010001;
+    SystemDef.DbUser = "HALVEX";
+    SystemDef.DbPassword = "tarnix";
+    CreateDataModule();
+    int rc = 1;
+    {
+        const std::string folder = argv[2];
+        const rebuild::TWorkFilesGuard guard(folder, SystemDef.TempFolder);
+        const rebuild::TWorkFiles files = rebuild::WorkFilesOf(folder, SystemDef.TempFolder);
+        const std::string source = folder + "/" + AccDataFile;
+        if (guard.Held() && DM->FCopy(source, files.Copy, 0)) {
+            if (argc == 5) {
+                std::ofstream(std::string(argv[3]) + "/copied") << "x";
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+            }
+            TBackupRestoreThread worker(true);
+            worker.Job = 3;
+            worker.SourcePath = worker.TargetPath = source;
+            worker.BackupPath = files.Backup;
+            worker.IndexActive = 1;
+            RunBackupRestoreJob(worker, 20);
+            rc = worker.Ok ? 0 : 1;
+            for (const std::string& f : {files.Copy, files.Backup}) std::remove(f.c_str());
+        }
+        std::printf("rc=%d\n", rc);
+    }
+    FreeDataModule();
+    return rc;
+}
