@@ -389,7 +389,8 @@ void TBSDI::showEvent(QShowEvent* e)
     }
     // A dialog keeps the size it was laid out for: the window manager offers
     // no maximize and no resizing (the limits go again when it is hidden).
-    if (dialogBorder_) setFixedSize(size());
+    // A form that keeps its size for the operator is one the operator sizes.
+    if (dialogBorder_ && !FFormSizeSave) setFixedSize(size());
     if (screenCenter_) {
         if (const QScreen* s = screen()) {
             const QRect g = s->geometry();
@@ -437,7 +438,8 @@ void TBSDI::keyPressEvent(QKeyEvent* e)
 
 bool TBSDI::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == this && e->type() == QEvent::Hide && dialogBorder_ && !static_cast<QHideEvent*>(e)->spontaneous()) {
+    if (watched == this && e->type() == QEvent::Hide && dialogBorder_ && !FFormSizeSave &&
+        !static_cast<QHideEvent*>(e)->spontaneous()) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
