@@ -4,6 +4,7 @@
 #include "db/data_infomation.h"
 
 #include "db/common/accrecord.h"
+#include "db/common/file_ops.h"
 #include "db/common/utils.h"
 #include "db/common/utils_files.h"
 #include "db/db_helpers.h"
