@@ -2,6 +2,7 @@
 
 #include "db/common/appinfo.h"
 #include "platform/datetime.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
@@ -9,7 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 #include <sstream>
 
 namespace schematool {
@@ -365,6 +366,13 @@ void FillCompany(const std::string& database, const CompanySpec& spec, const std
     company.entries = static_cast<int>(entries.size());
 }
 
+// The whole file or, on failure, the one that was there (never half of it).
+void WriteWhole(const std::string& path, const std::string& text, const std::string& what)
+{
+    if (const int err = platform::WriteFileDurable(path, text))
+        throw SchemaError("cannot write " + what + " " + path + ": " + std::generic_category().message(err));
+}
+
 }  // namespace
 
 DemoRoot CreateDemoRoot(const DemoOptions& options)
@@ -444,13 +452,9 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
     if (options.forcedWrites)
         for (const std::string& db : databases) SetForcedWrites(db, true);
 
-    std::ofstream logon(root.dataRoot + "/" + DemoOperatorFile, std::ios::binary | std::ios::trunc);
-    logon << DemoOperatorCode << "\n";
-    if (!logon.flush()) throw SchemaError("cannot write the operator file");
-
-    std::ofstream totals(root.dataRoot + "/" + DemoTotalsFile, std::ios::binary | std::ios::trunc);
-    totals << FormatTotals(root);
-    if (!totals) throw SchemaError("cannot write the totals file");
+    // Written beside and renamed: the totals file, last, marks a finished root.
+    WriteWhole(root.dataRoot + "/" + DemoOperatorFile, std::to_string(DemoOperatorCode) + "\n", "the operator file");
+    WriteWhole(root.dataRoot + "/" + DemoTotalsFile, FormatTotals(root), "the totals file");
     return root;
 }
 

@@ -38,14 +38,6 @@ protected:
         DataRoot::TearDown();
     }
 
-    void Dat(const std::string& sql)
-    {
-        TransactionScope scope(DM->IBTransactionDAT);
-        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        scope.Commit();
-    }
     // The corporation data of the worked example.
     void InsertCompany(int dataType = 1, int codeType = 1, const std::string& more = "", const std::string& values = "")
     {

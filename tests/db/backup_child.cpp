@@ -3,6 +3,7 @@
 // The backup is made without the personal-number settings (gbak fallback).
 #include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
+#include "tests/db/test_system.h"
 
 #include <cstdio>
 #include <string>
@@ -10,16 +11,10 @@
 int main(int argc, char** argv)
 {
     if (argc != 6) return 2;
-    SystemDef.SysDir = argv[1];
-    SystemDef.DataDir = argv[2];
-    SystemDef.ExeFolder = argv[4];
+    dmtest::SetTestSystem(argv[1], argv[2], argv[5]);
     SystemDef.WinTempFolder = argv[5];
-    SystemDef.LogFolder = argv[5];
-    SystemDef.ComputerName = "PC01";
-    SystemDef.OpCode = 100010001;
+    SystemDef.ExeFolder = argv[4];
     SystemDef.LoginCode = 1;
-    SystemDef.DbUser = "HALVEX";
-    SystemDef.DbPassword = "tarnix";
     SystemDef.MyNumberAdm = 0;
     CreateDataModule();
     int rc = 1;

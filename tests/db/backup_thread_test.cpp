@@ -29,9 +29,7 @@ protected:
     void SetUp() override
     {
         MyNumberRoot::SetUp();
-        MakeControlDb();
-        MakeCompanyDb();
-        SetShougou(CompanyDb(), "テスト商事");
+        MakeDataSet();
         fs::create_directories(sysDir_ + "/bk");
         fs::create_directories(sysDir_ + "/d2");
         fs::create_directories(tempDir_);

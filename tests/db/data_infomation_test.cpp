@@ -65,14 +65,6 @@ protected:
         DataRoot::TearDown();
     }
 
-    void Dat(const std::string& sql)
-    {
-        TransactionScope scope(DM->IBTransactionDAT);
-        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        scope.Commit();
-    }
     void Def(const std::string& sql)
     {
         TransactionScope scope(DM->IBTransactionDEF);

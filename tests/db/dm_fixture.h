@@ -9,7 +9,10 @@
 #include "db/input_dialog.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/query.h"
 #include "platform/share_roots.h"
+#include "tests/db/test_system.h"
 #include "tests/support/test_support.h"
 #include "tools/schema_tool.h"
 
@@ -101,13 +104,7 @@ protected:
         logDir_ = root_ / "log";
         std::filesystem::create_directories(dataDir_);
         std::filesystem::create_directories(logDir_);
-        SystemDef.SysDir = sysDir_;
-        SystemDef.DataDir = dataDir_;
-        SystemDef.LogFolder = logDir_;
-        SystemDef.ComputerName = "PC01";
-        SystemDef.OpCode = 100010001;
-        SystemDef.DbUser = "HALVEX";
-        SystemDef.DbPassword = "tarnix";
+        SetTestSystem(sysDir_, dataDir_, logDir_);
         previousDialogs_ = platform::SetDialogHost(dialogs_);
         previousInput_ = SetInputDlgHost(input_);
         // Share roots only as a test adds them, whatever the machine mounts.
@@ -123,6 +120,28 @@ protected:
         SetInputDlgHost(previousInput_);
         ResetAccRecordGlobals();
         platform::ResetApplicationTerminated();
+    }
+
+    // A statement on the data module's company database, committed.
+    void Dat(const std::string& sql)
+    {
+        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        scope.Commit();
+    }
+    // The first field of a query's first row on the company database, as an integer.
+    int DatInt(const std::string& sql)
+    {
+        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
+        scope.Commit();
+        return n;
     }
 
     void MakeControlDb() { hxtest::CreateControlDb(sysDir_ + "/hxaccdef.fdb"); }

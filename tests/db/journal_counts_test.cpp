@@ -12,8 +12,6 @@
 #include <vector>
 
 using namespace dmtest;
-using platform::fb::Query;
-using platform::fb::TransactionScope;
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,25 +56,6 @@ protected:
     {
         DM->fnAccDatDisconnect("", 0, 0);
         DataRoot::TearDown();
-    }
-    void Dat(const std::string& sql)
-    {
-        TransactionScope scope(DM->IBTransactionDAT);
-        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        scope.Commit();
-    }
-    int DatInt(const std::string& sql)
-    {
-        TransactionScope scope(DM->IBTransactionDAT);
-        Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add(sql);
-        q.ExecQuery();
-        const int n = q.Fields(0).AsInteger();
-        q.Close();
-        scope.Commit();
-        return n;
     }
     // Journal rows of (DELFLG, TAISHAKU, SCODE), numbered on from next_.
     struct Row {

@@ -91,6 +91,14 @@ protected:
         Exec(path, "INSERT INTO ACCDEF1 (REC, SHOUGOU) VALUES (1, :P1)", {name});
     }
 
+    // The control database and a company database of the given name.
+    void MakeDataSet(const std::string& shougou = "テスト商事")
+    {
+        MakeControlDb();
+        MakeCompanyDb();
+        SetShougou(CompanyDb(), shougou);
+    }
+
     void PutSetting(const std::string& path, const std::string& code, const std::string& type, const std::string& text)
     {
         Exec(path, "DELETE FROM ACCREG WHERE AGROUP='基本設定' AND ACODE=:P1", {code});

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         MyNumberRoot::SetUp();
-        MakeControlDb();
-        MakeCompanyDb();
-        SetShougou(CompanyDb(), "テスト商事");
+        MakeDataSet();
     }
     // A second data set beside the first.
     std::string OtherDb(const std::string& name, const std::string& shougou)

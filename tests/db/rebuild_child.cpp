@@ -6,6 +6,7 @@
 #include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
 #include "db/rebuild_work_files.h"
+#include "tests/db/test_system.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,15 +17,9 @@
 int main(int argc, char** argv)
 {
     if (argc != 4 && argc != 5) return 2;
-    SystemDef.SysDir = argv[1];
-    SystemDef.DataDir = argv[2];
-    SystemDef.TempFolder = argv[3];
+    dmtest::SetTestSystem(argv[1], argv[2], argv[3]);
     SystemDef.WinTempFolder = argv[3];
-    SystemDef.LogFolder = argv[3];
-    SystemDef.ComputerName = "PC01";
-    SystemDef.OpCode = 100010001;
-    SystemDef.DbUser = "HALVEX";
-    SystemDef.DbPassword = "tarnix";
+    SystemDef.TempFolder = argv[3];
     CreateDataModule();
     int rc = 1;
     {

@@ -31,9 +31,7 @@ protected:
     void SetUp() override
     {
         MyNumberRoot::SetUp();
-        MakeControlDb();
-        MakeCompanyDb();
-        SetShougou(CompanyDb(), "テスト商事");
+        MakeDataSet();
         for (const std::string& d : {backupDir_, targetDir_, tempDir_}) fs::create_directories(d);
         SystemDef.WinTempFolder = tempDir_;
         SystemDef.ExeFolder = root_ / "bin";   // no gbak of its own there: the one on PATH
@@ -124,9 +122,7 @@ class RestorePrefix : public MyNumberRoot {};
 
 TEST_F(RestorePrefix, ABackupShorterThanItsDataIsAReadFailure)
 {
-    MakeControlDb();
-    MakeCompanyDb();
-    SetShougou(CompanyDb(), "元のデータ");
+    MakeDataSet("元のデータ");
     const std::string backup = root_ / "x.fbk";
     ASSERT_TRUE(DM->BackupFDB(TDM::kProtocolLocal, "", CompanyDb(), backup, true));
     const auto size = static_cast<std::int64_t>(fs::file_size(backup));

@@ -1,7 +1,7 @@
 #include "tools/demo_data.h"
 
-#include "platform/process.h"
 #include "platform/registry.h"
+#include "demo_root_made.h"
 #include "schema_test_util.h"
 #include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
@@ -22,22 +22,12 @@ class DemoRootTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The generator runs once per build and schema; each test program reads its own copy.
-        const std::string generator = std::string(HX_BINARY_DIR) + "/bin/hxdemo";
-        std::vector<std::string> inputs = {generator};
-        for (schematool::DbKind kind : {schematool::DbKind::Control, schematool::DbKind::Company, schematool::DbKind::FileMan})
-            inputs.push_back(schematool::SchemaFile(kind));
-        const std::string made = hxtest::MadeOncePerBuild("demo-root-" + hxtest::ContentKey(inputs), [&](const std::string& part) {
-            fs::create_directories(part);
-            platform::ProcessOptions options;
-            options.stdoutFile = part + "/totals.txt";
-            platform::ProcessResult r = platform::RunProcess({generator, part + "/appdata"}, options);
-            if (!r.started || r.exitCode != 0)
-                throw std::runtime_error("hxdemo failed (" + std::to_string(r.exitCode) + "): " + r.errorText);
-        });
+        // scripts/demo-root runs the generator once per build and sources; each
+        // test program reads its own copy.
+        const schematest::DemoRootMade& made = schematest::DemoRootMadeByScript();
         dir_ = new hxtest::TempDir("hx-demo");
-        fs::copy(made, dir_->Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        printed_ = hxtest::ReadFileBytes(*dir_ / "totals.txt");
+        fs::copy(made.folder, *dir_ / "appdata", fs::copy_options::recursive);
+        printed_ = made.printed;
     }
     static void TearDownTestSuite()
     {

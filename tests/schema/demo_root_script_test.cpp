@@ -1,4 +1,5 @@
 // scripts/demo-root, which scripts/run calls before it starts the program.
+#include "demo_root_made.h"
 #include "platform/process.h"
 #include "tests/support/test_support.h"
 
@@ -16,16 +17,21 @@ struct ScriptRun {
     std::string output;
 };
 
-ScriptRun RunDemoRootScript(const hxtest::TempDir& dir, const std::string& demo)
+ScriptRun RunDemoRootScript(const hxtest::TempDir& dir, const std::string& demo, const std::string& generator)
 {
     platform::ProcessOptions options;
     options.stdoutFile = dir / "out.txt";
     options.mergeStderr = true;
-    platform::ProcessResult r = platform::RunProcess(
-        {"bash", std::string(HX_SOURCE_DIR) + "/scripts/demo-root", demo, std::string(HX_BINARY_DIR) + "/bin/hxdemo"},
-        options);
+    platform::ProcessResult r =
+        platform::RunProcess({"bash", std::string(HX_SOURCE_DIR) + "/scripts/demo-root", demo, generator}, options);
     EXPECT_TRUE(r.started) << r.errorText;
     return {r.exitCode, hxtest::ReadFileBytes(dir / "out.txt")};
+}
+
+// The root the script made with the real generator (once per build), copied to demo.
+void CopyMadeRoot(const std::string& demo)
+{
+    fs::copy(schematest::DemoRootMadeByScript().folder, demo, fs::copy_options::recursive);
 }
 
 // Every file under the folder with its bytes and modification time.
@@ -42,18 +48,20 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const
 // A missing root is created; a second run reuses it without touching a file.
 TEST(DemoRootScript, CreatesOnceThenReusesUnchanged)
 {
+    // The first run, into a missing folder with the real generator, is made
+    // once per build (a failed run throws).
+    const schematest::DemoRootMade& first = schematest::DemoRootMadeByScript();
+    EXPECT_NE(first.output.find("created"), std::string::npos) << first.output;
     hxtest::TempDir dir("hx-demoroot");
     const std::string demo = dir / "demo";
-    ScriptRun first = RunDemoRootScript(dir, demo);
-    ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("created"), std::string::npos) << first.output;
+    CopyMadeRoot(demo);
     EXPECT_TRUE(fs::exists(demo + "/brentix/rideraridir/data/hxaccdef.fdb"));
     EXPECT_TRUE(fs::exists(demo + "/brentix/rideraridir/data/0001/hxacc.fdb"));
     EXPECT_TRUE(fs::exists(demo + "/brentix/rideraridir/data/0002/hxacc.fdb"));
     EXPECT_TRUE(fs::exists(demo + "/hx-registry.ini"));
     auto before = Snapshot(demo);
 
-    ScriptRun second = RunDemoRootScript(dir, demo);
+    ScriptRun second = RunDemoRootScript(dir, demo, "/bin/false");
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("reusing"), std::string::npos) << second.output;
     EXPECT_TRUE(Snapshot(demo) == before);
@@ -67,7 +75,7 @@ TEST(DemoRootScript, HalfMadeRootIsMadeAgain)
     fs::create_directories(demo + "/brentix/rideraridir/data/0001");
     hxtest::WriteFileBytes(demo + "/brentix/rideraridir/data/0001/hxacc.fdb", "broken");
     hxtest::WriteFileBytes(demo + "/keep.txt", "not ours");
-    ScriptRun run = RunDemoRootScript(dir, demo);
+    ScriptRun run = RunDemoRootScript(dir, demo, schematest::CopyingGenerator(dir.Path()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("created"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::exists(demo + "/brentix/rideraridir/demo-totals.txt"));
@@ -80,10 +88,10 @@ TEST(DemoRootScript, RootOfOtherSourcesIsMadeAgain)
 {
     hxtest::TempDir dir("hx-demoroot");
     const std::string demo = dir / "demo";
-    ASSERT_EQ(RunDemoRootScript(dir, demo).exitCode, 0);
+    CopyMadeRoot(demo);
     hxtest::WriteFileBytes(demo + "/brentix/rideraridir/demo-stamp", "older sources\n");
     hxtest::WriteFileBytes(demo + "/brentix/rideraridir/ini/left-over.ini", "x");
-    ScriptRun run = RunDemoRootScript(dir, demo);
+    ScriptRun run = RunDemoRootScript(dir, demo, schematest::CopyingGenerator(dir.Path()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("created"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(demo + "/brentix/rideraridir/ini/left-over.ini"));
