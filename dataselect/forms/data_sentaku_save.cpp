@@ -424,9 +424,9 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     // The work copy holds the whole backup: it goes once the restore is done.
     if (!serverSide) DM->FDel(backup, 0, false);
 
+    // The restored data's summary is read once, after the company settings
+    // below are written.
     if (!broken && !compared) {
-        TDataInfomationRec restored;
-        offwindow::RunOffWindow([&] { di.ReadDataInfo(folder, restored); });
         copy_.Rec.SHOUGOU = trailer ? source.Shougou : std::string();
         copy_.Rec.KISHU = trailer ? TextToDate(source.Kishu) : 0;
         copy_.Rec.KIMATU = trailer ? TextToDate(source.Kimatu) : 0;
