@@ -21,6 +21,7 @@
 #include "db/common/utils_files.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
+#include "db/rebuild_work_files.h"
 #include "platform/folders.h"
 #include "ui/form_class_registry.h"
 #include "ui/off_window.h"
@@ -320,6 +321,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         const std::string leftover = temp + "/" + name;
         if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
     }
+    rebuild::DropWorkCopyMark(temp);   // the work folder's hxacc.fdb is this restore's from here
 
     // The worker of the restore reads the trailer: it then restores the
     // backup without it.

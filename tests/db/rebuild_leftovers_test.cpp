@@ -74,10 +74,10 @@ protected:
 // The rebuild in a process of its own, killed when ready() first holds (or
 // after the copy, with pauseAfterCopy); false when it ended before that.
 bool KillRebuildWhen(const std::string& sysDir, const std::string& folder, const std::string& work, bool pauseAfterCopy,
-                     const std::function<bool()>& ready, const std::string& lockDir)
+                     const std::function<bool()>& ready, const std::string& lockDir, bool inWorkFolder = false)
 {
     std::vector<std::string> args = {HX_REBUILD_CHILD, sysDir, folder, work};
-    if (pauseAfterCopy) args.push_back("pause");
+    if (pauseAfterCopy || inWorkFolder) args.push_back(std::string(pauseAfterCopy ? "pause" : "") + (inWorkFolder ? "-work" : ""));
     std::vector<std::string> env;
     for (char** e = ::environ; *e; ++e)
         if (std::string(*e).rfind("FIREBIRD_LOCK=", 0) != 0) env.push_back(*e);
@@ -207,6 +207,90 @@ TEST_F(RebuildLeftovers, WorkFilesOfARunningRebuildStay)
     }
     rebuild::RecoverLeftovers(dataDir_, workDir_);
     EXPECT_EQ(Left(), std::vector<std::string>{});
+}
+
+// The rebuild of a shared server's data set works on a marked copy in the
+// work folder: killed after the copy, during the backup and during the
+// restore, it leaves nothing there after the next access of a data set.
+TEST_F(RebuildLeftovers, AKilledRebuildInTheWorkFolderLeavesNothingAfterTheNextAccess)
+{
+    AddJournals(5000);
+    const std::string lockDir = root_ / "childlock";
+    fs::create_directories(lockDir);
+    const auto inWork = [&] {
+        std::vector<std::string> left = Left();
+        for (const std::string& f : {files_.WorkCopy, files_.WorkRestored, files_.WorkCopyMark})
+            if (fs::exists(f)) left.push_back(f);
+        return left;
+    };
+    struct Point {
+        const char* what;
+        bool pauseAfterCopy;
+        std::function<bool()> ready;
+        bool readList;
+    } points[] = {
+        {"after the copy", true, [&] { return fs::exists(workDir_ + "/copied"); }, false},
+        {"during the backup", false, [&] { return fs::exists(files_.Backup); }, true},
+        {"during the restore", false, [&] { return fs::exists(files_.WorkRestored); }, false},
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.what);
+        fs::remove(workDir_ + "/copied");
+        ASSERT_TRUE(KillRebuildWhen(sysDir_, dataDir_, workDir_, p.pauseAfterCopy, p.ready, lockDir, true))
+            << "the rebuild was killed before its end";
+        ASSERT_TRUE(fs::exists(files_.WorkCopy)) << "the killed rebuild left its work copy";
+        if (p.readList) {
+            TDataInfomation di;
+            TDataInfomationRec rec;
+            di.ReadIniFile("", dataDir_, rec);
+        } else {
+            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+            DM->fnAccDatDisconnect(dataDir_, 0, 0);
+        }
+        EXPECT_EQ(inWork(), std::vector<std::string>{});
+        EXPECT_EQ(Journals(), 5000);
+    }
+}
+
+// A whole rebuild in the work folder puts the rebuilt copy back in place of
+// the database and leaves nothing.
+TEST_F(RebuildLeftovers, AWholeRebuildInTheWorkFolderPutsItsCopyBackAndLeavesNothing)
+{
+    AddJournals(20);
+    const std::string lockDir = root_ / "childlock";
+    fs::create_directories(lockDir);
+    const auto before = fs::last_write_time(Db());
+    ASSERT_FALSE(KillRebuildWhen(sysDir_, dataDir_, workDir_, false, [] { return false; }, lockDir, true))
+        << "the rebuild ran to its end";
+    EXPECT_NE(fs::last_write_time(Db()), before) << "the rebuilt copy is the database";
+    for (const std::string& f : {files_.Copy, files_.Backup, files_.WorkCopy, files_.WorkRestored, files_.WorkCopyMark})
+        EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_EQ(Journals(), 20);
+}
+
+// Without the mark the work folder's hxacc.fdb is a trial restore's and stays;
+// while a rebuild holds the work folder its marked copy stays too.
+TEST_F(RebuildLeftovers, AnUnmarkedOrHeldWorkCopyStays)
+{
+    Write(files_.WorkCopy, "a trial restore");
+    rebuild::RecoverLeftovers(dataDir_, workDir_);
+    EXPECT_TRUE(fs::exists(files_.WorkCopy));
+
+    ASSERT_TRUE(rebuild::MarkWorkCopy(workDir_));
+    {
+        const std::string other = sysDir_ + "/d2";
+        fs::create_directories(other);
+        const rebuild::TWorkFilesGuard running(other, workDir_);
+        EXPECT_TRUE(rebuild::RecoverLeftovers(dataDir_, workDir_).empty());
+        EXPECT_TRUE(fs::exists(files_.WorkCopy));
+    }
+    rebuild::DropWorkCopyMark(workDir_);   // a trial restore takes the file over
+    rebuild::RecoverLeftovers(dataDir_, workDir_);
+    EXPECT_TRUE(fs::exists(files_.WorkCopy));
+
+    ASSERT_TRUE(rebuild::MarkWorkCopy(workDir_));
+    EXPECT_EQ(rebuild::RecoverLeftovers(dataDir_, workDir_),
+              (std::vector<std::string>{files_.WorkCopy, files_.WorkCopyMark}));
 }
 
 }  // namespace
