@@ -30,9 +30,9 @@ namespace tusinpkg {
 const char* const kAntivirus =
     "送信処理に失敗しました。ウイルス対策ソフトを実行中の場合は、終了してから再度送信を行ってください。";
 const PackTexts kDataSetTexts{"送信用フォルダの作成に失敗しました。", "圧縮エラー", "圧縮失敗"};
-std::function<int(const std::function<int()>&)> ArchiveStepProc = [](const std::function<int()>& step) { return step(); };
-
 const PackTexts kCashBookTexts{"　\r\n送信用フォルダの作成に失敗しました。\r\n ", "圧縮失敗", "　\r\n圧縮失敗\r\n "};
+
+std::function<int(const std::function<int()>&)> ArchiveStepProc = [](const std::function<int()>& step) { return step(); };
 
 relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use)
 {
