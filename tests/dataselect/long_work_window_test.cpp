@@ -35,6 +35,23 @@ protected:
         FolderCopyFileProc = savedCopy_;
         SentakuBox::TearDown();
     }
+    // Runs sql on company 0001; the first field of its answer, if any.
+    std::string OnCompany(const std::string& sql)
+    {
+        std::string first;
+        EXPECT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
+        {
+            platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+            platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+            q.SQL.Add(sql);
+            q.ExecQuery();
+            if (q.Active() && !q.Eof()) first = q.Fields(0).AsString();
+            q.Close();
+            scope.Commit();
+        }
+        DM->fnAccDatDisconnect("", 0, 0);
+        return first;
+    }
     std::function<bool(const fs::path&, const fs::path&)> savedCopy_ = FolderCopyFileProc;
 };
 
@@ -76,15 +93,7 @@ TEST_F(LongWork, TheWindowThreadRunsWhileTheEngineRestoresABackup)
     const std::string db = Folder("0001") + "/hxacc.fdb";
     const std::string backup = root_.Path() + "/saved.fbk";
     ASSERT_TRUE(DM->BackupFDB(TDM::kProtocolLocal, "", db, backup, true));
-    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
-    {
-        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
-        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add("UPDATE ACCDEF1 SET SHOUGOU='後の商号'");
-        q.ExecQuery();
-        scope.Commit();
-    }
-    DM->fnAccDatDisconnect("", 0, 0);
+    OnCompany("UPDATE ACCDEF1 SET SHOUGOU='後の商号'");
 
     // The engine works a while before each of its first output lines.
     hxtest::ScopedSlowLines slow(3, kSlowMs);
@@ -102,17 +111,7 @@ TEST_F(LongWork, TheWindowThreadRunsWhileTheEngineRestoresABackup)
     EXPECT_TRUE(worker.Ok) << worker.ErrMessage << " " << worker.ErrDetail;
     EXPECT_EQ(slow.Stretch().Steps(), 3);
     EXPECT_LT(gap.LongestWithin(slow.Stretch()), kBoundMs) << gap.fired.size() << " firings";
-    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
-    {
-        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
-        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add("SELECT SHOUGOU FROM ACCDEF1");
-        q.ExecQuery();
-        EXPECT_EQ(q.Fields(0).AsString(), "ABC商事") << "the backup's data came back";
-        q.Close();
-        scope.Commit();
-    }
-    DM->fnAccDatDisconnect("", 0, 0);
+    EXPECT_EQ(OnCompany("SELECT SHOUGOU FROM ACCDEF1"), "ABC商事") << "the backup's data came back";
 }
 
 hxtest::FirebirdServer& LongWorkServer()
@@ -139,17 +138,7 @@ TEST_F(LongWork, TheWindowThreadRunsWhileTheServerSavesAndRestores)
     } jobs[] = {
         {"the save", 0, [] {}},
         {"the restore", 1,
-         [&] {
-             ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
-             {
-                 platform::fb::TransactionScope scope(DM->IBTransactionDAT);
-                 platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-                 q.SQL.Add("UPDATE ACCDEF1 SET SHOUGOU='後の商号'");
-                 q.ExecQuery();
-                 scope.Commit();
-             }
-             DM->fnAccDatDisconnect("", 0, 0);
-         }},
+         [&] { OnCompany("UPDATE ACCDEF1 SET SHOUGOU='後の商号'"); }},
     };
     for (const Job& j : jobs) {
         SCOPED_TRACE(j.what);
@@ -172,17 +161,7 @@ TEST_F(LongWork, TheWindowThreadRunsWhileTheServerSavesAndRestores)
         EXPECT_EQ(slow.Stretch().Steps(), 3);
         EXPECT_LT(gap.LongestWithin(slow.Stretch()), kBoundMs) << gap.fired.size() << " firings";
     }
-    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
-    {
-        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
-        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add("SELECT SHOUGOU FROM ACCDEF1");
-        q.ExecQuery();
-        EXPECT_EQ(q.Fields(0).AsString(), "ABC商事") << "the server's backup came back";
-        q.Close();
-        scope.Commit();
-    }
-    DM->fnAccDatDisconnect("", 0, 0);
+    EXPECT_EQ(OnCompany("SELECT SHOUGOU FROM ACCDEF1"), "ABC商事") << "the server's backup came back";
 }
 
 }  // namespace

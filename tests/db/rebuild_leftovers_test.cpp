@@ -66,9 +66,29 @@ protected:
                   std::to_string(rows));
     }
     static void Write(const std::string& path, const std::string& bytes) { hxtest::WriteFileBytes(path, bytes); }
+    // The next access after a kill: the data list's read of the folder or a connect of the data set.
+    void NextAccess(bool readList)
+    {
+        if (readList) {
+            TDataInfomation di;
+            TDataInfomationRec rec;
+            di.ReadIniFile("", dataDir_, rec);
+        } else {
+            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+            DM->fnAccDatDisconnect(dataDir_, 0, 0);
+        }
+    }
 
     std::string workDir_;
     rebuild::TWorkFiles files_;
+};
+
+// Where a rebuild is killed, and how the data set is accessed next.
+struct KillPoint {
+    const char* what;
+    bool pauseAfterCopy;
+    std::function<bool()> ready;
+    bool readList;
 };
 
 // The rebuild in a process of its own, killed when ready() first holds (or
@@ -120,30 +140,18 @@ TEST_F(RebuildLeftovers, AKilledRebuildLeavesNothingAfterTheNextAccess)
     AddJournals(40000);
     const std::string lockDir = root_ / "childlock";
     fs::create_directories(lockDir);
-    struct Point {
-        const char* what;
-        bool pauseAfterCopy;
-        std::function<bool()> ready;
-        bool readList;
-    } points[] = {
+    const KillPoint points[] = {
         {"after the copy", true, [&] { return fs::exists(workDir_ + "/copied"); }, true},
         {"during the backup", false, [&] { return fs::exists(files_.FolderBackup) || fs::exists(files_.Backup); }, false},
         {"during the restore", false, [&] { return fs::exists(files_.Restored); }, true},
     };
-    for (const Point& p : points) {
+    for (const KillPoint& p : points) {
         SCOPED_TRACE(p.what);
         fs::remove(workDir_ + "/copied");
         ASSERT_TRUE(KillRebuildWhen(sysDir_, dataDir_, workDir_, p.pauseAfterCopy, p.ready, lockDir))
             << "the rebuild was killed before its end";
         ASSERT_FALSE(Left().empty()) << "the killed rebuild left its work files";
-        if (p.readList) {
-            TDataInfomation di;
-            TDataInfomationRec rec;
-            di.ReadIniFile("", dataDir_, rec);
-        } else {
-            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
-            DM->fnAccDatDisconnect(dataDir_, 0, 0);
-        }
+        NextAccess(p.readList);
         EXPECT_EQ(Left(), std::vector<std::string>{});
         EXPECT_EQ(Journals(), 40000);
     }
@@ -223,30 +231,18 @@ TEST_F(RebuildLeftovers, AKilledRebuildInTheWorkFolderLeavesNothingAfterTheNextA
             if (fs::exists(f)) left.push_back(f);
         return left;
     };
-    struct Point {
-        const char* what;
-        bool pauseAfterCopy;
-        std::function<bool()> ready;
-        bool readList;
-    } points[] = {
+    const KillPoint points[] = {
         {"after the copy", true, [&] { return fs::exists(workDir_ + "/copied"); }, false},
         {"during the backup", false, [&] { return fs::exists(files_.Backup); }, true},
         {"during the restore", false, [&] { return fs::exists(files_.WorkRestored); }, false},
     };
-    for (const Point& p : points) {
+    for (const KillPoint& p : points) {
         SCOPED_TRACE(p.what);
         fs::remove(workDir_ + "/copied");
         ASSERT_TRUE(KillRebuildWhen(sysDir_, dataDir_, workDir_, p.pauseAfterCopy, p.ready, lockDir, true))
             << "the rebuild was killed before its end";
         ASSERT_TRUE(fs::exists(files_.WorkCopy)) << "the killed rebuild left its work copy";
-        if (p.readList) {
-            TDataInfomation di;
-            TDataInfomationRec rec;
-            di.ReadIniFile("", dataDir_, rec);
-        } else {
-            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
-            DM->fnAccDatDisconnect(dataDir_, 0, 0);
-        }
+        NextAccess(p.readList);
         EXPECT_EQ(inWork(), std::vector<std::string>{});
         EXPECT_EQ(Journals(), 5000);
     }
