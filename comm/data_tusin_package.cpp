@@ -32,6 +32,8 @@ const char* const kAntivirus =
 const PackTexts kDataSetTexts{"送信用フォルダの作成に失敗しました。", "圧縮エラー", "圧縮失敗"};
 const PackTexts kCashBookTexts{"　\r\n送信用フォルダの作成に失敗しました。\r\n ", "圧縮失敗", "　\r\n圧縮失敗\r\n "};
 
+std::function<int(const std::function<int()>&)> ArchiveStepProc = [](const std::function<int()>& step) { return step(); };
+
 relay::Outcome RelayExchange(const std::function<relay::Outcome(const relay::Client&)>& run, relay::Use use)
 {
     std::optional<relay::Client> client;
@@ -173,12 +175,14 @@ bool TfmDataTusin::MakeSendPackage(const tusinpkg::Package& pkg, const std::stri
                 return false;
             }
             const std::string command = "a " + tusinpkg::Quoted(pkg.Archive) + " " + tusinpkg::Quoted(pkg.Backup);
-            if (tusinwork::OffWindow([&] { return platform::Unlha(command); }) != 0) {
+            if (tusinwork::OffWindow([&] { return tusinpkg::ArchiveStepProc([&] { return platform::Unlha(command); }); }) != 0) {
                 tusinpkg::FileError(texts.ArchiverFailed);
                 return false;
             }
             StepPause();
-            if (tusinpkg::Exists(pkg.Archive) && !tusinwork::OffWindow([&] { return platform::UnlhaCheckArchive(pkg.Archive, 2); })) {
+            if (tusinpkg::Exists(pkg.Archive) && tusinwork::OffWindow([&] {
+                    return tusinpkg::ArchiveStepProc([&] { return platform::UnlhaCheckArchive(pkg.Archive, 2) ? 1 : 0; });
+                }) == 0) {
                 tusinpkg::FileError(tusinpkg::kAntivirus);
                 return false;
             }
@@ -339,7 +343,9 @@ bool TfmDataTusin::UnpackPackage(const tusinpkg::Package& pkg, const std::string
                 return false;
             }
             const std::uint64_t limit = tusinpkg::UnpackLimit(pkg.Folder);
-            const int rc = tusinwork::OffWindow([&] { return platform::LhaExtract(pkg.Archive, pkg.Folder, limit); });
+            const int rc = tusinwork::OffWindow([&] {
+                return tusinpkg::ArchiveStepProc([&] { return platform::LhaExtract(pkg.Archive, pkg.Folder, limit); });
+            });
             if (rc == platform::LhaTooLarge) {
                 tusinpkg::FileError("　\r\n解凍失敗\r\n作業フォルダ " + pkg.Folder +
                                     " の空き容量が足りません。空き容量を増やしてから、もう一度受信して下さい。\r\n ");

@@ -23,6 +23,10 @@ struct Package {
     std::string Folder, Backup, Archive, Encrypted, Remote;
 };
 
+// Runs one step of the LHA archiver (the archive, its check, the extraction)
+// on the calling thread and gives its result; a test stands in to slow it.
+extern std::function<int(const std::function<int()>& step)> ArchiveStepProc;
+
 // The files of a send or receive: "hxacc" names, "jxacc" for the cloud kinds.
 Package PackageOf(bool send, bool cloud, const std::string& backupFileName);
 // Deletes the three package files.

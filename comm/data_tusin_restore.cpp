@@ -19,6 +19,7 @@
 #include "db/common/utils_files.h"
 #include "db/data_module.h"
 #include "db/fb_error_handler.h"
+#include "db/rebuild_work_files.h"
 #include "platform/dialogs.h"
 #include "ui/message_box.h"
 #include "ui/progress_dialog.h"
@@ -201,6 +202,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         const std::string path = workFolder + "/" + name;
         if (unsafeWork.empty() && DM->FExist(path, 0)) DM->FDel(path, 0, false);
     }
+    if (unsafeWork.empty()) rebuild::DropWorkCopyMark(workFolder);   // its hxacc.fdb is this restore's from here
     const std::string work = workFolder + "/" + FBackupFileName;
     const auto closeProgress = [this, dataFolder] {
         progress_->CloseDialog();

@@ -88,8 +88,40 @@ TWorkFiles WorkFilesOf(const std::string& folder, const std::string& workFolder)
 {
     const std::string database = folder + "/" + AccDataFile;
     const std::string backupName = platform::ChangeFileExt(AccWorkBackupFile, ".fb_");
-    return {platform::ChangeFileExt(database, ".fd_"), TDM::RestoreWorkPath(database), folder + "/" + backupName,
-            workFolder.empty() ? std::string() : workFolder + "/" + backupName};
+    TWorkFiles files{platform::ChangeFileExt(database, ".fd_"), TDM::RestoreWorkPath(database), folder + "/" + backupName,
+                     {}, {}, {}, {}};
+    if (!workFolder.empty()) {
+        files.Backup = workFolder + "/" + backupName;
+        files.WorkCopy = workFolder + "/" + AccDataFile;
+        files.WorkRestored = TDM::RestoreWorkPath(files.WorkCopy);
+        files.WorkCopyMark = workFolder + "/" + platform::ChangeFileExt(AccDataFile, ".rb_");
+    }
+    return files;
+}
+
+bool MarkWorkCopy(const std::string& workFolder)
+{
+    const std::string mark = WorkFilesOf({}, workFolder).WorkCopyMark;
+    std::FILE* f = std::fopen(mark.c_str(), "wb");
+    return f && std::fclose(f) == 0;
+}
+
+void DropWorkCopyMark(const std::string& workFolder)
+{
+    if (workFolder.empty()) return;
+    std::error_code ec;
+    fs::remove(WorkFilesOf({}, workFolder).WorkCopyMark, ec);
+}
+
+bool PutBackWorkCopy(const std::string& workCopy, const std::string& folder, int place)
+{
+    const std::string database = folder + "/" + AccDataFile;
+    if (place != 0) return DM->FCopy(workCopy, database, place);
+    const std::string beside = WorkFilesOf(folder, {}).Copy;
+    if (!DM->FCopy(workCopy, beside, 0)) return false;
+    std::error_code ec;
+    fs::rename(beside, database, ec);
+    return !ec;
 }
 
 TWorkFilesGuard::TWorkFilesGuard(const std::string& folder, const std::string& workFolder)
@@ -124,9 +156,14 @@ std::vector<std::string> RecoverLeftovers(const std::string& folder, const std::
             }
         }
     }
-    if (!files.Backup.empty() && Exists(files.Backup)) {
-        if (const auto guard = TakeFree(GuardName("work", workFolder)))
-            if (fs::remove(files.Backup, ec)) done.push_back(files.Backup);
+    const bool marked = !files.WorkCopyMark.empty() && Exists(files.WorkCopyMark);
+    if (marked || (!files.Backup.empty() && Exists(files.Backup))) {
+        if (const auto guard = TakeFree(GuardName("work", workFolder))) {
+            std::vector<std::string> paths{files.Backup};
+            if (marked) paths.insert(paths.end(), {files.WorkCopy, files.WorkRestored, files.WorkCopyMark});
+            for (const std::string& path : paths)
+                if (Exists(path) && fs::remove(path, ec)) done.push_back(path);
+        }
     }
     return done;
 }

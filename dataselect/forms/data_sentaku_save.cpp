@@ -21,6 +21,7 @@
 #include "db/common/utils_files.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
+#include "db/rebuild_work_files.h"
 #include "platform/folders.h"
 #include "ui/form_class_registry.h"
 #include "ui/off_window.h"
@@ -320,6 +321,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         const std::string leftover = temp + "/" + name;
         if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
     }
+    rebuild::DropWorkCopyMark(temp);   // the work folder's hxacc.fdb is this restore's from here
 
     // The worker of the restore reads the trailer: it then restores the
     // backup without it.
@@ -424,9 +426,9 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     // The work copy holds the whole backup: it goes once the restore is done.
     if (!serverSide) DM->FDel(backup, 0, false);
 
+    // The restored data's summary is read once, after the company settings
+    // below are written.
     if (!broken && !compared) {
-        TDataInfomationRec restored;
-        offwindow::RunOffWindow([&] { di.ReadDataInfo(folder, restored); });
         copy_.Rec.SHOUGOU = trailer ? source.Shougou : std::string();
         copy_.Rec.KISHU = trailer ? TextToDate(source.Kishu) : 0;
         copy_.Rec.KIMATU = trailer ? TextToDate(source.Kimatu) : 0;

@@ -305,6 +305,8 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
         if (workComplete && workerOnSource) DM->FMove(work, source, mode);
     };
     const rebuild::TWorkFilesGuard guard(DataPath, SystemDef.TempFolder);   // its work files are not leftovers
+    const rebuild::TWorkFiles files = rebuild::WorkFilesOf(DataPath, SystemDef.TempFolder);
+    const bool inWorkFolder = ServerMode == 1;
     TBackupRestoreThread worker(true);
     SetDataLock(1);
     try {
@@ -312,8 +314,10 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
             std::error_code ec;
             std::filesystem::remove(InFolder(SystemDef.TempFolder, leftover), ec);
         }
-        work = ServerMode == 1 ? InFolder(SystemDef.TempFolder, AccDataFile) : platform::ChangeFileExt(source, ".fd_");
-        backup = platform::ChangeFileExt(InFolder(mode == 0 ? SystemDef.TempFolder : DataPath, AccWorkBackupFile), ".fb_");
+        work = inWorkFolder ? files.WorkCopy : files.Copy;
+        backup = mode == 0 ? files.Backup : files.FolderBackup;
+        // A work copy left by a kill goes at the next access of a data set.
+        if (inWorkFolder && !rebuild::MarkWorkCopy(SystemDef.TempFolder)) throw std::runtime_error("work copy not marked");
         if (!DM->FCopy(source, work, mode)) {
             progress.SetAnimeActive(false);
             platform::MessageDlg("データ再構築の前処理（会計データのコピー）に失敗しました。", platform::MsgType::Information,
@@ -329,7 +333,7 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
             workerOnSource = ServerMode != 1;
             RunBackupRestoreJob(worker, 300);
             if (worker.Ok) {
-                result = ServerMode == 1 ? DM->FCopy(work, source, mode) : true;
+                result = inWorkFolder ? rebuild::PutBackWorkCopy(work, DataPath, mode) : true;
                 TDataInfomation di;
                 di.DataConnectMode = ConnectMode;
                 di.SetDataStatus(DataPath, 1);
@@ -348,6 +352,7 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
     }
     for (const std::string& f : {work, backup})
         if (!f.empty() && DM->FExist(f, mode)) DM->FDel(f, mode, false);
+    if (inWorkFolder) rebuild::DropWorkCopyMark(SystemDef.TempFolder);
     SetDataLock(0);
     return result;
 }

@@ -25,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -560,6 +561,43 @@ TEST_F(DataSetChoice, TheWindowThreadRunsWhileADataSetIsValidated)
     EXPECT_EQ(host_->texts[0].rfind("データ検証の結果、このデータは破損している恐れがあります。", 0), 0u);
     EXPECT_EQ(DefOne("SELECT DATA_STATUS FROM DATALIST WHERE REC=1"), "1");
     EXPECT_FALSE(WaitFormShowing()) << "the wait form is gone";
+}
+
+// The journal's deleted-entry count, the slow statement of a big company's
+// summary, takes a while on whichever thread runs it: the choice's
+// connections and the close-down's release run it off the window thread,
+// whose timer keeps firing meanwhile.
+TEST_F(DataSetChoice, TheWindowThreadRunsWhileTheChoiceConnectsAndTheCloseDownReleases)
+{
+    MakeCompany(Slot(1));
+    ListRow(1, Slot(1));
+    choices_ = {Slot(1)};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"the choice", [&] { Click(); }},
+        {"the close-down", [&] { form_->close(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        hxtest::SlowStretch slow;
+        const auto previous = platform::fb::SetStatementObserver([&](const std::string& sql) {
+            if (sql.find("DELFLG IN (1,2)") != std::string::npos)
+                slow.Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+        });
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            step.run();
+            return 0;
+        });
+        platform::fb::SetStatementObserver(previous);
+        EXPECT_GE(slow.Steps(), 1);
+        EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings, " << slow.Steps() << " counts";
+    }
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_EQ(Status(Slot(1)), 1) << "released";
+    EXPECT_TRUE(boxes_->shown.empty()) << ::testing::PrintToString(boxes_->shown);
 }
 
 TEST_F(DataSetChoice, TheClientServerRowLockIsTakenOnlyWhenFreeOrOwn)

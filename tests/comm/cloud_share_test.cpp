@@ -5,6 +5,7 @@
 // transfer reported as failures; the communication settings with their
 // loading, saving, input rules and the area choice through the area list.
 #include "comm/data_tusin.h"
+#include "comm/data_tusin_package.h"
 #include "comm/relay/relay_settings.h"
 #include "comm/tusin_settei.h"
 #include "db/common/accrecord.h"
@@ -30,11 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -627,6 +630,52 @@ TEST_F(Settings, ChoosingAnAreaInTheAreaList)
         EXPECT_NE(relay.server.Requests().back().find("Scode=1723"), std::string::npos);
         DM->fnAccDatDisconnect(folder_, 0, 0);
     }
+}
+
+// The archiver's steps alone run off the window thread: the archive and its
+// check of a check-in, the extraction of a check-out, each slowed.
+TEST_F(CloudShare, TheWindowThreadRunsWhileTheArchiverWorks)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    const auto saved = tusinpkg::ArchiveStepProc;
+    struct Restore {
+        const std::function<int(const std::function<int()>&)>& saved;
+        ~Restore() { tusinpkg::ArchiveStepProc = saved; }
+    } restore{saved};
+    Form& form = NewForm();
+    struct Transfer {
+        const char* what;
+        std::function<int()> run;
+        int steps;
+    } transfers[] = {
+        {"check-in", [&] { return form.CloudShareSend(folder_, "", true); }, 2},
+        {"check-out",
+         [&] {
+             SetCloud(5, "2026-12-01 00:00:00");
+             relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+             return form.CloudShareReceive(folder_, true);
+         },
+         1},
+    };
+    for (const Transfer& t : transfers) {
+        SCOPED_TRACE(t.what);
+        dialogs_->shown.clear();
+        hxtest::SlowStretch slow;
+        tusinpkg::ArchiveStepProc = [&](const std::function<int()>& step) {
+            return slow.Run([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                return step();
+            });
+        };
+        hxtest::WindowGap gap;
+        EXPECT_EQ(gap.Watch(t.run), 0) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(slow.Steps(), t.steps);
+        EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings";
+    }
+    EXPECT_TRUE(fs::exists(ftp_.Path("05/jxacc.wen")));
 }
 
 }  // namespace

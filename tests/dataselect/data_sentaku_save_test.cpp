@@ -13,6 +13,7 @@
 #include "tests/db/dm_fixture.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/made_once.h"
+#include "tests/support/statement_count.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/form_class_registry.h"
 #include "ui/key_controls.h"
@@ -538,6 +539,24 @@ TEST_F(Carry, AFailedCarryBackLocksAgainAndTheConnectionComesBackAfterAnExceptio
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(ConnectMode, 2);
     ConnectMode = 1;
+}
+
+// A restore into an empty row scans the journal for the restore's own
+// counts, for the summary the row takes once the company settings are
+// written (not before them too) and for the row's refresh after the summary
+// is written back to the company data: three times.
+TEST_F(SaveRestore, ARestoreIntoAnEmptyRowReadsItsSummaryOnceBeforeTheRefresh)
+{
+    TDataSentakuBox* box = Open("SyoriType=0");
+    const std::string normal = root_ / "normal";
+    ASSERT_EQ(Save(*box, Company(0), normal), 1);
+    hxtest::StatementCount deleted({"DELFLG IN (1,2)"});
+    hxtest::StatementCount valid({"SIWAKECOUNT", "SISETUMST"});
+    ASSERT_EQ(Restore(*box, Row(3), normal), 1);
+    EXPECT_EQ(deleted.N(), 3);
+    EXPECT_EQ(valid.N(), 3);
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=3"), Name(0));
+    EXPECT_EQ(IniValue(Row(3), "DATAINFO", "SHOUGOU"), Name(0));
 }
 
 }  // namespace

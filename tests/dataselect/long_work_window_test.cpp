@@ -5,6 +5,7 @@
 #include "db/backup_restore_thread.h"
 #include "db/data_module.h"
 #include "tests/dataselect/sentaku_box_fixture.h"
+#include "tests/support/firebird_server.h"
 #include "tests/support/window_gap.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,23 @@ protected:
     {
         FolderCopyFileProc = savedCopy_;
         SentakuBox::TearDown();
+    }
+    // Runs sql on company 0001; the first field of its answer, if any.
+    std::string OnCompany(const std::string& sql)
+    {
+        std::string first;
+        EXPECT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
+        {
+            platform::fb::TransactionScope scope(DM->IBTransactionDAT);
+            platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
+            q.SQL.Add(sql);
+            q.ExecQuery();
+            if (q.Active() && !q.Eof()) first = q.Fields(0).AsString();
+            q.Close();
+            scope.Commit();
+        }
+        DM->fnAccDatDisconnect("", 0, 0);
+        return first;
     }
     std::function<bool(const fs::path&, const fs::path&)> savedCopy_ = FolderCopyFileProc;
 };
@@ -75,15 +93,7 @@ TEST_F(LongWork, TheWindowThreadRunsWhileTheEngineRestoresABackup)
     const std::string db = Folder("0001") + "/hxacc.fdb";
     const std::string backup = root_.Path() + "/saved.fbk";
     ASSERT_TRUE(DM->BackupFDB(TDM::kProtocolLocal, "", db, backup, true));
-    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
-    {
-        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
-        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add("UPDATE ACCDEF1 SET SHOUGOU='後の商号'");
-        q.ExecQuery();
-        scope.Commit();
-    }
-    DM->fnAccDatDisconnect("", 0, 0);
+    OnCompany("UPDATE ACCDEF1 SET SHOUGOU='後の商号'");
 
     // The engine works a while before each of its first output lines.
     hxtest::ScopedSlowLines slow(3, kSlowMs);
@@ -101,17 +111,57 @@ TEST_F(LongWork, TheWindowThreadRunsWhileTheEngineRestoresABackup)
     EXPECT_TRUE(worker.Ok) << worker.ErrMessage << " " << worker.ErrDetail;
     EXPECT_EQ(slow.Stretch().Steps(), 3);
     EXPECT_LT(gap.LongestWithin(slow.Stretch()), kBoundMs) << gap.fired.size() << " firings";
-    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
-    {
-        platform::fb::TransactionScope scope(DM->IBTransactionDAT);
-        platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
-        q.SQL.Add("SELECT SHOUGOU FROM ACCDEF1");
-        q.ExecQuery();
-        EXPECT_EQ(q.Fields(0).AsString(), "ABC商事") << "the backup's data came back";
-        q.Close();
-        scope.Commit();
+    EXPECT_EQ(OnCompany("SELECT SHOUGOU FROM ACCDEF1"), "ABC商事") << "the backup's data came back";
+}
+
+hxtest::FirebirdServer& LongWorkServer()
+{
+    static auto server = std::make_unique<hxtest::FirebirdServer>();
+    return *server;
+}
+
+// Against a server the worker's save and restore wait for the server's
+// output lines on the worker: the window thread's timer keeps firing while
+// the server works a while before each of its first lines.
+TEST_F(LongWork, TheWindowThreadRunsWhileTheServerSavesAndRestores)
+{
+    Add({1, "0001", "ABC", 12, 0, 0, "A1"});
+    Company("0001", "ABC商事", 0, 12);
+    const std::string db = Folder("0001") + "/hxacc.fdb";
+    const std::string backup = root_.Path() + "/saved.fbk";
+    SystemDef.DbUser = LongWorkServer().User();
+    SystemDef.DbPassword = LongWorkServer().Password();
+    struct Job {
+        const char* what;
+        int job;
+        std::function<void()> before;
+    } jobs[] = {
+        {"the save", 0, [] {}},
+        {"the restore", 1,
+         [&] { OnCompany("UPDATE ACCDEF1 SET SHOUGOU='後の商号'"); }},
+    };
+    for (const Job& j : jobs) {
+        SCOPED_TRACE(j.what);
+        j.before();
+        hxtest::ScopedSlowLines slow(3, kSlowMs);
+        TBackupRestoreThread worker(true);
+        worker.Job = j.job;
+        worker.UseGbak = 0;
+        worker.HostName = LongWorkServer().Host();
+        worker.MyNumberCheck = false;
+        worker.SourcePath = db;
+        worker.BackupPath = backup;
+        worker.IndexActive = 1;
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            RunBackupRestoreJob(worker, 300);
+            return 0;
+        });
+        ASSERT_TRUE(worker.Ok) << worker.ErrMessage << " " << worker.ErrDetail;
+        EXPECT_EQ(slow.Stretch().Steps(), 3);
+        EXPECT_LT(gap.LongestWithin(slow.Stretch()), kBoundMs) << gap.fired.size() << " firings";
     }
-    DM->fnAccDatDisconnect("", 0, 0);
+    EXPECT_EQ(OnCompany("SELECT SHOUGOU FROM ACCDEF1"), "ABC商事") << "the server's backup came back";
 }
 
 }  // namespace

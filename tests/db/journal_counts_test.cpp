@@ -5,6 +5,7 @@
 #include "dm_fixture.h"
 #include "platform/firebird/query.h"
 #include "platform/inifile.h"
+#include "tests/support/statement_count.h"
 
 #include <filesystem>
 #include <functional>
@@ -16,29 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Counts the statements whose text holds every one of the given pieces (the
-// journal triggers keep SISETUMST's counts, so branches are added after the rows).
-class StatementCount {
-public:
-    explicit StatementCount(std::vector<std::string> pieces) : pieces_(std::move(pieces))
-    {
-        previous_ = platform::fb::SetStatementObserver([this](const std::string& sql) {
-            if (previous_) previous_(sql);   // counts nest
-            for (const std::string& p : pieces_)
-                if (sql.find(p) == std::string::npos) return;
-            ++n_;
-        });
-    }
-    ~StatementCount() { platform::fb::SetStatementObserver(std::move(previous_)); }
-    StatementCount(const StatementCount&) = delete;
-    StatementCount& operator=(const StatementCount&) = delete;
-    int N() const { return n_; }
-
-private:
-    std::vector<std::string> pieces_;
-    platform::fb::StatementObserver previous_;
-    int n_ = 0;
-};
+// The journal triggers keep SISETUMST's counts: branches are added after the rows.
+using hxtest::StatementCount;
 
 class JournalCounts : public DataRoot {
 protected:

@@ -66,18 +66,38 @@ protected:
                   std::to_string(rows));
     }
     static void Write(const std::string& path, const std::string& bytes) { hxtest::WriteFileBytes(path, bytes); }
+    // The next access after a kill: the data list's read of the folder or a connect of the data set.
+    void NextAccess(bool readList)
+    {
+        if (readList) {
+            TDataInfomation di;
+            TDataInfomationRec rec;
+            di.ReadIniFile("", dataDir_, rec);
+        } else {
+            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
+            DM->fnAccDatDisconnect(dataDir_, 0, 0);
+        }
+    }
 
     std::string workDir_;
     rebuild::TWorkFiles files_;
 };
 
+// Where a rebuild is killed, and how the data set is accessed next.
+struct KillPoint {
+    const char* what;
+    bool pauseAfterCopy;
+    std::function<bool()> ready;
+    bool readList;
+};
+
 // The rebuild in a process of its own, killed when ready() first holds (or
 // after the copy, with pauseAfterCopy); false when it ended before that.
 bool KillRebuildWhen(const std::string& sysDir, const std::string& folder, const std::string& work, bool pauseAfterCopy,
-                     const std::function<bool()>& ready, const std::string& lockDir)
+                     const std::function<bool()>& ready, const std::string& lockDir, bool inWorkFolder = false)
 {
     std::vector<std::string> args = {HX_REBUILD_CHILD, sysDir, folder, work};
-    if (pauseAfterCopy) args.push_back("pause");
+    if (pauseAfterCopy || inWorkFolder) args.push_back(std::string(pauseAfterCopy ? "pause" : "") + (inWorkFolder ? "-work" : ""));
     std::vector<std::string> env;
     for (char** e = ::environ; *e; ++e)
         if (std::string(*e).rfind("FIREBIRD_LOCK=", 0) != 0) env.push_back(*e);
@@ -120,30 +140,18 @@ TEST_F(RebuildLeftovers, AKilledRebuildLeavesNothingAfterTheNextAccess)
     AddJournals(40000);
     const std::string lockDir = root_ / "childlock";
     fs::create_directories(lockDir);
-    struct Point {
-        const char* what;
-        bool pauseAfterCopy;
-        std::function<bool()> ready;
-        bool readList;
-    } points[] = {
+    const KillPoint points[] = {
         {"after the copy", true, [&] { return fs::exists(workDir_ + "/copied"); }, true},
         {"during the backup", false, [&] { return fs::exists(files_.FolderBackup) || fs::exists(files_.Backup); }, false},
         {"during the restore", false, [&] { return fs::exists(files_.Restored); }, true},
     };
-    for (const Point& p : points) {
+    for (const KillPoint& p : points) {
         SCOPED_TRACE(p.what);
         fs::remove(workDir_ + "/copied");
         ASSERT_TRUE(KillRebuildWhen(sysDir_, dataDir_, workDir_, p.pauseAfterCopy, p.ready, lockDir))
             << "the rebuild was killed before its end";
         ASSERT_FALSE(Left().empty()) << "the killed rebuild left its work files";
-        if (p.readList) {
-            TDataInfomation di;
-            TDataInfomationRec rec;
-            di.ReadIniFile("", dataDir_, rec);
-        } else {
-            ASSERT_TRUE(DM->fnAccDatConnected("", dataDir_, 0));
-            DM->fnAccDatDisconnect(dataDir_, 0, 0);
-        }
+        NextAccess(p.readList);
         EXPECT_EQ(Left(), std::vector<std::string>{});
         EXPECT_EQ(Journals(), 40000);
     }
@@ -207,6 +215,78 @@ TEST_F(RebuildLeftovers, WorkFilesOfARunningRebuildStay)
     }
     rebuild::RecoverLeftovers(dataDir_, workDir_);
     EXPECT_EQ(Left(), std::vector<std::string>{});
+}
+
+// The rebuild of a shared server's data set works on a marked copy in the
+// work folder: killed after the copy, during the backup and during the
+// restore, it leaves nothing there after the next access of a data set.
+TEST_F(RebuildLeftovers, AKilledRebuildInTheWorkFolderLeavesNothingAfterTheNextAccess)
+{
+    AddJournals(5000);
+    const std::string lockDir = root_ / "childlock";
+    fs::create_directories(lockDir);
+    const auto inWork = [&] {
+        std::vector<std::string> left = Left();
+        for (const std::string& f : {files_.WorkCopy, files_.WorkRestored, files_.WorkCopyMark})
+            if (fs::exists(f)) left.push_back(f);
+        return left;
+    };
+    const KillPoint points[] = {
+        {"after the copy", true, [&] { return fs::exists(workDir_ + "/copied"); }, false},
+        {"during the backup", false, [&] { return fs::exists(files_.Backup); }, true},
+        {"during the restore", false, [&] { return fs::exists(files_.WorkRestored); }, false},
+    };
+    for (const KillPoint& p : points) {
+        SCOPED_TRACE(p.what);
+        fs::remove(workDir_ + "/copied");
+        ASSERT_TRUE(KillRebuildWhen(sysDir_, dataDir_, workDir_, p.pauseAfterCopy, p.ready, lockDir, true))
+            << "the rebuild was killed before its end";
+        ASSERT_TRUE(fs::exists(files_.WorkCopy)) << "the killed rebuild left its work copy";
+        NextAccess(p.readList);
+        EXPECT_EQ(inWork(), std::vector<std::string>{});
+        EXPECT_EQ(Journals(), 5000);
+    }
+}
+
+// A whole rebuild in the work folder puts the rebuilt copy back in place of
+// the database and leaves nothing.
+TEST_F(RebuildLeftovers, AWholeRebuildInTheWorkFolderPutsItsCopyBackAndLeavesNothing)
+{
+    AddJournals(20);
+    const std::string lockDir = root_ / "childlock";
+    fs::create_directories(lockDir);
+    const auto before = fs::last_write_time(Db());
+    ASSERT_FALSE(KillRebuildWhen(sysDir_, dataDir_, workDir_, false, [] { return false; }, lockDir, true))
+        << "the rebuild ran to its end";
+    EXPECT_NE(fs::last_write_time(Db()), before) << "the rebuilt copy is the database";
+    for (const std::string& f : {files_.Copy, files_.Backup, files_.WorkCopy, files_.WorkRestored, files_.WorkCopyMark})
+        EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_EQ(Journals(), 20);
+}
+
+// Without the mark the work folder's hxacc.fdb is a trial restore's and stays;
+// while a rebuild holds the work folder its marked copy stays too.
+TEST_F(RebuildLeftovers, AnUnmarkedOrHeldWorkCopyStays)
+{
+    Write(files_.WorkCopy, "a trial restore");
+    rebuild::RecoverLeftovers(dataDir_, workDir_);
+    EXPECT_TRUE(fs::exists(files_.WorkCopy));
+
+    ASSERT_TRUE(rebuild::MarkWorkCopy(workDir_));
+    {
+        const std::string other = sysDir_ + "/d2";
+        fs::create_directories(other);
+        const rebuild::TWorkFilesGuard running(other, workDir_);
+        EXPECT_TRUE(rebuild::RecoverLeftovers(dataDir_, workDir_).empty());
+        EXPECT_TRUE(fs::exists(files_.WorkCopy));
+    }
+    rebuild::DropWorkCopyMark(workDir_);   // a trial restore takes the file over
+    rebuild::RecoverLeftovers(dataDir_, workDir_);
+    EXPECT_TRUE(fs::exists(files_.WorkCopy));
+
+    ASSERT_TRUE(rebuild::MarkWorkCopy(workDir_));
+    EXPECT_EQ(rebuild::RecoverLeftovers(dataDir_, workDir_),
+              (std::vector<std::string>{files_.WorkCopy, files_.WorkCopyMark}));
 }
 
 }  // namespace
