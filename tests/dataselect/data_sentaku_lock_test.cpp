@@ -37,8 +37,7 @@ protected:
         server_ = root_ / "server/data";
         fs::create_directories(server_ + "/0001");
         hxtest::CreateControlDb(server_ + "/hxaccdef.fdb");
-        schematool::CreateDatabase(schematool::DbKind::Company, server_ + "/0001/hxacc.fdb", schematool::DefaultSchemaDir(),
-                                   false);
+        hxtest::CreateCompanyDb(server_ + "/0001/hxacc.fdb");
         hxtest::WriteFileBytes(server_ + "/0001/hxacc.ini", "[DATASTS]\r\nSTATUS=1\r\n");
         SystemDef.DbUser = LockServer().User();
         SystemDef.DbPassword = LockServer().Password();

@@ -28,8 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         templates_ = std::make_unique<hxtest::TempDir>("hx-gassan");
-        schematool::CreateDatabase(schematool::DbKind::Control, *templates_ / "control.fdb",
-                                   schematool::DefaultSchemaDir(), false);
+        hxtest::CreateControlDb(*templates_ / "control.fdb");
         hxtest::CreateCompanyDb(*templates_ / "company.fdb");
     }
     static void TearDownTestSuite() { templates_.reset(); }

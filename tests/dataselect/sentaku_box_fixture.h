@@ -6,7 +6,6 @@
 #include "platform/datetime.h"
 #include "tests/dataselect/sentaku_box_test_util.h"
 #include "tests/db/dm_fixture.h"
-#include "tools/schema_tool.h"
 
 #include <QPointer>
 
@@ -102,7 +101,7 @@ protected:
     {
         const std::string folder = Folder(folderName);
         std::filesystem::remove(folder + "/hxacc.fdb");
-        schematool::CreateDatabase(schematool::DbKind::Company, folder + "/hxacc.fdb", schematool::DefaultSchemaDir(), false);
+        hxtest::CreateCompanyDb(folder + "/hxacc.fdb");
         ASSERT_TRUE(DM->fnAccDatConnected("", folder, 0));
         platform::fb::TransactionScope scope(DM->IBTransactionDAT);
         platform::fb::Query q(&DM->IBDatabaseDAT, &DM->IBTransactionDAT);
