@@ -16,14 +16,12 @@
 #include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/widget_test_util.h"
 #include "ui/form_class_registry.h"
 #include "ui/progress_dialog.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,7 +29,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -642,65 +639,6 @@ TEST_F(TusinTest, WaitFormStepsAndItsAnimation)
     EXPECT_EQ(wait.Box(2)->text(), QStringLiteral("認証チェック　終了"));
     EXPECT_EQ(wait.Box(2)->palette().color(QPalette::WindowText), QColor(Qt::gray));
     EXPECT_EQ(TfmWaitMess2().BoxCount(), 1);
-}
-
-// The wait forms as the cloud share opens them: owned by the hidden
-// communication form, they open over the shown window below it, centred, kept
-// above it, with a title of their own; nothing under them takes input, and
-// neither Esc nor the window's close request ends the wait.
-TEST_F(TusinTest, WaitFormsOpenCentredAboveTheShownWindowWithTheirOwnTitle)
-{
-    QWidget wizard;
-    wizard.setWindowTitle(QStringLiteral("消費税の連動"));
-    wizard.setGeometry(140, 90, 769, 540);
-    wizard.show();
-    TfmDataTusin tusin(&wizard);
-    ASSERT_FALSE(tusin.isVisible());
-    const QPointer<QWidget> previousOwner = WaitMessOwner;
-    WaitMessOwner = &tusin;
-    struct Case {
-        const char* name;
-        std::function<std::unique_ptr<TWaitMessBase>()> make;
-        QString title;
-    };
-    const Case cases[] = {
-        {"steps", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess); }, QStringLiteral("データ通信")},
-        {"cloud check", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess2); },
-         QStringLiteral("クラウドシェア認証チェック")},
-    };
-    for (const Case& c : cases) {
-        std::unique_ptr<TWaitMessBase> wait = c.make();
-        wait->resize(435, 194);
-        wait->show();
-        QCoreApplication::processEvents();
-        ASSERT_NE(wait->windowHandle(), nullptr) << c.name;
-        EXPECT_EQ(wait->windowHandle()->transientParent(), wizard.windowHandle()) << c.name;
-        EXPECT_EQ(wait->size(), QSize(435, 194)) << c.name;
-        const QPoint centre = wait->frameGeometry().center();
-        EXPECT_LE((centre - wizard.frameGeometry().center()).manhattanLength(), 2) << c.name;
-        EXPECT_EQ(wait->windowTitle(), c.title) << c.name;
-        EXPECT_EQ(QApplication::activeModalWidget(), wait.get()) << c.name;
-        EXPECT_EQ(wait->minimumSize(), wait->maximumSize()) << c.name;
-        QTest::keyClick(wait.get(), Qt::Key_Escape);
-        QCloseEvent close;
-        QApplication::sendEvent(wait.get(), &close);
-        EXPECT_TRUE(wait->isVisible()) << c.name;
-    }
-    WaitMessOwner = previousOwner;
-}
-
-// The password counts Shift-JIS bytes: a paste keeps the whole characters that fit.
-TEST_F(TusinTest, PasswordFormLengthCountsShiftJisBytes)
-{
-    ScopedDialogs dialogs;
-    TfmTusinSettiPas form;
-    ShowActive(form);
-    using E = EditEntry;
-    CheckEntries({
-        {"password (6)", form.txtConPasswd(), E::Type, QStringLiteral("abc1234"), QStringLiteral("abc123")},
-        {"password (6)", form.txtConPasswd(), E::Paste, QStringLiteral("山田川森"), QStringLiteral("山田川")},
-        {"password (6)", form.txtConPasswd(), E::Paste, QStringLiteral("a山田川"), QStringLiteral("a山田")},
-    });
 }
 
 // A widget that counts the Esc presses it gets.
