@@ -3,7 +3,9 @@
 #include "db/common/string_utils.h"
 #include "platform/dialogs.h"
 #include "ui/fonts.h"
+#include "ui/edit_rule.h"
 #include "ui/progress_dialog.h"
+#include "ui/sdi.h"
 #include "ui/xplbutton.h"
 
 #include <QCheckBox>
@@ -14,7 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 QPointer<QWidget> WaitMessOwner;
 bool HikakuAnswer = true;
@@ -36,9 +40,21 @@ const QString kDone = QStringLiteral("　終了");
 
 // ---- wait forms ----
 
+QWidget* WaitFormOwnerWindow(QWidget* owner)
+{
+    for (QWidget* w = owner; w; w = w->parentWidget()) {
+        w = w->window();
+        if (w->isVisible()) return w;
+    }
+    QWidget* main = ApplicationMainForm();
+    return main && main->isVisible() ? main : nullptr;
+}
+
 TWaitMessBase::TWaitMessBase(int boxes, const std::array<const char*, 5>& captions)
     : QDialog(WaitMessOwner.data(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    // Nothing under the wait takes a click or a key: it has no way out but the caller's.
+    setWindowModality(Qt::ApplicationModal);
     count_ = boxes;
     resize(TfmWaitMess::kDesignWidth, TfmWaitMess::kDesignHeight);
     for (int i = 0; i < boxes; ++i) {
@@ -58,8 +74,23 @@ TWaitMessBase::TWaitMessBase(int boxes, const std::array<const char*, 5>& captio
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
 }
 
+void TWaitMessBase::PlaceOverOwner()
+{
+    // The size the caller gave stays while the form shows: nothing to maximize.
+    setFixedSize(size());
+    QWidget* owner = WaitFormOwnerWindow(parentWidget());
+    if (!owner) return;
+    // Kept above its owner by the window manager, and centred over it.
+    winId();
+    if (windowHandle() && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
+    const QRect r = owner->frameGeometry();
+    const QRect f = frameGeometry();
+    move(r.x() + (r.width() - f.width()) / 2, r.y() + (r.height() - f.height()) / 2);
+}
+
 void TWaitMessBase::showEvent(QShowEvent* e)
 {
+    if (!e->spontaneous()) PlaceOverOwner();
     QDialog::showEvent(e);
     animation_->move(animation_->x(), (height() + 1) / 2 - 20);
     animation_->SetActive(true);
@@ -102,11 +133,13 @@ TfmWaitMess::TfmWaitMess()
                         "経営テスボラ（クラウド）へデータ送信"})
 {
     setObjectName(QStringLiteral("fmWaitMess"));
+    setWindowTitle(QStringLiteral("データ通信"));
 }
 
 TfmWaitMess2::TfmWaitMess2() : TWaitMessBase(1, {"クラウドシェア認証チェック", "", "", "", ""})
 {
     setObjectName(QStringLiteral("fmWaitMess2"));
+    setWindowTitle(QStringLiteral("クラウドシェア認証チェック"));
 }
 
 // ---- comparison form ----
@@ -202,7 +235,7 @@ TfmTusinSettiPas::TfmTusinSettiPas(QWidget* owner) : TBSDI(owner)
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("txtConPasswd"));
     password_->setGeometry(124, 60, 90, 22);
-    password_->setMaxLength(6);
+    SetSjisMaxLength(password_, 6);
     password_->setAttribute(Qt::WA_InputMethodEnabled, false);
     password_->installEventFilter(this);
     auto* label3 = new QLabel(QStringLiteral("（英数半角６桁以内）"), this);

@@ -23,6 +23,9 @@ class TxProgressAnimation;
 
 // The window a caller leaves before creating a wait form; the form makes it its owner.
 extern QPointer<QWidget> WaitMessOwner;
+// The window a wait form opens over: the first shown window from owner's up
+// its parents, else the shown main form; nullptr when there is none.
+QWidget* WaitFormOwnerWindow(QWidget* owner);
 
 // How a step box shows its step.
 enum class StepState { Pending, Running, Done };
@@ -48,6 +51,7 @@ protected:
     void reject() override {}   // no way out but the caller's
 
 private:
+    void PlaceOverOwner();
     std::array<QCheckBox*, 5> boxes_{};
     int count_ = 0;
     TxProgressAnimation* animation_ = nullptr;

@@ -1,0 +1,81 @@
+// The wait forms' place, stacking and title against the window they wait
+// over, and the length rule of the password confirmation.
+#include "comm/tusin_dialogs.h"
+#include "tests/comm/tusin_test_support.h"
+#include "tests/ui/widget_test_util.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using tusintest::ScopedDialogs;
+
+// The wait forms as the cloud share opens them: owned by the hidden
+// communication form (a window of the wizard's), they open over the shown window below it, centred, kept
+// above it, with a title of their own; nothing under them takes input, and
+// neither Esc nor the window's close request ends the wait.
+TEST(WaitForms, OpenCentredAboveTheShownWindowWithTheirOwnTitle)
+{
+    QWidget wizard;
+    wizard.setWindowTitle(QStringLiteral("消費税の連動"));
+    wizard.setGeometry(140, 90, 769, 540);
+    wizard.show();
+    QWidget tusin(&wizard, Qt::Window);   // the communication form, never shown
+    ASSERT_FALSE(tusin.isVisible());
+    const QPointer<QWidget> previousOwner = WaitMessOwner;
+    WaitMessOwner = &tusin;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TWaitMessBase>()> make;
+        QString title;
+    };
+    const Case cases[] = {
+        {"steps", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess); }, QStringLiteral("データ通信")},
+        {"cloud check", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess2); },
+         QStringLiteral("クラウドシェア認証チェック")},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TWaitMessBase> wait = c.make();
+        wait->resize(435, 194);
+        wait->show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(wait->windowHandle(), nullptr) << c.name;
+        EXPECT_EQ(wait->windowHandle()->transientParent(), wizard.windowHandle()) << c.name;
+        EXPECT_EQ(wait->size(), QSize(435, 194)) << c.name;
+        const QPoint centre = wait->frameGeometry().center();
+        EXPECT_LE((centre - wizard.frameGeometry().center()).manhattanLength(), 2) << c.name;
+        EXPECT_EQ(wait->windowTitle(), c.title) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), wait.get()) << c.name;
+        EXPECT_EQ(wait->minimumSize(), wait->maximumSize()) << c.name;
+        QTest::keyClick(wait.get(), Qt::Key_Escape);
+        QCloseEvent close;
+        QApplication::sendEvent(wait.get(), &close);
+        EXPECT_TRUE(wait->isVisible()) << c.name;
+    }
+    WaitMessOwner = previousOwner;
+}
+
+// The password counts Shift-JIS bytes: a paste keeps the whole characters that fit.
+TEST(PasswordForm, LengthCountsShiftJisBytes)
+{
+    ScopedDialogs dialogs;
+    TfmTusinSettiPas form;
+    ShowActive(form);
+    using E = EditEntry;
+    CheckEntries({
+        {"password (6)", form.txtConPasswd(), E::Type, QStringLiteral("abc1234"), QStringLiteral("abc123")},
+        {"password (6)", form.txtConPasswd(), E::Paste, QStringLiteral("山田川森"), QStringLiteral("山田川")},
+        {"password (6)", form.txtConPasswd(), E::Paste, QStringLiteral("a山田川"), QStringLiteral("a山田")},
+    });
+}
+
+}  // namespace
