@@ -79,11 +79,13 @@ void TWaitMessBase::PlaceOverOwner()
     // The size the caller gave stays while the form shows: nothing to maximize.
     setFixedSize(size());
     QWidget* owner = WaitFormOwnerWindow(parentWidget());
-    if (!owner) return;
-    // Kept above its owner by the window manager, and centred over it.
+    // Kept above its owner by the window manager, centred on the owner's screen
+    // (where the wizard itself opens centred).
     winId();
-    if (windowHandle() && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
-    const QRect r = owner->frameGeometry();
+    if (owner && windowHandle() && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
+    const QScreen* s = owner && owner->screen() ? owner->screen() : screen();
+    if (!s) return;
+    const QRect r = s->geometry();
     const QRect f = frameGeometry();
     move(r.x() + (r.width() - f.width()) / 2, r.y() + (r.height() - f.height()) / 2);
 }

@@ -20,8 +20,8 @@ namespace {
 using tusintest::ScopedDialogs;
 
 // The wait forms as the cloud share opens them: owned by the hidden
-// communication form (a window of the wizard's), they open over the shown window below it, centred, kept
-// above it, with a title of their own; nothing under them takes input, and
+// communication form (a window of the wizard's), they open centred on the screen, kept above the
+// shown window below it, with a title of their own; nothing under them takes input, and
 // neither Esc nor the window's close request ends the wait.
 TEST(WaitForms, OpenCentredAboveTheShownWindowWithTheirOwnTitle)
 {
@@ -51,8 +51,9 @@ TEST(WaitForms, OpenCentredAboveTheShownWindowWithTheirOwnTitle)
         ASSERT_NE(wait->windowHandle(), nullptr) << c.name;
         EXPECT_EQ(wait->windowHandle()->transientParent(), wizard.windowHandle()) << c.name;
         EXPECT_EQ(wait->size(), QSize(435, 194)) << c.name;
+        // Centred on the screen, wherever the owner was moved.
         const QPoint centre = wait->frameGeometry().center();
-        EXPECT_LE((centre - wizard.frameGeometry().center()).manhattanLength(), 2) << c.name;
+        EXPECT_LE((centre - wizard.screen()->geometry().center()).manhattanLength(), 2) << c.name;
         EXPECT_EQ(wait->windowTitle(), c.title) << c.name;
         EXPECT_EQ(QApplication::activeModalWidget(), wait.get()) << c.name;
         EXPECT_EQ(wait->minimumSize(), wait->maximumSize()) << c.name;
