@@ -31,7 +31,10 @@ endif()
 # A library's sources compiled a few files per unit (CI's build); the files'
 # internal helpers then share one unit and must not clash.
 option(HX_LIB_UNITY "Compile the libraries a few files per unit" OFF)
-set(HX_LIB_UNITY_BATCH 8 CACHE STRING "Files per unit of a library")
+# Twenty-four files a unit: in the sanitizer build the print and update
+# libraries compiled with about a third less CPU than with eight, the widget
+# library and platform with a tenth less.
+set(HX_LIB_UNITY_BATCH 24 CACHE STRING "Files per unit of a library")
 
 # hx_library(NAME [QT] SOURCES ... [DEPS ...])
 # One library per folder; sources are globbed so that adding a file needs no edit here.

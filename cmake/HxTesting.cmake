@@ -63,6 +63,24 @@ function(hx_test_unity_sources name out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# hx_test_needs_moc(OUT src...)
+# True when one of the sources or of the headers beside them declares a class
+# for moc. The files are read when CMake configures: an edit of one of them, or
+# a new header, configures again.
+function(hx_test_needs_moc out)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(found OFF)
+  foreach(f IN LISTS ARGN hdrs)
+    get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${abs}")
+    file(STRINGS "${abs}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+    if(hits)
+      set(found ON)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # hx_test(NAME LABEL area [QT] [E2E] SOURCES ... [LIBS ...] [LONG_SUITES Suite[=parts] ...])
 # One GoogleTest executable; each test carries the label of its area (ctest -L tax),
 # widget tests run on the offscreen Qt platform, whole-program tests also carry "e2e".
@@ -78,7 +96,13 @@ function(hx_test name)
   # hx_test_common brings the sanitizer defaults (tests/support/CMakeLists.txt).
   target_link_libraries(${name} PRIVATE hx_defaults hx_testsupport hx_test_common ${A_LIBS})
   if(A_QT)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # Moc runs only for a program that has a class of its own for it: its
+    # generator step would otherwise scan every source and wait for every
+    # library the program links before the first of its files compiles.
+    hx_test_needs_moc(needs_moc ${A_SOURCES})
+    if(needs_moc)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
     target_link_libraries(${name} PRIVATE hx_testsupport_qt Qt6::Widgets Qt6::Test)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
