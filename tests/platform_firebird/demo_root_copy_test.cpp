@@ -1,7 +1,5 @@
 // The demo root of the fixtures copied from one made per build: the same
 // data as a root made afresh, each copy its own, its data list on the copy.
-#include "platform/firebird/database.h"
-#include "platform/firebird/query.h"
 #include "platform/inifile.h"
 #include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
@@ -17,25 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The rows of a one-column statement, as text.
-std::vector<std::string> Rows(const std::string& file, const std::string& sql)
-{
-    platform::fb::Database db;
-    db.DatabaseName = file;
-    db.Params = {"user_name=SYSDBA"};
-    db.Open();
-    platform::fb::Transaction tr(&db);
-    platform::fb::TransactionScope scope(tr);
-    platform::fb::Query q(&db, &tr);
-    q.SQL.Add(sql);
-    q.ExecQuery();
-    std::vector<std::string> rows;
-    for (; !q.Eof(); q.Next()) rows.push_back(q.Fields(0).IsNull() ? "" : q.Fields(0).AsString());
-    q.Close();
-    scope.Commit();
-    return rows;
-}
 
 schematool::DemoOptions Options(const std::string& appData)
 {
@@ -70,22 +49,22 @@ TEST(DemoRootCopy, EqualsAFreshRootAndEachCopyIsItsOwn)
         }
         // The data list names the copy's folders, the empty rows included.
         const std::string control = copy->dataRoot + "/data/hxaccdef.fdb";
-        EXPECT_EQ(Rows(control, "SELECT PASNAME FROM DATALIST WHERE REC IN (1, 2) ORDER BY REC"),
+        EXPECT_EQ(hxtest::ColumnOf(control, "SELECT PASNAME FROM DATALIST WHERE REC IN (1, 2) ORDER BY REC"),
                   (std::vector<std::string>{copy->companies[0].folder, copy->companies[1].folder}));
-        EXPECT_EQ(Rows(control, "SELECT COUNT(*) FROM DATALIST WHERE PASNAME NOT STARTING WITH '" + copy->dataRoot + "/data/'"),
+        EXPECT_EQ(hxtest::ColumnOf(control, "SELECT COUNT(*) FROM DATALIST WHERE PASNAME NOT STARTING WITH '" + copy->dataRoot + "/data/'"),
                   std::vector<std::string>{"0"});
-        EXPECT_EQ(Rows(control, "SELECT COUNT(*) FROM DATALIST"),
-                  Rows(fresh.dataRoot + "/data/hxaccdef.fdb", "SELECT COUNT(*) FROM DATALIST"));
+        EXPECT_EQ(hxtest::ColumnOf(control, "SELECT COUNT(*) FROM DATALIST"),
+                  hxtest::ColumnOf(fresh.dataRoot + "/data/hxaccdef.fdb", "SELECT COUNT(*) FROM DATALIST"));
     }
 
     // A change to one copy is not in the other one, nor in the next copy.
     const std::string count = "SELECT COUNT(*) FROM SIWAKE";
-    const std::vector<std::string> before = Rows(b.companies[0].folder + "/hxacc.fdb", count);
-    Rows(a.companies[0].folder + "/hxacc.fdb", "DELETE FROM SIWAKE");
-    EXPECT_EQ(Rows(a.companies[0].folder + "/hxacc.fdb", count), std::vector<std::string>{"0"});
-    EXPECT_EQ(Rows(b.companies[0].folder + "/hxacc.fdb", count), before);
+    const std::vector<std::string> before = hxtest::ColumnOf(b.companies[0].folder + "/hxacc.fdb", count);
+    hxtest::ColumnOf(a.companies[0].folder + "/hxacc.fdb", "DELETE FROM SIWAKE");
+    EXPECT_EQ(hxtest::ColumnOf(a.companies[0].folder + "/hxacc.fdb", count), std::vector<std::string>{"0"});
+    EXPECT_EQ(hxtest::ColumnOf(b.companies[0].folder + "/hxacc.fdb", count), before);
     const schematool::DemoRoot c = hxtest::CopyOfDemoRoot(Options(dir / "c"));
-    EXPECT_EQ(Rows(c.companies[0].folder + "/hxacc.fdb", count), before);
+    EXPECT_EQ(hxtest::ColumnOf(c.companies[0].folder + "/hxacc.fdb", count), before);
     EXPECT_NE(before, std::vector<std::string>{"0"});
 
     // A registry store of the caller's gets the product's keys beside its own.

@@ -1,6 +1,4 @@
 #include "db/common/appinfo.h"
-#include "platform/firebird/database.h"
-#include "platform/firebird/query.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
 #include "tests/support/made_once.h"
@@ -78,21 +76,9 @@ schematool::DemoRoot CopyOfDemoRoot(schematool::DemoOptions options)
 
     const std::string dataDir = root.dataRoot + "/data";
     const std::string madeAt = ReadFileBytes(made + "/" + kMadeAt);
-    {
-        platform::fb::Database db;
-        db.DatabaseName = dataDir + "/" + app.DataDefFile;
-        db.Params = {"user_name=SYSDBA"};
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        platform::fb::TransactionScope scope(tr);
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add("UPDATE DATALIST SET PASNAME = " + Quoted(dataDir) + " || SUBSTRING(PASNAME FROM CHAR_LENGTH(" +
-                  Quoted(madeAt) + ") + 1) WHERE PASNAME STARTING WITH " + Quoted(madeAt));
-        q.ExecQuery();
-        q.Close();
-        scope.Commit();
-        db.Close();
-    }
+    ColumnOf(dataDir + "/" + app.DataDefFile,
+             "UPDATE DATALIST SET PASNAME = " + Quoted(dataDir) + " || SUBSTRING(PASNAME FROM CHAR_LENGTH(" +
+                 Quoted(madeAt) + ") + 1) WHERE PASNAME STARTING WITH " + Quoted(madeAt));
 
     const auto totals = schematool::ParseTotals(ReadFileBytes(root.dataRoot + "/" + schematool::DemoTotalsFile));
     std::istringstream companies(ReadFileBytes(made + "/" + kCompanies));
