@@ -24,6 +24,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -293,11 +294,11 @@ void CreateCompanyFixtureDb(const std::string& fixture, const std::string& path)
 }
 void CreateCompanyDb010(const std::string& path) { CreateCompanyFixtureDb("company-0.1.0", path); }
 
-std::vector<std::string> ColumnOf(const std::string& path, const std::string& sql)
+std::vector<std::string> ColumnOf(const std::string& path, const std::string& sql, std::vector<std::string> params)
 {
     platform::fb::Database db;
     db.DatabaseName = path;
-    db.Params = {"user_name=SYSDBA"};
+    db.Params = params.empty() ? std::vector<std::string>{"user_name=SYSDBA"} : std::move(params);
     db.Open();
     platform::fb::Transaction tr(&db);
     platform::fb::TransactionScope scope(tr);
