@@ -144,7 +144,7 @@ protected:
         schematool::DemoOptions options;
         options.appDataDir = env_->Root() + "/appdata";
         options.registryFile = env_->Root() + "/registry.ini";   // the program's registry store
-        root_ = new schematool::DemoRoot(hxtest::CreateDemoRoot(options));
+        root_ = new schematool::DemoRoot(hxtest::CopyOfDemoRoot(options));
     }
     static void TearDownTestSuite()
     {

@@ -39,7 +39,7 @@ TEST(WizardDataChoice, TheDialogOpensByItsIdentifierOverTheDemoRootAndHandsTheCo
         schematool::DemoOptions options;
         options.appDataDir = env.Root() + "/appdata";
         options.entriesPerCompany = 10;
-        const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
+        const schematool::DemoRoot demo = hxtest::CopyOfDemoRoot(options);
         ASSERT_EQ(demo.companies.size(), 2u);
 
         TForm1::LogonProc = nullptr;

@@ -94,7 +94,7 @@ protected:
         schematool::DemoOptions options;
         options.appDataDir = env_->Root() + "/appdata";
         options.entriesPerCompany = 20;
-        demo_ = new schematool::DemoRoot(hxtest::CreateDemoRoot(options));
+        demo_ = new schematool::DemoRoot(hxtest::CopyOfDemoRoot(options));
     }
     static void TearDownTestSuite()
     {

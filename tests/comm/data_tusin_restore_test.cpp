@@ -358,7 +358,7 @@ TEST_F(TusinData, BackupForSendOfADemoCompanyCarriesTheTrailer)
     schematool::DemoOptions options;
     options.appDataDir = dir_ / "appdata";
     options.entriesPerCompany = 40;
-    const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
+    const schematool::DemoRoot demo = hxtest::CopyOfDemoRoot(options);
     const std::string folder = demo.companies.at(0).folder;
     ASSERT_TRUE(DM->fnAccDatConnected("", folder, 1));
     ASSERT_TRUE(DM->fnGetAccInfo());

@@ -38,7 +38,7 @@ protected:
         schematool::DemoOptions options;
         options.appDataDir = dir_ / "appdata";
         options.entriesPerCompany = 40;
-        demo_ = hxtest::CreateDemoRoot(options);
+        demo_ = hxtest::CopyOfDemoRoot(options);
         SystemDef.SysDir = demo_.dataRoot + "/data";
         CreateDataModule();
         ASSERT_TRUE(DM->fnAccDefConnected("", 1));

@@ -98,20 +98,9 @@ inline std::vector<std::string> WithCode(const std::vector<std::string>& request
 // program's database user signs on.
 inline std::string Scalar(const std::string& file, const std::string& sql, std::vector<std::string> params = {})
 {
-    platform::fb::Database db;
-    db.DatabaseName = file;
-    db.Params = params.empty() ? std::vector<std::string>{"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword}
-                               : std::move(params);
-    db.Open();
-    platform::fb::Transaction tr(&db);
-    platform::fb::TransactionScope scope(tr);
-    platform::fb::Query q(&db, &tr);
-    q.SQL.Add(sql);
-    q.ExecQuery();
-    std::string v = q.FieldCount() == 0 || q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
-    q.Close();
-    scope.Commit();
-    return v;
+    if (params.empty()) params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword};
+    const std::vector<std::string> rows = hxtest::ColumnOf(file, sql, std::move(params));
+    return rows.empty() ? "" : rows[0];
 }
 
 }  // namespace tusintest

@@ -188,7 +188,7 @@ TEST_F(DumpIntoMariaDb, DemoCompanyLoadsWithEveryRow)
     schematool::DemoOptions options;
     options.appDataDir = root_ / "demo";
     options.entriesPerCompany = 200;
-    const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
+    const schematool::DemoRoot demo = hxtest::CopyOfDemoRoot(options);
     ASSERT_FALSE(demo.companies.empty());
     ASSERT_TRUE(DM->fnAccDatConnected("", demo.companies[0].folder, 0));
     Exec("UPDATE ACCDEF1 SET SHOUGOU = 'デモ''s商店' WHERE REC = 1");

@@ -13,6 +13,11 @@ import signal
 import socket
 import sys
 
+# Neither TLS nor server processes are used: pyftpdlib's optional imports of
+# them are refused, as they took most of its start time.
+sys.modules["OpenSSL"] = None
+sys.modules["multiprocessing"] = None
+
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer

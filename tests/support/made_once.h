@@ -21,4 +21,10 @@ std::string MadeOncePerBuild(const std::string& name, const std::function<void(c
 // still runs the schema files).
 schematool::DemoRoot CreateDemoRoot(schematool::DemoOptions options);
 
+// The same root made once per build for these options (their seed and entry
+// count) and copied into options.appDataDir, its data list pointed at the
+// copy: for tests that use a demo root, not for tests of its generator. With
+// a custom schema or database maker it is CreateDemoRoot.
+schematool::DemoRoot CopyOfDemoRoot(schematool::DemoOptions options);
+
 }  // namespace hxtest

@@ -24,6 +24,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -293,28 +294,34 @@ void CreateCompanyFixtureDb(const std::string& fixture, const std::string& path)
 }
 void CreateCompanyDb010(const std::string& path) { CreateCompanyFixtureDb("company-0.1.0", path); }
 
+std::vector<std::string> ColumnOf(const std::string& path, const std::string& sql, std::vector<std::string> params)
+{
+    platform::fb::Database db;
+    db.DatabaseName = path;
+    db.Params = params.empty() ? std::vector<std::string>{"user_name=SYSDBA"} : std::move(params);
+    db.Open();
+    platform::fb::Transaction tr(&db);
+    platform::fb::TransactionScope scope(tr);
+    platform::fb::Query q(&db, &tr);
+    q.SQL.Add(sql);
+    q.ExecQuery();
+    std::vector<std::string> rows;
+    for (; q.FieldCount() > 0 && !q.Eof(); q.Next()) rows.push_back(q.Fields(0).IsNull() ? "" : q.Fields(0).AsString());
+    q.Close();
+    scope.Commit();
+    return rows;
+}
+
 void DamageCompanyDb(const std::string& path)
 {
+    const std::vector<std::string> found =
+        ColumnOf(path, "SELECT P.RDB$PAGE_NUMBER || ' ' || (SELECT MON$PAGE_SIZE FROM MON$DATABASE) FROM RDB$PAGES P "
+                       "JOIN RDB$RELATIONS R ON R.RDB$RELATION_ID = P.RDB$RELATION_ID "
+                       "WHERE R.RDB$RELATION_NAME = 'KAMOKUMST' AND P.RDB$PAGE_TYPE = 4 AND P.RDB$PAGE_SEQUENCE = 0");
+    if (found.empty()) throw std::runtime_error("no pointer page of KAMOKUMST in " + path);
     std::int64_t page = 0, pageSize = 0;
-    {
-        platform::fb::Database db;
-        db.DatabaseName = path;
-        db.Params = {"user_name=SYSDBA"};
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        platform::fb::TransactionScope scope(tr);
-        platform::fb::Query q(&db, &tr);
-        q.SQL.Add("SELECT P.RDB$PAGE_NUMBER, (SELECT MON$PAGE_SIZE FROM MON$DATABASE) FROM RDB$PAGES P");
-        q.SQL.Add("JOIN RDB$RELATIONS R ON R.RDB$RELATION_ID = P.RDB$RELATION_ID");
-        q.SQL.Add("WHERE R.RDB$RELATION_NAME = 'KAMOKUMST' AND P.RDB$PAGE_TYPE = 4 AND P.RDB$PAGE_SEQUENCE = 0");
-        q.ExecQuery();
-        if (q.Eof()) throw std::runtime_error("no pointer page of KAMOKUMST in " + path);
-        page = q.Fields(0).AsInt64();
-        pageSize = q.Fields(1).AsInt64();
-        q.Close();
-        scope.Commit();
-        db.Close();
-    }
+    if (!(std::istringstream(found[0]) >> page >> pageSize) || pageSize <= 0)
+        throw std::runtime_error("unreadable page of KAMOKUMST in " + path + ": " + found[0]);
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     const std::string junk(static_cast<std::size_t>(pageSize), '\x5a');
     f.seekp(static_cast<std::streamoff>(page * pageSize));

@@ -107,6 +107,10 @@ std::string NumberRows(int n);
 // file no one has open) with junk: a damage the full validation reports,
 // wherever the schema puts that page.
 void DamageCompanyDb(const std::string& path);
+// The first column of every row of one statement on a database file, as text
+// ("" for NULL); the transaction is committed. Without params SYSDBA signs on
+// (embedded).
+std::vector<std::string> ColumnOf(const std::string& path, const std::string& sql, std::vector<std::string> params = {});
 
 // A loopback port that was free a moment ago (test servers retry when it is
 // taken by then), and whether something accepts connections on it.
