@@ -23,9 +23,11 @@
 #include "print/print_fonts.h"
 #include "print/print_loop.h"
 #include "print/qt_printer_system.h"
+#include "platform/sjis.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/ftp_server.h"
+#include "ui/xplbutton.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +192,33 @@ protected:
               }}},
         };
     }
+
+    // The wizard's choice of the company (its data-selection dialog answered
+    // with the company's folder) and its close-down after the export.
+    std::vector<Operation> WizardOperations(std::unique_ptr<TForm1>& form)
+    {
+        return {
+            {"choice",
+             [&] {
+                 int asked = 0;
+                 RunProcessProc = [&](const std::string&, int, const std::string&) {
+                     if (asked++ > 0) return 2;   // a second dialog is cancelled
+                     SystemDef.DataDir = Company();
+                     return 1;
+                 };
+                 form->btnDataSentaku->Click();
+                 ASSERT_TRUE(form->DataConnected);
+                 ASSERT_EQ(asked, 1);
+             },
+             {}},
+            {"close",
+             [&] {
+                 form->close();
+                 ASSERT_FALSE(form->DataConnected);
+             },
+             {}},
+        };
+    }
 };
 
 TEST_F(WindowBench, TheLongOperationsOfALargeCompany)
@@ -226,6 +255,24 @@ TEST_F(WindowBench, TheLongOperationsOfALargeCompany)
         TfmDataTusin form;
         RunAll(rows, CloudOperations(form, relay));
         if (!fs::exists(ftp.Path("05/jxacc.wen"))) std::printf("window-bench checkin    no package on the server\n");
+    }
+
+    // The wizard, its program folder and an installed product as the program finds them.
+    {
+        const std::string registry = root_ / "registry.ini";
+        hxtest::WriteFileBytes(registry, platform::Utf8ToSjis("[HKEY_LOCAL_MACHINE\\SOFTWARE\\BRENTIX\\RIDERARIDIR12]\r\n"
+                                                              "Product=Quillon財務\r\nVersion=12.0.3\r\n"));
+        hxtest::ScopedEnv program{"HX_PROGRAM_DIR", std::string(HX_BINARY_DIR) + "/bin"}, installed{"HX_REGISTRY_FILE", registry};
+        platform::fb::Database db;
+        Open(db, Company() + "/hxacc.fdb");
+        hxbench::Exec(db, "UPDATE ACCDEF1 SET CLOUD_LINE=0");   // no check-in at the close-down
+        db.Close();
+        const auto runProcess = RunProcessProc;
+        auto form = std::make_unique<TForm1>(std::vector<std::string>{});
+        form->show();
+        RunAll(rows, WizardOperations(form));
+        form.reset();
+        RunProcessProc = runProcess;
     }
 
     // Server mode: the same company on a server on 127.0.0.1.

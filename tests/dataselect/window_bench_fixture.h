@@ -21,6 +21,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <execinfo.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +75,52 @@ public:
     int ShowMessageBox(TMessageInfoRec&) override { return 1; }
 };
 
+// With HX_BENCH_STALL_TRACE set, the window thread's stack goes to stderr
+// each time it has not ticked for 250 ms (addresses: resolve with addr2line).
+inline void StallSignal(int)
+{
+    void* frames[48];
+    const int n = ::backtrace(frames, 48);
+    static const char line[] = "---- stall\n";
+    (void)::write(2, line, sizeof line - 1);
+    ::backtrace_symbols_fd(frames, n, 2);
+}
+class StallTracer {
+public:
+    StallTracer() : main_(::pthread_self())
+    {
+        if (!std::getenv("HX_BENCH_STALL_TRACE")) return;
+        std::signal(SIGUSR2, StallSignal);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const long long t = ::windowbench::StallTracer::Now();
+                if (t - last_.load() > 250 && t - traced_ > 250) {
+                    traced_ = t;
+                    ::pthread_kill(main_, SIGUSR2);
+                }
+            }
+        });
+    }
+    ~StallTracer()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    void Tick() { last_ = Now(); }
+    static long long Now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
+
+private:
+    pthread_t main_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> last_{Now()};
+    long long traced_ = 0;
+    std::thread thread_;
+};
+
 // The longest time between two ticks of a 50 ms timer on the window thread,
 // from Start to Stop (both ends count as ticks), and whether a wait form
 // was on the screen at a tick.
@@ -97,12 +149,14 @@ public:
 private:
     void Tick()
     {
+        tracer_.Tick();
         longest_ = std::max(longest_, Seconds(last_));
         last_ = Clock::now();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TxProgressForm*>(w) && w->isVisible()) waitForm_ = true;
     }
     QTimer timer_;
+    StallTracer tracer_;
     Clock::time_point last_;
     double longest_ = 0;
     bool waitForm_ = false;
