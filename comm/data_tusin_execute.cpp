@@ -404,7 +404,8 @@ bool TfmDataTusin::ConnectCompanyData(bool defaultResult)
     bool result = defaultResult;
     if (!DM->IBDatabaseDAT.Connected()) {
         result = false;
-        if (DM->fnAccDatConnected(SystemDef.HostName, Folder(), 1)) {
+        // The in-use mark reads the summary, journal counts included.
+        if (tusinwork::OffWindow([this] { return DM->fnAccDatConnected(SystemDef.HostName, Folder(), 1); })) {
             if (!DM->fnGetAccInfo()) {
                 tusinpkg::Warning(tusinmsg::kConnectFailed);
             } else if (!DM->fnGetExistsOpeDefSisetu()) {

@@ -10,6 +10,7 @@
 #include "comm/data_tusin.h"
 
 #include "comm/data_tusin_package.h"
+#include "comm/off_window.h"
 #include "comm/tusin_messages.h"
 #include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
@@ -208,7 +209,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         progress_->CloseDialog();
         SetFolderStatus(dataFolder, 1);
     };
-    if (!unsafeWork.empty() || !DM->FCopy(received, work, 0)) {
+    if (!unsafeWork.empty() || !tusinwork::OffWindow([&] { return DM->FCopy(received, work, 0); })) {
         tusinmsg::Inform(tusinpkg::WithReason("ワーク領域にファイルをコピー出来なかったため、復元処理は失敗しました。", unsafeWork));
         FBackupThread.reset();
         closeProgress();
@@ -275,8 +276,10 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     try {
         if (kind == 2 || kind == 21) {
             TDataInfomationRec info;
-            FDataInfo.ReadDataInfo(dataFolder, info);
-            FDataInfo.UpdateDataInfomation(SystemDef.HostName, dataFolder, info);
+            tusinwork::RunOffWindow([&] {
+                FDataInfo.ReadDataInfo(dataFolder, info);
+                FDataInfo.UpdateDataInfomation(SystemDef.HostName, dataFolder, info);
+            });
             if (FDataList.empty()) FDataList.resize(1);
             TDataSentakuRec& e = FDataList[0];
             e.ENTTEXT = info.DataListName;
@@ -425,9 +428,12 @@ bool TfmDataTusin::VerifyFromRecord(const std::string& word, const TDataInfomati
     if (!DM->FExist(destinationFolder + "/" + AccDataFile, ConnectMode)) return true;
     TDataInfomationRec destination;
     FDataInfo.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
-    FDataInfo.RefreshIniFile(destinationFolder, "");
-    FDataInfo.ReadDataIni(destinationFolder, destination);
-    if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(destinationFolder, 0, 0);
+    // The summary's journal counts take seconds on a big company.
+    tusinwork::RunOffWindow([&] {
+        FDataInfo.RefreshIniFile(destinationFolder, "");
+        FDataInfo.ReadDataIni(destinationFolder, destination);
+        if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(destinationFolder, 0, 0);
+    });
     return CompareDataInfo(word, source, destination);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "ui/key_controls.h"
+#include "ui/off_window.h"
 #include "ui/message_box2.h"
 #include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
@@ -54,7 +55,9 @@ std::string ParamValue(const std::vector<std::string>& lines, const std::string&
 std::function<int(const std::string&, TDataInfomationRec&)> TDataSentakuBox::ReadDataIniProc = [](const std::string& folder, TDataInfomationRec& info) {
     TDataInfomation di;
     di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
-    return di.ReadDataIni(folder, info);
+    // Without a current information file the summary is read from the
+    // company data, its journal counts included: off the window thread.
+    return offwindow::OffWindow([&] { return di.ReadDataIni(folder, info); });
 };
 
 // ---- creation ----

@@ -10,6 +10,7 @@
 #include "db/data_infomation.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 
@@ -193,7 +194,7 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
         di.DataConnectMode = 0;
         TDataInfomationRec company;
         SystemDef.DataBroken = 0;
-        const int read = di.ReadDataInfo(folder, company);
+        const int read = offwindow::OffWindow([&] { return di.ReadDataInfo(folder, company); });
         if (read == 1 && !ReadableAsIs(company)) {
             // The row and the information file keep what they hold.
         } else if (read == 1) {

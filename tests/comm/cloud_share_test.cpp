@@ -12,6 +12,7 @@
 #include "db/data_module.h"
 #include "platform/archive/file_cipher.h"
 #include "platform/dialogs.h"
+#include "platform/firebird/query.h"
 #include "tests/comm/demo_company_fixture.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/support/fake_relay_server.h"
@@ -22,6 +23,7 @@
 #include "ui/xplbutton.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,10 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -256,6 +260,47 @@ TEST_F(CloudShare, TheWindowThreadRunsThroughACheckInAndACheckOut)
         EXPECT_LT(gap.LongestWithin(slow.Stretch()), 300) << gap.fired.size() << " firings";
     }
     EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0") << "the area's copy was restored";
+}
+
+// The check-out's summaries (the deleted-entry count scans the journal's
+// deleted rows, seconds on a big company) are read off the window thread.
+TEST_F(CloudShare, TheCheckOutReadsTheSummariesOffTheWindowThread)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    Form& form = NewForm();
+    ASSERT_EQ(form.CloudShareSend(folder_, "", true), 0) << ::testing::PrintToString(dialogs_->shown);
+    SetCloud(5, "2026-12-01 00:00:00");
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+    dialogs_->shown.clear();
+
+    std::mutex mutex;
+    std::deque<hxtest::SlowStretch> counts;
+    std::atomic<int> onWindowThread{0};
+    const auto previous = platform::fb::SetStatementObserver([&](const std::string& sql) {
+        if (sql.find("DELFLG IN (1,2)") == std::string::npos) return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread;
+        hxtest::SlowStretch* slow = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slow = &counts.emplace_back();
+        }
+        slow->Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); });
+    });
+    // The program's desktop host: the engine's waits go off the window thread.
+    const auto previousHost = SetDesktopHost(std::make_shared<QtDesktopHost>());
+    hxtest::WindowGap gap;
+    const int result = gap.Watch([&] { return form.CloudShareReceive(folder_, true); });
+    SetDesktopHost(previousHost);
+    platform::fb::SetStatementObserver(previous);
+
+    EXPECT_EQ(result, 0) << ::testing::PrintToString(dialogs_->shown);
+    ASSERT_GE(counts.size(), 2u) << "the data set before the restore and after it";
+    EXPECT_EQ(onWindowThread, 0) << "of " << counts.size() << " counts";
+    for (const hxtest::SlowStretch& slow : counts)
+        EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings";
 }
 
 TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)

@@ -4,14 +4,21 @@
 #include "dataselect/data_folder_copy.h"
 #include "db/backup_restore_thread.h"
 #include "db/data_module.h"
+#include "platform/firebird/query.h"
 #include "tests/dataselect/sentaku_box_fixture.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/window_gap.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -83,6 +90,46 @@ TEST_F(LongWork, TheWindowThreadRunsWhileAPasteCopiesItsFiles)
     EXPECT_TRUE(gap.waitFormShown);
     // The copy is whole: the pasted row opens with the source's data.
     EXPECT_EQ(fs::file_size(Folder("0002") + "/hxacc.fdb"), fs::file_size(Folder("0001") + "/hxacc.fdb"));
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "ABC商事");
+}
+
+// The summaries a paste reads (the deleted-entry count scans the journal's
+// deleted rows, seconds on a big company) are read off the window thread.
+TEST_F(LongWork, TheWindowThreadRunsWhileAPasteReadsTheSummaries)
+{
+    Add({1, "0001", "ABC", 12, 0, 0, "A1"});
+    Company("0001", "ABC商事", 0, 12);
+    Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
+    TDataSentakuBox* box = Open("SyoriType=0");
+    // Each count is slow on its own; the window thread's work between them is not measured.
+    std::mutex mutex;
+    std::deque<hxtest::SlowStretch> counts;
+    std::atomic<int> onWindowThread{0};
+    const auto previous = platform::fb::SetStatementObserver([&](const std::string& sql) {
+        if (sql.find("DELFLG IN (1,2)") == std::string::npos) return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread;
+        hxtest::SlowStretch* slow = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slow = &counts.emplace_back();
+        }
+        slow->Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs)); });
+    });
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        EXPECT_TRUE(box->SelectDataFolder(Folder("0001")));
+        box->PressKey(Qt::Key_F2);
+        EXPECT_TRUE(box->SelectDataFolder(Folder("0002")));
+        box->PressKey(Qt::Key_F2);
+        return 0;
+    });
+    platform::fb::SetStatementObserver(previous);
+
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    ASSERT_GE(counts.size(), 3u) << "the source before the copy and at the paste, the target after it";
+    EXPECT_EQ(onWindowThread, 0) << "of " << counts.size() << " counts";
+    for (const hxtest::SlowStretch& slow : counts)
+        EXPECT_LT(gap.LongestWithin(slow), kBoundMs) << gap.fired.size() << " firings";
     EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "ABC商事");
 }
 
