@@ -7,20 +7,14 @@
 
 #include "db/common/accrecord.h"
 #include "dbupdate/company_step_sql.h"
-#include "tests/support/made_once.h"
+#include "tests/dbupdate/company_templates.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace {
 
 using StepFn = int (*)();
-
-const std::vector<StepFn> kTo021 = {&r6UserDbUpdate011::ExecDbUpdateStep, &r6UserDbUpdate012::ExecDbUpdateStep,
-                                    &r6UserDbUpdate013::ExecDbUpdateStep, &r6UserDbUpdate014::ExecDbUpdateStep,
-                                    &r6UserDbUpdate015::ExecDbUpdateStep, &r6UserDbUpdate020::ExecDbUpdateStep,
-                                    &r6UserDbUpdate021::ExecDbUpdateStep};
 
 class Company03 : public dutest::UpdateRoot {
 protected:
@@ -29,26 +23,7 @@ protected:
         UpdateRoot::SetUp();
         AccInf.DATATYPE = 1;
         AccInf.CODETYPE = 1;
-        hxtest::CreateCompanyDb010(CompanyDb());
-        // The template's name follows the fixture and the scripts of the steps up to 0.2.1.
-        const std::string scripts = workDir_ + "/scripts-to-021.sql";
-        {
-            std::ofstream out(scripts, std::ios::binary);
-            for (auto build : {&r6UserDbUpdate011::BuildStep, &r6UserDbUpdate012::BuildStep,
-                               &r6UserDbUpdate013::BuildStep, &r6UserDbUpdate014::BuildStep,
-                               &r6UserDbUpdate015::BuildStep, &r6UserDbUpdate020::BuildStep,
-                               &r6UserDbUpdate021::BuildStep})
-                for (const auto& line : build().InlineSql) out << line << '\n';
-        }
-        const std::string key = hxtest::ContentKey(
-            {std::string(HX_SOURCE_DIR) + "/schema/fixtures/company-0.1.0/company.sql", scripts});
-        const std::string made = hxtest::MadeOncePerBuild("company-0.2.1-" + key + ".fdb", [&](const std::string& part) {
-            for (StepFn step : kTo021)
-                if (step() != kDbUpdateDone) throw std::runtime_error("step to 0.2.1 failed: " + LogText("ErrDataup.txt"));
-            std::filesystem::copy_file(CompanyDb(), part);
-        });
-        std::filesystem::remove(CompanyDb());
-        std::filesystem::copy_file(made, CompanyDb());
+        dutest::CopyCompanyAtStep("0.2.1", CompanyDb());
         ASSERT_EQ(Version(), "0.2.1");
     }
     void Run(StepFn step, const char* version)

@@ -10,21 +10,13 @@
 #include "db/data_module.h"
 #include "dbupdate/company_step_sql.h"
 #include "platform/datetime.h"
-#include "tests/support/made_once.h"
+#include "tests/dbupdate/company_templates.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 using StepFn = int (*)();
-
-const std::vector<StepFn> kTo041 = {
-    &r6UserDbUpdate011::ExecDbUpdateStep, &r6UserDbUpdate012::ExecDbUpdateStep, &r6UserDbUpdate013::ExecDbUpdateStep,
-    &r6UserDbUpdate014::ExecDbUpdateStep, &r6UserDbUpdate015::ExecDbUpdateStep, &r6UserDbUpdate020::ExecDbUpdateStep,
-    &r6UserDbUpdate021::ExecDbUpdateStep, &r6UserDbUpdate022::ExecDbUpdateStep, &r6UserDbUpdate030::ExecDbUpdateStep,
-    &r6UserDbUpdate031::ExecDbUpdateStep, &r6UserDbUpdate032::ExecDbUpdateStep, &r6UserDbUpdate033::ExecDbUpdateStep,
-    &r6UserDbUpdate034::ExecDbUpdateStep, &r6UserDbUpdate040::ExecDbUpdateStep, &r6UserDbUpdate041::ExecDbUpdateStep};
 
 class Company04 : public dutest::UpdateRoot {
 protected:
@@ -34,23 +26,15 @@ protected:
         AccInf.DATATYPE = 1;
         AccInf.CODETYPE = 1;
         AccInf.SITEN = 0;
-        hxtest::CreateCompanyDb010(CompanyDb());
-        // The template follows the fixture and the sources of the steps up to 0.4.1.
-        std::vector<std::string> files = {std::string(HX_SOURCE_DIR) + "/schema/fixtures/company-0.1.0/company.sql"};
-        for (const char* unit : {"011", "012", "013", "014", "015", "020", "021", "022", "030", "031", "032", "033",
-                                 "034", "040", "041"})
-            files.push_back(std::string(HX_SOURCE_DIR) + "/dbupdate/user_db_update_" + unit + ".cpp");
-        for (const char* shared : {"company_step_sql.cpp", "company_proc_sql.cpp", "cashfmst.tsv", "cashfmku.tsv"})
-            files.push_back(std::string(HX_SOURCE_DIR) + "/dbupdate/" + shared);
-        const std::string made =
-            hxtest::MadeOncePerBuild("company-0.4.1-" + hxtest::ContentKey(files) + ".fdb", [&](const std::string& part) {
-                for (StepFn step : kTo041)
-                    if (step() != kDbUpdateDone) throw std::runtime_error("step to 0.4.1 failed: " + LogText("ErrDataup.txt"));
-                std::filesystem::copy_file(CompanyDb(), part);
-            });
-        std::filesystem::remove(CompanyDb());
-        std::filesystem::copy_file(made, CompanyDb());
+        dutest::CopyCompanyAtStep("0.4.1", CompanyDb());
         ASSERT_EQ(Version(), "0.4.1");
+    }
+    // The database after the steps up to version, for the cases about the
+    // step after it.
+    void FreshAt(const std::string& version)
+    {
+        dutest::CopyCompanyAtStep(version, CompanyDb());
+        ASSERT_EQ(Version(), version);
     }
     void Run(StepFn step, const char* version)
     {
@@ -170,8 +154,7 @@ TEST_F(Company04, Step101PastYearWriterAndProcedures)
 
 TEST_F(Company04, Step102RepairsThePastYearBalanceBeforeTheScript)
 {
-    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep})
-        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    FreshAt("1.0.1");
     // An individual from the first day of the year: balance-sheet rows into slot 0, but not the owner's.
     AccInf.DATATYPE = 2;
     AccInf.KISHU = platform::EncodeDate(2009, 1, 1);
@@ -220,9 +203,7 @@ TEST_F(Company04, Step102FailsWithoutTheDatabase)
 
 TEST_F(Company04, SiwakeRepairRetotalsTheJournal)
 {
-    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep,
-                        &r6UserDbUpdate102::ExecDbUpdateStep})
-        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    FreshAt("1.0.2");
     ExecCompany("EXECUTE PROCEDURE SP_KAMOKU_TAX_INSERT(' ', ' ')");
     for (const char* k : {"1101", "6107"}) Sz(k, " ", 0);
     ExecCompany("EXECUTE PROCEDURE SP_SIWAKE_REPAIR");   // the monthly rows of both accounts
@@ -256,9 +237,7 @@ TEST_F(Company04, SiwakeRepairRetotalsTheJournal)
 
 TEST_F(Company04, Step103ClearsHeadAndBranchDataAndAddsTax)
 {
-    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep,
-                        &r6UserDbUpdate102::ExecDbUpdateStep})
-        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    FreshAt("1.0.2");
     AccInf.SITEN = 0;
     EXPECT_EQ(Count(r6UserDbUpdate103::BuildStep().InlineSql, "UPDATE KAMOKU_MS SET BYOSAN = 0"), 0);
     Sz("1101", " ", 0);
@@ -318,9 +297,7 @@ TEST_F(Company04, Step103ClearsHeadAndBranchDataAndAddsTax)
 // of a mid-year start at the rate of the month before the start.
 TEST_F(Company04, Step103LayoutTrialBalances)
 {
-    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep,
-                        &r6UserDbUpdate102::ExecDbUpdateStep, &r6UserDbUpdate103::ExecDbUpdateStep})
-        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    FreshAt("1.0.3");
     ExecCompany("INSERT INTO ACCDEF2 (KCODE, KNAME) VALUES ('1141', '仮払消費税')");
     ExecCompany("UPDATE ACCDEF1 SET KAISINO = 1, BUMON = 2");
     for (const char* b : {"00", "01"})
@@ -406,9 +383,7 @@ TEST_F(Company04, Step103LayoutTrialBalances)
 // with the offset and the page size.
 TEST_F(Company04, Step103JournalMonitorPages)
 {
-    for (StepFn step : {&r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep,
-                        &r6UserDbUpdate102::ExecDbUpdateStep, &r6UserDbUpdate103::ExecDbUpdateStep})
-        ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
+    FreshAt("1.0.3");
     auto entry = [&](int swkrec, int swkno, int sitrec, int delflg, const char* scode) {
         for (int side : {1, 2})
             ExecCompany("INSERT INTO SIWAKE (REC, SWKREC, SWKNO, SITREC, DELFLG, TAISHAKU, HIZUKE, MNUM, SCODE, KCODE, "

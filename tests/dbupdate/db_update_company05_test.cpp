@@ -9,7 +9,7 @@
 #include "db/common/accrecord.h"
 #include "dbupdate/company_step_sql.h"
 #include "dbupdate/inline_sql.h"
-#include "tests/support/made_once.h"
+#include "tests/dbupdate/company_templates.h"
 #include "tests/support/test_support.h"
 
 #include <filesystem>
@@ -21,15 +21,6 @@
 namespace {
 
 using StepFn = int (*)();
-
-const std::vector<StepFn> kTo105 = {
-    &r6UserDbUpdate011::ExecDbUpdateStep, &r6UserDbUpdate012::ExecDbUpdateStep, &r6UserDbUpdate013::ExecDbUpdateStep,
-    &r6UserDbUpdate014::ExecDbUpdateStep, &r6UserDbUpdate015::ExecDbUpdateStep, &r6UserDbUpdate020::ExecDbUpdateStep,
-    &r6UserDbUpdate021::ExecDbUpdateStep, &r6UserDbUpdate022::ExecDbUpdateStep, &r6UserDbUpdate030::ExecDbUpdateStep,
-    &r6UserDbUpdate031::ExecDbUpdateStep, &r6UserDbUpdate032::ExecDbUpdateStep, &r6UserDbUpdate033::ExecDbUpdateStep,
-    &r6UserDbUpdate034::ExecDbUpdateStep, &r6UserDbUpdate040::ExecDbUpdateStep, &r6UserDbUpdate041::ExecDbUpdateStep,
-    &r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep, &r6UserDbUpdate102::ExecDbUpdateStep,
-    &r6UserDbUpdate103::ExecDbUpdateStep, &r6UserDbUpdate105::ExecDbUpdateStep};
 
 std::string ReadText(const std::string& path)
 {
@@ -47,23 +38,7 @@ protected:
         AccInf.DATATYPE = 1;
         AccInf.CODETYPE = 1;
         AccInf.SITEN = 0;
-        hxtest::CreateCompanyDb010(CompanyDb());
-        // The template follows the fixture and the sources of the steps up to 1.0.5.
-        std::vector<std::string> files = {std::string(HX_SOURCE_DIR) + "/schema/fixtures/company-0.1.0/company.sql"};
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(HX_SOURCE_DIR) + "/dbupdate")) {
-            const std::string name = entry.path().filename().string();
-            if ((name.rfind("user_db_update_0", 0) == 0 || name.rfind("user_db_update_10", 0) == 0) ||
-                name.rfind("company_", 0) == 0 || name.rfind("cash", 0) == 0 || name.rfind("acctotalname", 0) == 0)
-                files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end());
-        const std::string made =
-            hxtest::MadeOncePerBuild("company-1.0.5-" + hxtest::ContentKey(files) + ".fdb", [&](const std::string& part) {
-                for (StepFn step : kTo105)
-                    if (step() != kDbUpdateDone) throw std::runtime_error("step to 1.0.5 failed: " + LogText("ErrDataup.txt"));
-                std::filesystem::copy_file(CompanyDb(), part);
-            });
-        template_ = made;
+        template_ = dutest::CompanyAtStep("1.0.5");
         Fresh();
         ASSERT_EQ(Version(), "1.0.5");
     }
@@ -73,6 +48,9 @@ protected:
         std::filesystem::remove(CompanyDb());
         std::filesystem::copy_file(template_, CompanyDb());
     }
+    // The company database after steps 2.0.0 and 2.0.4, for the cases about
+    // what they installed.
+    void FreshAt204() const { dutest::CopyCompanyAtStep("2.0.4", CompanyDb()); }
     void Run(StepFn step, const char* version)
     {
         ASSERT_EQ(step(), kDbUpdateDone) << LogText("ErrDataup.txt");
@@ -84,12 +62,13 @@ protected:
     {
         return ReadCompany("SELECT LIST(V, '|') FROM (SELECT " + what + " AS V FROM " + from + ")");
     }
-    void Account(const std::string& k, const std::string& group) const
+    static std::string AccountSql(const std::string& k, const std::string& group)
     {
-        ExecCompany("UPDATE OR INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM0, GROUPM1, KNAME, BPFLG, DAC) VALUES ('" +
-                    k + "', '" + k + "', '" + group + "', '" + group + "', 'K" + k + "', '" +
-                    (group >= "4000" ? "P" : "B") + "', 1) MATCHING (KCODE)");
+        return "UPDATE OR INSERT INTO KAMOKUMST (KCODE, USERCODE, GROUPM0, GROUPM1, KNAME, BPFLG, DAC) VALUES ('" + k +
+               "', '" + k + "', '" + group + "', '" + group + "', 'K" + k + "', '" + (group >= "4000" ? "P" : "B") +
+               "', 1) MATCHING (KCODE)";
     }
+    void Account(const std::string& k, const std::string& group) const { ExecCompany(AccountSql(k, group)); }
     // A journal entry of two rows written directly (position SITREC, history SWKNO).
     void Entry(int swkrec, int swkno, int sitrec, int delflg, const std::string& date = "2009-04-10",
                const char* scode = " ") const
@@ -362,8 +341,8 @@ TEST_F(Company05, Step204JournalUpdateKeepsHistory)
 
 TEST_F(Company05, Step204SubAccountRowsFollowTheDepartmentSetting)
 {
-    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
-    Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+    FreshAt204();
+    ASSERT_EQ(Version(), "2.0.4");
     ExecCompany("UPDATE ACCDEF1 SET BUMON = 1, HOJO_INS_MODE = 0");
     for (const char* b : {"00", "01"})
         ExecCompany(std::string("UPDATE OR INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('") + b + "', '部門')");
@@ -416,7 +395,9 @@ TEST_F(Company05, Step204DepreciationPostingsOfRealEstateData)
         AccInf.DATATYPE = c.dataType;
         AccInf.CODETYPE = c.codeType;
         AccInf.SITEN = c.siten;
-        for (const char* k : kCodes) Account(k, std::string(k).substr(0, 2) + "00");
+        std::vector<std::string> accounts;
+        for (const char* k : kCodes) accounts.push_back(AccountSql(k, std::string(k).substr(0, 2) + "00"));
+        ExecCompanyAll(accounts);
         Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
         ExecCompany("UPDATE ACCDEF1 SET DATATYPE = " + std::to_string(c.dataType) +
                     ", CODETYPE = " + std::to_string(c.codeType));
@@ -635,8 +616,8 @@ TEST_F(Company05, TrialBalanceLinesAndNameRules)
 // Past-year balances and budgets of a department along the A4 lines.
 TEST_F(Company05, Step204PastYearBalancesOfADepartment)
 {
-    Run(&r6UserDbUpdate200::ExecDbUpdateStep, "2.0.0");
-    Run(&r6UserDbUpdate204::ExecDbUpdateStep, "2.0.4");
+    FreshAt204();
+    ASSERT_EQ(Version(), "2.0.4");
     for (const char* b : {"00", "01"})
         ExecCompany(std::string("UPDATE OR INSERT INTO BUMONMST (BCODE, BNAME) VALUES ('") + b + "', '部門')");
     Account("6107", "6100");

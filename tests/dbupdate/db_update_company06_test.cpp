@@ -12,7 +12,7 @@
 #include "db/data_module.h"
 #include "db/data_password.h"
 #include "platform/sjis.h"
-#include "tests/support/made_once.h"
+#include "tests/dbupdate/company_templates.h"
 #include "tests/support/recording_dialog_host.h"
 
 #include <array>
@@ -24,8 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using StepFn = int (*)();
 
 std::vector<std::string> Lines(const std::string& utf8)
 {
@@ -606,30 +604,9 @@ TEST_F(Company06Budget, Step803ForIndividualDataOnly)
 
 namespace {
 
-const std::vector<StepFn> kTo105 = {
-    &r6UserDbUpdate011::ExecDbUpdateStep, &r6UserDbUpdate012::ExecDbUpdateStep, &r6UserDbUpdate013::ExecDbUpdateStep,
-    &r6UserDbUpdate014::ExecDbUpdateStep, &r6UserDbUpdate015::ExecDbUpdateStep, &r6UserDbUpdate020::ExecDbUpdateStep,
-    &r6UserDbUpdate021::ExecDbUpdateStep, &r6UserDbUpdate022::ExecDbUpdateStep, &r6UserDbUpdate030::ExecDbUpdateStep,
-    &r6UserDbUpdate031::ExecDbUpdateStep, &r6UserDbUpdate032::ExecDbUpdateStep, &r6UserDbUpdate033::ExecDbUpdateStep,
-    &r6UserDbUpdate034::ExecDbUpdateStep, &r6UserDbUpdate040::ExecDbUpdateStep, &r6UserDbUpdate041::ExecDbUpdateStep,
-    &r6UserDbUpdate100::ExecDbUpdateStep, &r6UserDbUpdate101::ExecDbUpdateStep, &r6UserDbUpdate102::ExecDbUpdateStep,
-    &r6UserDbUpdate103::ExecDbUpdateStep, &r6UserDbUpdate105::ExecDbUpdateStep};
-
 TEST_F(Company06, ChainFrom105ReachesTheSchemaOf1200)
 {
-    hxtest::CreateCompanyDb010(CompanyDb());
-    std::vector<std::string> files = {std::string(HX_SOURCE_DIR) + "/schema/fixtures/company-0.1.0/company.sql"};
-    for (const auto& e : fs::directory_iterator(std::string(HX_SOURCE_DIR) + "/dbupdate"))
-        if (e.path().extension() == ".cpp" || e.path().extension() == ".tsv") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    const std::string made =
-        hxtest::MadeOncePerBuild("company-1.0.5-" + hxtest::ContentKey(files) + ".fdb", [&](const std::string& part) {
-            for (StepFn step : kTo105)
-                if (step() != kDbUpdateDone) throw std::runtime_error("step to 1.0.5 failed: " + LogText("ErrDataup.txt"));
-            fs::copy_file(CompanyDb(), part);
-        });
-    fs::remove(CompanyDb());
-    fs::copy_file(made, CompanyDb());
+    dutest::CopyCompanyAtStep("1.0.5", CompanyDb());
     ASSERT_EQ(Version(), "1.0.5");
     for (const auto& row : box_.CompanySteps()) {
         if (row.Major < 2 || !row.UpdateProc) continue;

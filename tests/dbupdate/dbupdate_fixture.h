@@ -83,6 +83,23 @@ inline std::string StatementOn(const std::string& path, const std::string& sql, 
     return value;
 }
 inline std::string ScalarOn(const std::string& path, const std::string& sql) { return StatementOn(path, sql, true); }
+// Statements in turn through one connection, each committed on its own.
+inline void StatementsOn(const std::string& path, const std::vector<std::string>& sqls)
+{
+    platform::fb::Database db;
+    db.DatabaseName = path;
+    db.Open();
+    for (const std::string& sql : sqls) {
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        platform::fb::Query q(&db, &tr);
+        q.SQL.Add(sql);
+        q.ExecQuery();
+        q.Close();
+        tr.Commit();
+    }
+    db.Close();
+}
 
 // Lines of the reference's schema that the database lacks.
 inline std::string MissingFromReference(const std::string& path, const std::string& reference)
@@ -143,6 +160,7 @@ protected:
     std::string OnCompany(const std::string& sql, bool read) const { return StatementOn(CompanyDb(), sql, read); }
     std::string ReadCompany(const std::string& sql) const { return OnCompany(sql, true); }
     void ExecCompany(const std::string& sql) const { OnCompany(sql, false); }
+    void ExecCompanyAll(const std::vector<std::string>& sqls) const { StatementsOn(CompanyDb(), sqls); }
     std::string Version() const { return ReadCompany("SELECT MAJOR||'.'||MINOR1||'.'||MINOR2 FROM ACCVERSION"); }
     // A scalar expression of the company database, as an integer.
     std::string Int(const std::string& sql) const

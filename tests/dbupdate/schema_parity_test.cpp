@@ -76,23 +76,10 @@ TEST_F(Parity, ACombinedParentOfUpdatedDataGetsItsEmptiedChild)
     const std::string parent = sysDir_ + "/0001";
     fs::create_directories(parent);
     fs::copy_file(dutest::ChainedCompanyTemplate(), parent + "/" + AccDataFile);
-    {
-        platform::fb::Database db;
-        db.DatabaseName = parent + "/" + AccDataFile;
-        db.Open();
-        platform::fb::Transaction tr(&db);
-        tr.StartTransaction();
-        for (const char* sql : {"UPDATE OR INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ区分', '整数', '1') MATCHING (AGROUP, ACODE)",
-                                "UPDATE OR INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '0') MATCHING (AGROUP, ACODE)",
-                                "SET GENERATOR SIWAKE07_GEN TO 5"}) {
-            platform::fb::Query q(&db, &tr);
-            q.SQL.Add(sql);
-            q.ExecQuery();
-            q.Close();
-        }
-        tr.Commit();
-        db.Close();
-    }
+    dutest::StatementsOn(parent + "/" + AccDataFile,
+                         {"UPDATE OR INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ区分', '整数', '1') MATCHING (AGROUP, ACODE)",
+                          "UPDATE OR INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('基本設定', '合算データ数', '整数', '0') MATCHING (AGROUP, ACODE)",
+                          "SET GENERATOR SIWAKE07_GEN TO 5"});
     platform::fb::Query list(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
     DM->IBTransactionDEF.StartTransaction();
     list.SQL.Add("INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,GASSAN)"

@@ -106,13 +106,27 @@ protected:
 
 std::vector<std::string> KillRun::cleanSchema_;
 
-// The cores this process may run on (taskset), at least one.
-unsigned UsableCores()
+// The cores this process may run on (taskset).
+std::vector<int> UsableCores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
+    std::vector<int> cores;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) cores.push_back(c);
+    return cores;
+}
+
+// Keeps the calling thread, and the processes it starts, on one core: the
+// engine in the update run and in isql gives memory back all the time, and
+// each time every other core the process ran on must forget its mappings.
+void StayOn(int core)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
 }
 
 TEST_F(KillRun, EveryRunAfterAKillEndsAsACleanChain)
@@ -132,8 +146,10 @@ TEST_F(KillRun, EveryRunAfterAKillEndsAsACleanChain)
     for (std::size_t i = 0; i < kCount; ++i) runs[i].root = MakeRoot("kill" + std::to_string(i + 1), kPoints[i].start);
     std::atomic<std::size_t> nextPoint{0};
     std::vector<std::thread> workers;
-    for (unsigned w = 0; w < std::min<unsigned>(UsableCores(), kCount); ++w)
-        workers.emplace_back([&] {
+    const std::vector<int> cores = UsableCores();
+    for (std::size_t w = 0; w < std::min(std::max<std::size_t>(cores.size(), 1), kCount); ++w)
+        workers.emplace_back([&, w] {
+            if (w < cores.size()) StayOn(cores[w]);
             for (std::size_t i; (i = nextPoint++) < kCount;) {
                 runs[i].killed = RunChild(runs[i].root, kPoints[i].point);
                 if (runs[i].killed.started && runs[i].killed.signal == SIGKILL) runs[i].next = RunChild(runs[i].root, "");
