@@ -11,6 +11,7 @@
 #include "platform/share_roots.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/ui/widget_test_util.h"
+#include "tests/support/window_gap.h"
 #include "platform/sjis.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
@@ -809,6 +810,42 @@ TEST_F(SentakuManage, AServerPasteCopiesTheDatabaseThroughABackupAndRestore)
     ASSERT_EQ(di.ReadDataInfo(Folder("0002"), target), 1);
     EXPECT_EQ(target.Shougou, "ABC商事");
     EXPECT_EQ(target.Code, "K9");
+}
+
+// The server paste's summaries (the target's combined kind is written and
+// released, the summary read and written back, the row refreshed) scan the
+// journal off the window thread.
+TEST_F(SentakuManage, TheWindowThreadRunsWhileAServerPasteReadsTheSummaries)
+{
+    TDataSentakuBox* box = OpenSourceAndSlot();
+    ConnectMode = 1;
+    SystemDef.HostName = "127.0.0.1";
+    SystemDef.ServerTempDir = sysDir_ + "/stemp";
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
+    box->PressKey(Qt::Key_F2);
+    ASSERT_TRUE(box->CopyPending());
+    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    hxtest::WindowGap gap;
+    std::size_t slowed = 0;
+    int onWindowThread = 0;
+    long long longest = 0;
+    {
+        hxtest::ScopedWindowHost host;
+        hxtest::ScopedSlowStatements counts({"DELFLG IN (1,2)", "ACCVERSION"}, 600);
+        gap.Watch([&] {
+            box->PressKey(Qt::Key_F2);
+            return 0;
+        });
+        slowed = counts.Stretches().size();
+        onWindowThread = counts.OnWindowThread();
+        longest = counts.LongestGap(gap);
+    }
+    ConnectMode = 0;
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_GE(slowed, 1u);
+    EXPECT_EQ(onWindowThread, 0) << "of " << slowed << " counts";
+    EXPECT_LT(longest, 300) << gap.fired.size() << " firings";
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "ABC～コピー");
 }
 
 TEST_F(SentakuManage, PastesThatTheKindsOrTheFoldersForbidAreRefusedAndFreeTheSource)
