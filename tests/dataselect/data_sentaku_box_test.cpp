@@ -683,6 +683,19 @@ protected:
         Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
         return Open("SyoriType=0");
     }
+    // The same in server mode, 0001 copied and the slot chosen: the next F2 pastes.
+    TDataSentakuBox* ServerPasteReady()
+    {
+        TDataSentakuBox* box = OpenSourceAndSlot();
+        ConnectMode = 1;
+        SystemDef.HostName = "127.0.0.1";
+        SystemDef.ServerTempDir = sysDir_ + "/stemp";
+        EXPECT_TRUE(box->SelectDataFolder(Folder("0001")));
+        box->PressKey(Qt::Key_F2);
+        EXPECT_TRUE(box->CopyPending());
+        EXPECT_TRUE(box->SelectDataFolder(Folder("0002")));
+        return box;
+    }
     std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> savedCopy_ = FolderCopyFileProc;
 };
 
@@ -790,14 +803,7 @@ TEST_F(SentakuManage, AFailedServerCopyChangesNothingAndStoresNothing)
 
 TEST_F(SentakuManage, AServerPasteCopiesTheDatabaseThroughABackupAndRestore)
 {
-    TDataSentakuBox* box = OpenSourceAndSlot();
-    ConnectMode = 1;
-    SystemDef.HostName = "127.0.0.1";
-    SystemDef.ServerTempDir = sysDir_ + "/stemp";
-    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
-    box->PressKey(Qt::Key_F2);
-    ASSERT_TRUE(box->CopyPending());
-    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    TDataSentakuBox* box = ServerPasteReady();
     box->PressKey(Qt::Key_F2);
     ConnectMode = 0;
     EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
@@ -817,14 +823,7 @@ TEST_F(SentakuManage, AServerPasteCopiesTheDatabaseThroughABackupAndRestore)
 // journal off the window thread.
 TEST_F(SentakuManage, TheWindowThreadRunsWhileAServerPasteReadsTheSummaries)
 {
-    TDataSentakuBox* box = OpenSourceAndSlot();
-    ConnectMode = 1;
-    SystemDef.HostName = "127.0.0.1";
-    SystemDef.ServerTempDir = sysDir_ + "/stemp";
-    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
-    box->PressKey(Qt::Key_F2);
-    ASSERT_TRUE(box->CopyPending());
-    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    TDataSentakuBox* box = ServerPasteReady();
     hxtest::WindowGap gap;
     std::size_t slowed = 0;
     int onWindowThread = 0;
