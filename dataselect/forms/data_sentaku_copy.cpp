@@ -293,16 +293,21 @@ void TDataSentakuBox::Paste(int row)
     targetMarked = false;
     SetDataStatus(target, 1);
     WriteGassanKind(row, targetRec.GASSAN);
-    TCloudShareIO cloud;
-    cloud.ClearSetting(SystemDef.HostName, target);
     TDataInfomationRec company;
     TDataListRec& rec = RowRecord(row);
-    if (offwindow::OffWindow([&] { return di.ReadDataInfo(target, company); }) == 1) {
+    // Each step connects to the target's data: off the window thread.
+    const bool read = offwindow::OffWindow([&] {
+        TCloudShareIO cloud;
+        cloud.ClearSetting(SystemDef.HostName, target);
+        if (di.ReadDataInfo(target, company) != 1) return false;
         company.DataListName = copy_.Name;
         company.UpdateLock = copy_.Rec.UPDATE_LOCK;
         company.ReadOnly = copy_.Rec.READ_ONLY;
         di.UpdateDataInfomation(SystemDef.HostName, target, company);
         di.WriteIniFile(target, "DATAINFO", company);
+        return true;
+    });
+    if (read) {
         rec.DATACODE = company.Code;
         rec.ENTTEXT = rec.DispName = copy_.Name;
         rec.UPDATE_LOCK = copy_.Rec.UPDATE_LOCK;
@@ -404,10 +409,13 @@ void TDataSentakuBox::WriteGassanKind(int row, int targetKind)
     const std::string folder = RowDataPath(row);
     const int k = kind->first;
     const int n = (k == 0 || k == gkBunsan) ? 0 : kind->second;
-    sentaku_ui::Finally disconnect{[&] { DM->fnAccDatDisconnect(folder, 1, 1); }};
-    if (!DM->fnAccDatConnected(SystemDef.HostName, folder, 0)) return;
-    PutAccReg("基本設定", "合算データ区分", "整数", TVariant(k));
-    PutAccReg("基本設定", "合算データ数", "整数", TVariant(n));
+    // The release writes the data's summary (a journal scan): off the window thread.
+    offwindow::RunOffWindow([&] {
+        sentaku_ui::Finally disconnect{[&] { DM->fnAccDatDisconnect(folder, 1, 1); }};
+        if (!DM->fnAccDatConnected(SystemDef.HostName, folder, 0)) return;
+        PutAccReg("基本設定", "合算データ区分", "整数", TVariant(k));
+        PutAccReg("基本設定", "合算データ数", "整数", TVariant(n));
+    });
 }
 
 // ---- children ----

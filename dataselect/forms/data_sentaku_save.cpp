@@ -436,12 +436,16 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         copy_.Rec.GASSAN = trailer ? source.GassanKbn : 0;
     }
     WriteGassanKind(row, rec.GASSAN);
-    TCloudShareIO cloud;
-    cloud.ClearSetting(SystemDef.HostName, folder);
-
     TDataInfomationRec info;
-    if (offwindow::OffWindow([&] { return di.ReadDataInfo(folder, info); }) == 1) {
+    // Each step connects to the restored data: off the window thread.
+    const bool read = offwindow::OffWindow([&] {
+        TCloudShareIO cloud;
+        cloud.ClearSetting(SystemDef.HostName, folder);
+        if (di.ReadDataInfo(folder, info) != 1) return false;
         di.UpdateDataInfomation(SystemDef.HostName, folder, info);
+        return true;
+    });
+    if (read) {
         TDataListRec& listRec = RowRecord(row);
         listRec.DATACODE = info.Code;
         listRec.ENTTEXT = listRec.DispName = info.DataListName;

@@ -11,6 +11,7 @@
 #include "platform/share_roots.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/ui/widget_test_util.h"
+#include "tests/support/window_gap.h"
 #include "platform/sjis.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
@@ -682,6 +683,19 @@ protected:
         Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
         return Open("SyoriType=0");
     }
+    // The same in server mode, 0001 copied and the slot chosen: the next F2 pastes.
+    TDataSentakuBox* ServerPasteReady()
+    {
+        TDataSentakuBox* box = OpenSourceAndSlot();
+        ConnectMode = 1;
+        SystemDef.HostName = "127.0.0.1";
+        SystemDef.ServerTempDir = sysDir_ + "/stemp";
+        EXPECT_TRUE(box->SelectDataFolder(Folder("0001")));
+        box->PressKey(Qt::Key_F2);
+        EXPECT_TRUE(box->CopyPending());
+        EXPECT_TRUE(box->SelectDataFolder(Folder("0002")));
+        return box;
+    }
     std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> savedCopy_ = FolderCopyFileProc;
 };
 
@@ -789,14 +803,7 @@ TEST_F(SentakuManage, AFailedServerCopyChangesNothingAndStoresNothing)
 
 TEST_F(SentakuManage, AServerPasteCopiesTheDatabaseThroughABackupAndRestore)
 {
-    TDataSentakuBox* box = OpenSourceAndSlot();
-    ConnectMode = 1;
-    SystemDef.HostName = "127.0.0.1";
-    SystemDef.ServerTempDir = sysDir_ + "/stemp";
-    ASSERT_TRUE(box->SelectDataFolder(Folder("0001")));
-    box->PressKey(Qt::Key_F2);
-    ASSERT_TRUE(box->CopyPending());
-    ASSERT_TRUE(box->SelectDataFolder(Folder("0002")));
+    TDataSentakuBox* box = ServerPasteReady();
     box->PressKey(Qt::Key_F2);
     ConnectMode = 0;
     EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
@@ -809,6 +816,35 @@ TEST_F(SentakuManage, AServerPasteCopiesTheDatabaseThroughABackupAndRestore)
     ASSERT_EQ(di.ReadDataInfo(Folder("0002"), target), 1);
     EXPECT_EQ(target.Shougou, "ABC商事");
     EXPECT_EQ(target.Code, "K9");
+}
+
+// The server paste's summaries (the target's combined kind is written and
+// released, the summary read and written back, the row refreshed) scan the
+// journal off the window thread.
+TEST_F(SentakuManage, TheWindowThreadRunsWhileAServerPasteReadsTheSummaries)
+{
+    TDataSentakuBox* box = ServerPasteReady();
+    hxtest::WindowGap gap;
+    std::size_t slowed = 0;
+    int onWindowThread = 0;
+    long long longest = 0;
+    {
+        hxtest::ScopedWindowHost host;
+        hxtest::ScopedSlowStatements counts({"DELFLG IN (1,2)", "ACCVERSION"}, 600);
+        gap.Watch([&] {
+            box->PressKey(Qt::Key_F2);
+            return 0;
+        });
+        slowed = counts.Stretches().size();
+        onWindowThread = counts.OnWindowThread();
+        longest = counts.LongestGap(gap);
+    }
+    ConnectMode = 0;
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_GE(slowed, 1u);
+    EXPECT_EQ(onWindowThread, 0) << "of " << slowed << " counts";
+    EXPECT_LT(longest, 300) << gap.fired.size() << " firings";
+    EXPECT_EQ(One("SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "ABC～コピー");
 }
 
 TEST_F(SentakuManage, PastesThatTheKindsOrTheFoldersForbidAreRefusedAndFreeTheSource)

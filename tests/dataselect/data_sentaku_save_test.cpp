@@ -14,6 +14,7 @@
 #include "tests/support/firebird_server.h"
 #include "tests/support/made_once.h"
 #include "tests/support/statement_count.h"
+#include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/form_class_registry.h"
 #include "ui/key_controls.h"
@@ -555,6 +556,30 @@ TEST_F(SaveRestore, ARestoreIntoAnEmptyRowReadsItsSummaryOnceBeforeTheRefresh)
     ASSERT_EQ(Restore(*box, Row(3), normal), 1);
     EXPECT_EQ(deleted.N(), 3);
     EXPECT_EQ(valid.N(), 3);
+    EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=3"), Name(0));
+    EXPECT_EQ(IniValue(Row(3), "DATAINFO", "SHOUGOU"), Name(0));
+}
+
+// The restore's own counts, the summary of the restored data and the row's
+// refresh scan the journal (seconds on a big company), and the summary's
+// write-back and the cloud setting's reset each connect to the restored data
+// (their version reads stand for the connection): all off the window thread,
+// which keeps firing its timer meanwhile.
+TEST_F(SaveRestore, TheWindowThreadRunsWhileARestoreReadsItsSummaries)
+{
+    TDataSentakuBox* box = Open("SyoriType=0");
+    const std::string normal = root_ / "normal";
+    ASSERT_EQ(Save(*box, Company(0), normal), 1);
+    hxtest::ScopedWindowHost host;
+    hxtest::ScopedSlowStatements counts({"DELFLG IN (1,2)", "ACCVERSION"}, 600);
+    hxtest::WindowGap gap;
+    const int restored = gap.Watch([&] { return Restore(*box, Row(3), normal); });
+
+    ASSERT_EQ(restored, 1);
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    ASSERT_GE(counts.Stretches().size(), 5u);
+    EXPECT_EQ(counts.OnWindowThread(), 0) << "of " << counts.Stretches().size();
+    EXPECT_LT(counts.LongestGap(gap), 300) << gap.fired.size() << " firings";
     EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=3"), Name(0));
     EXPECT_EQ(IniValue(Row(3), "DATAINFO", "SHOUGOU"), Name(0));
 }

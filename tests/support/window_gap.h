@@ -6,15 +6,20 @@
 // slow line host stands in for an engine that works a while before each of
 // its first output lines: the wait happens on the thread that reads the lines
 // (the window thread, when the work runs there).
+#include "platform/firebird/query.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_desktop_host.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,6 +125,60 @@ public:
 private:
     std::shared_ptr<SlowLineHost> host_;
     std::shared_ptr<IDesktopHost> previous_;
+};
+
+// The desktop host of the program (its long waits run through the window
+// runner) for the scope; the host as it was comes back.
+class ScopedWindowHost {
+public:
+    ScopedWindowHost() : previous_(SetDesktopHost(std::make_shared<QtDesktopHost>())) {}
+    ~ScopedWindowHost() { SetDesktopHost(previous_); }
+    ScopedWindowHost(const ScopedWindowHost&) = delete;
+    ScopedWindowHost& operator=(const ScopedWindowHost&) = delete;
+
+private:
+    std::shared_ptr<IDesktopHost> previous_;
+};
+
+// For its scope every statement that holds one of the markers is slowed by
+// ms, each on its own stretch; counts those run on the window thread.
+class ScopedSlowStatements {
+public:
+    ScopedSlowStatements(std::vector<std::string> markers, int ms)
+        : markers_(std::move(markers)), ms_(ms), previous_(platform::fb::SetStatementObserver([this](const std::string& sql) {
+              if (std::none_of(markers_.begin(), markers_.end(),
+                               [&](const std::string& m) { return sql.find(m) != std::string::npos; }))
+                  return;
+              if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread_;
+              SlowStretch* slow = nullptr;
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  slow = &stretches_.emplace_back();
+              }
+              slow->Run([this] { std::this_thread::sleep_for(std::chrono::milliseconds(ms_)); });
+          }))
+    {
+    }
+    ~ScopedSlowStatements() { platform::fb::SetStatementObserver(previous_); }
+    ScopedSlowStatements(const ScopedSlowStatements&) = delete;
+    ScopedSlowStatements& operator=(const ScopedSlowStatements&) = delete;
+    const std::deque<SlowStretch>& Stretches() const { return stretches_; }
+    int OnWindowThread() const { return onWindowThread_; }
+    // The longest gap of the window within any of the slowed statements.
+    long long LongestGap(const WindowGap& gap) const
+    {
+        long long longest = 0;
+        for (const SlowStretch& s : stretches_) longest = std::max(longest, gap.LongestWithin(s));
+        return longest;
+    }
+
+private:
+    std::vector<std::string> markers_;
+    int ms_;
+    std::mutex mutex_;
+    std::deque<SlowStretch> stretches_;
+    std::atomic<int> onWindowThread_{0};
+    platform::fb::StatementObserver previous_;
 };
 
 }  // namespace hxtest
