@@ -276,31 +276,20 @@ TEST_F(CloudShare, TheCheckOutReadsTheSummariesOffTheWindowThread)
     relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
     dialogs_->shown.clear();
 
-    std::mutex mutex;
-    std::deque<hxtest::SlowStretch> counts;
-    std::atomic<int> onWindowThread{0};
-    const auto previous = platform::fb::SetStatementObserver([&](const std::string& sql) {
-        if (sql.find("DELFLG IN (1,2)") == std::string::npos) return;
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread;
-        hxtest::SlowStretch* slow = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            slow = &counts.emplace_back();
-        }
-        slow->Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); });
-    });
-    // The program's desktop host: the engine's waits go off the window thread.
-    const auto previousHost = SetDesktopHost(std::make_shared<QtDesktopHost>());
     hxtest::WindowGap gap;
-    const int result = gap.Watch([&] { return form.CloudShareReceive(folder_, true); });
-    SetDesktopHost(previousHost);
-    platform::fb::SetStatementObserver(previous);
-
+    int result = 0;
+    {
+        hxtest::ScopedSlowStatements counts({"DELFLG IN (1,2)"}, 600);
+        // The program's desktop host: the engine's waits go off the window thread.
+        const auto previousHost = SetDesktopHost(std::make_shared<QtDesktopHost>());
+        result = gap.Watch([&] { return form.CloudShareReceive(folder_, true); });
+        SetDesktopHost(previousHost);
+        ASSERT_GE(counts.Stretches().size(), 2u) << "the data set before the restore and after it";
+        EXPECT_EQ(counts.OnWindowThread(), 0) << "of " << counts.Stretches().size() << " counts";
+        for (const hxtest::SlowStretch& slow : counts.Stretches())
+            EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings";
+    }
     EXPECT_EQ(result, 0) << ::testing::PrintToString(dialogs_->shown);
-    ASSERT_GE(counts.size(), 2u) << "the data set before the restore and after it";
-    EXPECT_EQ(onWindowThread, 0) << "of " << counts.size() << " counts";
-    for (const hxtest::SlowStretch& slow : counts)
-        EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings";
 }
 
 TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)

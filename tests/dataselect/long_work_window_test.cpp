@@ -102,34 +102,22 @@ TEST_F(LongWork, TheWindowThreadRunsWhileAPasteReadsTheSummaries)
     Add({2, "0002", "", 12, 0, 0, "", 0, 0, false});
     TDataSentakuBox* box = Open("SyoriType=0");
     // Each count is slow on its own; the window thread's work between them is not measured.
-    std::mutex mutex;
-    std::deque<hxtest::SlowStretch> counts;
-    std::atomic<int> onWindowThread{0};
-    const auto previous = platform::fb::SetStatementObserver([&](const std::string& sql) {
-        if (sql.find("DELFLG IN (1,2)") == std::string::npos) return;
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread;
-        hxtest::SlowStretch* slow = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            slow = &counts.emplace_back();
-        }
-        slow->Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs)); });
-    });
-    hxtest::WindowGap gap;
-    gap.Watch([&] {
-        EXPECT_TRUE(box->SelectDataFolder(Folder("0001")));
-        box->PressKey(Qt::Key_F2);
-        EXPECT_TRUE(box->SelectDataFolder(Folder("0002")));
-        box->PressKey(Qt::Key_F2);
-        return 0;
-    });
-    platform::fb::SetStatementObserver(previous);
-
+    {
+        hxtest::ScopedSlowStatements counts({"DELFLG IN (1,2)"}, kSlowMs);
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            EXPECT_TRUE(box->SelectDataFolder(Folder("0001")));
+            box->PressKey(Qt::Key_F2);
+            EXPECT_TRUE(box->SelectDataFolder(Folder("0002")));
+            box->PressKey(Qt::Key_F2);
+            return 0;
+        });
+        ASSERT_GE(counts.Stretches().size(), 3u) << "the source before the copy and at the paste, the target after it";
+        EXPECT_EQ(counts.OnWindowThread(), 0) << "of " << counts.Stretches().size() << " counts";
+        for (const hxtest::SlowStretch& slow : counts.Stretches())
+            EXPECT_LT(gap.LongestWithin(slow), kBoundMs) << gap.fired.size() << " firings";
+    }
     EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
-    ASSERT_GE(counts.size(), 3u) << "the source before the copy and at the paste, the target after it";
-    EXPECT_EQ(onWindowThread, 0) << "of " << counts.size() << " counts";
-    for (const hxtest::SlowStretch& slow : counts)
-        EXPECT_LT(gap.LongestWithin(slow), kBoundMs) << gap.fired.size() << " firings";
     EXPECT_EQ(One("SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "ABC商事");
 }
 
