@@ -426,7 +426,9 @@ bool TfmDataTusin::DisconnectCompanyData()
     if (!DM) return true;
     try {
         if (DM->IBDatabaseDAT.Connected()) {
-            DM->fnAccDatDisconnect(Folder(), 1, 0);
+            // The release mark's flush waits for the disk after a large backup.
+            const std::string folder = Folder();
+            tusinwork::RunOffWindow([&] { DM->fnAccDatDisconnect(folder, 1, 0); });
             reconnectOnClose_ = true;
         }
         if (DM->IBTransactionDEF.InTransaction()) DM->IBTransactionDEF.Commit();

@@ -84,11 +84,20 @@ void RemoveFiles(const Package& p)
     for (const std::string& f : {p.Backup, p.Archive, p.Encrypted}) RemoveOld(f);
 }
 
-bool RemoveOld(const std::string& path)
-{
+std::function<bool(const std::string&)> RemoveFileProc = [](const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
     return !fs::exists(path, ec);
+};
+
+bool RemoveOld(const std::string& path)
+{
+    try {
+        return tusinwork::OffWindow([&] { return RemoveFileProc(path); });
+    } catch (const std::exception&) {
+        // No worker to be had (it is also called from clean-ups): in place.
+        return RemoveFileProc(path);
+    }
 }
 
 bool Exists(const std::string& path)

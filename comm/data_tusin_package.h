@@ -32,8 +32,12 @@ Package PackageOf(bool send, bool cloud, const std::string& backupFileName);
 // Deletes the three package files.
 void RemoveFiles(const Package& p);
 
-// True when the file is gone afterwards.
+// True when the file is gone afterwards. Removed off the window thread (a
+// backup of a big company takes a while to free).
 bool RemoveOld(const std::string& path);
+// Removes one file on the calling thread, true when it is gone; a test
+// stands in to watch it.
+extern std::function<bool(const std::string& path)> RemoveFileProc;
 bool Exists(const std::string& path);
 // Makes a send or receive folder the user's private folder (platform's
 // MakePrivateFolder): empty when done, else why not, naming the folder.

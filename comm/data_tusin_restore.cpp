@@ -94,7 +94,8 @@ std::string TfmDataTusin::RestoreWorkFolder() { return ExcludePathDelim(SystemDe
 void TfmDataTusin::SetFolderStatus(const std::string& folder, std::uint8_t status)
 {
     FDataInfo.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
-    FDataInfo.SetDataStatus(folder, status);
+    // Its flush waits for the disk after a large backup or restore.
+    tusinwork::RunOffWindow([&] { FDataInfo.SetDataStatus(folder, status); });
 }
 
 void TfmDataTusin::LeaveTopmost()

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +87,38 @@ int WriteAll(int fd, std::string_view data)
     return 0;
 }
 
+std::mutex& ObserverMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+SyncObserver& Observer()
+{
+    static SyncObserver o;
+    return o;
+}
+
+void NotifyObserver(const std::string& path)
+{
+    SyncObserver o;
+    {
+        const std::lock_guard<std::mutex> lock(ObserverMutex());
+        if (!Observer()) return;
+        o = Observer();
+    }
+    o(path);
+}
+
 }  // namespace
+
+SyncObserver SetSyncObserver(SyncObserver observer)
+{
+    const std::lock_guard<std::mutex> lock(ObserverMutex());
+    SyncObserver previous = std::move(Observer());
+    Observer() = std::move(observer);
+    return previous;
+}
 
 int SyncFolder(const std::string& folder)
 {
@@ -102,6 +134,7 @@ int SyncFileAndFolder(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
+    NotifyObserver(path);
     int rc = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     if (rc == EINVAL) rc = 0;
@@ -193,6 +226,7 @@ int DurableFileWriter::Commit()
     } else {
         if (::fchmod(fd_, NewFileBits(path_, newMode_)) != 0) rc = errno;
     }
+    if (rc == 0) NotifyObserver(path_);
     if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
     // Renamed while still locked, so that no cleaner takes it for a leftover.
     if (rc == 0 && ::rename(tmp_.c_str(), path_.c_str()) != 0) rc = errno;
@@ -208,6 +242,7 @@ int DurableFileWriter::CommitNew()
     if (error_ != 0) return error_;
     if (fd_ < 0) return error_ = EBADF;
     int rc = ::fchmod(fd_, NewFileBits(path_, newMode_)) == 0 ? 0 : errno;
+    if (rc == 0) NotifyObserver(path_);
     if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
     // A second name while it is still locked; the temporary one goes after it.
     if (rc == 0 && ::link(tmp_.c_str(), path_.c_str()) != 0) rc = errno;

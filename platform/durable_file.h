@@ -1,6 +1,7 @@
 #pragma once
 // Durable file replacement: a file is never left half-written under its own
 // name, and what was renamed is on the disk when the call returns.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -58,6 +59,14 @@ int RemoveDeadTemporaryFiles(const std::string& folder);
 // Flushes a file that was written elsewhere (a child process, a stream), and
 // its folder. Returns 0 or errno.
 [[nodiscard]] int SyncFileAndFolder(const std::string& path);
+
+// Sees the name of every file this unit is about to flush to the disk
+// (the writers' commits, SyncFileAndFolder), on the thread that flushes it:
+// a flush after a large write can wait for the disk a long while (a
+// diagnostic tap, as the statement observer). An empty observer removes it;
+// the previous one is returned.
+using SyncObserver = std::function<void(const std::string& path)>;
+SyncObserver SetSyncObserver(SyncObserver observer);
 
 // Flushes a folder's entries (after a rename, a create or a remove). Returns 0 or errno.
 [[nodiscard]] int SyncFolder(const std::string& folder);

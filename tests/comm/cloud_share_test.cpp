@@ -292,6 +292,54 @@ TEST_F(CloudShare, TheCheckOutReadsTheSummariesOffTheWindowThread)
     EXPECT_EQ(result, 0) << ::testing::PrintToString(dialogs_->shown);
 }
 
+// A flush to the disk after the backup and the restore of a big company
+// waits for the disk: the data set's files written at the end of a check-in
+// and a check-out (its state and release marks, the summary) are written off
+// the window thread, and so are the package's files removed.
+TEST_F(CloudShare, TheCheckInAndCheckOutWriteTheDataSetsFilesOffTheWindowThread)
+{
+    RelayEnv relay;
+    Answer(relay, AreaAnswer("山田商店", "1"));
+    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    Form& form = NewForm();
+    const hxtest::ScopedWindowHost host;
+    struct Transfer {
+        const char* what;
+        std::function<int()> run;
+    } transfers[] = {
+        {"check-in", [&] { return form.CloudShareSend(folder_, "", true); }},
+        {"check-out",
+         [&] {
+             SetCloud(5, "2026-12-01 00:00:00");
+             relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
+             return form.CloudShareReceive(folder_, true);
+         }},
+    };
+    for (const Transfer& t : transfers) {
+        SCOPED_TRACE(t.what);
+        dialogs_->shown.clear();
+        std::vector<std::string> removedOnWindow;
+        const auto savedRemove = tusinpkg::RemoveFileProc;
+        tusinpkg::RemoveFileProc = [&](const std::string& path) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) removedOnWindow.push_back(path);
+            return savedRemove(path);
+        };
+        hxtest::WindowGap gap;
+        int result = 0;
+        {
+            // Each flush slowed a little (the settings file is flushed at each of its writes).
+            hxtest::ScopedSlowSyncs syncs({folder_ + "/"}, 50);
+            result = gap.Watch(t.run);
+            EXPECT_GE(syncs.Stretches().size(), 1u);
+            EXPECT_EQ(syncs.OnWindowThread(), 0) << "of " << syncs.Stretches().size() << " flushes";
+        }
+        tusinpkg::RemoveFileProc = savedRemove;
+        EXPECT_EQ(result, 0) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_EQ(removedOnWindow, std::vector<std::string>{});
+    }
+}
+
 TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)
 {
     RelayEnv relay;

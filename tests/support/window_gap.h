@@ -6,6 +6,7 @@
 // slow line host stands in for an engine that works a while before each of
 // its first output lines: the wait happens on the thread that reads the lines
 // (the window thread, when the work runs there).
+#include "platform/durable_file.h"
 #include "platform/firebird/query.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_desktop_host.h"
@@ -140,31 +141,28 @@ private:
     std::shared_ptr<IDesktopHost> previous_;
 };
 
-// For its scope every statement that holds one of the markers is slowed by
-// ms, each on its own stretch; counts those run on the window thread.
-class ScopedSlowStatements {
+// Slows every call whose text holds one of the markers by ms, each on its
+// own stretch, and counts those made on the window thread (the core of the
+// scoped observers below).
+class SlowMatches {
 public:
-    ScopedSlowStatements(std::vector<std::string> markers, int ms)
-        : markers_(std::move(markers)), ms_(ms), previous_(platform::fb::SetStatementObserver([this](const std::string& sql) {
-              if (std::none_of(markers_.begin(), markers_.end(),
-                               [&](const std::string& m) { return sql.find(m) != std::string::npos; }))
-                  return;
-              if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread_;
-              SlowStretch* slow = nullptr;
-              {
-                  std::lock_guard<std::mutex> lock(mutex_);
-                  slow = &stretches_.emplace_back();
-              }
-              slow->Run([this] { std::this_thread::sleep_for(std::chrono::milliseconds(ms_)); });
-          }))
+    SlowMatches(std::vector<std::string> markers, int ms) : markers_(std::move(markers)), ms_(ms) {}
+    void See(const std::string& text)
     {
+        if (std::none_of(markers_.begin(), markers_.end(),
+                         [&](const std::string& m) { return text.find(m) != std::string::npos; }))
+            return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onWindowThread_;
+        SlowStretch* slow = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slow = &stretches_.emplace_back();
+        }
+        slow->Run([this] { std::this_thread::sleep_for(std::chrono::milliseconds(ms_)); });
     }
-    ~ScopedSlowStatements() { platform::fb::SetStatementObserver(previous_); }
-    ScopedSlowStatements(const ScopedSlowStatements&) = delete;
-    ScopedSlowStatements& operator=(const ScopedSlowStatements&) = delete;
     const std::deque<SlowStretch>& Stretches() const { return stretches_; }
     int OnWindowThread() const { return onWindowThread_; }
-    // The longest gap of the window within any of the slowed statements.
+    // The longest gap of the window within any of the slowed calls.
     long long LongestGap(const WindowGap& gap) const
     {
         long long longest = 0;
@@ -178,7 +176,38 @@ private:
     std::mutex mutex_;
     std::deque<SlowStretch> stretches_;
     std::atomic<int> onWindowThread_{0};
+};
+
+// For its scope every statement that holds one of the markers is slowed.
+class ScopedSlowStatements : public SlowMatches {
+public:
+    ScopedSlowStatements(std::vector<std::string> markers, int ms)
+        : SlowMatches(std::move(markers), ms),
+          previous_(platform::fb::SetStatementObserver([this](const std::string& sql) { See(sql); }))
+    {
+    }
+    ~ScopedSlowStatements() { platform::fb::SetStatementObserver(previous_); }
+    ScopedSlowStatements(const ScopedSlowStatements&) = delete;
+    ScopedSlowStatements& operator=(const ScopedSlowStatements&) = delete;
+
+private:
     platform::fb::StatementObserver previous_;
+};
+
+// For its scope every flush to the disk of a file whose path holds one of
+// the markers is slowed (a flush after a large write waits for the disk).
+class ScopedSlowSyncs : public SlowMatches {
+public:
+    ScopedSlowSyncs(std::vector<std::string> markers, int ms)
+        : SlowMatches(std::move(markers), ms), previous_(platform::SetSyncObserver([this](const std::string& path) { See(path); }))
+    {
+    }
+    ~ScopedSlowSyncs() { platform::SetSyncObserver(previous_); }
+    ScopedSlowSyncs(const ScopedSlowSyncs&) = delete;
+    ScopedSlowSyncs& operator=(const ScopedSlowSyncs&) = delete;
+
+private:
+    platform::SyncObserver previous_;
 };
 
 }  // namespace hxtest
