@@ -37,6 +37,10 @@ bool CopyTree(const fs::path& from, const fs::path& to, std::string& error)
         } else if (!FolderCopyFileProc(it->path(), dest)) {
             error = it->path().string() + " → " + dest.string();
             return false;
+        } else if (const int rc = platform::SyncFileAndFolder(dest.string()); rc != 0) {
+            // On the disk before the work folder takes the target's place.
+            error = dest.string() + ": " + platform::SystemErrorText(rc);
+            return false;
         }
     }
     if (ec) {
