@@ -76,7 +76,18 @@ protected:
             argv.insert(argv.end(), more.begin(), more.end());
             return argv;
         };
-        Tool copyTool = p.host.empty() ? CommandTool("cp-a", {"cp", "-a", p.company, tools + "/copy"}, tools)
+        // The program's copy flushes its files to the disk before the copy
+        // takes the target's place: cp -a with the same flush, and cp -a alone.
+        const auto cpThenSync = [=, name = p.prefix + "copy"] {
+            const auto t0 = Clock::now();
+            RunTool({"cp", "-a", p.company, tools + "/copy"}, tools + "/cp.out");
+            std::printf("window-bench %-15s cp -a alone %.3f s\n", name.c_str(), Seconds(t0));
+            std::vector<std::string> sync = {"sync"};
+            for (const auto& e : fs::recursive_directory_iterator(tools + "/copy"))
+                if (e.is_regular_file()) sync.push_back(e.path().string());
+            RunTool(sync, tools + "/sync.out");
+        };
+        Tool copyTool = p.host.empty() ? Tool{"cp-a+sync", cpThenSync}
                                        : Tool{"gbak-b+c", [=] {
                                              RunTool(with(gbak, {"-b", db, tools + "/copy.fbk"}), tools + "/copy-b.out");
                                              RunTool(with(gbak, {"-c", tools + "/copy.fbk", tools + "/copy.fdb"}),
