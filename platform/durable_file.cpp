@@ -1,5 +1,6 @@
 #include "platform/durable_file.h"
 
+#include "platform/observer_slot.h"
 #include "platform/private_files.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,38 +87,20 @@ int WriteAll(int fd, std::string_view data)
     return 0;
 }
 
-std::mutex& ObserverMutex()
+ObserverSlot<std::string>& Observer()
 {
-    static std::mutex m;
-    return m;
-}
-
-SyncObserver& Observer()
-{
-    static SyncObserver o;
-    return o;
+    static ObserverSlot<std::string> slot;
+    return slot;
 }
 
 void NotifyObserver(const std::string& path)
 {
-    SyncObserver o;
-    {
-        const std::lock_guard<std::mutex> lock(ObserverMutex());
-        if (!Observer()) return;
-        o = Observer();
-    }
-    o(path);
+    Observer().Notify([&] { return path; });
 }
 
 }  // namespace
 
-SyncObserver SetSyncObserver(SyncObserver observer)
-{
-    const std::lock_guard<std::mutex> lock(ObserverMutex());
-    SyncObserver previous = std::move(Observer());
-    Observer() = std::move(observer);
-    return previous;
-}
+SyncObserver SetSyncObserver(SyncObserver observer) { return Observer().Set(std::move(observer)); }
 
 int SyncFolder(const std::string& folder)
 {

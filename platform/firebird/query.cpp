@@ -3,9 +3,9 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/fb_internal.h"
 #include "platform/firebird/isc_dates.h"
+#include "platform/observer_slot.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace platform::fb {
 
@@ -464,38 +464,20 @@ std::vector<unsigned char> Query::BuildInput(IMessageMetadata*& meta)
 
 namespace {
 
-std::mutex& ObserverMutex()
+ObserverSlot<std::string>& Observer()
 {
-    static std::mutex m;
-    return m;
-}
-
-StatementObserver& Observer()
-{
-    static StatementObserver o;
-    return o;
+    static ObserverSlot<std::string> slot;
+    return slot;
 }
 
 void NotifyObserver(const SqlText& sql)
 {
-    StatementObserver o;
-    {
-        const std::lock_guard<std::mutex> lock(ObserverMutex());
-        if (!Observer()) return;
-        o = Observer();
-    }
-    o(sql.Text());
+    Observer().Notify([&] { return sql.Text(); });
 }
 
 }  // namespace
 
-StatementObserver SetStatementObserver(StatementObserver observer)
-{
-    const std::lock_guard<std::mutex> lock(ObserverMutex());
-    StatementObserver previous = std::move(Observer());
-    Observer() = std::move(observer);
-    return previous;
-}
+StatementObserver SetStatementObserver(StatementObserver observer) { return Observer().Set(std::move(observer)); }
 
 void Query::ExecQuery()
 {
