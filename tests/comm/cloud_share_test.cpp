@@ -111,6 +111,13 @@ protected:
         relay.server.SetAnswer(1724, info);
         relay.server.SetAnswer(1730, hxtest::RelayStatusAnswer("000"));
     }
+    // Area 5 free, its last send, and the check-in's stamp.
+    void AnswerAFreeArea(RelayEnv& relay)
+    {
+        Answer(relay, AreaAnswer("山田商店", "1"));
+        relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
+        relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    }
     bool Downloaded() const { return ftp_.Log().find("RETR") != std::string::npos; }
 
     std::string folder_;
@@ -196,9 +203,7 @@ TEST_F(CloudShare, CheckInWithoutAnAreaAndTheRelease)
 TEST_F(CloudShare, CheckInThenCheckOutRestoresTheAreasCopy)
 {
     RelayEnv relay;
-    Answer(relay, AreaAnswer("山田商店", "1"));
-    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
-    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    AnswerAFreeArea(relay);
     Form& form = NewForm();
     ASSERT_EQ(form.CloudShareSend(folder_, "", true), 0) << ::testing::PrintToString(dialogs_->shown);
     EXPECT_TRUE(fs::exists(ftp_.Path("05/jxacc.wen")));
@@ -233,9 +238,7 @@ TEST_F(CloudShare, CheckInThenCheckOutRestoresTheAreasCopy)
 TEST_F(CloudShare, TheWindowThreadRunsThroughACheckInAndACheckOut)
 {
     RelayEnv relay;
-    Answer(relay, AreaAnswer("山田商店", "1"));
-    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
-    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    AnswerAFreeArea(relay);
     Form& form = NewForm();
     {
         hxtest::ScopedSlowLines slow(3, 600);
@@ -267,9 +270,7 @@ TEST_F(CloudShare, TheWindowThreadRunsThroughACheckInAndACheckOut)
 TEST_F(CloudShare, TheCheckOutReadsTheSummariesOffTheWindowThread)
 {
     RelayEnv relay;
-    Answer(relay, AreaAnswer("山田商店", "1"));
-    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
-    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    AnswerAFreeArea(relay);
     Form& form = NewForm();
     ASSERT_EQ(form.CloudShareSend(folder_, "", true), 0) << ::testing::PrintToString(dialogs_->shown);
     SetCloud(5, "2026-12-01 00:00:00");
@@ -299,9 +300,7 @@ TEST_F(CloudShare, TheCheckOutReadsTheSummariesOffTheWindowThread)
 TEST_F(CloudShare, TheCheckInAndCheckOutWriteTheDataSetsFilesOffTheWindowThread)
 {
     RelayEnv relay;
-    Answer(relay, AreaAnswer("山田商店", "1"));
-    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
-    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    AnswerAFreeArea(relay);
     Form& form = NewForm();
     const hxtest::ScopedWindowHost host;
     struct Transfer {
@@ -719,9 +718,7 @@ TEST_F(Settings, ChoosingAnAreaInTheAreaList)
 TEST_F(CloudShare, TheWindowThreadRunsWhileTheArchiverWorks)
 {
     RelayEnv relay;
-    Answer(relay, AreaAnswer("山田商店", "1"));
-    relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 03:12:00", "000"));
-    relay.server.SetAnswer(1823, hxtest::RelayStampedAnswer("20261216041500", "000"));
+    AnswerAFreeArea(relay);
     const auto saved = tusinpkg::ArchiveStepProc;
     struct Restore {
         const std::function<int(const std::function<int()>&)>& saved;
