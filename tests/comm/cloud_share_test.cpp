@@ -234,21 +234,38 @@ TEST_F(CloudShare, CheckInThenCheckOutRestoresTheAreasCopy)
 
 // The check-in's backup and the check-out's restore run off the window
 // thread: the engine works a while before each of its first output lines,
-// and the window thread's timer keeps firing meanwhile.
+// and the window thread's timer keeps firing meanwhile. So do the flushes of
+// the data set's files at their end (its state and release marks, the
+// summary) and the removals of the package's files: right after the backup
+// or restore of a big company each waits for the disk.
 TEST_F(CloudShare, TheWindowThreadRunsThroughACheckInAndACheckOut)
 {
     RelayEnv relay;
     AnswerAFreeArea(relay);
     Form& form = NewForm();
+    std::vector<std::string> removedOnWindow;
+    const auto savedRemove = tusinpkg::RemoveFileProc;
+    struct RestoreRemove {
+        const std::function<bool(const std::string&)>& saved;
+        ~RestoreRemove() { tusinpkg::RemoveFileProc = saved; }
+    } restoreRemove{savedRemove};
+    tusinpkg::RemoveFileProc = [&](const std::string& path) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) removedOnWindow.push_back(path);
+        return savedRemove(path);
+    };
     {
         hxtest::ScopedSlowLines slow(3, 600);
+        const hxtest::ScopedSlowSyncs flushes({folder_ + "/"}, 0);
         hxtest::WindowGap gap;
         ASSERT_EQ(gap.Watch([&] { return form.CloudShareSend(folder_, "", true); }), 0)
             << ::testing::PrintToString(dialogs_->shown);
         EXPECT_EQ(slow.Stretch().Steps(), 3);
         EXPECT_LT(gap.LongestWithin(slow.Stretch()), 300) << gap.fired.size() << " firings";
+        EXPECT_GE(flushes.Stretches().size(), 1u);
+        EXPECT_EQ(flushes.OnWindowThread(), 0) << "of " << flushes.Stretches().size() << " flushes";
     }
     EXPECT_TRUE(fs::exists(ftp_.Path("05/jxacc.wen")));
+    EXPECT_EQ(removedOnWindow, std::vector<std::string>{});
 
     Scalar(Db(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '目印', '文字', 'x')");
     SetCloud(5, "2026-12-01 00:00:00");
@@ -256,13 +273,17 @@ TEST_F(CloudShare, TheWindowThreadRunsThroughACheckInAndACheckOut)
     dialogs_->shown.clear();
     {
         hxtest::ScopedSlowLines slow(3, 600);
+        const hxtest::ScopedSlowSyncs flushes({folder_ + "/"}, 0);
         hxtest::WindowGap gap;
         EXPECT_EQ(gap.Watch([&] { return form.CloudShareReceive(folder_, true); }), 0)
             << ::testing::PrintToString(dialogs_->shown);
         EXPECT_EQ(slow.Stretch().Steps(), 3);
         EXPECT_LT(gap.LongestWithin(slow.Stretch()), 300) << gap.fired.size() << " firings";
+        EXPECT_GE(flushes.Stretches().size(), 1u);
+        EXPECT_EQ(flushes.OnWindowThread(), 0) << "of " << flushes.Stretches().size() << " flushes";
     }
     EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0") << "the area's copy was restored";
+    EXPECT_EQ(removedOnWindow, std::vector<std::string>{});
 }
 
 // The check-out's summaries (the deleted-entry count scans the journal's
@@ -291,52 +312,6 @@ TEST_F(CloudShare, TheCheckOutReadsTheSummariesOffTheWindowThread)
             EXPECT_LT(gap.LongestWithin(slow), 300) << gap.fired.size() << " firings";
     }
     EXPECT_EQ(result, 0) << ::testing::PrintToString(dialogs_->shown);
-}
-
-// A flush to the disk after the backup and the restore of a big company
-// waits for the disk: the data set's files written at the end of a check-in
-// and a check-out (its state and release marks, the summary) are written off
-// the window thread, and so are the package's files removed.
-TEST_F(CloudShare, TheCheckInAndCheckOutWriteTheDataSetsFilesOffTheWindowThread)
-{
-    RelayEnv relay;
-    AnswerAFreeArea(relay);
-    Form& form = NewForm();
-    const hxtest::ScopedWindowHost host;
-    struct Transfer {
-        const char* what;
-        std::function<int()> run;
-    } transfers[] = {
-        {"check-in", [&] { return form.CloudShareSend(folder_, "", true); }},
-        {"check-out",
-         [&] {
-             SetCloud(5, "2026-12-01 00:00:00");
-             relay.server.SetAnswer(1833, hxtest::RelayStampedAnswer("2026/12/16 05:40:00", "000"));
-             return form.CloudShareReceive(folder_, true);
-         }},
-    };
-    for (const Transfer& t : transfers) {
-        SCOPED_TRACE(t.what);
-        dialogs_->shown.clear();
-        std::vector<std::string> removedOnWindow;
-        const auto savedRemove = tusinpkg::RemoveFileProc;
-        tusinpkg::RemoveFileProc = [&](const std::string& path) {
-            if (QThread::currentThread() == QCoreApplication::instance()->thread()) removedOnWindow.push_back(path);
-            return savedRemove(path);
-        };
-        hxtest::WindowGap gap;
-        int result = 0;
-        {
-            // Each flush slowed a little (the settings file is flushed at each of its writes).
-            hxtest::ScopedSlowSyncs syncs({folder_ + "/"}, 50);
-            result = gap.Watch(t.run);
-            EXPECT_GE(syncs.Stretches().size(), 1u);
-            EXPECT_EQ(syncs.OnWindowThread(), 0) << "of " << syncs.Stretches().size() << " flushes";
-        }
-        tusinpkg::RemoveFileProc = savedRemove;
-        EXPECT_EQ(result, 0) << ::testing::PrintToString(dialogs_->shown);
-        EXPECT_EQ(removedOnWindow, std::vector<std::string>{});
-    }
 }
 
 TEST_F(CloudShare, ReceiveRefusalsAndExceptionsFail)
