@@ -2,6 +2,7 @@
 
 #include "db/common/accrecord.h"
 #include "db/data_module.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
 
@@ -118,7 +119,8 @@ bool PutBackWorkCopy(const std::string& workCopy, const std::string& folder, int
     const std::string database = folder + "/" + AccDataFile;
     if (place != 0) return DM->FCopy(workCopy, database, place);
     const std::string beside = WorkFilesOf(folder, {}).Copy;
-    if (!DM->FCopy(workCopy, beside, 0)) return false;
+    // On the disk before it takes the database's name.
+    if (!DM->FCopy(workCopy, beside, 0) || platform::SyncFileAndFolder(beside) != 0) return false;
     std::error_code ec;
     fs::rename(beside, database, ec);
     return !ec;

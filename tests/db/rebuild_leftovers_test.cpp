@@ -4,6 +4,7 @@
 #include "db/data_infomation.h"
 #include "db/rebuild_work_files.h"
 #include "dm_fixture.h"
+#include "platform/durable_file.h"
 
 #include <chrono>
 #include <csignal>
@@ -262,6 +263,23 @@ TEST_F(RebuildLeftovers, AWholeRebuildInTheWorkFolderPutsItsCopyBackAndLeavesNot
     for (const std::string& f : {files_.Copy, files_.Backup, files_.WorkCopy, files_.WorkRestored, files_.WorkCopyMark})
         EXPECT_FALSE(fs::exists(f)) << f;
     EXPECT_EQ(Journals(), 20);
+}
+
+// The rebuilt copy put back on this computer is written beside the database
+// and on the disk before it takes the database's name.
+TEST_F(RebuildLeftovers, ThePutBackCopyIsOnTheDiskBeforeItReplacesTheDatabase)
+{
+    Write(files_.WorkCopy, "the rebuilt data");
+    std::vector<std::string> flushed;
+    const auto previous = platform::SetSyncObserver([&](const std::string& path) {
+        flushed.push_back(path + (fs::exists(Db()) && hxtest::ReadFileBytes(Db()) == "the rebuilt data" ? " after" : " before"));
+    });
+    const bool put = rebuild::PutBackWorkCopy(files_.WorkCopy, dataDir_, 0);
+    platform::SetSyncObserver(previous);
+    ASSERT_TRUE(put);
+    EXPECT_EQ(hxtest::ReadFileBytes(Db()), "the rebuilt data");
+    EXPECT_FALSE(fs::exists(files_.Copy));
+    EXPECT_EQ(flushed, std::vector<std::string>{files_.Copy + " before"});
 }
 
 // Without the mark the work folder's hxacc.fdb is a trial restore's and stays;
