@@ -8,6 +8,7 @@
 #include "print/model/form_variables.h"
 #include "print/model/page_rules.h"
 #include "print/print_fonts.h"
+#include "ui/model/trim_blanks.h"
 #include "ui/qt_convert.h"
 
 #include <QFontMetrics>
@@ -38,6 +39,14 @@ struct PageWork {
     std::set<std::string> logged;     // log lines already written for this page
 };
 PageWork g_page;
+
+// A form file as it is compared with the forms being drawn.
+std::string ResolvedForm(const std::string& file)
+{
+    std::error_code ec;
+    std::string resolved = std::filesystem::weakly_canonical(file, ec).string();
+    return ec ? file : resolved;
+}
 
 // A failure of the page: one log line per cause and page, the page's recorded error.
 void RecordFailure(const std::string& command, const std::string& message)
@@ -367,8 +376,7 @@ void PageDrawer::Form(const PrintRecord& r)
     const std::string& file = r.Text(1);
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) return;
-    std::string resolved = std::filesystem::weakly_canonical(file, ec).string();
-    if (ec) resolved = file;
+    const std::string resolved = ResolvedForm(file);
     const auto& chain = g_page.forms;
     if (std::find(chain.begin(), chain.end(), resolved) != chain.end())
         return RecordFailure("FORM", "フォーム<" + file +
@@ -774,6 +782,13 @@ bool ImageOut(const std::string& kind, std::istream& file, QPainter& canvas, int
     if (g_formDepth == 0) {
         PrintEngine.DrawError = {};
         g_page = {};
+        // The page's own form (the preview and the print loop draw it from
+        // PreviewFormFile) is being drawn from the start of its page, so that
+        // a FORM record naming it is refused as any other self-embedding form.
+        if (kind == kKindForm) {
+            const std::string own = TrimSpacesAndTabs(PrintEngine.PreviewFormFile);
+            if (!own.empty()) g_page.forms.push_back(ResolvedForm(own));
+        }
     }
     ++g_formDepth;
     struct Leave {

@@ -177,10 +177,13 @@ void TKestrane::OpenDataFile(bool useTempName)
     WriteHeader();
 }
 
+// One line of the file; a line end inside a caller's text (a text, a font
+// or colour word, a title, a folder) becomes a blank, so that it cannot end
+// the record or start another.
 void TKestrane::Write(const std::string& line)
 {
     if (!out_) throw KestraneFileError(FileError("書き込み", DataFile, EBADF));
-    buffered_ += platform::Utf8ToSjis(PrintableText(line));
+    buffered_ += platform::Utf8ToSjis(PrintableText(OneLineText(line)));
     buffered_ += "\r\n";
     if (buffered_.size() >= kWriteChunk) WriteBuffered();
 }

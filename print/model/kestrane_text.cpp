@@ -59,6 +59,15 @@ std::string ColonText(std::string_view text)
     return out;
 }
 
+// As ColonText: the bytes of CR and LF are never part of another UTF-8
+// character, so each one found is a character of its own.
+std::string OneLineText(std::string_view text)
+{
+    std::string out(text);
+    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return out;
+}
+
 bool CutsCharacter(std::string_view text, int len)
 {
     for (const CharSpan& c : Spans(text)) {

@@ -9,6 +9,9 @@
 
 // Every ";" becomes ":" (";" separates the fields of a record).
 std::string ColonText(std::string_view text);
+// Every CR and every LF becomes a blank: a line of the file is one record,
+// so no text written into it may end the line.
+std::string OneLineText(std::string_view text);
 // True when byte len (from 1) of the Shift-JIS form of text is the lead byte
 // of a double-byte character, so that cutting after len bytes would split it.
 bool CutsCharacter(std::string_view text, int len);

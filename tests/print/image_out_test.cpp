@@ -463,6 +463,50 @@ TEST_F(Renderer, EmbeddedForms)
     EXPECT_FALSE(PrintEngine.DrawError.Failed);
 }
 
+// The page's own form is being drawn from the start of its page: a FORM
+// record naming it, directly or through a second form, is refused with one
+// recorded error and one log line, and the records after it are drawn.
+TEST_F(Renderer, PageFormNamingItselfIsDrawnOnce)
+{
+    KvxDef.PrintFom = true;
+    const std::string self = dir / "self.fom", a = dir / "a.fom", b = dir / "b.fom";
+    Write("self.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + dir / "./self.fom" +
+                          ";FALSE;0;50;\r\nLINE;0;300;500;300;3;0;黒;\r\nE;\r\nLINE;0;0;100;0;3;0;緑;\r\n");
+    Write("a.fom", "LINE;0;0;100;0;3;0;赤;\r\nFORM;" + b + ";FALSE;0;50;\r\nLINE;0;300;500;300;3;0;黒;\r\n");
+    Write("b.fom", "LINE;0;0;100;0;3;0;青;\r\nFORM;" + a + ";FALSE;0;50;\r\n");
+    const struct {
+        std::string file, held;   // the page's form, and its name as the preview holds it
+        const char* refused;      // the form the refused FORM record names
+        int second;               // the Y of the second form (0: none)
+    } cases[] = {{self, self, "/self.fom>", 0}, {a, " " + a + "\t", "/a.fom>", 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(KestraneLogFile());
+        PrintEngine.PreviewFormFile = c.held;
+        std::ifstream in(c.file, std::ios::binary);
+        const QImage img = Draw(in, "FOM");
+        EXPECT_EQ(At(img, 50, 0), qRgb(255, 0, 0) & 0xFFFFFF);
+        if (c.second > 0) {
+            EXPECT_EQ(At(img, 50, c.second), qRgb(0, 0, 255) & 0xFFFFFF);
+        }
+        EXPECT_FALSE(AnyInk(img, QRect(0, c.second + 30, 600, 240 - c.second)));   // not drawn again below
+        EXPECT_EQ(At(img, 250, 300), 0u);                                // the records after the refused one
+        EXPECT_TRUE(PrintEngine.DrawError.Failed);
+        EXPECT_EQ(PrintEngine.DrawError.Command, "FORM");
+        EXPECT_NE(PrintEngine.DrawError.Message.find(std::string(c.refused) + "が自分自身を埋め込んでいます"),
+                  std::string::npos)
+            << PrintEngine.DrawError.Message;
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("ImageOut.(FORM):" + PrintEngine.DrawError.Message), std::string::npos) << lines[0];
+    }
+    // A data page that embeds the page's form draws it as any other form.
+    const std::string frame = Write("frame.fom", "LINE;0;0;100;0;3;0;赤;\r\n");
+    PrintEngine.PreviewFormFile = frame;
+    EXPECT_EQ(At(Draw("FORM;" + frame + ";FALSE;0;100;\n"), 50, 100), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_FALSE(PrintEngine.DrawError.Failed) << PrintEngine.DrawError.Message;
+}
+
 TEST_F(Renderer, DrawingErrorStopsThePageAndIsRecorded)
 {
     std::ofstream(dir / "bad.jpg", std::ios::binary) << "this is no picture";
@@ -563,6 +607,31 @@ TEST_F(Renderer, SeparatorLinesStopAtThePageSide)
     EXPECT_EQ(FirstInkColumn(all, 200), 499 - (499 / step) * step);   // the last line that the page holds
     EXPECT_FALSE(AnyInk(all, QRect(500 - step, 0, 100 + step, 600)));
     EXPECT_FALSE(AnyInk(all, QRect(0, 310, 600, 290)));
+}
+
+// A text written with a line end is drawn on one line, as the same text with
+// blanks: the page holds the one record and no page end.
+TEST_F(Renderer, WrittenTextWithALineEndIsDrawnOnOneLine)
+{
+    const struct {
+        const char* text;
+        const char* drawn;
+    } cases[] = {{"名前\r\n名前", "名前  名前"}, {"名前\nE", "名前 E"}, {"\r名前", " 名前"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TKestrane k;
+        k.DataFile = dir / "line.dat";
+        k.OpenDataFile(false);
+        k.PutText(100, 100, c.text, "ＭＳ 明朝", 12, "", "黒", "OFF", "LEFT", 0);
+        k.CloseDataFile();
+        std::ifstream in(k.DataFile, std::ios::binary);
+        bool atEnd = false;
+        const QImage written = Draw(in, "DAT", 1.0, &atEnd);
+        EXPECT_TRUE(atEnd) << "no page end";
+        const QImage oneLine = Draw(std::string("TEXT;100;100;") + c.drawn + ";ＭＳ 明朝;12;;黒;1;LEFT;0;0;\n");
+        EXPECT_TRUE(AnyInk(oneLine, QRect(100, 100, 500, 100)));
+        EXPECT_TRUE(written == oneLine) << "not drawn as the one-line text";
+    }
 }
 
 TEST_F(Renderer, KestraneFileOntoThePdfPrinter)

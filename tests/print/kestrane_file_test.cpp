@@ -138,6 +138,71 @@ TEST_F(KestraneFile, TextRecords)
     EXPECT_EQ(lines[33], "E;");
 }
 
+// A line of the file is one record: a line end in a caller's text becomes a
+// blank, so that it neither ends the record nor starts one (a page end "E",
+// a FORM record) of its own; the page count stays.
+TEST_F(KestraneFile, LineEndsInTextsBecomeBlanks)
+{
+    const struct {
+        const char* text;
+        const char* align;
+        int width;
+        const char* written;
+    } cases[] = {
+        {"名前\r\nE", "LEFT", 0, "名前  E"},
+        {"x\nFORM", "LEFT", 0, "x FORM"},
+        {"漢\r字", "LEFT", 0, "漢 字"},
+        {"\r\n漢字", "LEFT", 0, "  漢字"},
+        {"\n漢字", "LEFT", 0, " 漢字"},
+        {"漢字\r", "LEFT", 0, "漢字 "},
+        {"漢字\r\n", "LEFT", 0, "漢字  "},
+        {"ｶﾅ;\n", "LEFT", 0, "ｶﾅ: "},
+        {"漢\r\n字", "LEFT", 5, "漢  "},    // the blanks count as bytes; the cut keeps 漢 whole
+        {"漢\n字", "RIGHT", 3, " 字"},
+        {"\r\n", "CENTER", 9, "  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TKestrane k;
+        k.DataFile = dir / "line.dat";
+        k.OpenDataFile(false);
+        k.PutText(10, 20, c.text, "ＭＳ 明朝", 9, "", "黒", "OFF", c.align, c.width);
+        k.WriteTextRecord(10, 20, c.text, "ＭＳ 明朝", 9, "", "黒", "OFF", c.align, 1, c.width);
+        k.CloseDataFile();
+        const auto lines = Lines(k);
+        ASSERT_EQ(lines.size(), 26u + 2u);
+        const std::string record = std::string("TEXT;10;20;") + c.written + ";ＭＳ 明朝;9;;黒;1;" + c.align + ";0;";
+        EXPECT_EQ(lines[26], platform::Utf8ToSjis(record + "0;"));
+        EXPECT_EQ(lines[27], platform::Utf8ToSjis(record + "1;"));
+        EXPECT_EQ(CountPages(k.DataFile, false), 1);
+    }
+
+    // The other texts a caller gives: the words of a record, the header's title,
+    // form file, page-number format and the folder of the file.
+    const std::string folder = dir / "データ\nE";
+    std::filesystem::create_directory(folder);
+    TKestrane k;
+    k.DataFile = folder + "/list.dat";
+    k.Title = "一覧\r\nFORM;a.fom;FALSE;0;0;";
+    k.FormFile = "様式\n.fom";
+    k.SetPageBangoFormat("%d\r\n/%d");
+    k.OpenDataFile(false);
+    k.PutText(1, 2, "本文", "ＭＳ\n明朝", 9, "B\r", "黒\n", "OFF\r\n", "left\n", 0);
+    k.PutLine(1, 2, 3, 4, 5, 0, "\r\n255", true);
+    k.PutBox(1, 2, 3, 4, 5, 1, "黒\r", "\n白", 1);
+    k.CloseDataFile();
+    const auto lines = Lines(k);
+    ASSERT_EQ(lines.size(), 26u + 3u);
+    EXPECT_EQ(lines[2], platform::Utf8ToSjis("*PATH=" + dir / "データ E"));
+    EXPECT_EQ(lines[5], platform::Utf8ToSjis("*TITLE=一覧  FORM;a.fom;FALSE;0;0;"));
+    EXPECT_EQ(lines[6], platform::Utf8ToSjis("*FORMFILE=様式 .fom"));
+    EXPECT_EQ(lines[24], "*PAGENOFORMAT=%d  /%d");
+    EXPECT_EQ(lines[26], platform::Utf8ToSjis("TEXT;1;2;本文;ＭＳ 明朝;9;B ;黒 ;OFF  ;LEFT ;0;0;"));
+    EXPECT_EQ(lines[27], "ELINE;1;2;3;4;5;0;  255;");
+    EXPECT_EQ(lines[28], platform::Utf8ToSjis("BOX;1;2;3;4;5;1;黒 ; 白;1;"));
+    EXPECT_EQ(CountPages(k.DataFile, false), 1);
+}
+
 TEST_F(KestraneFile, FileErrorsAndTemporaryNames)
 {
     TKestrane k;

@@ -272,6 +272,13 @@ TEST_F(PageRules, PageLinesEndAtAnELine)
     PageLines second = ReadPageLines(in, kKindData);
     EXPECT_EQ(second.Lines, std::vector<std::string>{"LINE;0;0;1;1;"});
     EXPECT_FALSE(second.EndedWithE);
+
+    // a CR inside a line of a file written elsewhere stays in its record
+    std::istringstream cr(platform::Utf8ToSjis("TEXT;1;2;名前\rE;F;\r\nE;\r\n"));
+    const PageLines one = ReadPageLines(cr, kKindData);
+    ASSERT_EQ(one.Lines.size(), 2u);
+    EXPECT_EQ(one.Lines[0], "TEXT;1;2;名前\rE;F;");
+    EXPECT_TRUE(one.EndedWithE);
 }
 
 TEST_F(PageRules, PageNumberRecords)

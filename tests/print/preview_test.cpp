@@ -446,6 +446,30 @@ TEST_F(Preview, AFailedPageIsShownAsFarAsDrawn)
     });
 }
 
+// The page's form naming itself in a FORM record is shown once, with what
+// follows the record; the refusal is logged.
+TEST_F(Preview, PageFormNamingItselfIsShownOnce)
+{
+    const std::string self = dir / "self.fom";
+    Write("self.fom", "LINE;100;100;1500;100;5;0;黒;\r\nFORM;" + self +
+                          ";FALSE;0;400;\r\nLINE;100;900;1500;900;5;0;黒;\r\n");
+    KvxDef.FormFile = self;
+    KvxDef.DataFile = Write("one.dat", "*KESTRANE*\r\nLINE;100;1200;1500;1200;5;0;黒;\r\n");
+    Run([&](TImageDispForm& f) {
+        const double px = f.PixelsPerInch() / 254.0;
+        const auto row = [&](int y) { return qRound((y + PrintEngine.CurrentTopMargin) * px); };
+        const QImage img = Page(f);
+        EXPECT_TRUE(RowHas(img, row(100), qRgb(0, 0, 0)));
+        EXPECT_FALSE(RowHas(img, row(500), qRgb(0, 0, 0)));   // not again 40 mm lower
+        EXPECT_TRUE(RowHas(img, row(900), qRgb(0, 0, 0)));
+        EXPECT_TRUE(RowHas(img, row(1200), qRgb(0, 0, 0)));
+    });
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& l : lines)
+        EXPECT_NE(l.find("ImageOut.(FORM):フォーム<" + self + ">が自分自身"), std::string::npos) << l;
+}
+
 TEST_F(Preview, ADataFileGoneWhileShownIsReportedOnce)
 {
     KvxDef.DataFile = Write("gone.dat", "*KESTRANE*\r\nLINE;100;100;1500;100;5;0;黒;\r\n");

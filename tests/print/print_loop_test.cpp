@@ -311,6 +311,29 @@ TEST_F(PrintLoopTest, APageThatFailsAbortsTheJob)
     EXPECT_NE(host->shown[0].find("2 ページを印刷できませんでした"), std::string::npos);
 }
 
+// The page's form naming itself is printed once with what follows the
+// record; the page counts as failed, as with any form that embeds itself.
+TEST_F(PrintLoopTest, PageFormNamingItselfIsPrintedOnce)
+{
+    const std::string self = dir / "self.fom";
+    Write("self.fom", "TEXT;300;300;様式;\r\nFORM;" + self + ";FALSE;0;400;\r\nTEXT;300;1200;様式の後;\r\n");
+    KvxDef.FormFile = self;
+    KvxDef.DataFile = Pages(1);
+    EXPECT_EQ(loop.RunPrint(KvxDef), 0);
+    ASSERT_EQ(jobs.jobs.size(), 1u);
+    EXPECT_TRUE(jobs.jobs[0].aborted);
+    const auto pages = Words(jobs.jobs[0].file);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> words;
+    for (const auto& w : pages[0]) words.push_back(w.first);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "様式"), 1) << ::testing::PrintToString(words);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "様式の後"), 1) << ::testing::PrintToString(words);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("ImageOut.(FORM):フォーム<" + self + ">が自分自身"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("PRINT.メイン:1 ページを印刷できませんでした（FORM:"), std::string::npos) << lines[1];
+}
+
 TEST_F(PrintLoopTest, WithoutAPrinterNothingIsPrintedAndTheUserIsTold)
 {
     ResetEngineState();
