@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    schematool::UseUtf8FileNames();
     std::vector<std::string> args(argv + 1, argv + argc);
     schematool::DemoOptions options;
     try {

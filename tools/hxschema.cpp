@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    schematool::UseUtf8FileNames();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string schemaDir = schematool::DefaultSchemaDir();
     if (args.size() >= 2 && args[0] == "--schema-dir") {
