@@ -2,7 +2,11 @@
 
 #include "platform/sjis.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 
 namespace platform {
 
@@ -32,6 +36,15 @@ std::string UnusablePathCharacter(std::string_view path)
         std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(e.Character().at(0)));
         return hex;
     }
+}
+
+void UseUtf8FileNames()
+{
+    auto utf8 = [] { return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0; };
+    if (std::setlocale(LC_CTYPE, "") && utf8()) return;
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_CTYPE", "C.UTF-8", 1);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 }  // namespace platform

@@ -6,12 +6,10 @@
 #include "platform/process.h"
 #include "platform/sjis.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <langinfo.h>
 #include <unistd.h>
 
 namespace schematool {
@@ -153,16 +151,6 @@ void SetForcedWrites(const std::string& path, bool on)
     if (!run.started) throw SchemaError("cannot run gfix: " + run.errorText);
     if (run.exitCode != 0)
         throw SchemaError("gfix -write on " + path + " failed:\n" + platform::SjisToUtf8(ReadFile(output.Path())));
-}
-
-void UseUtf8FileNames()
-{
-    auto utf8 = [] { return std::string(::nl_langinfo(CODESET)) == "UTF-8"; };
-    if (std::setlocale(LC_ALL, "") && utf8()) return;
-    // The children (isql-fb, gfix) read the same variables.
-    ::unsetenv("LC_ALL");
-    ::setenv("LC_CTYPE", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "");
 }
 
 void RefuseUnusablePath(const std::string& path)

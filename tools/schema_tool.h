@@ -53,13 +53,6 @@ IsqlResult RunIsql(const std::string& utf8Script, const std::string& database = 
 // much faster for bulk loads and scratch test data, not safe against a crash.
 void SetForcedWrites(const std::string& path, bool on);
 
-// Takes the locale of the environment for the tool's process and its
-// children, with UTF-8 file names: the engine reads a file name in the
-// character set of the locale, and paths are UTF-8 here as in the program
-// (whose Qt start switches a locale of another character set to C.UTF-8).
-// Called first by the tools' main functions.
-void UseUtf8FileNames();
-
 // Throws SchemaError naming the path when it holds a character without a
 // Shift-JIS form: the program cannot use such a path.
 void RefuseUnusablePath(const std::string& path);

@@ -23,6 +23,8 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         platform::ProcessOptions options;
         options.workingDir = root_.Path();
+        // A session without a UTF-8 locale: the tool takes UTF-8 file names itself.
+        options.extraEnv["LC_ALL"] = "C";
         options.stdoutFile = root_ / "out.txt";
         options.mergeStderr = true;
         return platform::RunProcess(argv, options);
