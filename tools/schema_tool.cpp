@@ -53,7 +53,7 @@ private:
 
 // The empty database, made the way the program opens files: the path goes to
 // the engine as the system spells it, never through a script's Shift-JIS
-// text (in which the engine cannot read a file name).
+// text, whose bytes isql would hand on as a file name of another encoding.
 void CreateEmptyDatabase(const std::string& path, const std::string& owner)
 {
     try {
