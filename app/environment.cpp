@@ -7,6 +7,7 @@
 #include "db/common/file_ops.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
+#include "platform/path_text.h"
 #include "platform/private_files.h"
 #include "platform/share_roots.h"
 #include "platform/trusted_folder.h"
@@ -45,6 +46,18 @@ void EnsureFolder(const std::string& folder)
 }
 
 const char* const NotInitialisedText = "アプリケーションの初期設定がおこなわれていないため\r%sを終了します。";
+
+// A folder or file of the set-up whose path holds a character the program
+// cannot use ends the start with its name, the character and what to do.
+void CheckUsablePath(const char* what, const std::string& path, const char* variable, const std::string& caption)
+{
+    const std::string character = platform::UnusablePathCharacter(path);
+    if (character.empty()) return;
+    throw EInitError(WithCaption(std::string(what) + "「" + path + "」の名前に、このプログラムで使えない文字「" + character +
+                                     "」が含まれています。\r%sを終了します。\r"
+                                     "名前にその文字を含まない別のフォルダを、環境変数 " + variable + " で指定して下さい。",
+                                 caption));
+}
 
 }  // namespace
 
@@ -150,6 +163,9 @@ void SetupEnvironment(const TDisplayMetrics& metrics, const TFontSpec& formFont,
     }
     SystemDef.SystemFolder = GetSystemDirText();
     SystemDef.DocumentsFolder = platform::JoinPath(platform::DocumentsFolder(), platform::NativeSeparators(AccHomeDir));
+    CheckUsablePath("データフォルダ", SystemDef.DataRootFolder, "HX_APPDATA_DIR", SystemDef.AppCaption);
+    CheckUsablePath("ドキュメントフォルダ", SystemDef.DocumentsFolder, "HX_DOCUMENTS_DIR", SystemDef.AppCaption);
+    CheckUsablePath("レジストリファイル", platform::RegistryFile(), "HX_REGISTRY_FILE", SystemDef.AppCaption);
     SystemDef.ViewerTempFolder = SystemDef.WinTempFolder + "/" + AccViewerDataDir;
     SystemDef.SysDir = platform::NativeSeparators(SystemDef.DataRootFolder + "/data");
     SystemDef.DataDir.clear();

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
+#include "platform/path_text.h"
 #include "print/big_hint_window.h"
 #include "print/print_engine.h"
 #include "ui/dialog_host.h"
@@ -60,6 +61,7 @@ bool LogonAndLoadOperatorSettings()
 
 int RunProgram(int argc, char** argv)
 {
+    platform::UseUtf8FileNames();   // before QApplication, which takes the locale again
     callerguard::InstallHandlers();
     ApplyAccRecordDateFormats();
     // Qt wants a runtime folder of the session; without one it gets ours

@@ -383,7 +383,9 @@ DemoRoot CreateDemoRoot(const DemoOptions& options)
     DemoRoot root;
     root.dataRoot = fs::absolute(platform::JoinPath(options.appDataDir, platform::NativeSeparators(app.HomeDir))).string();
     root.registryFile = options.registryFile.empty() ? platform::JoinPath(fs::absolute(options.appDataDir).string(), "hx-registry.ini")
-                                                     : options.registryFile;
+                                                     : fs::absolute(options.registryFile).string();
+    RefuseUnusablePath(root.dataRoot);
+    RefuseUnusablePath(root.registryFile);
     std::error_code ec;
     if (fs::exists(root.dataRoot, ec)) throw SchemaError("the data root " + root.dataRoot + " exists already");
     const std::string dataDir = root.dataRoot + "/data";

@@ -1,6 +1,7 @@
 // hxdemo [--seed N] [--entries N] APPDATA_DIR [REGISTRY_FILE]
 // Creates the demo data root under APPDATA_DIR and prints the journal totals
 // per company and tax code.
+#include "platform/path_text.h"
 #include "tools/demo_data.h"
 
 #include <iostream>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::UseUtf8FileNames();   // the engine reads file names in the locale's character set
     std::vector<std::string> args(argv + 1, argv + argc);
     schematool::DemoOptions options;
     try {

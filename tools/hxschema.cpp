@@ -1,5 +1,6 @@
 // hxschema [--schema-dir DIR] control|company|fileman PATH
 // Creates an empty database of the kind at PATH from the schema files.
+#include "platform/path_text.h"
 #include "tools/schema_tool.h"
 
 #include <iostream>
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::UseUtf8FileNames();   // the engine reads file names in the locale's character set
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string schemaDir = schematool::DefaultSchemaDir();
     if (args.size() >= 2 && args[0] == "--schema-dir") {

@@ -1,6 +1,8 @@
 #include "tools/schema_tool.h"
 
+#include "platform/firebird/database.h"
 #include "platform/firebird/fb_environment.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 
@@ -48,6 +50,22 @@ public:
 private:
     std::string path_;
 };
+
+// The empty database, made the way the program opens files: the path goes to
+// the engine as the system spells it, never through a script's Shift-JIS
+// text, whose bytes isql would hand on as a file name of another encoding.
+void CreateEmptyDatabase(const std::string& path, const std::string& owner)
+{
+    try {
+        platform::fb::Database db;
+        db.DatabaseName = path;
+        if (!owner.empty()) db.Params = {"user_name=" + owner};
+        db.CreateDatabase(8192, "SJIS_0208");
+        db.Close();
+    } catch (const platform::fb::FbError& e) {
+        throw SchemaError(e.what());
+    }
+}
 
 }  // namespace
 
@@ -135,6 +153,14 @@ void SetForcedWrites(const std::string& path, bool on)
         throw SchemaError("gfix -write on " + path + " failed:\n" + platform::SjisToUtf8(ReadFile(output.Path())));
 }
 
+void RefuseUnusablePath(const std::string& path)
+{
+    const std::string character = platform::UnusablePathCharacter(path);
+    if (!character.empty())
+        throw SchemaError("the path " + path + " holds \"" + character +
+                          "\", which has no Shift-JIS form: the program cannot use it; choose another folder");
+}
+
 void CreateDatabase(DbKind kind, const std::string& path, const std::string& schemaDir, bool forcedWrites,
                     const std::string& owner)
 {
@@ -142,12 +168,10 @@ void CreateDatabase(DbKind kind, const std::string& path, const std::string& sch
     std::error_code ec;
     if (fs::exists(path, ec)) throw SchemaError("the database " + path + " exists already");
     const std::string absolute = fs::absolute(path).string();
+    RefuseUnusablePath(absolute);
     const std::string schema = ReadFile(SchemaFile(kind, schemaDir));
     try {
-        IsqlResult created = RunIsql("SET NAMES SJIS_0208;\nSET SQL DIALECT 3;\nCREATE DATABASE " + SqlQuote(absolute) +
-                                     " PAGE_SIZE 8192 DEFAULT CHARACTER SET SJIS_0208;\n",
-                                     {}, owner);
-        if (!created.Ok()) throw SchemaError(created.output);
+        CreateEmptyDatabase(absolute, owner);
         SetForcedWrites(absolute, false);
         IsqlResult result = RunIsql(schema, absolute, owner);
         if (!result.Ok()) throw SchemaError(result.output);

@@ -2,7 +2,9 @@
 // Creates empty control, company and file-manager databases from the SQL
 // files of schema/ by running them through Debian's isql-fb (embedded engine,
 // no server). The SQL files are UTF-8; isql gets them in CP932 with the
-// connection character set SJIS_0208.
+// connection character set SJIS_0208. Database paths never go into that text:
+// the engine's client library creates the file, and isql gets its path on
+// the command line.
 #include <stdexcept>
 #include <string>
 
@@ -51,10 +53,15 @@ IsqlResult RunIsql(const std::string& utf8Script, const std::string& database = 
 // much faster for bulk loads and scratch test data, not safe against a crash.
 void SetForcedWrites(const std::string& path, bool on);
 
+// Throws SchemaError naming the path when it holds a character without a
+// Shift-JIS form: the program cannot use such a path.
+void RefuseUnusablePath(const std::string& path);
+
 // Creates the database file (which must not exist) with the schema of the kind:
 // page size 8192, dialect 3, default character set SJIS_0208. The schema runs
 // without forced writes; they are switched on at the end when forcedWrites is
-// set. The owner owns the database and every object in it.
+// set. The owner owns the database and every object in it. The path may hold
+// any character with a Shift-JIS form; another is refused.
 // Throws SchemaError with isql's output on failure.
 void CreateDatabase(DbKind kind, const std::string& path, const std::string& schemaDir = DefaultSchemaDir(),
                     bool forcedWrites = true, const std::string& owner = DefaultDbOwner);

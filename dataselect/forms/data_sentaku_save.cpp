@@ -14,6 +14,7 @@
 #include "dataselect/cloud_share_io.h"
 #include "dataselect/forms/data_sentaku_helpers.h"
 #include "dataselect/forms/file_operation_box.h"
+#include "dataselect/save_target.h"
 #include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
 #include "db/common/date_styles.h"
@@ -161,14 +162,9 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
             sentaku_ui::Box2(2, kRefusedFolder);
         }
     }
-    bool made = false;
-    try {
-        made = EnsureDirectory(target);
-    } catch (const std::exception&) {
-        made = false;
-    }
-    if (!made) {
-        sentaku_ui::Box2(2, "バックアップフォルダの作成に失敗しました。");
+    // A medium that cannot be written is told before the backup is made.
+    if (const TSaveTargetProblem problem = CheckSaveTarget(target); !problem.Ok()) {
+        sentaku_ui::Box2(2, problem.First, problem.Second);
         return 0;
     }
     const std::string backup = target + "/" + AccWorkBackupFile;

@@ -139,6 +139,43 @@ TEST_F(Environment, SettingsThatCannotBeWrittenEndTheStartUp)
     }
 }
 
+TEST_F(Environment, AFolderWhoseNameTheProgramCannotUseIsNamedWithItsCharacter)
+{
+    const struct {
+        const char* variable;
+        std::string value;
+        std::string named;       // the path the message names
+        const char* what;
+        const char* character;
+    } cases[] = {
+        {"HX_APPDATA_DIR", env.Root() + "/😀データ", env.Root() + "/😀データ/brentix/rideraridir", "データフォルダ", "😀"},
+        {"HX_APPDATA_DIR", env.Root() + "/Café", env.Root() + "/Café/brentix/rideraridir", "データフォルダ", "é"},
+        {"HX_APPDATA_DIR", env.Root() + "/da\xfft", env.Root() + "/da\xfft/brentix/rideraridir", "データフォルダ", "\\xFF"},
+        {"HX_DOCUMENTS_DIR", env.Root() + "/©docs", env.Root() + "/©docs/brentix/rideraridir", "ドキュメントフォルダ", "©"},
+        {"HX_REGISTRY_FILE", env.Root() + "/𠮷/registry.ini", env.Root() + "/𠮷/registry.ini", "レジストリファイル", "𠮷"},
+    };
+    for (const auto& c : cases) {
+        hxtest::ScopedEnv changed(c.variable, c.value);
+        try {
+            RunSetup();
+            FAIL() << c.value;
+        } catch (const EInitError& e) {
+            EXPECT_EQ(e.what(), std::string(c.what) + "「" + c.named + "」の名前に、このプログラムで使えない文字「" +
+                                    c.character +
+                                    "」が含まれています。\rMarvoli連動コンポーネントを終了します。\r"
+                                    "名前にその文字を含まない別のフォルダを、環境変数 " + c.variable + " で指定して下さい。");
+        }
+        // Nothing is made under it.
+        EXPECT_FALSE(std::filesystem::exists(c.value)) << c.value;
+        EXPECT_EQ(writes, 0);
+    }
+    // Full-width text, ① and ㈱ have Shift-JIS forms: such a root is used.
+    hxtest::ScopedEnv wide("HX_APPDATA_DIR", env.Root() + "/全角データＡＢＣ①㈱");
+    RunSetup();
+    EXPECT_EQ(SystemDef.DataRootFolder, env.Root() + "/全角データＡＢＣ①㈱/brentix/rideraridir");
+    EXPECT_TRUE(std::filesystem::exists(SystemDef.IniFileName));
+}
+
 TEST_F(Environment, CopyAppInfoFillsTheConstantsAndEditionColours)
 {
     AppInfo = DefaultAppInfo();

@@ -5,6 +5,7 @@
 #include "tests/support/fake_caller.h"
 
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,12 +18,13 @@ struct ChildRun {
 
 class Program : public ::testing::Test {
 protected:
-    ChildRun Start(const std::vector<std::string>& args)
+    ChildRun Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& changed = {})
     {
         std::vector<std::string> argv{std::string(HX_BINARY_DIR) + "/bin/hxrendo"};
         argv.insert(argv.end(), args.begin(), args.end());
         platform::ProcessOptions options;
         for (const auto& [name, value] : env->Variables()) options.extraEnv[name] = value;
+        for (const auto& [name, value] : changed) options.extraEnv[name] = value;
         options.extraEnv["QT_QPA_PLATFORM"] = "offscreen";
         options.extraEnv["HX_DIALOG_HOST"] = "console";
         options.stdoutFile = env->Root() + "/output.txt";
@@ -61,6 +63,17 @@ TEST_F(Program, ARunningCopyOrTheAccountingProductRefusesTheStart)
         EXPECT_FALSE(std::filesystem::exists(env->SettingsFile()));
         held.clear();
     }
+}
+
+TEST_F(Program, ADataRootWhoseNameTheProgramCannotUseIsNamedInsteadOfAMissingSetUp)
+{
+    const std::string appData = env->Root() + "/😀";
+    hxtest::FakeCaller caller(4711);
+    const ChildRun run = Start({"4711,1025,7," + env->Root() + "/out.xml"}, {{"HX_APPDATA_DIR", appData}});
+    EXPECT_TRUE(Shows(run, "データフォルダ「" + appData + "/brentix/rideraridir」の名前に、このプログラムで使えない文字「😀」"))
+        << run.output;
+    EXPECT_TRUE(Shows(run, "環境変数 HX_APPDATA_DIR で指定して下さい。")) << run.output;
+    EXPECT_FALSE(Shows(run, "初期設定")) << run.output;
 }
 
 TEST_F(Program, TwoArgumentsEndTheProgram)

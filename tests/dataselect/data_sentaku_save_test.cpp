@@ -13,6 +13,7 @@
 #include "tests/db/dm_fixture.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/made_once.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/statement_count.h"
 #include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
@@ -25,6 +26,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace dmtest;
 using platform::fb::Query;
@@ -260,6 +262,40 @@ TEST_F(SaveRestore, F6SavesTheDataSetWithItsTrailerAfterRefusingTheWorkFolderAnd
     EXPECT_EQ(box->SaveData(), 1);
     EXPECT_EQ(fs::file_size(backup), size);
     EXPECT_EQ(IniValue(Company(0), "DATASTS", "STATUS"), "1");
+}
+
+TEST_F(SaveRestore, F6OntoAMediumThatCannotBeWrittenSaysSoBeforeAnyBackupIsMade)
+{
+    const std::string medium = root_ / "usb";
+    fs::create_directories(medium);
+    hxtest::WriteFileBytes(medium + "/hxacc.fbk", "older backup");
+    hxtest::ReadOnlyFolder readOnly(medium);
+    if (!readOnly.Ready()) GTEST_SKIP() << readOnly.Why();
+    bool backedUp = false;
+    TDataSentakuBox::RunBackupJobProc = [&](TBackupRestoreThread& w) {
+        backedUp = true;
+        return saved_.job(w);
+    };
+    TDataSentakuBox* box = Open("SyoriType=0");
+    const std::string status = IniValue(Company(0), "DATASTS", "STATUS");
+    EXPECT_EQ(Save(*box, Company(0), medium), 0);
+    EXPECT_FALSE(backedUp);
+    ASSERT_EQ(boxes_->box2.size(), 1u) << "no question of overwriting the older backup first";
+    EXPECT_EQ(boxes_->box2[0].Lines[0].Text, "保存先の場所に書き込みできないため、保存できません。");
+    const std::string reason = ::geteuid() == 0 ? "読み取り専用のファイルシステムです" : "アクセスする権限がありません";
+    EXPECT_EQ(boxes_->box2[0].Lines[1].Text, "「" + medium + "」（" + reason + "）。書き込みできる場所を選んで下さい。");
+    EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
+    EXPECT_EQ(hxtest::ReadFileBytes(medium + "/hxacc.fbk"), "older backup");
+    EXPECT_FALSE(fs::exists(Company(0) + "/hxacc.fb_"));
+    EXPECT_EQ(IniValue(Company(0), "DATASTS", "STATUS"), status);
+
+    // A folder that cannot be made there is told with its reason.
+    boxes_->box2.clear();
+    EXPECT_EQ(Save(*box, Company(0), medium + "/2020"), 0);
+    EXPECT_FALSE(backedUp);
+    ASSERT_EQ(boxes_->box2.size(), 1u);
+    EXPECT_EQ(boxes_->box2[0].Lines[0].Text, "バックアップフォルダの作成に失敗しました。");
+    EXPECT_EQ(boxes_->box2[0].Lines[1].Text, "フォルダ「" + medium + "/2020」を作成できませんでした（" + reason + "）。");
 }
 
 TEST_F(SaveRestore, RestoresCompareTheBackupWithTheRowAndRefuseWhatTheKindsForbid)

@@ -1,4 +1,5 @@
 #include "tools/schema_tool.h"
+#include "tools/demo_data.h"
 
 #include "schema_test_util.h"
 #include "tests/support/test_support.h"
@@ -212,6 +213,39 @@ TEST(SchemaToolErrors, FailingScriptLeavesNoFile)
         EXPECT_NE(std::string(e.what()).find("T1"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(db));
+}
+
+// A path the program could not use is refused by name before anything is made.
+TEST(SchemaToolErrors, APathWithoutAShiftJisFormIsRefusedByName)
+{
+    hxtest::TempDir dir("hx-schema");
+    const auto refusal = [](const std::string& path, const std::string& character) {
+        return "the path " + path + " holds \"" + character +
+               "\", which has no Shift-JIS form: the program cannot use it; choose another folder";
+    };
+    const std::string db = dir / "😀/hxacc.fdb";
+    try {
+        schematool::CreateDatabase(schematool::DbKind::Company, db);
+        FAIL() << "made " << db;
+    } catch (const schematool::SchemaError& e) {
+        EXPECT_EQ(e.what(), refusal(db, "😀"));
+    }
+    const struct { std::string appData, registry, named, character; } cases[] = {
+        {dir / "😀", "", dir / "😀/brentix/rideraridir", "😀"},
+        {dir / "demo", dir / "©/hx-registry.ini", dir / "©/hx-registry.ini", "©"},
+    };
+    for (const auto& c : cases) {
+        schematool::DemoOptions options;
+        options.appDataDir = c.appData;
+        options.registryFile = c.registry;
+        try {
+            schematool::CreateDemoRoot(options);
+            FAIL() << "made " << c.appData;
+        } catch (const schematool::SchemaError& e) {
+            EXPECT_EQ(e.what(), refusal(c.named, c.character));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 TEST(SchemaToolErrors, TextWithoutShiftJisFormIsRefused)
