@@ -24,9 +24,9 @@ std::string Lower(std::string s)
     return s;
 }
 
-// "EnableLUA" is the account's, not the store's: as under User Account
-// Control, an account that is not root needs an administrator's rights to
-// write in the system's root folder ("/").
+// "EnableLUA" that the store does not set is the account's: as under User
+// Account Control, an account that is not root needs an administrator's
+// rights to write in the system's root folder ("/").
 bool IsUacValue(const std::string& fullKey, const std::string& name)
 {
     return Lower(fullKey) == "hkey_local_machine\\software\\microsoft\\windows\\currentversion\\policies\\system" &&
@@ -73,8 +73,10 @@ std::vector<std::string> RegistryStore::SubKeyNames(const std::string& root, con
 std::optional<std::string> RegistryStore::ReadString(const std::string& root, const std::string& key, const std::string& name) const
 {
     const std::string section = FullKey(root, key);
-    if (IsUacValue(section, name)) return ::geteuid() == 0 ? "dword:00000000" : "dword:00000001";
-    if (!ini_->ValueExists(section, name)) return std::nullopt;
+    if (!ini_->ValueExists(section, name)) {
+        if (IsUacValue(section, name)) return ::geteuid() == 0 ? "dword:00000000" : "dword:00000001";
+        return std::nullopt;
+    }
     return ini_->ReadString(section, name, "");
 }
 

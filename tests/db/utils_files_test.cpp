@@ -516,16 +516,24 @@ TEST(Choosers, TheRootAsksForTheDocumentsFolder)
 }
 
 // "EnableLUA" comes from the account the program runs as: 0 for root, 1 for
-// any other; the choosers read it there when no reader is put in place.
-TEST(Choosers, EnableLuaIsTheAccounts)
+// any other, unless the registry store sets it; the choosers read it there
+// when no reader is put in place.
+TEST(Choosers, EnableLuaIsTheAccountsUnlessTheStoreSetsIt)
 {
+    hxtest::TempDir dir("hx-uac");
+    const std::string policies = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System]\r\n";
+    hxtest::WriteFileBytes(dir / "none.ini", policies + "Other=dword:00000001\r\n");
+    hxtest::WriteFileBytes(dir / "on.ini", policies + "EnableLUA=dword:00000001\r\n");
+    hxtest::WriteFileBytes(dir / "off.ini", policies + "EnableLUA=dword:00000000\r\n");
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);   // readable by another account
     const auto readEnableLua = [] {
         TRegValue v;
         ReadRegValue("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", "EnableLUA", v);
         const long long* n = std::get_if<long long>(&v);
         return n ? *n : -1;
     };
-    const long long expected = GetWinMajorVersion() <= 5 ? 0 : 1;   // an old system reads no value
+    const bool read = GetWinMajorVersion() > 5;   // an old system reads no value: 0
     auto dialogs = std::make_shared<RecordingHost>();
     auto previousDialogs = platform::SetDialogHost(dialogs);
     const auto rootAsks = [&] {
@@ -533,14 +541,27 @@ TEST(Choosers, EnableLuaIsTheAccounts)
         std::string folder = "/";
         return !CheckSaveFolder(folder);
     };
-    if (::geteuid() != 0) {
-        EXPECT_EQ(readEnableLua(), expected);
-        EXPECT_EQ(rootAsks(), expected == 1);
-    } else {
-        EXPECT_EQ(readEnableLua(), 0);
-        EXPECT_FALSE(rootAsks());
-        EXPECT_TRUE(dialogs->texts.empty());
-        EXPECT_EQ(hxtest::RunAsUser(65534, [&] { return readEnableLua() == expected && rootAsks() == (expected == 1) ? 0 : 1; }), 0);
+    // The store file, as root and as another account: the value read, and whether "/" asks.
+    const struct {
+        const char* file;
+        bool root;
+        long long value;
+    } cases[] = {
+        {"none.ini", true, 0}, {"none.ini", false, 1}, {"on.ini", true, 1},
+        {"on.ini", false, 1},  {"off.ini", true, 0},   {"off.ini", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.root ? " root" : " user"));
+        hxtest::ScopedEnv store("HX_REGISTRY_FILE", dir / c.file);
+        const long long expected = read ? c.value : 0;
+        const auto check = [&] { return readEnableLua() == expected && rootAsks() == (expected == 1) ? 0 : 1; };
+        if (c.root != (::geteuid() == 0)) {
+            if (::geteuid() != 0) continue;   // only root can become another account
+            EXPECT_EQ(hxtest::RunAsUser(65534, check), 0);
+        } else {
+            EXPECT_EQ(readEnableLua(), expected);
+            EXPECT_EQ(rootAsks(), expected == 1);
+        }
     }
     platform::SetDialogHost(previousDialogs);
 }
