@@ -4,6 +4,7 @@
 #include "platform/inifile.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -21,6 +22,15 @@ std::string Lower(std::string s)
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return s;
+}
+
+// "EnableLUA" that the store does not set is the account's: as under User
+// Account Control, an account that is not root needs an administrator's
+// rights to write in the system's root folder ("/").
+bool IsUacValue(const std::string& fullKey, const std::string& name)
+{
+    return Lower(fullKey) == "hkey_local_machine\\software\\microsoft\\windows\\currentversion\\policies\\system" &&
+           SameTextAscii(name, "EnableLUA");
 }
 
 }  // namespace
@@ -63,7 +73,10 @@ std::vector<std::string> RegistryStore::SubKeyNames(const std::string& root, con
 std::optional<std::string> RegistryStore::ReadString(const std::string& root, const std::string& key, const std::string& name) const
 {
     const std::string section = FullKey(root, key);
-    if (!ini_->ValueExists(section, name)) return std::nullopt;
+    if (!ini_->ValueExists(section, name)) {
+        if (IsUacValue(section, name)) return ::geteuid() == 0 ? "dword:00000000" : "dword:00000001";
+        return std::nullopt;
+    }
     return ini_->ReadString(section, name, "");
 }
 

@@ -1,10 +1,12 @@
 #include "db/common/utils_files.h"
 
 #include "db/common/file_ops.h"
+#include "db/common/utils.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
 #include "platform/private_files.h"
+#include "platform/registry.h"
 #include "platform/sjis.h"
 #include "platform/system_error_text.h"
 
@@ -290,29 +292,92 @@ bool ReadFileTrailer(const std::string& fileName, std::string_view marker, std::
 
 // ---- Choosers ------------------------------------------------------------------------
 
-bool SelectFolder(const std::string& caption, std::string& path, bool /*noUacCheck*/, const std::string& root)
+namespace {
+
+const char* const kNoRightsQuestion =
+    "この場所に保存するアクセス許可がありません。\r管理者に連絡してアクセス許可を取得してください。\r\r"
+    "代わりに［ドキュメント］フォルダに保存しますか？\r";
+
+TUacReader& UacReaderSlot()
 {
-    std::string chosen;
-    if (!DesktopHost().BrowseFolder(caption.empty() ? "フォルダを選択して下さい" : caption, root, path, chosen)) return false;
-    path = chosen;
-    if (platform::SjisByteLength(path) > 255) {
-        platform::MessageDlg("選択した場所(パス)の文字長が処理できる範囲を超えました。\r別の場所を選択して下さい。\r",
-                             platform::MsgType::Error, platform::mbOK);
-        return false;
+    static TUacReader reader;
+    return reader;
+}
+
+long long ReadUac()
+{
+    if (const TUacReader& reader = UacReaderSlot()) return reader();
+    TRegValue value;
+    ReadRegValue(platform::RegistryStore::LocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                 "EnableLUA", value);
+    const long long* n = std::get_if<long long>(&value);
+    return n ? *n : 0;
+}
+
+// The system folder's drive is the root of the one file tree: "/", however
+// many delimiters it is spelt with.
+bool IsSystemRoot(const std::string& folder)
+{
+    return !folder.empty() && folder.find_first_not_of('/') == std::string::npos;
+}
+
+// The question for a place in the root; True for Yes.
+bool DocumentsInstead()
+{
+    return platform::MessageDlg(kNoRightsQuestion, platform::MsgType::Warning, platform::mbYes | platform::mbNo) ==
+           platform::mrYes;
+}
+
+}  // namespace
+
+TUacReader SetUacReader(TUacReader reader)
+{
+    TUacReader previous = std::move(UacReaderSlot());
+    UacReaderSlot() = std::move(reader);
+    return previous;
+}
+
+bool SelectFolder(const std::string& caption, std::string& path, bool noUacCheck, const std::string& root)
+{
+    const long long uac = noUacCheck ? 0 : ReadUac();
+    const std::string title = caption.empty() ? "フォルダを選択して下さい" : caption;
+    for (;;) {
+        std::string chosen;
+        if (!DesktopHost().BrowseFolder(title, root, path, chosen)) return false;
+        path = chosen;
+        if (platform::SjisByteLength(path) > 255) {
+            platform::MessageDlg("選択した場所(パス)の文字長が処理できる範囲を超えました。\r別の場所を選択して下さい。\r",
+                                 platform::MsgType::Error, platform::mbOK);
+            return false;
+        }
+        if (uac != 1 || !IsSystemRoot(path)) return true;
+        if (DocumentsInstead()) {
+            path = GetDocumentsFolder();
+            return true;
+        }
     }
-    return true;
 }
 
 bool ExecuteSaveDialog(TSaveDialogSpec& dialog, std::string& fileName)
 {
-    if (!DesktopHost().SaveDialog(dialog)) return false;
-    fileName = dialog.FileName;
-    return true;
+    const long long uac = ReadUac();
+    for (;;) {
+        if (!DesktopHost().SaveDialog(dialog)) return false;
+        fileName = dialog.FileName;
+        if (uac != 1 || !IsSystemRoot(platform::ExtractFilePath(fileName))) return true;
+        if (DocumentsInstead()) {
+            fileName = IncludePathDelim(GetDocumentsFolder()) + platform::ExtractFileName(fileName);
+            return true;
+        }
+    }
 }
 
 bool CheckSaveFolder(std::string& folder)
 {
     folder = IncludePathDelim(folder);
+    if (ReadUac() != 1 || !IsSystemRoot(folder)) return true;
+    if (!DocumentsInstead()) return false;
+    folder = GetDocumentsFolder();
     return true;
 }
 
@@ -322,7 +387,7 @@ bool CheckSaveFilePath(std::string& filePath)
     if (folder.empty()) return true;   // a bare file name stays as it is
     const std::string name = platform::ExtractFileName(filePath);
     if (!CheckSaveFolder(folder)) return false;
-    filePath = folder + name;
+    filePath = IncludePathDelim(folder) + name;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "db/common/desktop_host.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -83,17 +84,34 @@ std::int64_t FindFileMarker(const std::string& fileName, std::string_view marker
 bool ReadFileTrailer(const std::string& fileName, std::string_view marker, std::string& text, bool cut);
 
 // ---- Choosers (through the desktop host) -------------------------------------------
+//
+// The system's root folder ("/") needs an administrator's rights to write
+// in when "EnableLUA" (ReadRegValue) is 1, as it is for an account that is
+// not root. A folder or file chosen there asks, as a warning with Yes/No,
+// "この場所に保存するアクセス許可がありません。\r管理者に連絡してアクセス許可を取得してください。\r\r代わりに［ドキュメント］フォルダに保存しますか？\r":
+// Yes takes the documents folder instead. Paths compare as spelt ("/" and
+// "//" both name the root).
+
+// How the choosers read "EnableLUA"; a test puts its own reading in place
+// (nullptr restores ReadRegValue). Returns the previous one.
+using TUacReader = std::function<long long()>;
+TUacReader SetUacReader(TUacReader reader);
 
 // The folder dialog starting at path ("フォルダを選択して下さい" without a
 // caption). True with the chosen folder in path; a path over 255 bytes shows
 // "選択した場所(パス)の文字長が処理できる範囲を超えました。\r別の場所を選択して下さい。\r"
-// and gives False. noUacCheck stays for the callers: Linux has no UAC.
+// and gives False. The root asks the question unless noUacCheck is set:
+// Yes gives the documents folder, No shows the dialog again.
 bool SelectFolder(const std::string& caption, std::string& path, bool noUacCheck, const std::string& root);
-// Runs the save dialog; True with fileName set to the chosen file.
+// Runs the save dialog; True with fileName set to the chosen file. A file in
+// the root asks the question: Yes puts it in the documents folder, No shows
+// the dialog again.
 bool ExecuteSaveDialog(TSaveDialogSpec& dialog, std::string& fileName);
-// True, with a trailing "/" added to folder (no UAC: no folder is refused).
+// True, with a trailing "/" added to folder; the root asks the question:
+// Yes gives True with the documents folder, No gives False.
 bool CheckSaveFolder(std::string& folder);
-// CheckSaveFolder on the folder part; the path is rebuilt from it.
+// CheckSaveFolder on the folder part (a bare file name stays); on True the
+// path is rebuilt from the (possibly new) folder and the file name.
 bool CheckSaveFilePath(std::string& filePath);
 // The computer browser ("コンピュータを選択して下さい" without a caption).
 bool SelectComputer(const std::string& caption, std::string& name);

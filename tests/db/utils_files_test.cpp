@@ -1,6 +1,7 @@
 #include "db/common/utils_files.h"
 
 #include "db/common/buf_file_stream.h"
+#include "db/common/utils.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
@@ -8,9 +9,11 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -40,14 +43,9 @@ public:
         lastCaption = caption;
         lastRoot = root;
         lastInitial = initial;
-        chosen = answer;
-        return ok;
+        return Answer(chosen);
     }
-    bool SaveDialog(TSaveDialogSpec& dialog) override
-    {
-        dialog.FileName = answer;
-        return ok;
-    }
+    bool SaveDialog(TSaveDialogSpec& dialog) override { return Answer(dialog.FileName); }
     bool BrowseComputer(const std::string& caption, std::string& name) override
     {
         lastCaption = caption;
@@ -56,17 +54,56 @@ public:
     }
     std::string lastCaption, lastRoot, lastInitial, answer;
     bool ok = true;
+    std::deque<std::string> queue;   // chosen in turn before answer
+    int shown = 0;
+
+private:
+    bool Answer(std::string& chosen)
+    {
+        ++shown;
+        if (queue.empty()) {
+            chosen = answer;
+            return ok;
+        }
+        chosen = queue.front();
+        queue.pop_front();
+        return true;
+    }
 };
 
 class RecordingHost : public platform::IDialogHost {
 public:
-    int MessageDlg(const std::string& text, platform::MsgType, unsigned, const std::string&) override
+    int MessageDlg(const std::string& text, platform::MsgType type, unsigned buttons, const std::string&) override
     {
         texts.push_back(text);
-        return platform::mrOk;
+        types.push_back(type);
+        this->buttons.push_back(buttons);
+        if (answers.empty()) return platform::mrOk;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
     }
     std::vector<std::string> texts;
+    std::vector<platform::MsgType> types;
+    std::vector<unsigned> buttons;
+    std::deque<int> answers;   // in turn; then OK
 };
+
+// "EnableLUA" as the platform gives it: 0 for root, 1 for any other account.
+class ScopedUac {
+public:
+    explicit ScopedUac(bool root) : previous_(SetUacReader([root] { return root ? 0LL : 1LL; })) {}
+    ~ScopedUac() { SetUacReader(previous_); }
+    ScopedUac(const ScopedUac&) = delete;
+    ScopedUac& operator=(const ScopedUac&) = delete;
+
+private:
+    TUacReader previous_;
+};
+
+const std::string kNoRightsQuestion =
+    "この場所に保存するアクセス許可がありません。\r管理者に連絡してアクセス許可を取得してください。\r\r"
+    "代わりに［ドキュメント］フォルダに保存しますか？\r";
 
 }  // namespace
 
@@ -361,8 +398,18 @@ TEST(Choosers, FolderSaveAndComputer)
     EXPECT_EQ(file, "/tmp/out.csv");
 
     std::string folder = "/";
-    EXPECT_TRUE(CheckSaveFolder(folder));
-    EXPECT_EQ(folder, "/");
+    {
+        ScopedUac root(true);
+        EXPECT_TRUE(CheckSaveFolder(folder));
+        EXPECT_EQ(folder, "/");
+    }
+    {
+        // Another account may not write there: the question, answered No here.
+        ScopedUac user(false);
+        dialogs->answers = {platform::mrNo};
+        EXPECT_FALSE(CheckSaveFolder(folder));
+        EXPECT_EQ(dialogs->texts.back(), kNoRightsQuestion);
+    }
     folder = "/data";
     EXPECT_TRUE(CheckSaveFolder(folder));
     EXPECT_EQ(folder, "/data/");
@@ -383,4 +430,138 @@ TEST(Choosers, FolderSaveAndComputer)
     platform::SetDialogHost(previousDialogs);
     // Without a desktop every chooser is cancelled.
     EXPECT_FALSE(SelectComputer("", pc));
+}
+
+// The system's root for an account that needs an administrator's rights to
+// write there: every chooser asks, Yes takes the documents folder, No shows
+// the dialog again (or refuses the folder). Other folders, root's account
+// and a folder dialog told not to check never ask.
+TEST(Choosers, TheRootAsksForTheDocumentsFolder)
+{
+    enum class Routine { Folder, Save, CheckFolder, CheckPath };
+    constexpr int Yes = platform::mrYes, No = platform::mrNo;
+    const std::string docs = "/home/taro/文書";
+    const struct {
+        Routine routine;
+        std::vector<std::string> chosen;   // in the dialog, in turn; for the checks the first is the input
+        bool root;
+        bool noUacCheck;
+        std::vector<int> answers;
+        bool result;
+        std::string out;
+        std::size_t asked;
+        int shown;
+    } cases[] = {
+        {Routine::Folder, {"/"}, false, false, {Yes}, true, docs, 1, 1},
+        {Routine::Folder, {"//"}, false, false, {Yes}, true, docs, 1, 1},
+        {Routine::Folder, {"/", "/data/next"}, false, false, {No}, true, "/data/next", 1, 2},
+        {Routine::Folder, {"/", "/", "/data"}, false, false, {No, No}, true, "/data", 2, 3},
+        {Routine::Folder, {"/"}, false, true, {}, true, "/", 0, 1},
+        {Routine::Folder, {"/"}, true, false, {}, true, "/", 0, 1},
+        {Routine::Folder, {"/data"}, false, false, {}, true, "/data", 0, 1},
+        {Routine::Folder, {"/usr"}, false, false, {}, true, "/usr", 0, 1},
+        {Routine::Save, {"/x.csv"}, false, false, {Yes}, true, docs + "/x.csv", 1, 1},
+        {Routine::Save, {"/x.csv", "/data/y.csv"}, false, false, {No}, true, "/data/y.csv", 1, 2},
+        {Routine::Save, {"/x.csv"}, true, false, {}, true, "/x.csv", 0, 1},
+        {Routine::Save, {"/data/x.csv"}, false, false, {}, true, "/data/x.csv", 0, 1},
+        {Routine::CheckFolder, {"/"}, false, false, {Yes}, true, docs, 1, 0},
+        {Routine::CheckFolder, {"/"}, false, false, {No}, false, "/", 1, 0},
+        {Routine::CheckFolder, {"//"}, false, false, {No}, false, "//", 1, 0},
+        {Routine::CheckFolder, {"/"}, true, false, {}, true, "/", 0, 0},
+        {Routine::CheckFolder, {"/data"}, false, false, {}, true, "/data/", 0, 0},
+        {Routine::CheckFolder, {"/Data/"}, false, false, {}, true, "/Data/", 0, 0},
+        {Routine::CheckPath, {"/x.xml"}, false, false, {Yes}, true, docs + "/x.xml", 1, 0},
+        {Routine::CheckPath, {"/x.xml"}, false, false, {No}, false, "/x.xml", 1, 0},
+        {Routine::CheckPath, {"/x.xml"}, true, false, {}, true, "/x.xml", 0, 0},
+        {Routine::CheckPath, {"/data/x.xml"}, false, false, {}, true, "/data/x.xml", 0, 0},
+        {Routine::CheckPath, {"x.xml"}, false, false, {}, true, "x.xml", 0, 0},
+    };
+    hxtest::ScopedEnv documents("HX_DOCUMENTS_DIR", docs + "/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.routine)) + " " + c.chosen.front() + (c.root ? " root" : " user") +
+                     (c.noUacCheck ? " nocheck" : ""));
+        auto desk = std::make_shared<ChooserDesktop>();
+        desk->queue.assign(c.chosen.begin(), c.chosen.end());
+        desk->ok = false;   // once the queue is used up: cancelled
+        auto previousDesk = SetDesktopHost(desk);
+        auto dialogs = std::make_shared<RecordingHost>();
+        dialogs->answers.assign(c.answers.begin(), c.answers.end());
+        auto previousDialogs = platform::SetDialogHost(dialogs);
+        ScopedUac uac(c.root);
+
+        std::string out = "/start";
+        bool result = false;
+        TSaveDialogSpec spec;
+        switch (c.routine) {
+        case Routine::Folder: result = SelectFolder("", out, c.noUacCheck, ""); break;
+        case Routine::Save: result = ExecuteSaveDialog(spec, out); break;
+        case Routine::CheckFolder: out = c.chosen.front(); result = CheckSaveFolder(out); break;
+        case Routine::CheckPath: out = c.chosen.front(); result = CheckSaveFilePath(out); break;
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(desk->shown, c.shown);
+        ASSERT_EQ(dialogs->texts.size(), c.asked);
+        for (std::size_t i = 0; i < c.asked; ++i) {
+            EXPECT_EQ(dialogs->texts[i], kNoRightsQuestion);
+            EXPECT_EQ(dialogs->types[i], platform::MsgType::Warning);
+            EXPECT_EQ(dialogs->buttons[i], platform::mbYes | platform::mbNo);
+        }
+        if (c.routine == Routine::Folder && c.shown > 1) {
+            EXPECT_EQ(desk->lastInitial, "/") << "shown again where it was";
+        }
+        platform::SetDialogHost(previousDialogs);
+        SetDesktopHost(previousDesk);
+    }
+}
+
+// "EnableLUA" comes from the account the program runs as: 0 for root, 1 for
+// any other, unless the registry store sets it; the choosers read it there
+// when no reader is put in place.
+TEST(Choosers, EnableLuaIsTheAccountsUnlessTheStoreSetsIt)
+{
+    hxtest::TempDir dir("hx-uac");
+    const std::string policies = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System]\r\n";
+    hxtest::WriteFileBytes(dir / "none.ini", policies + "Other=dword:00000001\r\n");
+    hxtest::WriteFileBytes(dir / "on.ini", policies + "EnableLUA=dword:00000001\r\n");
+    hxtest::WriteFileBytes(dir / "off.ini", policies + "EnableLUA=dword:00000000\r\n");
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);   // readable by another account
+    const auto readEnableLua = [] {
+        TRegValue v;
+        ReadRegValue("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", "EnableLUA", v);
+        const long long* n = std::get_if<long long>(&v);
+        return n ? *n : -1;
+    };
+    const bool read = GetWinMajorVersion() > 5;   // an old system reads no value: 0
+    auto dialogs = std::make_shared<RecordingHost>();
+    auto previousDialogs = platform::SetDialogHost(dialogs);
+    const auto rootAsks = [&] {
+        dialogs->answers = {platform::mrNo};
+        std::string folder = "/";
+        return !CheckSaveFolder(folder);
+    };
+    // The store file, as root and as another account: the value read, and whether "/" asks.
+    const struct {
+        const char* file;
+        bool root;
+        long long value;
+    } cases[] = {
+        {"none.ini", true, 0}, {"none.ini", false, 1}, {"on.ini", true, 1},
+        {"on.ini", false, 1},  {"off.ini", true, 0},   {"off.ini", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.root ? " root" : " user"));
+        hxtest::ScopedEnv store("HX_REGISTRY_FILE", dir / c.file);
+        const long long expected = read ? c.value : 0;
+        const auto check = [&] { return readEnableLua() == expected && rootAsks() == (expected == 1) ? 0 : 1; };
+        if (c.root != (::geteuid() == 0)) {
+            if (::geteuid() != 0) continue;   // only root can become another account
+            EXPECT_EQ(hxtest::RunAsUser(65534, check), 0);
+        } else {
+            EXPECT_EQ(readEnableLua(), expected);
+            EXPECT_EQ(rootAsks(), expected == 1);
+        }
+    }
+    platform::SetDialogHost(previousDialogs);
 }
