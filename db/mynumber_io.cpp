@@ -37,6 +37,9 @@ const char* const kMergeFailed = "管理ログリストのマージに失敗し�
 const char* const kDeleteFailed = "管理ログリストの削除に失敗しました。";
 const char* const kSettingsFailed = "マイナンバー情報の取得に失敗しました。";
 const char* const kWriteFailed = "マイナンバー情報の書き込みに失敗しました。";
+const char* const kNotOpened = "データを開けませんでした。";
+
+const std::array<const char*, 3> kCodes = {kUse, kKey, kValue};
 
 constexpr int kAddAttempts = 4;
 constexpr std::size_t kMaxStoredPlain = 120;   // bytes; twice that in hexadecimal fits the scrambler
@@ -114,6 +117,73 @@ std::string ReadShougou(Query& q)
     const std::string s = q.Eof() ? std::string() : q.FieldByName("SHOUGOU").AsString();
     q.Close();
     return s;
+}
+
+using TStoredSetting = TMyNumberIO::TStoredSetting;
+
+void BindSetting(Query& q, const char* code)
+{
+    q.ParamByName("AGROUP").SetString(kGroup);
+    q.ParamByName("ACODE").SetString(code);
+}
+
+// The ACCREG row of the setting as stored.
+TStoredSetting ReadStored(Query& q, const char* code)
+{
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT ATYPE,ATEXT,AMEMO FROM ACCREG");
+    q.SQL.Add("WHERE AGROUP=:AGROUP AND ACODE=:ACODE");
+    BindSetting(q, code);
+    q.ExecQuery();
+    TStoredSetting s;
+    if (!q.Eof()) {
+        const auto bytes = [&](const char* column) -> std::optional<std::string> {
+            const platform::fb::Field& f = q.FieldByName(column);
+            if (f.IsNull()) return std::nullopt;
+            return f.AsBytes();
+        };
+        s.present = true;
+        s.type = bytes("ATYPE");
+        s.text = bytes("ATEXT");
+        s.memo = bytes("AMEMO");
+    }
+    q.Close();
+    return s;
+}
+
+// Puts the setting's row back as it was stored (none when there was none).
+void PutStored(Query& q, const char* code, const TStoredSetting& s)
+{
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("DELETE FROM ACCREG");
+    q.SQL.Add("WHERE AGROUP=:AGROUP AND ACODE=:ACODE");
+    BindSetting(q, code);
+    q.ExecQuery();
+    q.Close();
+    if (!s.present) return;
+    q.SQL.Clear();
+    q.SQL.Add("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT,AMEMO)");
+    q.SQL.Add("VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT,:AMEMO)");
+    BindSetting(q, code);
+    const auto bind = [&](const char* name, const std::optional<std::string>& bytes) {
+        if (bytes) q.ParamByName(name).SetBytes(*bytes);
+        else q.ParamByName(name).SetNull();
+    };
+    bind("ATYPE", s.type);
+    bind("ATEXT", s.text);
+    bind("AMEMO", s.memo);
+    q.ExecQuery();
+    q.Close();
+}
+
+std::string NotWrittenBackText(const std::string& dataPath, const std::string& codes)
+{
+    return "データ「" + FolderOfDataPath(dataPath) + "」のマイナンバー情報の設定（" + codes +
+           "）を元に戻せませんでした。\r"
+           "このデータは、マイナンバー情報を管理していない状態になっています。\r"
+           "マイナンバー管理者に連絡し、マイナンバー管理パスワード等の設定をやり直して下さい。";
 }
 
 void BindKey(Query& q, const TMyNumberLogRec& rec)
@@ -266,9 +336,9 @@ void TMyNumberIO::ReadDataLog(const std::string& host, const std::string& dataPa
     if (open.Ok()) ReadLog(0);
 }
 
-void TMyNumberIO::AddLog(TMyNumberLogRec& rec)
+bool TMyNumberIO::AddLog(TMyNumberLogRec& rec)
 {
-    if (!DM) return;
+    if (!DM) return false;
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         if (rec.FHIZUKE == 0) rec.FHIZUKE = platform::Now();
         TransactionScope scope(DM->IBTransactionDAT);
@@ -286,7 +356,7 @@ void TMyNumberIO::AddLog(TMyNumberLogRec& rec)
             q.ExecQuery();
             q.Close();
             scope.Commit();
-            return;
+            return true;
         } catch (const FbError& e) {
             q.Close();
             if (scope.Owned()) scope.Rollback();
@@ -295,14 +365,15 @@ void TMyNumberIO::AddLog(TMyNumberLogRec& rec)
                 continue;
             }
             HandleFbAccessError(e, "TMyNumberIO.AddLog", kAddLogFailed, false);
-            return;
+            return false;
         } catch (const std::exception& e) {
             q.Close();
             if (scope.Owned()) scope.Rollback();
             ShowErrorDetail(kAddLogFailed, e.what(), platform::MsgType::Error);
-            return;
+            return false;
         }
     }
+    return false;
 }
 
 void TMyNumberIO::AddDataLog(TMyNumberLogRec& rec, const std::string& host, const std::string& dataPath)
@@ -343,9 +414,9 @@ void TMyNumberIO::MergeLog(const std::string& host, const std::string& dataPath)
     }
 }
 
-void TMyNumberIO::DeleteLog(const TMyNumberLogRec& rec)
+bool TMyNumberIO::DeleteLog(const TMyNumberLogRec& rec)
 {
-    if (!DM) return;
+    if (!DM) return false;
     TransactionScope scope(DM->IBTransactionDAT);
     Query& q = query2_;
     try {
@@ -356,23 +427,26 @@ void TMyNumberIO::DeleteLog(const TMyNumberLogRec& rec)
         q.ExecQuery();
         q.Close();
         scope.Commit();
+        return true;
     } catch (const std::exception& e) {
         q.Close();
         if (scope.Owned()) scope.Rollback();
         ShowErrorDetail(kDeleteFailed, e.what(), platform::MsgType::Error);
+        return false;
     }
 }
 
-void TMyNumberIO::LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
-                               const std::function<void()>& then)
+bool TMyNumberIO::LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
+                               const std::function<void()>& before, const std::function<void()>& then)
 {
     UseMyNumber = 0;
     AdminPassword.clear();
     KeyValue.clear();
     OpenWhenNeeded open(host, dataPath, true);
-    if (!open.Ok()) return;
+    if (!open.Ok()) return false;
     TransactionScope scope(DM->IBTransactionDAT);
     try {
+        if (before) before();
         const auto read = [&](const char* code, const char* type, const char* def) {
             return insertMissing ? GetAccReg(kGroup, code, type, def) : PeekAccReg(kGroup, code, type, def);
         };
@@ -383,36 +457,59 @@ void TMyNumberIO::LoadSettings(const std::string& host, const std::string& dataP
         if (!value.empty()) KeyValue = MyNumberPlainForm(value);
         if (then) then();
         scope.Commit();
+        return true;
     } catch (const std::exception& e) {
+        query1_.Close();
         if (scope.Owned()) scope.Rollback();
         ShowErrorDetail(kSettingsFailed, e.what(), platform::MsgType::Error);
+        return false;
     }
 }
 
 void TMyNumberIO::ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
                                std::string procName)
 {
-    LoadSettings(host, dataPath, true, [&] {
-        if (dbhelp::AsciiUpper(keyword) != "MYNUMBER_CLEAR") return;
-        PutAccReg(kGroup, kUse, "整数", TVariant(0));
-        DeleteAccReg(kGroup, kKey);
-        DeleteAccReg(kGroup, kValue);
-        if (procName.empty()) procName = "アプリケーション";
-        MakeLogRec(LastLog, 3, procName);
-        AddLog(LastLog);
-    });
+    if (dbhelp::AsciiUpper(keyword) != "MYNUMBER_CLEAR") {
+        LoadSettings(host, dataPath, true, {}, {});
+        return;
+    }
+    // The rows as stored before the reading inserts missing ones; after the
+    // clear, which of them it changed.
+    std::array<TStoredSetting, 3> stored{};
+    std::array<bool, 3> changed{};
+    bool logged = false;
+    const bool done = LoadSettings(
+        host, dataPath, true,
+        [&] {
+            for (std::size_t i = 0; i < kCodes.size(); ++i) stored[i] = ReadStored(query1_, kCodes[i]);
+        },
+        [&] {
+            PutAccReg(kGroup, kUse, "整数", TVariant(0));
+            DeleteAccReg(kGroup, kKey);
+            DeleteAccReg(kGroup, kValue);
+            if (procName.empty()) procName = "アプリケーション";
+            MakeLogRec(LastLog, 3, procName);
+            logged = AddLog(LastLog);
+            for (std::size_t i = 0; i < kCodes.size(); ++i) changed[i] = !(ReadStored(query1_, kCodes[i]) == stored[i]);
+        });
+    if (!done) return;
+    stored_ = stored;
+    changed_ = changed;
+    clearLogged_ = logged;
+    clearHeld_ = true;
 }
 
 void TMyNumberIO::PeekSettings(const std::string& host, const std::string& dataPath)
 {
-    LoadSettings(host, dataPath, false, {});
+    LoadSettings(host, dataPath, false, {}, {});
 }
 
-void TMyNumberIO::WriteSettings(const std::string& host, const std::string& dataPath)
+bool TMyNumberIO::WriteSettings(const std::string& host, const std::string& dataPath)
 {
-    if (UseMyNumber != 1 || !DM) return;
+    if (clearHeld_) return WriteBackCleared(host, dataPath);
+    if (UseMyNumber != 1 || !DM) return true;
     OpenWhenNeeded open(host, dataPath, false);
-    if (!open.Ok()) return;
+    if (!open.Ok()) return false;
     TransactionScope scope(DM->IBTransactionDAT);
     try {
         PutAccReg(kGroup, kUse, "整数", TVariant(UseMyNumber));
@@ -422,8 +519,45 @@ void TMyNumberIO::WriteSettings(const std::string& host, const std::string& data
         if (!value.empty()) PutAccReg(kGroup, kValue, "文字", TVariant(value));
         DeleteLog(LastLog);
         scope.Commit();
+        return true;
     } catch (const std::exception& e) {
         if (scope.Owned()) scope.Rollback();
         ShowErrorDetail(kWriteFailed, e.what(), platform::MsgType::Error);
+        return false;
+    }
+}
+
+bool TMyNumberIO::WriteBackCleared(const std::string& host, const std::string& dataPath)
+{
+    std::string codes;
+    for (std::size_t i = 0; i < kCodes.size(); ++i)
+        if (changed_[i]) codes += (codes.empty() ? "" : "、") + std::string(kCodes[i]);
+    if (codes.empty() && !clearLogged_) {
+        clearHeld_ = false;
+        return true;
+    }
+    const auto report = [&](const std::string& detail) {
+        ShowErrorDetail(NotWrittenBackText(dataPath, codes.empty() ? "管理ログ" : codes), detail, platform::MsgType::Error);
+    };
+    if (!DM) return false;
+    OpenWhenNeeded open(host, dataPath, false);
+    if (!open.Ok()) {
+        report(kNotOpened);
+        return false;
+    }
+    TransactionScope scope(DM->IBTransactionDAT);
+    try {
+        for (std::size_t i = 0; i < kCodes.size(); ++i)
+            if (changed_[i]) PutStored(query1_, kCodes[i], stored_[i]);
+        // A row that cannot be deleted is reported by DeleteLog; the settings are back all the same.
+        const bool logRemoved = !clearLogged_ || DeleteLog(LastLog);
+        scope.Commit();
+        clearHeld_ = false;
+        return logRemoved;
+    } catch (const std::exception& e) {
+        query1_.Close();
+        if (scope.Owned()) scope.Rollback();
+        report(e.what());
+        return false;
     }
 }

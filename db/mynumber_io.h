@@ -11,8 +11,9 @@
 #include "platform/firebird/query.h"
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,28 +65,50 @@ public:
     void ReadLog(int order);
     void ReadDataLog(const std::string& host, const std::string& dataPath);
     // Inserts the row, stamping it when FHIZUKE is 0; a key already taken is
-    // tried again with a new stamp (four attempts in all).
-    void AddLog(TMyNumberLogRec& rec);
+    // tried again with a new stamp (four attempts in all). True when written.
+    bool AddLog(TMyNumberLogRec& rec);
     void AddDataLog(TMyNumberLogRec& rec, const std::string& host, const std::string& dataPath);
     // Adds the held rows that the data set's log lacks, when the data set's
     // company name is the held one.
     void MergeLog(const std::string& host, const std::string& dataPath);
-    void DeleteLog(const TMyNumberLogRec& rec);
+    // True when the statement ran (whether or not a row matched).
+    bool DeleteLog(const TMyNumberLogRec& rec);
     // Reads the three settings; keyword "MYNUMBER_CLEAR" (any case) also
     // clears them in the data set and logs that (kind 3, kept in LastLog).
+    // The clear keeps the settings it changes as they were stored, byte for
+    // byte (a value this program cannot decode as well), for WriteSettings.
     void ReadSettings(const std::string& host, const std::string& dataPath, const std::string& keyword,
                       std::string procName);
     // The same three settings, leaving the data set as it is (a missing one
     // reads as its default and is not inserted): for a check that may refuse.
     void PeekSettings(const std::string& host, const std::string& dataPath);
-    // With UseMyNumber 1: writes the held settings back and deletes LastLog's row.
-    void WriteSettings(const std::string& host, const std::string& dataPath);
+    // After a clear: puts the settings it changed back as they were stored
+    // (a missing one missing again) and deletes LastLog's row. Without one:
+    // with UseMyNumber 1, writes the held plain settings in their stored form.
+    // False when the settings could not be written back; a message then names
+    // the data set and the settings, and what to do.
+    bool WriteSettings(const std::string& host, const std::string& dataPath);
+
+    // One ACCREG row as stored: its columns' bytes, nullopt for NULL.
+    struct TStoredSetting {
+        bool present = false;
+        std::optional<std::string> type, text, memo;
+        bool operator==(const TStoredSetting&) const = default;
+    };
 
 private:
     // Reads ＃USE, ＃KEY and ＃VALUE (inserting missing ones with their
-    // defaults, or not), then runs then in the same transaction.
-    void LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
-                      const std::function<void()>& then);
+    // defaults, or not) in one transaction; before runs ahead of the reading,
+    // then after it. False when the data set did not open or a step failed.
+    bool LoadSettings(const std::string& host, const std::string& dataPath, bool insertMissing,
+                      const std::function<void()>& before, const std::function<void()>& then);
+    bool WriteBackCleared(const std::string& host, const std::string& dataPath);
 
     platform::fb::Query query1_, query2_;
+    // What the last clear changed: the rows of ＃USE, ＃KEY, ＃VALUE as they
+    // were stored, and whether each was changed and LastLog's row written.
+    bool clearHeld_ = false;
+    bool clearLogged_ = false;
+    std::array<TStoredSetting, 3> stored_{};
+    std::array<bool, 3> changed_{};
 };

@@ -240,6 +240,204 @@ TEST_F(MyNumber, ClearingAndWritingBackTheSettings)
     EXPECT_TRUE(dialogs_->shown.empty());
 }
 
+// ＃USE, ＃KEY, ＃VALUE and the log exactly as stored: every column's
+// bytes, "<NULL>" for NULL, a missing row as nothing.
+struct StoredState {
+    std::vector<std::string> settings, log;
+    bool operator==(const StoredState&) const = default;
+};
+
+class MyNumberKeep : public MyNumber {
+protected:
+    // Runs the statements on one attachment, in one transaction.
+    void ExecAll(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& statements)
+    {
+        platform::fb::Database db;
+        Open(db, path);
+        platform::fb::Transaction tr(&db);
+        platform::fb::TransactionScope scope(tr);
+        for (const auto& [sql, params] : statements) {
+            platform::fb::Query q(&db, &tr);
+            q.SQL.Add(sql);
+            for (std::size_t i = 0; i < params.size(); ++i) q.ParamByName("P" + std::to_string(i + 1)).SetString(params[i]);
+            q.ExecQuery();
+            q.Close();
+        }
+        scope.Commit();
+        db.Close();
+    }
+    StoredState Stored(const std::string& path)
+    {
+        StoredState s;
+        platform::fb::Database db;
+        Open(db, path);
+        platform::fb::Transaction tr(&db);
+        tr.StartTransaction();
+        const auto rows = [&](const std::string& sql, int columns, std::vector<std::string>& out) {
+            platform::fb::Query q(&db, &tr);
+            q.SQL.Add(sql);
+            q.ExecQuery();
+            for (; !q.Eof(); q.Next()) {
+                std::string row;
+                for (int c = 0; c < columns; ++c) {
+                    const platform::fb::Field& f = q.FieldByName("C" + std::to_string(c));
+                    row += (f.IsNull() ? std::string("<NULL>") : "[" + f.AsBytes() + "]") + "|";
+                }
+                out.push_back(row);
+            }
+            q.Close();
+        };
+        rows("SELECT ACODE AS C0, ATYPE AS C1, ATEXT AS C2, AMEMO AS C3 FROM ACCREG WHERE AGROUP='基本設定' "
+             "AND ACODE IN ('＃USE', '＃KEY', '＃VALUE') ORDER BY ACODE",
+             4, s.settings);
+        rows("SELECT CAST(FHIZUKE AS VARCHAR(30)) AS C0, FSERIAL AS C1, FOPCODE AS C2, FOPNAME AS C3, FHOST AS C4, "
+             "FSTATE AS C5, FPROCNAME AS C6, FCOMMENT AS C7 FROM MYNUMBER_LOG ORDER BY FHIZUKE, FSERIAL, FOPCODE",
+             8, s.log);
+        tr.Commit();
+        db.Close();
+        return s;
+    }
+    // A log row of each kind, a day apart, as other computers wrote them.
+    std::vector<std::pair<std::string, std::vector<std::string>>> LogOfEachKind()
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+        for (int kind = 0; kind <= 10; ++kind) {
+            TMyNumberIO io;
+            TMyNumberLogRec r;
+            SystemDef.ComputerName = "PC" + std::to_string(kind);
+            io.MakeLogRec(r, kind, kind == 6 ? "データ送信" : "データ選択");
+            rows.push_back({"INSERT INTO MYNUMBER_LOG (FHIZUKE, FSERIAL, FOPCODE, FOPNAME, FHOST, FSTATE, FPROCNAME, FCOMMENT) "
+                            "VALUES (CAST(:P1 AS TIMESTAMP), 'SN-0002', :P2, :P3, :P4, " + std::to_string(kind) + ", :P5, :P6)",
+                            {"2024-05-" + std::to_string(10 + kind) + " 09:30:15.1234", std::to_string(kind), r.FOPNAME, r.FHOST,
+                             r.FPROCNAME, r.FCOMMENT}});
+        }
+        SystemDef.ComputerName = "PC-HERE";
+        return rows;
+    }
+    std::string StoredUnder(const std::string& key, const std::string& plain)
+    {
+        hxtest::ScopedEnv other("HX_MYNUMBER_KEY", key);
+        return MyNumberStoredForm(plain);
+    }
+};
+
+// A backup without personal numbers clears the settings for the time of the
+// backup and writes them back after it: the data set ends as it was, a value
+// this program's key does not decode included, and the state in between (the
+// one the backup copies) holds no personal-number setting.
+TEST_F(MyNumberKeep, ClearAndWriteBackLeaveTheDataSetAsItWasStored)
+{
+    struct Row {
+        std::string code, type, text, memo;
+        bool textNull = false;
+    };
+    const std::string ours = MyNumberStoredForm("Pw12");
+    const std::string oursValue = MyNumberStoredForm("値V1");
+    const std::string foreign = StoredUnder("another-key", "Zz98");
+    const std::string foreignValue = StoredUnder("another-key", "別の値");
+    ASSERT_EQ(MyNumberPlainForm(foreign), "") << "the fixture's foreign value must not decode here";
+    const struct {
+        const char* name;
+        std::vector<Row> settings;
+        bool log;
+    } cases[] = {
+        {"no settings", {}, false},
+        {"no settings, a log", {}, true},
+        {"decodable", {{"＃USE", "整数", "1", ""}, {"＃KEY", "文字", ours, ""}, {"＃VALUE", "文字", oursValue, ""}}, true},
+        {"key not decodable", {{"＃USE", "整数", "1", ""}, {"＃KEY", "文字", foreign, ""}, {"＃VALUE", "文字", oursValue, ""}}, true},
+        {"value not decodable", {{"＃USE", "整数", "1", ""}, {"＃KEY", "文字", ours, ""}, {"＃VALUE", "文字", foreignValue, ""}}, false},
+        {"both not decodable", {{"＃USE", "整数", "1", ""}, {"＃KEY", "文字", foreign, ""}, {"＃VALUE", "文字", foreignValue, ""}}, true},
+        {"as written by hand", {{"＃USE", "整数", "01", "手入力"}, {"＃KEY", "文字", " " + ours + " ", ""}, {"＃VALUE", "文字", "", "", true}}, true},
+        {"not in use, password kept", {{"＃USE", "整数", "0", ""}, {"＃KEY", "文字", foreign, ""}}, true},
+        {"in use, nothing else", {{"＃USE", "整数", "1", ""}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::vector<std::string>>> setUp = {
+            {"DELETE FROM ACCREG WHERE AGROUP='基本設定'", {}}, {"DELETE FROM MYNUMBER_LOG", {}}};
+        for (const Row& r : c.settings) {
+            setUp.push_back({std::string("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT, AMEMO) VALUES ('基本設定', :P1, :P2, ") +
+                                 (r.textNull ? "NULL" : ":P4") + ", :P3)",
+                             r.textNull ? std::vector<std::string>{r.code, r.type, r.memo}
+                                        : std::vector<std::string>{r.code, r.type, r.memo, r.text}});
+        }
+        if (c.log) {
+            const auto log = LogOfEachKind();
+            setUp.insert(setUp.end(), log.begin(), log.end());
+        }
+        ExecAll(CompanyDb(), setUp);
+        const StoredState before = Stored(CompanyDb());
+        ASSERT_EQ(before.settings.size(), c.settings.size());
+
+        TMyNumberIO io;
+        io.ReadSettings("", CompanyDb(), "MYNUMBER_CLEAR", "データ選択＞データ保存");
+        const StoredState copied = Stored(CompanyDb());
+        ASSERT_EQ(copied.settings.size(), 1u) << "only ＃USE 0 in what the backup copies";
+        const std::string memo = c.settings.empty() ? "" : c.settings[0].memo;
+        EXPECT_EQ(copied.settings[0], platform::Utf8ToSjis("[＃USE]|[整数]|[0]|[" + memo + "]|"));
+        ASSERT_EQ(copied.log.size(), before.log.size() + 1);
+        EXPECT_EQ(LogRows(CompanyDb(), "FSTATE=3 AND FSERIAL='SN-0001'"), 1) << "the clearing's row";
+
+        EXPECT_TRUE(io.WriteSettings("", CompanyDb()));
+        const StoredState after = Stored(CompanyDb());
+        EXPECT_EQ(after.settings, before.settings);
+        EXPECT_EQ(after.log, before.log);
+        EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+    }
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+// A write-back that fails says which data set and which settings it could
+// not put back; the held settings stay, so a later write-back still can.
+TEST_F(MyNumberKeep, AFailedWriteBackIsReportedAndCanBeDoneLater)
+{
+    const std::string foreign = StoredUnder("another-key", "Zz98");
+    const struct {
+        const char* name;
+        std::function<void()> breakIt, mendIt;
+    } cases[] = {
+        {"the data set is away",
+         [&] { fs::rename(CompanyDb(), CompanyDb() + ".away"); },
+         [&] { fs::rename(CompanyDb() + ".away", CompanyDb()); }},
+        {"the database refuses ＃KEY",
+         [&] {
+             Exec(CompanyDb(), "CREATE EXCEPTION E_NO_KEY 'refused'");
+             Exec(CompanyDb(), "CREATE TRIGGER T_NO_KEY FOR ACCREG BEFORE INSERT OR UPDATE AS BEGIN "
+                               "IF (NEW.ACODE = '＃KEY') THEN EXCEPTION E_NO_KEY; END");
+         },
+         [&] {
+             Exec(CompanyDb(), "DROP TRIGGER T_NO_KEY");
+             Exec(CompanyDb(), "DROP EXCEPTION E_NO_KEY");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManagePersonalNumbers(CompanyDb(), "Pw12", "値V1");
+        PutSetting(CompanyDb(), "＃KEY", "文字", foreign);
+        Exec(CompanyDb(), "DELETE FROM MYNUMBER_LOG");
+        const StoredState before = Stored(CompanyDb());
+        TMyNumberIO io;
+        io.ReadSettings("", CompanyDb(), "MYNUMBER_CLEAR", "");
+        const StoredState cleared = Stored(CompanyDb());
+        dialogs_->shown.clear();
+
+        c.breakIt();
+        EXPECT_FALSE(io.WriteSettings("", CompanyDb()));
+        c.mendIt();
+        ASSERT_FALSE(dialogs_->shown.empty());
+        const std::string& text = dialogs_->shown.back().text;
+        EXPECT_NE(text.find("データ「" + dataDir_ + "」のマイナンバー情報の設定（＃USE、＃KEY、＃VALUE）を元に戻せませんでした。"),
+                  std::string::npos) << text;
+        EXPECT_NE(text.find("マイナンバー管理者に連絡し"), std::string::npos) << text;
+        EXPECT_EQ(dialogs_->shown.back().type, platform::MsgType::Error);
+        EXPECT_EQ(Stored(CompanyDb()), cleared) << "nothing half written back";
+        EXPECT_FALSE(DM->IBDatabaseDAT.Connected());
+
+        EXPECT_TRUE(io.WriteSettings("", CompanyDb()));
+        EXPECT_EQ(Stored(CompanyDb()), before);
+    }
+}
+
 TEST_F(MyNumber, ReadingKeepsTheCallersConnection)
 {
     ManagePersonalNumbers(CompanyDb());
