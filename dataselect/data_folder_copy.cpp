@@ -79,6 +79,13 @@ bool TFolderCopy::CopyFile(const std::string& source, const std::string& target,
         Error = (TrimmedPath(source) / fileName).string() + " → " + work_.string();
         return false;
     }
+    // On the disk before it takes the file's name, as on the folder's road.
+    if (const int rc = platform::SyncFileAndFolder(work_.string()); rc != 0) {
+        Error = work_.string() + ": " + platform::SystemErrorText(rc);
+        fs::remove(work_, ec);
+        work_.clear();
+        return false;
+    }
     return true;
 }
 
@@ -86,7 +93,6 @@ bool TFolderCopy::Commit()
 {
     std::error_code ec;
     if (!fileName_.empty()) {
-        (void)platform::SyncFileAndFolder(work_.string());
         fs::rename(work_, target_ / fileName_, ec);
         if (ec) {
             Error = target_.string() + ": " + platform::SystemErrorText(ec);

@@ -147,7 +147,7 @@ public:
     // database), any other place does nothing (False / empty).
     static constexpr int kProtocolTcp = 0;
     static constexpr int kProtocolLocal = 3;
-    enum class TValidateResult { Sound, Damaged, NotChecked };
+    enum class TValidateResult { Sound, Damaged, NotChecked, Failed };
     bool BackupFDB(int protocol, const std::string& host, const std::string& databasePath,
                    const std::string& backupPath, bool direct);
     // Restores into a new file beside databasePath, which it replaces only
@@ -165,9 +165,13 @@ public:
     bool RestoreFDBGbak(int protocol, const std::string& host, const std::string& databasePath,
                         const std::string& backupPath, int indexActive,
                         const std::optional<TBackupCounts>& expected = std::nullopt, std::int64_t dataLength = -1);
-    // True unless damage was found (a file that cannot be opened is NotChecked).
+    // True unless damage was found or the validation failed (a file that
+    // cannot be opened is NotChecked).
     bool ValidateFDB(int protocol, const std::string& host, const std::string& databasePath);
     TValidateResult ValidateFDBResult(int protocol, const std::string& host, const std::string& databasePath);
+    // Runs the validation service on a database and gives its output lines
+    // (tests replace it to make the run throw).
+    static std::function<std::vector<std::string>(platform::fb::ServiceManager&, const std::string&)> ValidateRunProc;
     bool ServerFileOperation(const std::string& operation, const std::string& path1, const std::string& path2);
     std::string ServerLongToShortFileName(const std::string& longName);
     bool DExist(const std::string& path, int place);
@@ -175,7 +179,9 @@ public:
     bool RmDir(const std::string& path, int place, bool recycle);
     bool FExist(const std::string& path, int place);
     bool FDel(const std::string& path, int place, bool recycle);
-    bool FMove(const std::string& source, const std::string& dest, int place);
+    // Place 0 moves onto another file system too; a failure leaves dest as it
+    // was and, given why, says there which file failed and the system's reason.
+    bool FMove(const std::string& source, const std::string& dest, int place, std::string* why = nullptr);
     bool FCopy(const std::string& source, const std::string& dest, int place);
     void LongToShortFileName(const std::string& path, int place, std::string& shortName);
     bool fnFileManConnected(const std::string& host);

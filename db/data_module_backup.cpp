@@ -14,6 +14,7 @@
 #include "db/db_helpers.h"
 #include "db/fb_error_handler.h"
 #include "db/rebuild_work_files.h"
+#include "platform/file_move.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
@@ -426,14 +427,17 @@ bool TDM::FDel(const std::string& path, int place, bool recycle)
     return false;
 }
 
-bool TDM::FMove(const std::string& source, const std::string& dest, int place)
+bool TDM::FMove(const std::string& source, const std::string& dest, int place, std::string* why)
 {
     if (place == 0) {
-        std::error_code ec;
-        fs::rename(source, dest, ec);
+        const int rc = platform::MoveFileAcross(source, dest);
+        if (rc != 0) {
+            if (why) *why = platform::MoveFailureText(source, dest, rc);
+            return false;
+        }
         // Moved into a work folder, the file is the user's alone there.
-        if (!ec) platform::KeepFilePrivate(dest);
-        return !ec;
+        platform::KeepFilePrivate(dest);
+        return true;
     }
     if (place == 1 || place == 2) return ServerFileOperation("FCopy", source, dest) && ServerFileOperation("FDel", source, "");
     return false;
@@ -494,11 +498,24 @@ bool TDM::BackupFDB(int protocol, const std::string& host, const std::string& da
             svc.Detach();
             if (prepared) DropEmptyBackupFile(target);
         });
-    if (!backedUp) return false;
+    // A work file that holds no whole backup goes at once.
+    const auto dropWork = [&] {
+        if (!direct && FExist(target, ConnectMode)) FDel(target, ConnectMode, false);
+    };
+    if (!backedUp) {
+        dropWork();
+        return false;
+    }
     if (!direct && dbhelp::AsciiLower(target) != dbhelp::AsciiLower(backupPath)) {
-        if (FExist(backupPath, ConnectMode)) FDel(backupPath, ConnectMode, false);
-        if (!FMove(target, backupPath, ConnectMode)) {
-            ShowErrorDetail(kBackupFailed, "データベースバックアップファイルのMoveに失敗しました。", platform::MsgType::Error);
+        // On this computer the backup that is there stays until the new one
+        // takes its name whole; the server's copy wants the name free.
+        if (ConnectMode != 0 && FExist(backupPath, ConnectMode)) FDel(backupPath, ConnectMode, false);
+        std::string why;
+        if (!FMove(target, backupPath, ConnectMode, &why)) {
+            dropWork();
+            std::string detail = "データベースバックアップファイルのMoveに失敗しました。";
+            if (!why.empty()) detail += "\r" + why;
+            ShowErrorDetail(kBackupFailed, detail, platform::MsgType::Error);
             return false;
         }
     }
@@ -540,8 +557,10 @@ bool TDM::ReplaceRestoredDatabase(int protocol, const std::string& host, const s
             return false;
         }
     }
-    if (!FMove(restored, databasePath, place)) {
-        ShowErrorDetail(kRestoreFailed, kReplaceFailed, platform::MsgType::Error);
+    std::string why;
+    if (!FMove(restored, databasePath, place, &why)) {
+        ShowErrorDetail(kRestoreFailed, why.empty() ? std::string(kReplaceFailed) : std::string(kReplaceFailed) + "\r" + why,
+                        platform::MsgType::Error);
         return false;
     }
     return true;
@@ -666,6 +685,11 @@ bool TDM::RestoreFDBGbak(int /*protocol*/, const std::string& host, const std::s
 
 // ---- validation -------------------------------------------------------------------------------
 
+std::function<std::vector<std::string>(ServiceManager&, const std::string&)> TDM::ValidateRunProc =
+    [](ServiceManager& svc, const std::string& databasePath) {
+        return svc.ValidateWith(databasePath, kValidateOptions, KeepAlive);
+    };
+
 TDM::TValidateResult TDM::ValidateFDBResult(int protocol, const std::string& host, const std::string& databasePath)
 {
     Reconnect again(IBDatabaseDAT);
@@ -674,14 +698,15 @@ TDM::TValidateResult TDM::ValidateFDBResult(int protocol, const std::string& hos
     TValidateResult result = TValidateResult::Sound;
     try {
         PrepareService(svc, protocol, host);
-        for (const std::string& line : svc.ValidateWith(databasePath, kValidateOptions, KeepAlive))
+        for (const std::string& line : ValidateRunProc(svc, databasePath))
             if (!dbhelp::TrimControls(line).empty()) result = TValidateResult::Damaged;
     } catch (const FbError& e) {
         // A file that cannot be opened was not checked at all.
         result = (e.HasStatus(kBadDpb) || e.HasStatus(platform::fb::kIscIoError)) ? TValidateResult::NotChecked
                                                                                    : TValidateResult::Damaged;
     } catch (const std::exception&) {
-        result = TValidateResult::NotChecked;
+        // Not the engine's answer about the file: the check itself failed.
+        result = TValidateResult::Failed;
     }
     svc.Detach();
     return result;
@@ -689,7 +714,8 @@ TDM::TValidateResult TDM::ValidateFDBResult(int protocol, const std::string& hos
 
 bool TDM::ValidateFDB(int protocol, const std::string& host, const std::string& databasePath)
 {
-    return ValidateFDBResult(protocol, host, databasePath) != TValidateResult::Damaged;
+    const TValidateResult result = ValidateFDBResult(protocol, host, databasePath);
+    return result == TValidateResult::Sound || result == TValidateResult::NotChecked;
 }
 
 // ---- file manager, attachments, drop ---------------------------------------------------------

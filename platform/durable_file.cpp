@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,9 +99,31 @@ void NotifyObserver(const std::string& path)
     Observer().Notify([&] { return path; });
 }
 
+std::mutex faultMutex;
+SyncFault syncFault;
+
+int InjectedFault(const std::string& path)
+{
+    SyncFault fault;
+    {
+        const std::lock_guard<std::mutex> lock(faultMutex);
+        if (!syncFault) return 0;
+        fault = syncFault;
+    }
+    return fault(path);
+}
+
 }  // namespace
 
 SyncObserver SetSyncObserver(SyncObserver observer) { return Observer().Set(std::move(observer)); }
+
+SyncFault SetSyncFault(SyncFault fault)
+{
+    const std::lock_guard<std::mutex> lock(faultMutex);
+    SyncFault previous = std::move(syncFault);
+    syncFault = std::move(fault);
+    return previous;
+}
 
 int SyncFolder(const std::string& folder)
 {
@@ -117,7 +140,8 @@ int SyncFileAndFolder(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     NotifyObserver(path);
-    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    int rc = InjectedFault(path);
+    if (rc == 0 && ::fsync(fd) != 0) rc = errno;
     ::close(fd);
     if (rc == EINVAL) rc = 0;
     return rc != 0 ? rc : SyncFolder(FolderOf(path));
@@ -209,6 +233,7 @@ int DurableFileWriter::Commit()
         if (::fchmod(fd_, NewFileBits(path_, newMode_)) != 0) rc = errno;
     }
     if (rc == 0) NotifyObserver(path_);
+    if (rc == 0) rc = InjectedFault(path_);
     if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
     // Renamed while still locked, so that no cleaner takes it for a leftover.
     if (rc == 0 && ::rename(tmp_.c_str(), path_.c_str()) != 0) rc = errno;
@@ -225,6 +250,7 @@ int DurableFileWriter::CommitNew()
     if (fd_ < 0) return error_ = EBADF;
     int rc = ::fchmod(fd_, NewFileBits(path_, newMode_)) == 0 ? 0 : errno;
     if (rc == 0) NotifyObserver(path_);
+    if (rc == 0) rc = InjectedFault(path_);
     if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
     // A second name while it is still locked; the temporary one goes after it.
     if (rc == 0 && ::link(tmp_.c_str(), path_.c_str()) != 0) rc = errno;

@@ -68,6 +68,13 @@ int RemoveDeadTemporaryFiles(const std::string& folder);
 using SyncObserver = std::function<void(const std::string& path)>;
 SyncObserver SetSyncObserver(SyncObserver observer);
 
+// Makes flushes fail, for tests of what follows a disk that cannot keep a
+// file: fault(path) is asked just before each flush the observer sees; a
+// non-zero errno fails that flush with it. An empty fault removes it; the
+// previous one is returned.
+using SyncFault = std::function<int(const std::string& path)>;
+SyncFault SetSyncFault(SyncFault fault);
+
 // Flushes a folder's entries (after a rename, a create or a remove). Returns 0 or errno.
 [[nodiscard]] int SyncFolder(const std::string& folder);
 

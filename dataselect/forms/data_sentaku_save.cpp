@@ -145,8 +145,7 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
             sentaku_ui::Box2(2, kRefusedFolder);
             return 0;
         }
-        const std::string old = target + "/" + AccWorkBackupFile;
-        if (DM->FExist(old, 0)) DM->FDel(old, 0, false);
+        // A backup already there is replaced only by the whole new one (the move's rename).
     } else {
         for (;;) {
             TFileOperationBox& box = FileBox();

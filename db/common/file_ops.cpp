@@ -2,6 +2,7 @@
 
 #include "db/common/utils_files.h"
 #include "platform/dialogs.h"
+#include "platform/file_move.h"
 #include "platform/private_files.h"
 #include "platform/system_error_text.h"
 
@@ -171,6 +172,12 @@ void CopyItem(const fs::path& source, const fs::path& target)
 
 void MoveItem(const fs::path& source, const fs::path& target)
 {
+    // A file moves as every file of the program does (also onto another disk).
+    if (fs::is_regular_file(fs::symlink_status(source))) {
+        if (const int rc = platform::MoveFileAcross(source.string(), target.string()))
+            throw fs::filesystem_error("move", source, target, std::error_code(rc, std::generic_category()));
+        return;
+    }
     std::error_code ec;
     fs::rename(source, target, ec);
     if (!ec) return;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +71,23 @@ TEST_F(FolderCopy, AFailedFileLeavesTheTargetAsItWas)
     EXPECT_EQ(hxtest::ReadFileBytes(target_ + "/old.txt"), "old");
     EXPECT_FALSE(fs::exists(target_ + "/hxacc.fdb"));
     EXPECT_FALSE(fs::exists(dir_ / ".0003.copy")) << "the work folder goes with the copy";
+}
+
+// A distributed child's copy takes only the database: a flush the disk
+// refuses fails it, and the file that was there stays.
+TEST_F(FolderCopy, AFileCopyWhoseFlushFailsLeavesTheTargetsFile)
+{
+    hxtest::WriteFileBytes(target_ + "/hxacc.fdb", "child");
+    const std::string work = target_ + "/hxacc.fdb.copy";
+    const auto previous = platform::SetSyncFault([&](const std::string& path) { return path == work ? EIO : 0; });
+    TFolderCopy copy;
+    const bool done = copy.CopyFile(source_, target_, "hxacc.fdb") && copy.Commit();
+    platform::SetSyncFault(previous);
+    EXPECT_FALSE(done);
+    EXPECT_NE(copy.Error.find(work), std::string::npos) << copy.Error;
+    EXPECT_NE(copy.Error.find("入出力エラー"), std::string::npos) << copy.Error;
+    EXPECT_EQ(hxtest::ReadFileBytes(target_ + "/hxacc.fdb"), "child");
+    EXPECT_FALSE(fs::exists(work));
 }
 
 }  // namespace

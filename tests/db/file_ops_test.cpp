@@ -1,6 +1,7 @@
 #include "db/common/file_ops.h"
 
 #include "platform/dialogs.h"
+#include "tests/support/other_file_system.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
@@ -210,4 +211,28 @@ TEST_F(FileOpsTest, CopyFileToReplaces)
     EXPECT_TRUE(CopyFileTo(dir / "a", dir / "b"));
     EXPECT_EQ(hxtest::ReadFileBytes(dir / "b"), "new");
     EXPECT_FALSE(CopyFileTo(dir / "none", dir / "c"));
+}
+
+// A file moved onto another file system whose copy breaks off (the disk
+// refuses the write): the file that was there and the source both stay whole.
+TEST_F(FileOpsTest, AMoveOntoAnotherDiskThatBreaksOffKeepsBothFiles)
+{
+    hxtest::OtherFileSystemDir other(dir.Path());
+    if (!other.Usable()) GTEST_SKIP() << other.Reason();
+    const std::string bytes(256 * 1024, 'x');
+    hxtest::WriteFileBytes(dir / "hxacc.fbk", bytes);
+    hxtest::WriteFileBytes(other / "hxacc.fbk", "earlier");
+    const int status = hxtest::RunWithFileLimit(64 * 1024, false, [&] {
+        return ShellCopyMove(dir / "hxacc.fbk", other / "hxacc.fbk", FO_MOVE) ? 10 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the move reports its failure";
+    EXPECT_TRUE(hxtest::ReadFileBytes(other / "hxacc.fbk") == "earlier") << "the earlier file stays whole";
+    EXPECT_EQ(fs::directory_iterator(other.Path())->path().filename(), "hxacc.fbk");
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(hxtest::ReadFileBytes(dir / "hxacc.fbk") == bytes);
+    // With room it moves.
+    EXPECT_TRUE(ShellCopyMove(dir / "hxacc.fbk", other / "hxacc.fbk", FO_MOVE));
+    EXPECT_FALSE(fs::exists(dir / "hxacc.fbk"));
+    EXPECT_TRUE(hxtest::ReadFileBytes(other / "hxacc.fbk") == bytes);
 }
