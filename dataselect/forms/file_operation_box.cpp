@@ -203,9 +203,11 @@ void TFileOperationBox::btnSansyoClick()
 bool TFileOperationBox::AcceptFolder()
 {
     std::string folder = ListText();
-    // Linux knows no protected system root: the check never refuses.
+    // The system's root asks for the documents folder instead; No keeps the dialog open.
     if (!CheckSaveFolder(folder)) return false;
     ResultPath = ListText();
+    // CheckSaveFolder gives the folder back with its delimiter, or the documents folder on Yes.
+    if (folder != IncludePathDelim(ListText())) ResultPath = folder;
     if (ShowHistDelete) SaveHistory(ListText());
     return true;
 }

@@ -3,6 +3,8 @@
 #include "dataselect/forms/file_operation_box.h"
 #include "db/common/desktop_host.h"
 #include "db/common/message_dialogs.h"
+#include "db/common/utils_files.h"
+#include "platform/dialogs.h"
 #include "platform/inifile.h"
 #include "tests/db/dm_fixture.h"
 #include "ui/key_controls.h"
@@ -10,6 +12,7 @@
 
 #include <QLabel>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -89,6 +92,51 @@ protected:
     std::shared_ptr<IMessageBoxHost> previousBoxes_;
     std::string ini_, docs_;
 };
+
+// The platform's question boxes, answered in turn.
+class AnsweringDialogs : public platform::IDialogHost {
+public:
+    int MessageDlg(const std::string& text, platform::MsgType, unsigned, const std::string&) override
+    {
+        texts.push_back(text);
+        const int a = answers.empty() ? platform::mrOk : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return a;
+    }
+    std::vector<std::string> texts;
+    std::deque<int> answers;
+};
+
+// OK on the system's root, for an account that may not write there: No keeps
+// the dialog open, Yes takes the documents folder (without its delimiter).
+TEST_F(FileOperation, TheSystemRootAsksForTheDocumentsFolder)
+{
+    const TUacReader previousUac = SetUacReader([] { return 1LL; });
+    auto dialogs = std::make_shared<AnsweringDialogs>();
+    auto previousDialogs = platform::SetDialogHost(dialogs);
+    dialogs->answers = {platform::mrNo, platform::mrYes};
+
+    TFileOperationBox box;
+    Prepare(box);
+    box.ApplySettings(1);
+    box.SetListText("/");
+    box.btnOKClick();
+    EXPECT_NE(box.result(), 1) << "No: the dialog stays open";
+    EXPECT_TRUE(box.ResultPath.empty());
+    box.btnOKClick();
+    EXPECT_EQ(box.result(), 1);
+    EXPECT_EQ(box.ResultPath, GetDocumentsFolder());
+    ASSERT_EQ(dialogs->texts.size(), 2u);
+    EXPECT_EQ(dialogs->texts[0].substr(0, dialogs->texts[0].find('\r')), "この場所に保存するアクセス許可がありません。");
+
+    dialogs->answers.clear();
+    Choose(box, F(1));
+    EXPECT_EQ(box.ResultPath, F(1)) << "another folder asks nothing";
+    EXPECT_EQ(dialogs->texts.size(), 2u);
+
+    platform::SetDialogHost(previousDialogs);
+    SetUacReader(previousUac);
+}
 
 TEST_F(FileOperation, TheHistoryKeepsTheNewestEightFoldersOnceEach)
 {
