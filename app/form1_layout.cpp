@@ -11,6 +11,7 @@
 #include "ui/fonts.h"
 #include "ui/xwizard.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <iterator>
 
 namespace form1detail {
 
@@ -163,6 +166,26 @@ void TForm1::BuildPages()
     Memo5b->setFont(fixed);
 
     xAnimeProgressDialog1 = new TxAnimeProgressDialog(this);
+
+    // Tab (and Enter in the period box, which moves on as Tab) goes through a
+    // page's controls between 戻る and 次へ: from a page's last control to 次へ.
+    QWidget* const chain[] = {Button1, btnDataSentaku, listDataInfo, xKikanPanel3a, RadioButton3a, RadioButton3b,
+                              Edit4a, BitBtn4a, Memo5b, Button2, btnCancel};
+    for (std::size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    // As on the desktop the forms come from: the push button with the focus,
+    // however it got it, draws the focus and the default frame (Enter presses
+    // it); with the focus elsewhere the default frame is 次へ's (Enter goes on).
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || now->window() != this) return;
+            auto* focused = qobject_cast<QPushButton*>(now);
+            QPushButton* frame = focused ? focused : Button2;
+            for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(b == frame);
+            if (focused) {
+                setAttribute(Qt::WA_KeyboardFocusChange);
+                focused->update();
+            }
+        });
 }
 
 void TForm1::SetPageTexts()

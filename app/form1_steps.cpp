@@ -235,9 +235,11 @@ void TForm1::BuildSummary()
 
 void TForm1::Wizard1PageChanged(QObject*)
 {
+    // The focus goes where the page's Enter road starts, whichever button showed it.
     if (Wizard1->ActivePage() == "page2" && listDataInfo->rowCount() == 0) btnDataSentaku->setFocus();
     // The output file is typed at once (the page's only input), over the last one.
-    if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
+    else if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
+    else Button2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::btnDataSentakuClick()
