@@ -303,7 +303,16 @@ void TForm1::Wizard1PageChanged(QObject*)
 void TForm1::btnDataSentakuClick()
 {
     if (!DataSetChooser) return;
-    if (DataSetChooser->SelectDataSet(*this)) {
+    choosing_ = true;
+    bool chosen = false;
+    try {
+        chosen = DataSetChooser->SelectDataSet(*this);
+    } catch (...) {
+        choosing_ = false;
+        throw;
+    }
+    choosing_ = false;
+    if (chosen) {
         listDataInfo->setRowCount(0);
         auto add = [this](const std::string& key, const std::string& value) {
             const int r = listDataInfo->rowCount();

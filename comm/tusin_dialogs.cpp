@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -74,6 +75,14 @@ TWaitMessBase::TWaitMessBase(int boxes, const std::array<const char*, 5>& captio
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+TWaitMessBase::~TWaitMessBase()
+{
+    // What the window system held back while work ran off the window thread
+    // (clicks, keys, a close request) arrives while the modal wait still
+    // shows, and goes unanswered as it would have during the wait.
+    if (isVisible() && QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
 }
 
 bool TWaitMessBase::eventFilter(QObject* watched, QEvent* e)

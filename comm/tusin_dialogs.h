@@ -45,6 +45,8 @@ public:
     // Timer1: starts the animation again when it has stopped and repaints it.
     void TimerTick();
 
+    ~TWaitMessBase() override;
+
 protected:
     TWaitMessBase(int boxes, const std::array<const char*, 5>& captions);
     void showEvent(QShowEvent* e) override;
