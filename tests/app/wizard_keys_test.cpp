@@ -124,6 +124,11 @@ TEST_F(WizardPages, AFocusedButtonDrawsTheFocusAndTheDefaultFrame)
     QCoreApplication::processEvents();
     ASSERT_TRUE(form.Button2->isDefault());
     const QImage plain = form.Button1->grab().toImage();
+    const QImage nextDefault = form.Button2->grab().toImage();
+    // 次へ with the focus (as Enter in the period box gives it) looks other than 次へ with the default frame alone.
+    form.Button2->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_NE(form.Button2->grab().toImage(), nextDefault) << "the focused 次へ shows no focus";
     form.Button1->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.Button1->isDefault());
