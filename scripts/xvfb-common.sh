@@ -83,3 +83,12 @@ walk_to_the_data_selection() {
   sleep 1
   shot "$dialog" data-selection
 }
+
+# Whether two screenshots show the same pixels in the region at x y (of a
+# button of the wizard, 88 x 26, unless a width and height follow).
+same_region() {
+  local a b
+  a=$(pngtopnm "$1" | pamcut -left "$3" -top "$4" -width "${5:-88}" -height "${6:-26}" | md5sum)
+  b=$(pngtopnm "$2" | pamcut -left "$3" -top "$4" -width "${5:-88}" -height "${6:-26}" | md5sum)
+  [ "$a" = "$b" ]
+}
