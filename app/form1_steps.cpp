@@ -51,7 +51,6 @@ long FileSystemLimit(const std::string& folder, int name, long fallback)
         }
         at = up;
     }
-    errno = 0;
     const long limit = ::pathconf(at.c_str(), name);
     return limit > 0 ? limit : fallback;
 }
@@ -80,7 +79,7 @@ std::string LengthProblem(const std::string& file, const char* button)
                                    : "中間ファイルのフォルダ名が長すぎます（%zuバイト）。\r",
                               bytes) +
                    FormatText("ファイルシステムの上限は%ldバイトです。\r", nameMax) +
-                   (last ? "短い名前を指定してから" : "短いフォルダ名のフォルダを指定してから") + again;
+                   (last ? "短い名前を指定してから" : "短い名前のフォルダを指定してから") + again;
         }
         start = end + 1;
     }
@@ -303,15 +302,15 @@ void TForm1::Wizard1PageChanged(QObject*)
 void TForm1::btnDataSentakuClick()
 {
     if (!DataSetChooser) return;
-    choosing_ = true;
     bool chosen = false;
-    try {
+    {
+        choosing_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{choosing_};
         chosen = DataSetChooser->SelectDataSet(*this);
-    } catch (...) {
-        choosing_ = false;
-        throw;
     }
-    choosing_ = false;
     if (chosen) {
         listDataInfo->setRowCount(0);
         auto add = [this](const std::string& key, const std::string& value) {
