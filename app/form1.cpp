@@ -26,7 +26,10 @@
 #include "ui/fonts.h"
 #include "ui/key_nav.h"
 #include "ui/form_class_registry.h"
+#include "ui/off_window.h"
+#include "ui/progress_dialog.h"
 #include "ui/sdi.h"
+#include "ui/wait_form.h"
 #include "ui/window_activation.h"
 #include "ui/xwizard.h"
 
@@ -301,8 +304,12 @@ void TForm1::CloseForm()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // The window stays while the export runs on its worker thread.
-    if (exporting_) {
+    // The window stays while the export runs on its worker thread, and its
+    // close box does nothing during any other wait (as under the modal
+    // cloud-share wait), the data-set choice's steps between its waits
+    // included; only the form's own close goes through then.
+    const bool waiting = choosing_ || WaitFormShowing() || xAnimeProgressDialog1->Showing || offwindow::WindowHeld();
+    if (exporting_ || (waiting && !closingByForm_ && !terminating_)) {
         event->ignore();
         return;
     }

@@ -220,6 +220,7 @@ private:
     bool terminating_ = false;
     bool closingByForm_ = false;
     bool exporting_ = false;   // the export runs on its worker thread
+    bool choosing_ = false;    // the data-set choice runs its steps and waits
     bool fileWritten_ = false;   // an output file was written in this run
     std::string storedExportFile_;   // the last output file as read from the settings
     bool callerGiven_ = false;   // a caller argument was read: no page 4

@@ -11,15 +11,21 @@
 #include "ui/fonts.h"
 #include "ui/xwizard.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QTableWidget>
+
+#include <iterator>
 
 namespace form1detail {
 
@@ -55,6 +61,25 @@ QPlainTextEdit* PlaceMemo(QWidget* parent, int x, int y, int w, int h)
     m->setFocusPolicy(Qt::NoFocus);
     return m;
 }
+
+// The wizard's push buttons as the desktop the forms come from draws them:
+// the one with the focus shows a dotted focus rectangle inside its frame
+// besides the default frame (the style alone draws the two alike).
+class TFocusFrameStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element != CE_PushButton || !(option->state & State_HasFocus)) return;
+        painter->save();
+        QPen pen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(4, 4, -5, -5));
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -163,6 +188,29 @@ void TForm1::BuildPages()
     Memo5b->setFont(fixed);
 
     xAnimeProgressDialog1 = new TxAnimeProgressDialog(this);
+
+    // Tab (and Enter in the period box, which moves on as Tab) goes through a
+    // page's controls between 戻る and 次へ: from a page's last control to 次へ.
+    QWidget* const chain[] = {Button1, btnDataSentaku, listDataInfo, xKikanPanel3a, RadioButton3a, RadioButton3b,
+                              Edit4a, BitBtn4a, Memo5b, Button2, btnCancel};
+    for (std::size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    auto* focusFrames = new TFocusFrameStyle;
+    focusFrames->setParent(this);   // made after the buttons: it goes after them
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setStyle(focusFrames);
+    // As on the desktop the forms come from: the push button with the focus,
+    // however it got it, draws the focus and the default frame (Enter presses
+    // it); with the focus elsewhere the default frame is 次へ's (Enter goes on).
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || now->window() != this) return;
+            auto* focused = qobject_cast<QPushButton*>(now);
+            QPushButton* frame = focused ? focused : Button2;
+            for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(b == frame);
+            if (focused) {
+                setAttribute(Qt::WA_KeyboardFocusChange);
+                focused->update();
+            }
+        });
 }
 
 void TForm1::SetPageTexts()

@@ -28,15 +28,72 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The file system's limit for a path or a name below folder (pathconf of its
+// nearest folder that exists), or fallback where it tells none.
+long FileSystemLimit(const std::string& folder, int name, long fallback)
+{
+    std::string at = folder.empty() ? std::string("/") : folder;
+    for (;;) {
+        struct stat st{};
+        if (::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) break;
+        const std::string up = platform::ExtractFileDir(at);
+        if (up.empty() || up == at) {
+            at = "/";
+            break;
+        }
+        at = up;
+    }
+    const long limit = ::pathconf(at.c_str(), name);
+    return limit > 0 ? limit : fallback;
+}
+
+// The warning when the path or one of its names is longer than the file
+// system takes (counted in bytes, as it counts them); empty when it fits.
+std::string LengthProblem(const std::string& file, const char* button)
+{
+    const std::string folder = platform::ExtractFileDir(file);
+    const std::string again = std::string("[") + button + "]をクリックしてください。\r";
+    // The limit counts the closing NUL.
+    const long pathMax = FileSystemLimit(folder, _PC_PATH_MAX, PATH_MAX) - 1;
+    if (static_cast<long>(file.size()) > pathMax)
+        return FormatText("中間ファイルのパスが長すぎます（%zuバイト）。\r", file.size()) +
+               FormatText("ファイルシステムの上限は%ldバイトです。\r", pathMax) +
+               "短いフォルダまたは名前を指定してから" + again;
+    const long nameMax = FileSystemLimit(folder, _PC_NAME_MAX, NAME_MAX);
+    std::size_t start = 0;
+    while (start <= file.size()) {
+        std::size_t end = file.find('/', start);
+        if (end == std::string::npos) end = file.size();
+        const std::size_t bytes = end - start;
+        if (static_cast<long>(bytes) > nameMax) {
+            const bool last = end == file.size();
+            return FormatText(last ? "中間ファイルの名前が長すぎます（%zuバイト）。\r"
+                                   : "中間ファイルのフォルダ名が長すぎます（%zuバイト）。\r",
+                              bytes) +
+                   FormatText("ファイルシステムの上限は%ldバイトです。\r", nameMax) +
+                   (last ? "短い名前を指定してから" : "短い名前のフォルダを指定してから") + again;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
 namespace form1detail {
 
 std::string OutputFileProblem(const std::string& file, const char* button)
 {
+    // Before the folder: a name too long would read as a folder not found.
+    if (std::string tooLong = LengthProblem(file, button); !tooLong.empty()) return tooLong;
     const std::string folder = platform::ExtractFileDir(file);
     const std::string shown = folder.empty() ? std::string("/") : folder;
     const std::string again = std::string("フォルダを確かめてから[") + button + "]をクリックしてください。\r";
@@ -235,15 +292,26 @@ void TForm1::BuildSummary()
 
 void TForm1::Wizard1PageChanged(QObject*)
 {
+    // The focus goes where the page's Enter road starts, whichever button showed it.
     if (Wizard1->ActivePage() == "page2" && listDataInfo->rowCount() == 0) btnDataSentaku->setFocus();
     // The output file is typed at once (the page's only input), over the last one.
-    if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
+    else if (Wizard1->ActivePage() == "page4" && Edit4a) FocusAsTab(Edit4a);
+    else Button2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::btnDataSentakuClick()
 {
     if (!DataSetChooser) return;
-    if (DataSetChooser->SelectDataSet(*this)) {
+    bool chosen = false;
+    {
+        choosing_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{choosing_};
+        chosen = DataSetChooser->SelectDataSet(*this);
+    }
+    if (chosen) {
         listDataInfo->setRowCount(0);
         auto add = [this](const std::string& key, const std::string& value) {
             const int r = listDataInfo->rowCount();

@@ -9,6 +9,7 @@
 #include "ui/xplbutton.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -72,6 +74,29 @@ TWaitMessBase::TWaitMessBase(int boxes, const std::array<const char*, 5>& captio
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+TWaitMessBase::~TWaitMessBase()
+{
+    // What the window system held back while work ran off the window thread
+    // (clicks, keys, a close request) arrives while the modal wait still
+    // shows, and goes unanswered as it would have during the wait.
+    if (isVisible() && QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
+}
+
+bool TWaitMessBase::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Show && isVisible() && watched != this && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const bool otherWait = qobject_cast<TWaitMessBase*>(w) || qobject_cast<TxProgressForm*>(w);
+        if (w->isWindow() && qobject_cast<QDialog*>(w) && !otherWait &&
+            (w->testAttribute(Qt::WA_ShowModal) || w->isModal())) {
+            putAway_ = true;
+            hide();
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TWaitMessBase::PlaceOverOwner()
@@ -107,6 +132,10 @@ void TWaitMessBase::TimerTick()
 
 void TWaitMessBase::SetStep(int box, const QString& caption, StepState state)
 {
+    if (putAway_) {
+        putAway_ = false;
+        show();
+    }
     QCheckBox* b = Box(box);
     QPalette p = b->palette();
     switch (state) {

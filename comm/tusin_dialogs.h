@@ -40,18 +40,24 @@ public:
     TxProgressAnimation* Animation() const { return animation_; }
     QTimer* Timer1() const { return timer_; }
     // The box's caption with "　実行中" (blue, ticked, focused), "　終了" (grey) or
-    // nothing (black, not ticked).
+    // nothing (black, not ticked). A wait form that a message put away shows again.
     void SetStep(int box, const QString& caption, StepState state);
     // Timer1: starts the animation again when it has stopped and repaints it.
     void TimerTick();
+
+    ~TWaitMessBase() override;
 
 protected:
     TWaitMessBase(int boxes, const std::array<const char*, 5>& captions);
     void showEvent(QShowEvent* e) override;
     void reject() override {}   // no way out but the caller's
+    // A message box (any other modal dialog) that opens while the wait form
+    // shows puts it away first: the message ends the wait or asks within it.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void PlaceOverOwner();
+    bool putAway_ = false;   // hidden for a message; the next step shows it again
     std::array<QCheckBox*, 5> boxes_{};
     int count_ = 0;
     TxProgressAnimation* animation_ = nullptr;

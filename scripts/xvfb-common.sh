@@ -83,3 +83,42 @@ walk_to_the_data_selection() {
   sleep 1
   shot "$dialog" data-selection
 }
+
+# Whether two screenshots show the same pixels in the region at x y (of a
+# button of the wizard, 88 x 26, unless a width and height follow).
+same_region() {
+  local a b
+  a=$(pngtopnm "$1" | pamcut -left "$3" -top "$4" -width "${5:-88}" -height "${6:-26}" | md5sum)
+  b=$(pngtopnm "$2" | pamcut -left "$3" -top "$4" -width "${5:-88}" -height "${6:-26}" | md5sum)
+  [ "$a" = "$b" ]
+}
+
+# Sends the window $1 the close request of a window manager's close box
+# (WM_DELETE_WINDOW), through libX11 from Debian's python3.
+request_close() {
+  /usr/bin/python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+e = XEvent()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+}

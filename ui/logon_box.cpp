@@ -24,8 +24,12 @@
 TLogonBox::TLogonBox(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("ログイン"));
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    // A fixed dialog border: a title, the close box and nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto* layout = new QVBoxLayout(this);
+    // The size its controls take, fixed for the window manager (in either mode).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     Label1 = new QLabel(QStringLiteral("%1 を利用するには、").arg(Q(SystemDef.AppCaption)), this);
     Label2 = new QLabel(QStringLiteral("オペレータコードとパスワードを入力して下さい。"), this);
     Label3 = new QLabel(QString(), this);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
@@ -287,6 +288,10 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm)
 
 void TxAnimeProgressDialog::CloseDialog()
 {
+    // What the window system held back while work ran off the window thread
+    // (clicks, keys, a close request) arrives while the wait still shows over
+    // its disabled parent, and goes unanswered as it would have during the wait.
+    if (window_ && window_->isVisible() && QThread::currentThread() == qApp->thread()) QApplication::processEvents();
     const bool wasActive = window_ && window_->isActiveWindow();
     if (parentHandle_) parentHandle_->setEnabled(true);
     EnableParent();

@@ -15,10 +15,12 @@
 #include "tests/app/app_test_env.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/window_gap.h"
+#include "ui/progress_dialog.h"
 #include "ui/wait_form.h"
 #include "ui/xplbutton.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -598,6 +600,49 @@ TEST_F(DataSetChoice, TheWindowThreadRunsWhileTheChoiceConnectsAndTheCloseDownRe
     EXPECT_FALSE(form_->DataConnected);
     EXPECT_EQ(Status(Slot(1)), 1) << "released";
     EXPECT_TRUE(boxes_->shown.empty()) << ::testing::PrintToString(boxes_->shown);
+}
+
+// The wizard's close box during a wait does nothing, as under the modal
+// cloud-share wait: a close request the moment each 接続中 wait form shows, or
+// between the two waits, neither ends the wizard nor releases the data set
+// the waits connect. Outside a wait the close box closes as before.
+TEST_F(DataSetChoice, TheCloseBoxDuringTheConnectionWaitDoesNothing)
+{
+    MakeCompany(Slot(1));
+    ListRow(1, Slot(1));
+    choices_ = {Slot(1)};
+    form_->show();
+    QCoreApplication::processEvents();
+    struct CloseWhenWaiting : QObject {
+        QWidget* wizard = nullptr;
+        int waits = 0, ended = 0;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            auto* w = qobject_cast<TxProgressForm*>(watched);
+            if (!w || w->windowTitle() != QStringLiteral("接続中")) return false;
+            // Shown; and the first one gone, before the second comes.
+            if ((e->type() == QEvent::Show && ++waits) || (e->type() == QEvent::Hide && ++ended == 1))
+                QCoreApplication::postEvent(wizard, new QCloseEvent);
+            return false;
+        }
+    } closer;
+    closer.wizard = form_.get();
+    qApp->installEventFilter(&closer);
+    Click();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&closer);
+    EXPECT_EQ(closer.waits, 2);
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->DataConnected);
+    EXPECT_EQ(form_->ResultCode, 2);
+    EXPECT_EQ(Status(Slot(1)), 2) << "in use";
+    EXPECT_FALSE(form_->DataInfoRows().empty());
+
+    QCoreApplication::postEvent(form_.get(), new QCloseEvent);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->ResultCode, 1);
+    EXPECT_FALSE(form_->DataConnected);
+    EXPECT_EQ(Status(Slot(1)), 1) << "released";
 }
 
 TEST_F(DataSetChoice, TheClientServerRowLockIsTakenOnlyWhenFreeOrOwn)

@@ -266,6 +266,63 @@ TEST_F(WizardPages, PageFourNeedsAFileOutsideTheRootFolder)
     EXPECT_TRUE(SummaryHas(form, " /tmp/out.xml"));
 }
 
+// Page 4 counts a name as the file system does, in bytes (UTF-8), and
+// refuses on leaving it what the file system would refuse only at 完了: a
+// name past the name limit, a folder name past it, a path past the path limit.
+TEST_F(WizardPages, PageFourRefusesANameOrPathTooLongForTheFileSystem)
+{
+    const std::string docs = env->Root() + "/docs";
+    auto repeat = [](const std::string& part, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += part;
+        return s;
+    };
+    std::string deep = docs;   // past 4095 bytes, every folder name within 255
+    while (deep.size() < 4100) deep += "/" + repeat("d", 200);
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* first;   // first line of the warning; nullptr: page 5
+    };
+    const std::vector<Case> cases{
+        {"255 bytes", docs + "/" + repeat("a", 251) + ".xml", nullptr},
+        {"256 bytes", docs + "/" + repeat("a", 252) + ".xml", "中間ファイルの名前が長すぎます（256バイト）。"},
+        {"85 characters of 3 bytes", docs + "/" + repeat("あ", 85), nullptr},
+        {"86 characters of 3 bytes", docs + "/" + repeat("あ", 86), "中間ファイルの名前が長すぎます（258バイト）。"},
+        {"a bare name of 256 bytes", repeat("b", 256), "中間ファイルの名前が長すぎます（256バイト）。"},
+        {"a folder name of 256 bytes", docs + "/" + repeat("f", 256) + "/x.xml",
+         "中間ファイルのフォルダ名が長すぎます（256バイト）。"},
+        {"a path past the limit", deep + "/x.xml", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1 form({});
+        ToPage3(form);
+        form.xKikanPanel3a->SetEdno(15);
+        form.Button2->click();
+        ASSERT_EQ(form.Wizard1->ActivePage(), "page4");
+        form.Edit4a->setText(QString::fromStdString(c.file));
+        host->texts.clear();
+        form.Button2->click();
+        const bool pathCase = c.file.size() > 4095;
+        if (!c.first && !pathCase) {
+            EXPECT_EQ(form.Wizard1->ActivePage().toStdString(), "page5");
+            EXPECT_TRUE(host->texts.empty()) << ::testing::PrintToString(host->texts);
+            continue;
+        }
+        EXPECT_EQ(form.Wizard1->ActivePage().toStdString(), "page4");
+        ASSERT_EQ(host->texts.size(), 1u);
+        const std::string& t = host->texts[0];
+        const std::string first = pathCase ? "中間ファイルのパスが長すぎます（" + std::to_string(c.file.size()) + "バイト）。"
+                                           : std::string(c.first);
+        EXPECT_EQ(t.substr(0, t.find('\r')), first) << t;
+        EXPECT_NE(t.find(pathCase ? "上限は4095バイト" : "上限は255バイト"), std::string::npos) << t;
+        EXPECT_NE(t.find("[次へ]"), std::string::npos) << t;
+        EXPECT_EQ(host->types[0], platform::MsgType::Warning);
+        EXPECT_EQ(form.Button2->text().toStdString(), "次へ(&N) >");
+    }
+}
+
 TEST_F(WizardPages, TheSummaryOfAGeneralTaxationCompany)
 {
     TForm1 form({});

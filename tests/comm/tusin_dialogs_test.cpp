@@ -3,10 +3,12 @@
 #include "comm/tusin_dialogs.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/ui/widget_test_util.h"
+#include "ui/dialog_host.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 
@@ -60,6 +62,47 @@ TEST(WaitForms, OpenCentredAboveTheShownWindowWithTheirOwnTitle)
         QTest::keyClick(wait.get(), Qt::Key_Escape);
         QCloseEvent close;
         QApplication::sendEvent(wait.get(), &close);
+        EXPECT_TRUE(wait->isVisible()) << c.name;
+    }
+    WaitMessOwner = previousOwner;
+}
+
+// A message box that ends a wait (a failed check) shows without the wait
+// form behind it, which would stand there without its step; a step shown
+// after a message (the wait goes on) brings the wait form back.
+TEST(WaitForms, AWaitFormClosesBeforeAMessageAndComesBackWithTheNextStep)
+{
+    QWidget wizard;
+    wizard.setGeometry(140, 90, 769, 540);
+    wizard.show();
+    const QPointer<QWidget> previousOwner = WaitMessOwner;
+    WaitMessOwner = &wizard;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TWaitMessBase>()> make;
+    };
+    const Case cases[] = {
+        {"steps", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess); }},
+        {"cloud check", [] { return std::unique_ptr<TWaitMessBase>(new TfmWaitMess2); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TWaitMessBase> wait = c.make();
+        wait->show();
+        wait->SetStep(1, QStringLiteral("クラウドシェア認証チェック"), StepState::Running);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(wait->isVisible()) << c.name;
+        int boxes = 0;
+        bool waitShown = true;
+        tusintest::OnModal<QMessageBox>([&](QMessageBox* box) {
+            ++boxes;
+            waitShown = wait->isVisible();
+            box->done(QMessageBox::Ok);
+        });
+        QtDialogHost().MessageDlg("認証に失敗しました。", platform::MsgType::Warning, platform::mbOK, "");
+        EXPECT_EQ(boxes, 1) << c.name;
+        EXPECT_FALSE(waitShown) << c.name << ": the wait form stood behind the message";
+        EXPECT_FALSE(wait->isVisible()) << c.name;
+        wait->SetStep(1, QStringLiteral("クラウドシェア認証チェック"), StepState::Done);
         EXPECT_TRUE(wait->isVisible()) << c.name;
     }
     WaitMessOwner = previousOwner;

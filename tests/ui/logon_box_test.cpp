@@ -198,4 +198,25 @@ TEST_F(LogonDialog, EscLeavesTheDialogOpenAndTheCloseBoxCancels)
     EXPECT_EQ(box.result(), platform::mrCancel);
 }
 
+// The logon keeps the size it was laid out for: no maximise button, and the
+// window manager gets the same minimum and maximum size (nothing to maximise
+// or resize), in both of its modes.
+TEST_F(LogonDialog, TheWindowHasAFixedSizeAndNoMaximise)
+{
+    WriteSettings();
+    for (const bool passwordMode : {false, true}) {
+        SCOPED_TRACE(passwordMode ? "password mode" : "operator mode");
+        TLogonBox box;
+        if (passwordMode) box.SetPasswordMode();
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowCloseButtonHint));   // the close box cancels
+        EXPECT_EQ(box.minimumSize(), box.maximumSize());
+        EXPECT_EQ(box.size(), box.minimumSize());
+        EXPECT_GT(box.width(), 100);
+        box.close();
+    }
+}
+
 }  // namespace
