@@ -122,3 +122,79 @@ x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
 x.XFlush(d)
 PY
 }
+
+# The display drawn above may be taken by another walk's Xvfb (which then
+# answers in its place): unless the lock file names our own server, an Xvfb
+# on a display it picks itself as free. A walk that calls this sources the
+# file with wm="" and starts its window manager with start_wm afterwards.
+own_display() {
+  local n="${display#:}"
+  if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" != "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    rm -f "$out/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/xvfb.display" >"$out/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$out/xvfb.display" ] && break; sleep 0.1; done
+    [ -s "$out/xvfb.display" ] || { echo "Xvfb did not start: $(cat "$out/xvfb.log")"; exit 1; }
+    display=":$(head -1 "$out/xvfb.display")"
+    export DISPLAY="$display"
+    for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+}
+start_wm() {
+  "$1" >"$out/wm.log" 2>&1 &
+  wmpid=$!
+  sleep 1
+}
+# Shoots a window by its id from the screen's own pixels where it lies (what
+# the user sees there), read with XGetImage through python3's ctypes and
+# libX11; the window is not moved. shot (xwd) goes through xwd's code for
+# several colormaps (Qt gives its windows a colormap of their own), which reads
+# a window lying wholly within a lower one of the same visual and colormap from
+# that lower window, where it is covered: black on this display.
+shot_screen() {
+  step=$((step + 1))
+  local f; f="$out/$(printf %02d "$step")-$2.png"
+  /usr/bin/python3 - "$1" <<'PY' | pnmtopng >"$f"
+import ctypes, sys
+from ctypes import POINTER, Structure, byref, c_char_p, c_int, c_uint, c_ulong, c_void_p
+x11 = ctypes.CDLL("libX11.so.6")
+class XImage(Structure):
+    _fields_ = [("width", c_int), ("height", c_int), ("xoffset", c_int), ("format", c_int), ("data", c_void_p),
+                ("byte_order", c_int), ("bitmap_unit", c_int), ("bitmap_bit_order", c_int), ("bitmap_pad", c_int),
+                ("depth", c_int), ("bytes_per_line", c_int), ("bits_per_pixel", c_int),
+                ("red_mask", c_ulong), ("green_mask", c_ulong), ("blue_mask", c_ulong)]
+class XWindowAttributes(Structure):
+    _fields_ = [("x", c_int), ("y", c_int), ("width", c_int), ("height", c_int), ("border_width", c_int),
+                ("depth", c_int), ("visual", c_void_p), ("root", c_ulong), ("rest", ctypes.c_byte * 256)]
+x11.XOpenDisplay.restype = c_void_p
+x11.XOpenDisplay.argtypes = [c_char_p]
+x11.XGetWindowAttributes.argtypes = [c_void_p, c_ulong, POINTER(XWindowAttributes)]
+x11.XTranslateCoordinates.argtypes = [c_void_p, c_ulong, c_ulong, c_int, c_int, POINTER(c_int), POINTER(c_int),
+                                      POINTER(c_ulong)]
+x11.XGetImage.restype = POINTER(XImage)
+x11.XGetImage.argtypes = [c_void_p, c_ulong, c_int, c_int, c_uint, c_uint, c_ulong, c_int]
+display = x11.XOpenDisplay(None)
+window = int(sys.argv[1], 0)
+attrs = XWindowAttributes()
+if not display or not x11.XGetWindowAttributes(display, window, byref(attrs)):
+    sys.exit("no window " + sys.argv[1])
+rx, ry, child = c_int(), c_int(), c_ulong()
+x11.XTranslateCoordinates(display, window, attrs.root, 0, 0, byref(rx), byref(ry), byref(child))
+shot = x11.XGetImage(display, attrs.root, rx.value, ry.value, attrs.width, attrs.height, 0xFFFFFFFF, 2)
+if not shot:
+    sys.exit("the window lies outside the screen")
+im = shot.contents
+if im.bits_per_pixel != 32 or im.byte_order != 0 or im.red_mask != 0xFF0000:
+    sys.exit("a screen of another pixel layout than 32-bit BGRX")
+raw = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+rgb = bytearray(3 * im.width * im.height)
+for row in range(im.height):
+    line = raw[row * im.bytes_per_line:row * im.bytes_per_line + 4 * im.width]
+    start = 3 * im.width * row
+    for channel, source in ((0, 2), (1, 1), (2, 0)):
+        rgb[start + channel:start + 3 * im.width:3] = line[source::4]
+sys.stdout.buffer.write(b"P6\n%d %d\n255\n" % (im.width, im.height) + bytes(rgb))
+PY
+  log "screenshot $f"
+}

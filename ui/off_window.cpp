@@ -1,6 +1,7 @@
 #include "ui/off_window.h"
 
 #include "db/common/message_dialogs.h"
+#include "db/input_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/thread.h"
 
@@ -37,8 +38,8 @@ private:
     const std::function<void()>& work_;
 };
 
-// Message boxes asked for by the worker are shown by the window thread
-// (Synchronize); on the window thread they are shown at once.
+// Message boxes and input dialogs asked for by the worker are shown by the
+// window thread (Synchronize); on the window thread they are shown at once.
 class SynchronizedDialogs : public platform::IDialogHost {
 public:
     explicit SynchronizedDialogs(std::shared_ptr<platform::IDialogHost> host) : host_(std::move(host)) {}
@@ -69,21 +70,37 @@ public:
     std::shared_ptr<IMessageBoxHost> host_;
 };
 
-// The message hosts of the program routed to the window thread while the
-// worker runs; the hosts as they were come back at the end of the scope.
+class SynchronizedInput : public IInputDlgHost {
+public:
+    explicit SynchronizedInput(std::shared_ptr<IInputDlgHost> host) : host_(std::move(host)) {}
+    int ShowInputDlg(TInputDlgBox& dlg) override
+    {
+        if (!host_) return dlg.ModalResult = 2;   // as without a host
+        int r = 0;
+        platform::Synchronize([&] { r = host_->ShowInputDlg(dlg); });
+        return r;
+    }
+    std::shared_ptr<IInputDlgHost> host_;
+};
+
+// The message and input hosts of the program routed to the window thread
+// while the worker runs; the hosts as they were come back at the end of the scope.
 class SynchronizedHosts {
 public:
     SynchronizedHosts()
         : dialogs_(std::make_shared<SynchronizedDialogs>(platform::SetDialogHost(nullptr))),
-          boxes_(std::make_shared<SynchronizedBoxes>(SetMessageBoxHost(nullptr)))
+          boxes_(std::make_shared<SynchronizedBoxes>(SetMessageBoxHost(nullptr))),
+          input_(std::make_shared<SynchronizedInput>(SetInputDlgHost(nullptr)))
     {
         platform::SetDialogHost(dialogs_);
         SetMessageBoxHost(boxes_);
+        SetInputDlgHost(input_);
     }
     ~SynchronizedHosts()
     {
         platform::SetDialogHost(dialogs_->host_);
         SetMessageBoxHost(boxes_->host_);
+        SetInputDlgHost(input_->host_);
     }
     SynchronizedHosts(const SynchronizedHosts&) = delete;
     SynchronizedHosts& operator=(const SynchronizedHosts&) = delete;
@@ -91,6 +108,7 @@ public:
 private:
     std::shared_ptr<SynchronizedDialogs> dialogs_;
     std::shared_ptr<SynchronizedBoxes> boxes_;
+    std::shared_ptr<SynchronizedInput> input_;
 };
 
 // Holds back what would let the user act while the work runs: a close

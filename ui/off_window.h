@@ -2,9 +2,10 @@
 // Long work started from a window runs on a worker thread while the window
 // thread goes on handling its events: painting, timers (the wait forms'
 // animation) and the calls that workers hand to it (Synchronize), among them
-// the message boxes the work asks for. Input and close requests wait until
-// the work has ended, so that nothing the user does meanwhile starts a second
-// operation on the same form or touches the databases the work uses.
+// the message boxes and input dialogs the work asks for. Input and close
+// requests wait until the work has ended, so that nothing the user does
+// meanwhile starts a second operation on the same form or touches the
+// databases the work uses.
 #include <functional>
 #include <optional>
 #include <type_traits>
