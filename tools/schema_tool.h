@@ -46,10 +46,12 @@ struct IsqlResult {
 IsqlResult RunIsql(const std::string& utf8Script, const std::string& database = {},
                    const std::string& user = DefaultDbOwner);
 
-// Turns the forced (synchronous) writes of a database on or off through gfix.
+// Turns the forced (synchronous) writes of a database on or off through gfix,
+// signed on as user (the database's owner: the embedded engine grants that
+// change to no one else but root).
 // Without them the engine does not wait for the disk on every page write:
 // much faster for bulk loads and scratch test data, not safe against a crash.
-void SetForcedWrites(const std::string& path, bool on);
+void SetForcedWrites(const std::string& path, bool on, const std::string& user = DefaultDbOwner);
 
 // Creates the database file (which must not exist) with the schema of the kind:
 // page size 8192, dialect 3, default character set SJIS_0208. The schema runs
