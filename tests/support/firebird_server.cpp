@@ -32,7 +32,6 @@ namespace hxtest {
 namespace {
 
 const char* const kServerBinary = "/usr/sbin/firebird";
-const char* const kSystemSecurityDb = "/var/lib/firebird/3.0/system/security3.fdb";
 
 std::string RandomPassword()
 {
@@ -52,18 +51,19 @@ FirebirdServer::FirebirdServer(std::string extraConf) : extraConf_(std::move(ext
     root_ = pattern;
     password_ = RandomPassword();
     fs::create_directories(root_ + "/lock");
-    fs::copy_file(kSystemSecurityDb, root_ + "/security3.fdb");
 
-    // SYSDBA's password is set in the copy, with the engine pointed at this
-    // root (without FIREBIRD isql-fb would change the system's own database).
+    // A security database of the server's own, made new (the system's one
+    // is readable by the group firebird alone), with SYSDBA's password; the
+    // engine is pointed at this root, so that nothing of the system's changes.
     platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
-    WriteFileText(root_ + "/set-password.sql", "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
+    WriteFileText(root_ + "/set-password.sql", "create database '" + root_ + "/security3.fdb';\ncommit;\n"
+                  "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
     platform::ProcessOptions opt;
     opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
     opt.stdinFile = root_ + "/set-password.sql";
     opt.stdoutFile = root_ + "/set-password.log";
     opt.mergeStderr = true;
-    const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA", root_ + "/security3.fdb"}, opt);
+    const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA"}, opt);
     if (!r.started || r.exitCode != 0) throw std::runtime_error("cannot set the test server's SYSDBA password (see " + root_ + "/set-password.log)");
 
     for (int attempt = 0; attempt < 8; ++attempt) {
