@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <random>
 #include <stdexcept>
@@ -42,6 +43,14 @@ std::string RandomPassword()
     return pw;
 }
 
+// What a log of the server's folder says (the folder goes when the server fails to start).
+std::string LogText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? "(no output in " + path + ")" : text;
+}
+
 }  // namespace
 
 FirebirdServer::FirebirdServer(std::string extraConf) : extraConf_(std::move(extraConf))
@@ -49,27 +58,35 @@ FirebirdServer::FirebirdServer(std::string extraConf) : extraConf_(std::move(ext
     std::string pattern = (fs::temp_directory_path() / "hx-fbserver-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    password_ = RandomPassword();
-    fs::create_directories(root_ + "/lock");
+    // A server that does not start leaves no folder behind.
+    try {
+        password_ = RandomPassword();
+        fs::create_directories(root_ + "/lock");
 
-    // A security database of the server's own, made new (the system's one
-    // is readable by the group firebird alone), with SYSDBA's password; the
-    // engine is pointed at this root, so that nothing of the system's changes.
-    platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
-    WriteFileText(root_ + "/set-password.sql", "create database '" + root_ + "/security3.fdb';\ncommit;\n"
-                  "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
-    platform::ProcessOptions opt;
-    opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
-    opt.stdinFile = root_ + "/set-password.sql";
-    opt.stdoutFile = root_ + "/set-password.log";
-    opt.mergeStderr = true;
-    const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA"}, opt);
-    if (!r.started || r.exitCode != 0) throw std::runtime_error("cannot set the test server's SYSDBA password (see " + root_ + "/set-password.log)");
+        // A security database of the server's own, made new (the system's one
+        // is readable by the group firebird alone), with SYSDBA's password; the
+        // engine is pointed at this root, so that nothing of the system's changes.
+        platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
+        WriteFileText(root_ + "/set-password.sql", "create database '" + root_ + "/security3.fdb';\ncommit;\n"
+                      "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
+        platform::ProcessOptions opt;
+        opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
+        opt.stdinFile = root_ + "/set-password.sql";
+        opt.stdoutFile = root_ + "/set-password.log";
+        opt.mergeStderr = true;
+        const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA"}, opt);
+        if (!r.started || r.exitCode != 0)
+            throw std::runtime_error("cannot set the test server's SYSDBA password: " + LogText(root_ + "/set-password.log"));
 
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (Launch(FreeLoopbackPort())) return;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (Launch(FreeLoopbackPort())) return;
+        }
+        throw std::runtime_error("the Firebird test server did not start: " + LogText(root_ + "/server.log"));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        throw;
     }
-    throw std::runtime_error("the Firebird test server did not start (see " + root_ + "/server.log)");
 }
 
 FirebirdServer::~FirebirdServer()
