@@ -58,6 +58,16 @@ TEST_F(DISABLED_UserRoadChild, FromLogonToTheWrittenFile)
 
 // ---- the test, as root -------------------------------------------------------------------
 
+// A system tool on PATH or in /usr/sbin (which a root's PATH may lack); "" when missing.
+std::string Tool(const std::string& name)
+{
+    const std::string found = platform::FindOnPath(name);
+    if (!found.empty()) return found;
+    for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/"})
+        if (::access((dir + name).c_str(), X_OK) == 0) return dir + name;
+    return {};
+}
+
 std::string Output(const std::vector<std::string>& argv)
 {
     hxtest::TempDir dir("hx-road-cmd");
@@ -75,7 +85,7 @@ class MadeUser {
 public:
     MadeUser() : name_("hxroad" + std::to_string(::getpid()))
     {
-        Output({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+        Output({Tool("useradd"), "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
                 "/usr/sbin/nologin", name_});
         const passwd* pw = ::getpwnam(name_.c_str());
         if (!pw) throw std::runtime_error("no user " + name_ + " after useradd");
@@ -85,7 +95,7 @@ public:
     ~MadeUser()
     {
         try {
-            Output({"userdel", name_});
+            Output({Tool("userdel"), name_});
         } catch (const std::exception&) {
         }
     }
@@ -113,8 +123,7 @@ TEST(NormalUser, MakesTheDemoRootLogsOnConnectsAndWritesTheFile)
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a user and dropping to it needs root; as a normal user the whole suite is this road";
     for (const char* tool : {"useradd", "userdel", "setpriv"})
-        if (platform::FindOnPath(tool).empty() && !fs::exists(std::string("/usr/sbin/") + tool))
-            GTEST_SKIP() << tool << " is missing";
+        if (Tool(tool).empty()) GTEST_SKIP() << tool << " is missing";
     const MadeUser user;
     // /tmp itself, so that the user reaches it whatever TMPDIR says.
     std::string made = "/tmp/hx-user-road-XXXXXX";
@@ -155,7 +164,7 @@ TEST(NormalUser, MakesTheDemoRootLogsOnConnectsAndWritesTheFile)
                                      std::string(kRoadFolder) + "=" + dir.string()};
     for (const char* name : {"LANG", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) argv.push_back(std::string(name) + "=" + v);
-    argv.insert(argv.end(), {"setpriv", "--reuid=" + std::to_string(user.Uid()), "--regid=" + std::to_string(user.Gid()),
+    argv.insert(argv.end(), {Tool("setpriv"), "--reuid=" + std::to_string(user.Uid()), "--regid=" + std::to_string(user.Gid()),
                              "--clear-groups", (dir / "bin/app_main_road_tests").string(),
                              "--gtest_filter=DISABLED_UserRoadChild.*", "--gtest_also_run_disabled_tests"});
     platform::ProcessOptions options;
