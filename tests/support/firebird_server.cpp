@@ -1,4 +1,5 @@
 #include "tests/support/firebird_server.h"
+#include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
 
 #include "platform/firebird/fb_environment.h"
@@ -63,20 +64,28 @@ FirebirdServer::FirebirdServer(std::string extraConf) : extraConf_(std::move(ext
         password_ = RandomPassword();
         fs::create_directories(root_ + "/lock");
 
-        // A security database of the server's own, made new (the system's one
-        // is readable by the group firebird alone), with SYSDBA's password; the
-        // engine is pointed at this root, so that nothing of the system's changes.
+        // The server's security database: a copy of an empty database made
+        // once per build (the system's own is readable by the group firebird
+        // alone), with SYSDBA's password set in it. isql-fb runs with the
+        // engine pointed at this root, so that nothing of the system's changes.
         platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
-        WriteFileText(root_ + "/set-password.sql", "create database '" + root_ + "/security3.fdb';\ncommit;\n"
-                      "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
-        platform::ProcessOptions opt;
-        opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
-        opt.stdinFile = root_ + "/set-password.sql";
-        opt.stdoutFile = root_ + "/set-password.log";
-        opt.mergeStderr = true;
-        const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA"}, opt);
-        if (!r.started || r.exitCode != 0)
-            throw std::runtime_error("cannot set the test server's SYSDBA password: " + LogText(root_ + "/set-password.log"));
+        auto isql = [this](const std::string& script, std::vector<std::string> argv) {
+            WriteFileText(root_ + "/isql.sql", script);
+            platform::ProcessOptions opt;
+            opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
+            opt.stdinFile = root_ + "/isql.sql";
+            opt.stdoutFile = root_ + "/isql.log";
+            opt.mergeStderr = true;
+            argv.insert(argv.begin(), {"isql-fb", "-q", "-user", "SYSDBA"});
+            const auto r = platform::RunProcess(argv, opt);
+            if (!r.started || r.exitCode != 0)
+                throw std::runtime_error("cannot prepare the test server's security database: " + LogText(root_ + "/isql.log"));
+        };
+        const std::string empty = MadeOncePerBuild("security-empty.fdb", [&](const std::string& part) {
+            isql("create database '" + part + "';\ncommit;\n", {});
+        });
+        fs::copy_file(empty, root_ + "/security3.fdb");
+        isql("create or alter user SYSDBA password '" + password_ + "';\ncommit;\n", {root_ + "/security3.fdb"});
 
         for (int attempt = 0; attempt < 8; ++attempt) {
             if (Launch(FreeLoopbackPort())) return;
