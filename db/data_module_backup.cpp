@@ -15,6 +15,7 @@
 #include "db/fb_error_handler.h"
 #include "db/rebuild_work_files.h"
 #include "platform/file_move.h"
+#include "platform/firebird/fb_environment.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
@@ -300,6 +301,15 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     if (SystemDef.ExeFolder.empty() || !fs::is_regular_file(tool, ec)) tool = "gbak";
     std::vector<std::string> argv = {tool};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The engine's folders (its lock folder above all) are set before the
+    // child inherits them, also when this process has opened no database yet.
+    GbakOutcome out;
+    try {
+        platform::fb::PrepareFirebirdEnvironment();
+    } catch (const std::exception& e) {
+        out.failure = e.what();
+        return out;
+    }
     platform::ProcessOptions opt;
     opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
     opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
@@ -310,7 +320,6 @@ GbakOutcome RunGbak(const std::vector<std::string>& args, const std::string& log
     }
     const platform::ProcessResult r = platform::RunProcess(argv, opt);
     platform::KeepFilePrivate(log);
-    GbakOutcome out;
     if (!r.started) {
         out.failure = cannotStart;
         return out;

@@ -140,14 +140,14 @@ IsqlResult RunIsql(const std::string& utf8Script, const std::string& database, c
     return result;
 }
 
-void SetForcedWrites(const std::string& path, bool on)
+void SetForcedWrites(const std::string& path, bool on, const std::string& user)
 {
     platform::fb::PrepareFirebirdEnvironment();
     ScratchFile output(".txt");
     platform::ProcessOptions options;
     options.stdoutFile = output.Path();
     options.mergeStderr = true;
-    platform::ProcessResult run = platform::RunProcess({"gfix", "-write", on ? "sync" : "async", path}, options);
+    platform::ProcessResult run = platform::RunProcess({"gfix", "-user", user, "-write", on ? "sync" : "async", path}, options);
     if (!run.started) throw SchemaError("cannot run gfix: " + run.errorText);
     if (run.exitCode != 0)
         throw SchemaError("gfix -write on " + path + " failed:\n" + platform::SjisToUtf8(ReadFile(output.Path())));
@@ -172,10 +172,10 @@ void CreateDatabase(DbKind kind, const std::string& path, const std::string& sch
     const std::string schema = ReadFile(SchemaFile(kind, schemaDir));
     try {
         CreateEmptyDatabase(absolute, owner);
-        SetForcedWrites(absolute, false);
+        SetForcedWrites(absolute, false, owner);
         IsqlResult result = RunIsql(schema, absolute, owner);
         if (!result.Ok()) throw SchemaError(result.output);
-        if (forcedWrites) SetForcedWrites(absolute, true);
+        if (forcedWrites) SetForcedWrites(absolute, true, owner);
     } catch (const SchemaError& e) {
         // A half-made file would pass for a database later on.
         fs::remove(absolute, ec);

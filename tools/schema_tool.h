@@ -48,10 +48,12 @@ struct IsqlResult {
 IsqlResult RunIsql(const std::string& utf8Script, const std::string& database = {},
                    const std::string& user = DefaultDbOwner);
 
-// Turns the forced (synchronous) writes of a database on or off through gfix.
+// Turns the forced (synchronous) writes of a database on or off through gfix,
+// signed on as user (the database's owner: the embedded engine grants that
+// change to no one else but root).
 // Without them the engine does not wait for the disk on every page write:
 // much faster for bulk loads and scratch test data, not safe against a crash.
-void SetForcedWrites(const std::string& path, bool on);
+void SetForcedWrites(const std::string& path, bool on, const std::string& user = DefaultDbOwner);
 
 // Throws SchemaError naming the path when it holds a character without a
 // Shift-JIS form: the program cannot use such a path.

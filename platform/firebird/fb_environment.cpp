@@ -1,9 +1,11 @@
 #include "platform/firebird/fb_environment.h"
 
 #include "platform/folders.h"
+#include "platform/system_error_text.h"
 #include "platform/trusted_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,11 +152,44 @@ void ServeEmbeddedControlDatabase(const std::string& path)
     ::setenv("HX_SERVER_CONTROL_DB", value.c_str(), 1);
 }
 
+std::string FirebirdLockFolder()
+{
+    const std::string given = EnvValue("FIREBIRD_LOCK");
+    if (!given.empty()) {
+        // The user's own choice: made when missing, used as it is.
+        std::error_code ec;
+        fs::create_directories(given, ec);
+        std::string problem;
+        if (ec) problem = "作成できません (" + SystemErrorText(ec) + ")";
+        else if (!fs::is_directory(given, ec)) problem = "フォルダではありません";
+        else if (::access(given.c_str(), R_OK | W_OK | X_OK) != 0) problem = "読み書きできません (" + SystemErrorText(errno) + ")";
+        if (!problem.empty())
+            throw UnsafeFolderError("データベースのロック用フォルダ " + given + " (環境変数 FIREBIRD_LOCK) は" + problem + "。\r" +
+                                    "自分が読み書きできるフォルダを FIREBIRD_LOCK に指定するか、FIREBIRD_LOCK の指定を外して下さい。");
+        return given;
+    }
+    // Made by this process, not by the engine: the engine would hand a lock
+    // folder it makes itself to the group of the installed server.
+    const std::string folder = RuntimeFolder() + "/firebird-lock";
+    ::mkdir(folder.c_str(), 0700);
+    std::string problem = TrustProblem(folder, true);
+    if (problem.empty() && ::access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+        problem = "読み書きできない (" + SystemErrorText(errno) + ")";
+    if (!problem.empty())
+        throw UnsafeFolderError("データベースのロック用フォルダ " + folder + " は" + problem + "ため使用できません。\r" +
+                                "このフォルダを削除するか、環境変数 FIREBIRD_LOCK で自分だけが読み書きできるフォルダを指定して下さい。");
+    return folder;
+}
+
 std::string PrepareFirebirdEnvironment()
 {
     static std::once_flag once;
     static std::string root;
     std::call_once(once, [] {
+        // Before anything else: every process of this user that opens a
+        // database (this one, the tools it starts, another copy of the
+        // program) finds the same lock folder, whatever FIREBIRD says.
+        ::setenv("FIREBIRD_LOCK", FirebirdLockFolder().c_str(), 1);
         const std::string given = EnvValue("FIREBIRD");
         if (!given.empty()) {
             root = given;

@@ -18,15 +18,30 @@
 // The folder's plugins.conf makes the installed UDR engine look for external
 // routines (the program's module libhxfileops.so: the server-side file
 // operations of udr/) in UdrModuleFolder().
-// Child processes (gbak, isql-fb) inherit the variable. To share a file with a
-// tool started by hand, run it with the same FIREBIRD=<folder>.
+// The engine's lock folder (FIREBIRD_LOCK), through which the processes that
+// open one database at the same time share it, is one per user:
+//   FIREBIRD_LOCK                       when set (created when missing)
+//   otherwise <runtime folder>/firebird-lock   (mode 0700, this user's alone)
+// never the engine's default /tmp/firebird, which belongs to the group of
+// the installed server. Two processes on one file through two lock folders
+// would each take the file for its own, so a data root is one user's.
+// Child processes (gbak, isql-fb, gfix) inherit both variables. To share a
+// file with a tool started by hand, run it with the same FIREBIRD=<folder>
+// and FIREBIRD_LOCK=<folder>.
 #include <string>
 
 namespace platform::fb {
 
-// Sets up the root folder and FIREBIRD once per process; returns the folder
-// FIREBIRD names. Called by the layer itself; safe to call again.
+// Sets up the root folder and FIREBIRD, and the lock folder and
+// FIREBIRD_LOCK, once per process; returns the folder FIREBIRD names. Called
+// by the layer itself; safe to call again. Throws UnsafeFolderError (its
+// message names the folder and what to do) when the lock folder cannot be
+// made or used.
 std::string PrepareFirebirdEnvironment();
+
+// The lock folder this process gives the engine, made when missing: see
+// above. Throws UnsafeFolderError as PrepareFirebirdEnvironment does.
+std::string FirebirdLockFolder();
 
 // Writes a root folder for a SuperClassic embedded engine into folder (created
 // when missing): firebird.conf with the given extra lines, intl/ and the

@@ -453,7 +453,7 @@ TEST_F(WizardPages, TheExportRunsOffTheWindowsThreadAndItsDatabaseErrorIsShownTh
 {
     TForm1 form({});
     ToPage3(form);
-    ToPage5(form, "/tmp/unused-db-error.xml");
+    ToPage5(form, env->Root() + "/docs/db-error.xml");   // written by the second Finish
     gDataErrorCode = -2;
     form.Button2->click();
     EXPECT_FALSE(gWriterOnMainThread);

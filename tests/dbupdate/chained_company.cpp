@@ -40,7 +40,7 @@ void AddJournal(const std::string& path)
 {
     platform::fb::Database db;
     db.DatabaseName = path;
-    db.Params = {"lc_ctype=SJIS_0208"};
+    db.Params = {"user_name=SYSDBA", "lc_ctype=SJIS_0208"};
     db.Open();
     platform::fb::Transaction tr(&db);
     tr.StartTransaction();

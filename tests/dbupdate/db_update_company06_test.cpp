@@ -93,6 +93,7 @@ protected:
     {
         platform::fb::Database db;
         db.DatabaseName = CompanyDb();
+        db.Params = {"user_name=SYSDBA"};
         db.Open();
         platform::fb::Transaction tr(&db);
         tr.StartTransaction();

@@ -126,6 +126,7 @@ TEST_F(Run, AnotherAttachmentRefusesTheRun)
 {
     platform::fb::Database other;
     other.DatabaseName = CompanyDb();
+    other.Params = {"user_name=SYSDBA"};
     other.Open();
     TDbUpdateBox box;
     box.Setup(1, "");
@@ -178,6 +179,7 @@ TEST_F(Run, ControlModeRefusalListsTheOtherOperators)
 {
     platform::fb::Database other;
     other.DatabaseName = sysDir_ + "/hxaccdef.fdb";
+    other.Params = {"user_name=SYSDBA"};
     other.Open();
     TDbUpdateBox box;
     box.Setup(0, "11.0.1");

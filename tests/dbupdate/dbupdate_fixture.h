@@ -34,6 +34,7 @@ inline std::string SchemaText(const std::string& path)
 {
     platform::fb::Database db;
     db.DatabaseName = path;
+    db.Params = {"user_name=SYSDBA"};
     db.Open();
     platform::fb::Transaction tr(&db);
     tr.StartTransaction();
@@ -70,6 +71,7 @@ inline std::string StatementOn(const std::string& path, const std::string& sql, 
 {
     platform::fb::Database db;
     db.DatabaseName = path;
+    db.Params = {"user_name=SYSDBA"};
     db.Open();
     platform::fb::Transaction tr(&db);
     tr.StartTransaction();
@@ -88,6 +90,7 @@ inline void StatementsOn(const std::string& path, const std::vector<std::string>
 {
     platform::fb::Database db;
     db.DatabaseName = path;
+    db.Params = {"user_name=SYSDBA"};
     db.Open();
     for (const std::string& sql : sqls) {
         platform::fb::Transaction tr(&db);

@@ -18,6 +18,7 @@ std::string One(const std::string& path, const std::string& sql, bool read = tru
 {
     platform::fb::Database db;
     db.DatabaseName = path;
+    db.Params = {"user_name=SYSDBA"};
     db.Open();
     platform::fb::Transaction tr(&db);
     tr.StartTransaction();

@@ -77,6 +77,7 @@ std::string Ask(const std::string& sql)
     try {
         platform::fb::Database db;
         db.DatabaseName = SystemDef.DataDir + "/hxacc.fdb";
+        db.Params = {"user_name=SYSDBA"};
         db.Open();
         platform::fb::Transaction tr(&db);
         tr.StartTransaction();

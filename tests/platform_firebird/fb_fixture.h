@@ -34,6 +34,8 @@ inline void AttachServices(platform::fb::ServiceManager& svc, Mode mode)
         svc.Host = Server().Host();
         svc.User = Server().User();
         svc.Password = Server().Password();
+    } else {
+        svc.User = "SYSDBA";   // the embedded engine takes the name as given
     }
     svc.Attach();
 }

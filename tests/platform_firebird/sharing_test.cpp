@@ -38,18 +38,18 @@ TEST_P(Sharing, GbakAndIsqlOpenTheFileTheProgramHolds)
     q.ExecQuery();
 
     const std::string log = dir_ / "tool.log";
-    auto r = RunTool({"gbak", "-b", path_, dir_ / "copy.fbk"}, log);
+    auto r = RunTool({"gbak", "-b", "-user", "SYSDBA", path_, dir_ / "copy.fbk"}, log);
     EXPECT_EQ(r.exitCode, 0) << hxtest::ReadFileBytes(log);
     EXPECT_GT(std::filesystem::file_size(dir_ / "copy.fbk"), 0u);
 
     hxtest::WriteFileBytes(dir_ / "q.sql", "SELECT 'N=' || COUNT(*) FROM T;\n");
-    r = RunTool({"isql-fb", "-q", "-ch", "SJIS_0208", "-i", dir_ / "q.sql", path_}, log);
+    r = RunTool({"isql-fb", "-q", "-ch", "SJIS_0208", "-user", "SYSDBA", "-i", dir_ / "q.sql", path_}, log);
     EXPECT_EQ(r.exitCode, 0) << hxtest::ReadFileBytes(log);
     EXPECT_NE(hxtest::ReadFileBytes(log).find("N=1"), std::string::npos) << hxtest::ReadFileBytes(log);
 
     // The same tool under the installed engine's own settings (Super) is refused:
     // this is what the prepared root folder is for.
-    r = RunTool({"gbak", "-b", path_, dir_ / "copy2.fbk"}, log, "/dev/null", {{"FIREBIRD", InstalledFirebirdDir()}});
+    r = RunTool({"gbak", "-b", "-user", "SYSDBA", path_, dir_ / "copy2.fbk"}, log, "/dev/null", {{"FIREBIRD", InstalledFirebirdDir()}});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(hxtest::ReadFileBytes(log).find("incompatible"), std::string::npos) << hxtest::ReadFileBytes(log);
 }

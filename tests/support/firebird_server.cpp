@@ -1,4 +1,5 @@
 #include "tests/support/firebird_server.h"
+#include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
 
 #include "platform/firebird/fb_environment.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <random>
 #include <stdexcept>
@@ -32,7 +34,6 @@ namespace hxtest {
 namespace {
 
 const char* const kServerBinary = "/usr/sbin/firebird";
-const char* const kSystemSecurityDb = "/var/lib/firebird/3.0/system/security3.fdb";
 
 std::string RandomPassword()
 {
@@ -43,6 +44,14 @@ std::string RandomPassword()
     return pw;
 }
 
+// What a log of the server's folder says (the folder goes when the server fails to start).
+std::string LogText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? "(no output in " + path + ")" : text;
+}
+
 }  // namespace
 
 FirebirdServer::FirebirdServer(std::string extraConf) : extraConf_(std::move(extraConf))
@@ -50,26 +59,43 @@ FirebirdServer::FirebirdServer(std::string extraConf) : extraConf_(std::move(ext
     std::string pattern = (fs::temp_directory_path() / "hx-fbserver-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    password_ = RandomPassword();
-    fs::create_directories(root_ + "/lock");
-    fs::copy_file(kSystemSecurityDb, root_ + "/security3.fdb");
+    // A server that does not start leaves no folder behind.
+    try {
+        password_ = RandomPassword();
+        fs::create_directories(root_ + "/lock");
 
-    // SYSDBA's password is set in the copy, with the engine pointed at this
-    // root (without FIREBIRD isql-fb would change the system's own database).
-    platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
-    WriteFileText(root_ + "/set-password.sql", "create or alter user SYSDBA password '" + password_ + "';\ncommit;\n");
-    platform::ProcessOptions opt;
-    opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
-    opt.stdinFile = root_ + "/set-password.sql";
-    opt.stdoutFile = root_ + "/set-password.log";
-    opt.mergeStderr = true;
-    const auto r = platform::RunProcess({"isql-fb", "-q", "-user", "SYSDBA", root_ + "/security3.fdb"}, opt);
-    if (!r.started || r.exitCode != 0) throw std::runtime_error("cannot set the test server's SYSDBA password (see " + root_ + "/set-password.log)");
+        // The server's security database: a copy of an empty database made
+        // once per build (the system's own is readable by the group firebird
+        // alone), with SYSDBA's password set in it. isql-fb runs with the
+        // engine pointed at this root, so that nothing of the system's changes.
+        platform::fb::WriteFirebirdRoot(root_, "SecurityDatabase = " + root_ + "/security3.fdb\n");
+        auto isql = [this](const std::string& script, std::vector<std::string> argv) {
+            WriteFileText(root_ + "/isql.sql", script);
+            platform::ProcessOptions opt;
+            opt.extraEnv = {{"FIREBIRD", root_}, {"FIREBIRD_LOCK", root_ + "/lock"}};
+            opt.stdinFile = root_ + "/isql.sql";
+            opt.stdoutFile = root_ + "/isql.log";
+            opt.mergeStderr = true;
+            argv.insert(argv.begin(), {"isql-fb", "-q", "-user", "SYSDBA"});
+            const auto r = platform::RunProcess(argv, opt);
+            if (!r.started || r.exitCode != 0)
+                throw std::runtime_error("cannot prepare the test server's security database: " + LogText(root_ + "/isql.log"));
+        };
+        const std::string empty = MadeOncePerBuild("security-empty.fdb", [&](const std::string& part) {
+            isql("create database '" + part + "';\ncommit;\n", {});
+        });
+        fs::copy_file(empty, root_ + "/security3.fdb");
+        isql("create or alter user SYSDBA password '" + password_ + "';\ncommit;\n", {root_ + "/security3.fdb"});
 
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (Launch(FreeLoopbackPort())) return;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (Launch(FreeLoopbackPort())) return;
+        }
+        throw std::runtime_error("the Firebird test server did not start: " + LogText(root_ + "/server.log"));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        throw;
     }
-    throw std::runtime_error("the Firebird test server did not start (see " + root_ + "/server.log)");
 }
 
 FirebirdServer::~FirebirdServer()

@@ -1,7 +1,7 @@
 #pragma once
 // A real Firebird server for client/server tests: /usr/sbin/firebird started
 // from a root folder of its own (firebird.conf, a copy of the security
-// database with its own SYSDBA password, intl/, lock folder), listening on
+// database (an empty one made once per build) with its own SYSDBA password, intl/, lock folder), listening on
 // 127.0.0.1 only, on a port that was free when it started (several test runs
 // share the machine). It is stopped by its pid, and dies with the test process.
 // Tests address it as "localhost/<port>:<absolute path>". Its server-side
