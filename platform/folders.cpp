@@ -67,9 +67,21 @@ std::string TrustProblem(const std::string& path, bool folder)
     return {};
 }
 
+// Without the variables (a cron job, su, a service): the login's own runtime
+// folder, which is what XDG_RUNTIME_DIR names in the user's desktop session,
+// so that the same user's processes meet in one folder whichever way they
+// were started; a folder under /tmp when the user has no login session.
+std::string DefaultRuntimeFolder(const std::string& loginFolders)
+{
+    const std::string login = loginFolders + "/" + std::to_string(::getuid());
+    struct stat st{};
+    if (::lstat(login.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return login;
+    return "/tmp/hx-runtime-" + std::to_string(::getuid());
+}
+
 std::string RuntimeFolder()
 {
-    const std::string dir = FromEnv("HX_RUNTIME_DIR", "XDG_RUNTIME_DIR", "/tmp/hx-runtime-" + std::to_string(::getuid()));
+    const std::string dir = FromEnv("HX_RUNTIME_DIR", "XDG_RUNTIME_DIR", DefaultRuntimeFolder());
     // Locks, sockets and the engine's files live here: a folder that another
     // user made first, or may write into, is never used.
     ::mkdir(dir.c_str(), 0700);

@@ -23,6 +23,9 @@ std::string TempFolder();
 // names the folder, when it cannot be one.
 std::string WorkFolder();
 std::string RuntimeFolder();        // created (mode 0700) when missing
+// RuntimeFolder without HX_RUNTIME_DIR and XDG_RUNTIME_DIR: the login's own
+// folder <loginFolders>/<uid> where it is this user's, else /tmp/hx-runtime-<uid>.
+std::string DefaultRuntimeFolder(const std::string& loginFolders = "/run/user");
 std::string RegistryFile();
 std::string ComputerName();         // host name
 std::string UserName();             // logon user name

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 TEST(Folders, EnvironmentMovesEachFolder)
 {
@@ -60,15 +64,36 @@ TEST(Folders, RuntimeFolderMustBeTheUsersOwn)
             EXPECT_NE(std::string(e.what()).find("HX_RUNTIME_DIR"), std::string::npos);
         }
     }
-    // Without either variable: the folder under /tmp, this user's and 0700.
+    // Without either variable and without a login session: the folder under
+    // /tmp, this user's and 0700.
     hxtest::ScopedEnv r("HX_RUNTIME_DIR", std::nullopt);
     hxtest::ScopedEnv x("XDG_RUNTIME_DIR", std::nullopt);
     const std::string fallback = RuntimeFolder();
-    EXPECT_EQ(fallback, "/tmp/hx-runtime-" + std::to_string(::getuid()));
+    EXPECT_EQ(fallback, DefaultRuntimeFolder());
     struct stat st{};
     ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_EQ(st.st_mode & 022, 0u);
+}
+
+// A process started without the variables (a cron job, su) meets the
+// desktop's processes in the login's runtime folder, which is the one that
+// XDG_RUNTIME_DIR names there; another user's folder of that name is not taken.
+TEST(Folders, RuntimeFolderWithoutVariablesIsTheLoginsOwn)
+{
+    hxtest::TempDir dir("hx-login");
+    const std::string uid = std::to_string(::getuid());
+    const std::string tmp = "/tmp/hx-runtime-" + uid;
+    EXPECT_EQ(DefaultRuntimeFolder(dir.Path()), tmp) << "no login session";
+    fs::create_directory(dir / uid);
+    EXPECT_EQ(DefaultRuntimeFolder(dir.Path()), dir / uid) << "the login's folder";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir / uid).c_str(), 65534, 65534), 0);
+        EXPECT_EQ(DefaultRuntimeFolder(dir.Path()), tmp) << "another user's folder";
+    }
+    fs::remove(dir / uid);
+    fs::create_directory_symlink(dir.Path(), dir / uid);
+    EXPECT_EQ(DefaultRuntimeFolder(dir.Path()), tmp) << "a link";
 }
 
 TEST(Folders, XdgDefaults)
