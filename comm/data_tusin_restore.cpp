@@ -152,9 +152,12 @@ bool TfmDataTusin::BackupForSend(bool showError)
             w.Shougou = AccInf.SHOUGOU;
             w.Kishu = DateSlash(AccInf.KISHU);
             w.Kimatu = DateSlash(AccInf.KIMATU);
+            // The counts scan the journal: off the window thread.
             if (DM && DM->IBDatabaseDAT.Connected()) {
-                w.Siwake = DM->GetYukouSiwakeCount("");
-                w.TotalSiwake = DM->GetSiwakeTotal("");
+                tusinwork::RunOffWindow([&] {
+                    w.Siwake = DM->GetYukouSiwakeCount("");
+                    w.TotalSiwake = DM->GetSiwakeTotal("");
+                });
             }
             char version[40];
             if (kind == 20)
