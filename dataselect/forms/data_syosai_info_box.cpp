@@ -140,7 +140,11 @@ void TDataSyosaiInfoBox::LoadData()
     TDataInfomation di;
     di.DataConnectMode = ConnectMode;
     di.InitDataInfoRec(Info);
-    if (DM && DM->FExist(InFolder(DataPath, AccDataFile), ConnectMode)) di.ReadDataIni(DataPath, Info);
+    // On a server a request and a read of the data set's summary (its journal
+    // counted): off the window thread.
+    offwindow::RunOffWindow([&] {
+        if (DM && DM->FExist(InFolder(DataPath, AccDataFile), ConnectMode)) di.ReadDataIni(DataPath, Info);
+    });
     StatusClear = Rebuilt = RebuildAllowed = false;
 
     TSyosaiInput in;

@@ -320,6 +320,25 @@ TEST_F(Syosai, AFailedRebuildLeavesTheDatabaseAsItWas)
     EXPECT_TRUE(WorkFiles(folder).empty()) << ::testing::PrintToString(WorkFiles(folder));
 }
 
+// On a server the dialog asks the server's file routines whether the
+// database is there and then reads the data set's summary (a connection and
+// a count of the journal) as it opens and again after a rebuild: one step
+// off the window thread, which keeps firing its timer meanwhile. The request
+// is slowed as a busy server would make it.
+TEST_F(Syosai, OnAServerTheSummaryIsReadOffTheWindowThread)
+{
+    MakeControlDb();
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=0\r\n");
+    ::ConnectMode = 1;
+    hxtest::ScopedSlowFileOperations requests({"server FEXIST " + folder}, 250);
+    hxtest::WindowGap gap;
+    gap.Watch([&] { Open(folder); });
+    ASSERT_EQ(requests.Stretches().size(), 1u);
+    EXPECT_EQ(requests.OnWindowThread(), 0);
+    EXPECT_LT(requests.LongestGap(gap), 200) << gap.fired.size() << " firings";
+}
+
 TEST_F(Syosai, TheRebuildLockTakesOnlyTheRowOfItsOwnPlace)
 {
     MakeControlDb();
