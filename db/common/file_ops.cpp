@@ -303,3 +303,10 @@ bool CopyFileTo(const std::string& source, const std::string& destination)
     if (!ec) platform::KeepFilePrivate(destination);
     return !ec;
 }
+
+bool RemoveFileQuietly(const std::string& path)
+{
+    NotifyFileOperation("remove " + path);
+    std::error_code ec;
+    return fs::remove(path, ec);
+}

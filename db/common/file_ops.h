@@ -52,6 +52,9 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
 // A plain file copy that replaces an existing destination; True on success.
 bool CopyFileTo(const std::string& source, const std::string& destination);
 
+// Removes one file (or empty folder) without a message; True when it was there.
+bool RemoveFileQuietly(const std::string& path);
+
 // Sees each file copy, move and removal of the calls above and each request
 // to the server's file routines (NotifyFileOperation), on the thread that
 // makes it, before it is made: a copy or removal of a data set's file waits

@@ -496,6 +496,27 @@ TEST_F(TusinData, CombinedKindsThatCannotReplaceEachOther)
     EXPECT_EQ(Status(folder), 1);
 }
 
+// The received backup's work copy goes after the restore (its removal waits
+// for the disk after a large restore): off the window thread, which keeps
+// firing its timer meanwhile. The removal is slowed as a busy disk would make it.
+TEST_F(TusinData, TheWorkCopyGoesOffTheWindowThread)
+{
+    ControlDb();
+    const std::string source = Company("src", "12, 0, 0", "有限会社別会社", 3);
+    Receive(source, "有限会社別会社", 3, 1);
+    const std::string folder = sys_ + "/0002";
+    fs::create_directories(folder);
+    AccInf.GassanKubun = 2;
+    TfmDataTusin& form = Form(2, folder);
+    const hxtest::ScopedWindowHost host;
+    hxtest::ScopedSlowFileOperations removals({"remove " + SystemDef.TempFolder}, 250);
+    hxtest::WindowGap gap;
+    EXPECT_TRUE(gap.Watch([&] { return form.RestoreReceived(true); })) << ::testing::PrintToString(dialogs_->shown);
+    ASSERT_GE(removals.Stretches().size(), 1u);
+    EXPECT_EQ(removals.OnWindowThread(), 0) << "of " << removals.Stretches().size() << " removals";
+    EXPECT_LT(removals.LongestGap(gap), 200) << gap.fired.size() << " firings";
+}
+
 TEST_F(TusinData, AFolderWithoutDataIsRestoredWithoutACheck)
 {
     ControlDb();
