@@ -15,6 +15,7 @@
 #include "db/backup_restore_thread.h"
 #include "db/common/accrecord.h"
 #include "db/common/date_styles.h"
+#include "db/common/file_ops.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils.h"
 #include "db/common/utils_files.h"
@@ -152,9 +153,12 @@ bool TfmDataTusin::BackupForSend(bool showError)
             w.Shougou = AccInf.SHOUGOU;
             w.Kishu = DateSlash(AccInf.KISHU);
             w.Kimatu = DateSlash(AccInf.KIMATU);
+            // The counts scan the journal: off the window thread.
             if (DM && DM->IBDatabaseDAT.Connected()) {
-                w.Siwake = DM->GetYukouSiwakeCount("");
-                w.TotalSiwake = DM->GetSiwakeTotal("");
+                tusinwork::RunOffWindow([&] {
+                    w.Siwake = DM->GetYukouSiwakeCount("");
+                    w.TotalSiwake = DM->GetSiwakeTotal("");
+                });
             }
             char version[40];
             if (kind == 20)
@@ -304,9 +308,9 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         throw;
     }
 
-    // The work copy holds the whole backup: it goes once the restore is done.
-    std::error_code ec;
-    std::filesystem::remove(work, ec);
+    // The work copy holds the whole backup: it goes once the restore is done
+    // (a removal that waits for the disk: off the window thread).
+    tusinwork::RunOffWindow([&] { RemoveFileQuietly(work); });
     if (kind == 2) LeaveTopmost();
     progress_->CloseDialog();
     SetFolderStatus(targetFolder, 1);

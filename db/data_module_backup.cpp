@@ -366,6 +366,7 @@ bool TDM::ServerFileOperation(const std::string& operation, const std::string& p
     if (!fileOp && !dirOp) return false;
     if (dbhelp::TrimControls(path1).empty() || (mode == "FCOPY" && dbhelp::TrimControls(path2).empty())) return false;
 
+    NotifyFileOperation("server " + mode + " " + path1 + " " + path2);
     const std::string text = "サーバーへのファイル操作(" + operation + ")に失敗しました。";
     bool result = false;
     const bool done = OnControlDatabase(*this, "TDM.ServerFileOperation", text, [&](Query& q) {

@@ -206,9 +206,12 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
             company.ShareOpCode = info_.ShareOpCode;
             company.ShareOpName = info_.ShareOpName;
             info_ = company;
-            di.WriteIniValue(folder, "DATASTS", "UPDATE_LOCK", TVariant(info_.UpdateLock), false);
-            di.WriteIniValue(folder, "DATASTS", "READ_ONLY", TVariant(info_.ReadOnly), false);
-            di.WriteIniFile(folder, "DATAINFO", info_);
+            // Each write is flushed to the disk: off the window thread.
+            offwindow::RunOffWindow([&] {
+                di.WriteIniValue(folder, "DATASTS", "UPDATE_LOCK", TVariant(info_.UpdateLock), false);
+                di.WriteIniValue(folder, "DATASTS", "READ_ONLY", TVariant(info_.ReadOnly), false);
+                di.WriteIniFile(folder, "DATAINFO", info_);
+            });
             InfoToListRec(rec, false);
             SaveListRec(rec);
             if (!child) RefreshChildren(row);
@@ -328,7 +331,8 @@ void TDataSentakuBox::SetDataStatus(const std::string& folder, std::uint8_t stat
 {
     TDataInfomation di;
     di.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
-    di.SetDataStatus(folder, status);
+    // Its flush waits for the disk after a large copy, backup or restore.
+    offwindow::RunOffWindow([&] { di.SetDataStatus(folder, status); });
 }
 
 void TDataSentakuBox::btnListUpdateClick()

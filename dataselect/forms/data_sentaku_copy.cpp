@@ -349,7 +349,7 @@ int TDataSentakuBox::CheckPattern(const std::string& word, const TDataInfomation
     }
     if (!DM->FExist(targetFolder + "/" + AccDataFile, ConnectMode)) return 1;
     TDataInfomation di = sentaku_ui::Info();
-    di.RefreshIniFile(targetFolder, "DATAINFO");
+    offwindow::RunOffWindow([&] { di.RefreshIniFile(targetFolder, "DATAINFO"); });
     TDataInfomationRec target;
     if (ReadDataIniProc) ReadDataIniProc(targetFolder, target);
     if (PatternRefused(source.GassanKbn, target.GassanKbn)) {

@@ -305,18 +305,23 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         activateWindow();
         raise();
         progress.CloseDialog();
-        if (DM->DExist(folder, ConnectMode)) SetDataStatus(folder, 1);
+        if (offwindow::OffWindow([&] { return DM->DExist(folder, ConnectMode); })) SetDataStatus(folder, 1);
         show();
     }};
     progress.Execute(this);
     progress_ = &progress;
     if (sentaku_ui::ServerMode()) SetRowLockOf(row, true);
     const std::string temp = NoDelimiter(SystemDef.TempFolder);
-    for (const std::string& name : {AccWorkBackupFile, AccDataFile, AccDataIniFile}) {
-        const std::string leftover = temp + "/" + name;
-        if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
-    }
-    rebuild::DropWorkCopyMark(temp);   // the work folder's hxacc.fdb is this restore's from here
+    // The work folder's files, the backup's copy into it and the data set's
+    // state wait for the disk (a backup on a USB stick, seconds): off the
+    // window thread, as the removal of the copy at the end.
+    offwindow::RunOffWindow([&] {
+        for (const std::string& name : {AccWorkBackupFile, AccDataFile, AccDataIniFile}) {
+            const std::string leftover = temp + "/" + name;
+            if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
+        }
+        rebuild::DropWorkCopyMark(temp);   // the work folder's hxacc.fdb is this restore's from here
+    });
 
     // The worker of the restore reads the trailer: it then restores the
     // backup without it.
@@ -326,11 +331,14 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     bool trailer = false;
     if (serverSide) {
         workFolder = NoDelimiter(SystemDef.ServerTempDir) + "/" + std::to_string(SystemDef.OpCode);
-        if (!DM->DExist(workFolder, side)) DM->MkDir(workFolder, side);
+        offwindow::RunOffWindow([&] {
+            if (!DM->DExist(workFolder, side)) DM->MkDir(workFolder, side);
+        });
     } else {
         bool copied = false;
         try {
-            copied = EnsureDirectory(temp) && DM->FCopy(given, temp + "/" + AccWorkBackupFile, 0);
+            copied = offwindow::OffWindow(
+                [&] { return EnsureDirectory(temp) && DM->FCopy(given, temp + "/" + AccWorkBackupFile, 0); });
         } catch (const std::exception&) {
             copied = false;
         }
@@ -341,7 +349,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
             return -1;
         }
         backup = temp + "/" + AccWorkBackupFile;
-        trailer = restore.ReadBackupInfo(backup, true);
+        trailer = offwindow::OffWindow([&] { return restore.ReadBackupInfo(backup, true); });
     }
 
     // What the backup holds, as far as it is known.
@@ -391,13 +399,19 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     } else {
         go = sentaku_ui::Confirm2("このデータは破損データのため、データ間の照合チェックは行わずに復元を行います。", "よろしいですか？");
     }
-    if (serverSide && DM->DExist(workFolder, side)) DM->RmDir(workFolder, side, false);
+    if (serverSide) {
+        offwindow::RunOffWindow([&] {
+            if (DM->DExist(workFolder, side)) DM->RmDir(workFolder, side, false);
+        });
+    }
     if (!go) return -1;
 
     if (!progress.Showing) progress.Execute(this);
     progress_ = &progress;
     progress.SetInfoLabel(QStringLiteral("復元中、しばらくお待ちください…"));
-    if (!DM->DExist(folder, ConnectMode)) DM->MkDir(folder, ConnectMode);
+    offwindow::RunOffWindow([&] {
+        if (!DM->DExist(folder, ConnectMode)) DM->MkDir(folder, ConnectMode);
+    });
     SetDataStatus(folder, 5);
     if (ConnectMode == 0 && (rec.GASSAN == gkGassan || rec.GASSAN == gkHonshi) && rec.SHOUGOU != source.Shougou)
         ResetChildren(row, true);
@@ -419,7 +433,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         return -1;
     }
     // The work copy holds the whole backup: it goes once the restore is done.
-    if (!serverSide) DM->FDel(backup, 0, false);
+    if (!serverSide) offwindow::RunOffWindow([&] { DM->FDel(backup, 0, false); });
 
     // The restored data's summary is read once, after the company settings
     // below are written.

@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
@@ -139,7 +140,11 @@ void TDataSyosaiInfoBox::LoadData()
     TDataInfomation di;
     di.DataConnectMode = ConnectMode;
     di.InitDataInfoRec(Info);
-    if (DM && DM->FExist(InFolder(DataPath, AccDataFile), ConnectMode)) di.ReadDataIni(DataPath, Info);
+    // On a server a request and a read of the data set's summary (its journal
+    // counted): off the window thread.
+    offwindow::RunOffWindow([&] {
+        if (DM && DM->FExist(InFolder(DataPath, AccDataFile), ConnectMode)) di.ReadDataIni(DataPath, Info);
+    });
     StatusClear = Rebuilt = RebuildAllowed = false;
 
     TSyosaiInput in;
@@ -310,15 +315,20 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
     TBackupRestoreThread worker(true);
     SetDataLock(1);
     try {
-        for (const std::string& leftover : {AccWorkBackupFile, AccDataFile, AccDataIniFile}) {
-            std::error_code ec;
-            std::filesystem::remove(InFolder(SystemDef.TempFolder, leftover), ec);
-        }
-        work = inWorkFolder ? files.WorkCopy : files.Copy;
-        backup = mode == 0 ? files.Backup : files.FolderBackup;
-        // A work copy left by a kill goes at the next access of a data set.
-        if (inWorkFolder && !rebuild::MarkWorkCopy(SystemDef.TempFolder)) throw std::runtime_error("work copy not marked");
-        if (!DM->FCopy(source, work, mode)) {
+        // The copies, the put-back, the state's write and the removals wait
+        // for the disk (on a server, for the server): off the window thread.
+        const bool copied = offwindow::OffWindow([&] {
+            for (const std::string& leftover : {AccWorkBackupFile, AccDataFile, AccDataIniFile}) {
+                std::error_code ec;
+                std::filesystem::remove(InFolder(SystemDef.TempFolder, leftover), ec);
+            }
+            work = inWorkFolder ? files.WorkCopy : files.Copy;
+            backup = mode == 0 ? files.Backup : files.FolderBackup;
+            // A work copy left by a kill goes at the next access of a data set.
+            if (inWorkFolder && !rebuild::MarkWorkCopy(SystemDef.TempFolder)) throw std::runtime_error("work copy not marked");
+            return DM->FCopy(source, work, mode);
+        });
+        if (!copied) {
             progress.SetAnimeActive(false);
             platform::MessageDlg("データ再構築の前処理（会計データのコピー）に失敗しました。", platform::MsgType::Information,
                                  platform::mbOK);
@@ -333,26 +343,31 @@ bool TDataSyosaiInfoBox::RunRebuild(TxAnimeProgressDialog& progress)
             workerOnSource = ServerMode != 1;
             RunBackupRestoreJob(worker, 300);
             if (worker.Ok) {
-                result = inWorkFolder ? rebuild::PutBackWorkCopy(work, DataPath, mode) : true;
-                TDataInfomation di;
-                di.DataConnectMode = ConnectMode;
-                di.SetDataStatus(DataPath, 1);
+                result = offwindow::OffWindow([&] {
+                    const bool back = inWorkFolder ? rebuild::PutBackWorkCopy(work, DataPath, mode) : true;
+                    TDataInfomation di;
+                    di.DataConnectMode = ConnectMode;
+                    di.SetDataStatus(DataPath, 1);
+                    return back;
+                });
             } else {
-                putBack();   // the worker's own messages have told what failed
+                offwindow::RunOffWindow(putBack);   // the worker's own messages have told what failed
             }
         }
     } catch (const std::exception&) {
         progress.SetAnimeActive(false);
         platform::MessageDlg("データ再構築の処理に失敗しました。", platform::MsgType::Information, platform::mbOK);
         try {
-            putBack();
+            offwindow::RunOffWindow(putBack);
         } catch (const std::exception&) {
         }
         result = false;
     }
-    for (const std::string& f : {work, backup})
-        if (!f.empty() && DM->FExist(f, mode)) DM->FDel(f, mode, false);
-    if (inWorkFolder) rebuild::DropWorkCopyMark(SystemDef.TempFolder);
+    offwindow::RunOffWindow([&] {
+        for (const std::string& f : {work, backup})
+            if (!f.empty() && DM->FExist(f, mode)) DM->FDel(f, mode, false);
+        if (inWorkFolder) rebuild::DropWorkCopyMark(SystemDef.TempFolder);
+    });
     SetDataLock(0);
     return result;
 }

@@ -6,6 +6,7 @@
 #include "ui/form_layout.h"
 #include "ui/key_controls.h"
 #include "ui/message_box2.h"
+#include "ui/off_window.h"
 #include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
@@ -167,7 +168,8 @@ void TFileOperationBox::SaveHistory(const std::string& text)
         lines.push_back(key + History[i]);
     }
     try {
-        WriteIniSection(HistoryFileName(), HistSection, lines);
+        // The write is flushed to the disk: off the window thread.
+        offwindow::RunOffWindow([&] { WriteIniSection(HistoryFileName(), HistSection, lines); });
     } catch (...) {
         // The history is a convenience: a file that cannot be written keeps the old one.
     }

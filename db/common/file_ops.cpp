@@ -3,6 +3,7 @@
 #include "db/common/utils_files.h"
 #include "platform/dialogs.h"
 #include "platform/file_move.h"
+#include "platform/observer_slot.h"
 #include "platform/private_files.h"
 #include "platform/system_error_text.h"
 
@@ -225,6 +226,22 @@ bool IsSafePath(const std::string& path)
     return !IsGuarded(ResolvedParentForm(normal));
 }
 
+platform::ObserverSlot<std::string>& FileOperationSlot()
+{
+    static platform::ObserverSlot<std::string> slot;
+    return slot;
+}
+
+FileOperationObserver SetFileOperationObserver(FileOperationObserver observer)
+{
+    return FileOperationSlot().Set(std::move(observer));
+}
+
+void NotifyFileOperation(const std::string& what)
+{
+    FileOperationSlot().Notify([&] { return what; });
+}
+
 bool ShellDelete(const std::string& path, int operation, bool allowUndo, bool showErrors)
 {
     if (operation == FO_RENAME) {
@@ -243,6 +260,7 @@ bool ShellDelete(const std::string& path, int operation, bool allowUndo, bool sh
             if (showErrors) ShowError("削除するファイルまたはフォルダが見つかりません。\r" + path);
             return false;
         }
+        NotifyFileOperation("remove " + path);
         for (const fs::path& item : items) {
             if (allowUndo && MoveToTrash(item)) continue;
             fs::remove_all(item);
@@ -267,6 +285,7 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
             ShowError("複写・移動するファイルまたはフォルダが見つかりません。\r" + source);
             return false;
         }
+        NotifyFileOperation((operation == FO_COPY ? "copy " : "move ") + source + " " + destination);
         const fs::path dest(NormalisePath(destination));
         const bool intoFolder = HasWildcard(fs::path(NormalisePath(source)).filename().string()) || fs::is_directory(dest);
         if (intoFolder) EnsureDirectory(dest.string());
@@ -285,8 +304,16 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
 
 bool CopyFileTo(const std::string& source, const std::string& destination)
 {
+    NotifyFileOperation("copy " + source + " " + destination);
     std::error_code ec;
     fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
     if (!ec) platform::KeepFilePrivate(destination);
     return !ec;
+}
+
+bool RemoveFileQuietly(const std::string& path)
+{
+    NotifyFileOperation("remove " + path);
+    std::error_code ec;
+    return fs::remove(path, ec);
 }

@@ -5,6 +5,7 @@
 // anything is touched, however it is spelt (trailing or repeated separators,
 // "." and "..", a relative path, a folder reached through a symbolic link).
 // The last component of a source may hold the wildcards "*" and "?".
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,3 +51,18 @@ bool ShellCopyMove(const std::string& source, const std::string& destination, in
 
 // A plain file copy that replaces an existing destination; True on success.
 bool CopyFileTo(const std::string& source, const std::string& destination);
+
+// Removes one file (or empty folder) without a message; True when it was there.
+bool RemoveFileQuietly(const std::string& path);
+
+// Sees each file copy, move and removal of the calls above and each request
+// to the server's file routines (NotifyFileOperation), on the thread that
+// makes it, before it is made: a copy or removal of a data set's file waits
+// for the disk, a server request for the server (a diagnostic tap, as the
+// statement observer). The text is "copy <source> <destination>",
+// "move <source> <destination>", "remove <path>" or
+// "server <MODE> <path1> <path2>". An empty observer removes it; the previous
+// one is returned.
+using FileOperationObserver = std::function<void(const std::string& what)>;
+FileOperationObserver SetFileOperationObserver(FileOperationObserver observer);
+void NotifyFileOperation(const std::string& what);

@@ -19,6 +19,7 @@
 #include "tests/support/firebird_server.h"
 #include "tests/support/made_once.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_gap.h"
 #include "ui/message_box.h"
 #include "ui/xplbutton.h"
 
@@ -389,6 +390,39 @@ TEST_F(TusinData, BackupForSendOfADemoCompanyCarriesTheTrailer)
     EXPECT_EQ(Status(folder), 1);
 }
 
+// The journal counts of the backup's trailer (seconds on a big company) are
+// made off the window thread for the data-set send, the check-in and the
+// cash book's send, which keeps firing its timer meanwhile.
+TEST_F(TusinData, BackupForSendCountsTheJournalOffTheWindowThread)
+{
+    schematool::DemoOptions options;
+    options.appDataDir = dir_ / "appdata";
+    options.entriesPerCompany = 10;
+    const schematool::DemoRoot demo = hxtest::CopyOfDemoRoot(options);
+    const std::string folder = demo.companies.at(0).folder;
+    ASSERT_TRUE(DM->fnAccDatConnected("", folder, 1));
+    ASSERT_TRUE(DM->fnGetAccInfo());
+    const hxtest::ScopedWindowHost host;
+    struct Case {
+        const char* what;
+        int kind;
+        Byte runMode;
+    };
+    for (const Case& c : {Case{"data-set send", 1, 0}, Case{"check-in", 20, 0}, Case{"cash-book send", 1, 3}}) {
+        SCOPED_TRACE(c.what);
+        RunMode = c.runMode;
+        TfmDataTusin& form = Form(c.kind, folder);
+        hxtest::ScopedSlowStatements counts({"AS SWKCNT"}, 250);
+        hxtest::WindowGap gap;
+        const bool ok = gap.Watch([&] { return form.BackupForSend(true); });
+        RunMode = 0;
+        EXPECT_TRUE(ok) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_GE(counts.Stretches().size(), 3u);
+        EXPECT_EQ(counts.OnWindowThread(), 0) << "of " << counts.Stretches().size() << " counts";
+        EXPECT_LT(counts.LongestGap(gap), 200) << gap.fired.size() << " firings";
+    }
+}
+
 // ---- restore of received data ----
 
 TEST_F(TusinData, ASmallerJournalCountNeedsConsentAndWithoutItNothingChanges)
@@ -460,6 +494,27 @@ TEST_F(TusinData, CombinedKindsThatCannotReplaceEachOther)
         EXPECT_FALSE(form.FDone);
     }
     EXPECT_EQ(Status(folder), 1);
+}
+
+// The received backup's work copy goes after the restore (its removal waits
+// for the disk after a large restore): off the window thread, which keeps
+// firing its timer meanwhile. The removal is slowed as a busy disk would make it.
+TEST_F(TusinData, TheWorkCopyGoesOffTheWindowThread)
+{
+    ControlDb();
+    const std::string source = Company("src", "12, 0, 0", "有限会社別会社", 3);
+    Receive(source, "有限会社別会社", 3, 1);
+    const std::string folder = sys_ + "/0002";
+    fs::create_directories(folder);
+    AccInf.GassanKubun = 2;
+    TfmDataTusin& form = Form(2, folder);
+    const hxtest::ScopedWindowHost host;
+    hxtest::ScopedSlowFileOperations removals({"remove " + SystemDef.TempFolder}, 250);
+    hxtest::WindowGap gap;
+    EXPECT_TRUE(gap.Watch([&] { return form.RestoreReceived(true); })) << ::testing::PrintToString(dialogs_->shown);
+    ASSERT_GE(removals.Stretches().size(), 1u);
+    EXPECT_EQ(removals.OnWindowThread(), 0) << "of " << removals.Stretches().size() << " removals";
+    EXPECT_LT(removals.LongestGap(gap), 200) << gap.fired.size() << " firings";
 }
 
 TEST_F(TusinData, AFolderWithoutDataIsRestoredWithoutACheck)

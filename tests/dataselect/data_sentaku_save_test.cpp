@@ -620,4 +620,34 @@ TEST_F(SaveRestore, TheWindowThreadRunsWhileARestoreReadsItsSummaries)
     EXPECT_EQ(IniValue(Row(3), "DATAINFO", "SHOUGOU"), Name(0));
 }
 
+// A restore copies the backup from its folder into the work folder (from a
+// USB stick, seconds for a big company), writes the data set's state before
+// and after the worker and removes the work copy at the end: all off the
+// window thread, under the wait form, into an empty row and over data. The
+// copy and the removal are slowed as a slow medium would make them; the
+// flushes of the row's files (its state and summary) are counted.
+TEST_F(SaveRestore, TheWindowThreadRunsThroughARestoresFileSteps)
+{
+    TDataSentakuBox* box = Open("SyoriType=0");
+    const std::string normal = root_ / "normal";
+    ASSERT_EQ(Save(*box, Company(0), normal), 1);
+    hxtest::ScopedWindowHost host;
+    for (const std::string& row : {Row(3), Company(0)}) {
+        SCOPED_TRACE(row);
+        dialogs_->shown.clear();
+        hxtest::ScopedSlowFileOperations files({"copy " + normal + "/", "remove " + SystemDef.TempFolder}, 250);
+        const hxtest::ScopedSlowSyncs flushes({row + "/"}, 0);
+        hxtest::WindowGap gap;
+        const int restored = gap.Watch([&] { return Restore(*box, row, normal); });
+        ASSERT_EQ(restored, 1) << ::testing::PrintToString(Warnings());
+        EXPECT_GE(files.Stretches().size(), 2u) << "the copy in and the removal of the copy";
+        EXPECT_EQ(files.OnWindowThread(), 0) << "of " << files.Stretches().size() << " copies and removals";
+        EXPECT_LT(files.LongestGap(gap), 200) << gap.fired.size() << " firings";
+        EXPECT_GE(flushes.Stretches().size(), 2u);
+        EXPECT_EQ(flushes.OnWindowThread(), 0) << "of " << flushes.Stretches().size() << " flushes";
+        EXPECT_TRUE(gap.waitFormShown);
+        EXPECT_FALSE(fs::exists(SystemDef.TempFolder + "/hxacc.fbk"));
+    }
+}
+
 }  // namespace

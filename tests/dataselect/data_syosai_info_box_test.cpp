@@ -6,6 +6,7 @@
 #include "db/common/message_dialogs.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/support/made_once.h"
+#include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
 #include "tools/demo_data.h"
 #include "platform/sjis.h"
@@ -267,6 +268,45 @@ TEST_F(Syosai, TheRebuildOfADemoCompanyKeepsItsJournal)
     EXPECT_TRUE(WorkFiles(folder).empty());
 }
 
+// The rebuild's copy of the database, the put-back of a work folder's copy,
+// the data set's state written after the worker and the removals of the work
+// files wait for the disk (on a server, for the server): each runs off the
+// window thread under the wait form, stand-alone and in the work folder. The
+// copies and removals are slowed as a slow disk would make them, and so are
+// the flushes of the data set's files.
+TEST_F(Syosai, TheWindowThreadRunsThroughTheRebuildsFileSteps)
+{
+    schematool::DemoOptions options;
+    options.appDataDir = root_ / "appdata";
+    options.entriesPerCompany = 10;
+    const schematool::DemoRoot demo = hxtest::CreateDemoRoot(options);
+    const std::string folder = demo.companies.at(0).folder;
+    row_.SHOUGOU = demo.companies[0].name;
+    const hxtest::ScopedWindowHost host;
+    for (int serverMode : {0, 1}) {
+        SCOPED_TRACE(serverMode == 1 ? "in the work folder" : "stand-alone");
+        if (box_) delete box_.data();
+        TDataSyosaiInfoBox& box = Open(folder);
+        box.ServerMode = serverMode;
+        boxes_->answer = MsgButtonResult(mbkOK);
+        dialogs_->shown.clear();
+        hxtest::ScopedSlowFileOperations files({"copy ", "remove "}, 250);
+        hxtest::ScopedSlowSyncs flushes({folder + "/"}, 250);
+        hxtest::WindowGap gap;
+        gap.Watch([&] { box.FKeyClick(7); });
+        ASSERT_TRUE(box.Rebuilt) << ::testing::PrintToString(Shown());
+        // The copy in and the two removals; in the work folder the copy back too.
+        EXPECT_GE(files.Stretches().size(), serverMode == 1 ? 4u : 3u);
+        EXPECT_EQ(files.OnWindowThread(), 0) << "of " << files.Stretches().size() << " copies and removals";
+        EXPECT_LT(files.LongestGap(gap), 200) << gap.fired.size() << " firings";
+        EXPECT_GE(flushes.Stretches().size(), 1u);
+        EXPECT_EQ(flushes.OnWindowThread(), 0) << "of " << flushes.Stretches().size() << " flushes";
+        EXPECT_LT(flushes.LongestGap(gap), 200) << gap.fired.size() << " firings";
+        EXPECT_TRUE(gap.waitFormShown);
+        EXPECT_TRUE(WorkFiles(folder).empty()) << ::testing::PrintToString(WorkFiles(folder));
+    }
+}
+
 TEST_F(Syosai, AFailedRebuildLeavesTheDatabaseAsItWas)
 {
     const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=1\r\n");
@@ -278,6 +318,25 @@ TEST_F(Syosai, AFailedRebuildLeavesTheDatabaseAsItWas)
     EXPECT_FALSE(Contains(Shown(), "データの再構築は適正に行われました。"));
     EXPECT_EQ(hxtest::ReadFileBytes(folder + "/hxacc.fdb"), before);
     EXPECT_TRUE(WorkFiles(folder).empty()) << ::testing::PrintToString(WorkFiles(folder));
+}
+
+// On a server the dialog asks the server's file routines whether the
+// database is there and then reads the data set's summary (a connection and
+// a count of the journal) as it opens and again after a rebuild: one step
+// off the window thread, which keeps firing its timer meanwhile. The request
+// is slowed as a busy server would make it.
+TEST_F(Syosai, OnAServerTheSummaryIsReadOffTheWindowThread)
+{
+    MakeControlDb();
+    ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    const std::string folder = Folder("0003", "[DATASTS]\r\nSTATUS=0\r\n");
+    ::ConnectMode = 1;
+    hxtest::ScopedSlowFileOperations requests({"server FEXIST " + folder}, 250);
+    hxtest::WindowGap gap;
+    gap.Watch([&] { Open(folder); });
+    ASSERT_EQ(requests.Stretches().size(), 1u);
+    EXPECT_EQ(requests.OnWindowThread(), 0);
+    EXPECT_LT(requests.LongestGap(gap), 200) << gap.fired.size() << " firings";
 }
 
 TEST_F(Syosai, TheRebuildLockTakesOnlyTheRowOfItsOwnPlace)

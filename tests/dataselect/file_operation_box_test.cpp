@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/inifile.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/support/window_gap.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
 
@@ -174,6 +175,22 @@ TEST_F(FileOperation, TheHistoryKeepsTheNewestEightFoldersOnceEach)
     EXPECT_EQ(boxes_->Lines2().back(), "履歴を削除します。よろしいですか？");
     EXPECT_EQ(HistoryLines(ini_), Hist({7}));
     EXPECT_EQ(box.ListItems(), std::vector<std::string>{F(7)});
+}
+
+// The history's write is flushed to the disk (on a busy disk, most of a
+// second): off the window thread, which keeps firing its timer.
+TEST_F(FileOperation, TheHistoryIsWrittenOffTheWindowThread)
+{
+    TFileOperationBox box;
+    Prepare(box);
+    const hxtest::ScopedSlowSyncs flushes({"history.ini"}, 250);
+    hxtest::WindowGap gap;
+    gap.Watch([&] { Choose(box, F(1)); });
+    EXPECT_EQ(box.result(), 1);
+    EXPECT_EQ(HistoryLines(ini_), Hist({1}));
+    ASSERT_GE(flushes.Stretches().size(), 1u);
+    EXPECT_EQ(flushes.OnWindowThread(), 0) << "of " << flushes.Stretches().size() << " flushes";
+    EXPECT_LT(flushes.LongestGap(gap), 200) << gap.fired.size() << " firings";
 }
 
 TEST_F(FileOperation, TheRestoreBoxTakesTheDefaultPlaceWithoutTouchingTheHistory)

@@ -4,7 +4,8 @@
 // table run through its window's own handler with a 50 ms timer on the
 // window thread, and its standard tool run right after it on the same files.
 // The stand-alone operations come first, then the same data set on a
-// Firebird server on 127.0.0.1. One line per operation: wall time, the
+// Firebird server on 127.0.0.1. With HX_BENCH_BUSY_DISK=1 a writer keeps the
+// disk busy beside them (BusyDisk). One line per operation: wall time, the
 // longest gap between two ticks of the timer, whether a wait form showed,
 // the tool's time, their ratio, and the peak resident set during it.
 //
@@ -14,6 +15,7 @@
 #include "app/form1.h"
 #include "comm/data_tusin.h"
 #include "dataselect/forms/data_sentaku_box.h"
+#include "dataselect/forms/data_syosai_info_box.h"
 #include "dataselect/forms/file_operation_box.h"
 #include "dataselect/forms/pr_data_list.h"
 #include "db/data_module.h"
@@ -132,6 +134,36 @@ protected:
                  ASSERT_TRUE(fs::exists(p.restoreRow + "/hxacc.fdb"));
              },
              CommandTool("gbak-c", with(gbak, {"-c", tools + "/hxacc.fbk", tools + "/restored.fdb"}), tools)},
+            // F7 of the details dialog: a backup and restore of the data set
+            // (on the server, of its copy in the work folder, put back after).
+            {p.prefix + "rebuild",
+             [=, this, name = demo_.companies.at(0).name] {
+                 TDataListRec rec;
+                 rec.REC = 1;
+                 rec.SHOUGOU = name;
+                 TDataSyosaiInfoBox details;
+                 details.ServerMode = p.host.empty() ? 0 : 1;
+                 details.ListRec = &rec;
+                 details.DataPath = p.company;
+                 details.ListName = rec.SHOUGOU;
+                 details.ApplySettings(1);
+                 // On the server the work copy lies in a work folder of the server's.
+                 const std::string temp = SystemDef.TempFolder;
+                 if (!p.host.empty()) {
+                     SystemDef.TempFolder = SystemDef.ServerTempDir + "/rebuild";
+                     fs::create_directories(SystemDef.TempFolder);
+                 }
+                 details.FKeyClick(7);
+                 SystemDef.TempFolder = temp;
+                 details.ListRec = nullptr;
+                 std::string shown;
+                 for (const dmtest::Shown& m : dialogs_->shown) shown += m.text + "\n";
+                 ASSERT_TRUE(details.Rebuilt) << shown;
+             },
+             {"gbak-b+c", [=] {
+                  RunTool(with(gbak, {"-b", db, tools + "/rebuild.fbk"}), tools + "/rebuild-b.out");
+                  RunTool(with(gbak, {"-c", tools + "/rebuild.fbk", tools + "/rebuild.fdb"}), tools + "/rebuild-c.out");
+              }}},
         };
     }
 
@@ -238,6 +270,7 @@ TEST_F(WindowBench, TheLongOperationsOfALargeCompany)
     const int rows = env ? std::atoi(env) : 2000000;
     Populate(rows);
     ASSERT_TRUE(DM->fnAccDefConnected("", 1));
+    const BusyDisk busy(root_ / "busy");
 
     // Stand-alone.
     {

@@ -1,7 +1,8 @@
 #pragma once
 // The window benchmark's pieces: an operation with the tool run beside it,
-// the timer that measures the window thread's gaps, and the fixture of a
-// demo data root whose first company is made large.
+// the timer that measures the window thread's gaps, a writer that keeps the
+// disk busy, and the fixture of a demo data root whose first company is made
+// large.
 #include "dataselect/forms/data_sentaku_box.h"
 #include "dataselect/forms/file_operation_box.h"
 #include "db/data_module.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <csignal>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -162,6 +164,63 @@ private:
     bool waitForm_ = false;
 };
 
+// The disk as an office disk often is: with HX_BENCH_BUSY_DISK=1 a writer
+// beside the operations, while it lives, writes 2 GiB into a file of folder
+// (the operations' file system) and flushes it, again and again, so that the
+// operations' own flushes wait behind it.
+class BusyDisk {
+public:
+    explicit BusyDisk(const std::string& folder)
+    {
+        if (!On()) return;
+        std::filesystem::create_directories(folder);
+        path_ = folder + "/writer.bin";
+        start_ = Clock::now();
+        thread_ = std::thread([this] { Write(); });
+    }
+    ~BusyDisk()
+    {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        thread_.join();
+        ::unlink(path_.c_str());
+        std::printf("busy-disk: %d rounds of 2 GiB flushed, %.0f MiB written, %.0f MiB/s\n", rounds_,
+                    static_cast<double>(written_) / (1 << 20), static_cast<double>(written_) / (1 << 20) / Seconds(start_));
+    }
+    BusyDisk(const BusyDisk&) = delete;
+    BusyDisk& operator=(const BusyDisk&) = delete;
+    static bool On()
+    {
+        const char* e = std::getenv("HX_BENCH_BUSY_DISK");
+        return e && e[0] == '1';
+    }
+    static const char* Mode() { return On() ? "busy" : "quiet"; }
+
+private:
+    void Write()
+    {
+        const std::vector<char> piece(8 << 20, 'x');
+        while (!stop_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            for (long long done = 0; done < (2LL << 30) && !stop_; done += static_cast<long long>(piece.size())) {
+                if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+                written_ += static_cast<long long>(piece.size());
+            }
+            (void)::fsync(fd);
+            ::close(fd);
+            ::unlink(path_.c_str());
+            ++rounds_;
+        }
+    }
+    std::string path_;
+    Clock::time_point start_;
+    std::atomic<bool> stop_{false};
+    long long written_ = 0;
+    int rounds_ = 0;
+    std::thread thread_;
+};
+
 // Area 5 of the relay server's information answer, shared (free) with data.
 inline std::string CloudAreaAnswer(const std::string& ftpPassword)
 {
@@ -257,9 +316,9 @@ protected:
                 op.tool.run();
                 toolTime = Seconds(t1);
             }
-            std::printf("window-bench %-15s rows=%-8d wall=%8.3f gap=%7.3f wait_form=%-3s %-14s tool=%8.3f "
+            std::printf("window-bench %-15s rows=%-8d disk=%-5s wall=%8.3f gap=%7.3f wait_form=%-3s %-14s tool=%8.3f "
                         "ratio=%6.2f peak_mb=%6.1f rss_before_mb=%6.1f\n",
-                        op.name.c_str(), rows, wall, gap, gaps.WaitFormShown() ? "yes" : "no",
+                        op.name.c_str(), rows, BusyDisk::Mode(), wall, gap, gaps.WaitFormShown() ? "yes" : "no",
                         op.tool.name.empty() ? "-" : op.tool.name.c_str(), toolTime,
                         toolTime > 0 ? wall / toolTime : 0.0, static_cast<double>(peak) / 1024,
                         static_cast<double>(before) / 1024);

@@ -6,6 +6,7 @@
 // slow line host stands in for an engine that works a while before each of
 // its first output lines: the wait happens on the thread that reads the lines
 // (the window thread, when the work runs there).
+#include "db/common/file_ops.h"
 #include "platform/durable_file.h"
 #include "platform/firebird/query.h"
 #include "ui/progress_dialog.h"
@@ -208,6 +209,23 @@ public:
 
 private:
     platform::SyncObserver previous_;
+};
+
+// For its scope every file copy, move, removal and server file request
+// whose text (file_ops.h) holds one of the markers is slowed, as a slow
+// medium or a busy server would be.
+class ScopedSlowFileOperations : public SlowMatches {
+public:
+    ScopedSlowFileOperations(std::vector<std::string> markers, int ms)
+        : SlowMatches(std::move(markers), ms), previous_(SetFileOperationObserver([this](const std::string& what) { See(what); }))
+    {
+    }
+    ~ScopedSlowFileOperations() { SetFileOperationObserver(previous_); }
+    ScopedSlowFileOperations(const ScopedSlowFileOperations&) = delete;
+    ScopedSlowFileOperations& operator=(const ScopedSlowFileOperations&) = delete;
+
+private:
+    FileOperationObserver previous_;
 };
 
 }  // namespace hxtest
