@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int Choose(TFileOperationBox& box, const std::string& folder)
 {
@@ -116,7 +109,7 @@ TEST_F(SaveToMedium, F6OntoAnotherDiskReplacesTheOlderBackupAndF7GivesTheSameJou
     TDataSentakuBox* box = OpenSentakuBox("SyoriType=0", forms_);
     ASSERT_EQ(Save(*box, medium_.Path()), 1);
     EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
-    EXPECT_EQ(Names(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_FALSE(fs::exists(Company() + "/hxacc.fb_"));
     EXPECT_NE(hxtest::ReadFileBytes(backup).find(BackupInfoMarker), std::string::npos) << "with its trailer";
 
@@ -138,7 +131,7 @@ TEST_F(SaveToMedium, F6WhoseCopyBreaksOffKeepsTheOlderBackup)
     TDataSentakuBox* box = OpenSentakuBox("SyoriType=0", forms_);
     EXPECT_EQ(Save(*box, medium_.Path()), -1);
     EXPECT_EQ(hxtest::ReadFileBytes(backup), "older backup");
-    EXPECT_EQ(Names(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_FALSE(fs::exists(Company() + "/hxacc.fb_"));
     const std::vector<std::string> shown = Warnings();
     ASSERT_FALSE(shown.empty());
@@ -155,7 +148,7 @@ TEST_F(SaveToMedium, TheCarryDialogSavesIntoAWorkFolderOnAnotherDisk)
     TDataSentakuBox* save = OpenSentakuBox("SyoriType=5\rOnlySA_Syori=Backup\rOnlySA_BackupPath=" + medium_.Path(), forms_);
     ASSERT_TRUE(save->ChooseDataFolder(Company()));
     EXPECT_TRUE(Warnings().empty()) << Warnings().at(0);
-    EXPECT_EQ(Names(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_GT(fs::file_size(medium_ / "hxacc.fbk"), 100000u);
     EXPECT_FALSE(fs::exists(Company() + "/hxacc.fb_"));
 }

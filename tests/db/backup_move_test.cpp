@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class BackupMove : public DataRoot {
 protected:
@@ -49,7 +42,7 @@ TEST_F(BackupMove, OntoAnotherDiskTheNewBackupReplacesTheOlderAndRestores)
         << (dialogs_->shown.empty() ? "" : dialogs_->shown[0].text);
     EXPECT_TRUE(dialogs_->shown.empty());
     EXPECT_FALSE(fs::exists(Work()));
-    EXPECT_EQ(Names(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_GT(fs::file_size(backup), 100000u);
     fs::create_directories(sysDir_ + "/d2");
     ASSERT_TRUE(DM->RestoreFDB(TDM::kProtocolLocal, "", sysDir_ + "/d2/hxacc.fdb", backup, 1));
@@ -68,7 +61,7 @@ TEST_F(BackupMove, ACopyThatBreaksOffKeepsTheOlderBackupAndLeavesNoWorkFile)
     platform::MoveCopyFault = [](std::uint64_t written) { return written > 0 ? ENOSPC : 0; };
     EXPECT_FALSE(DM->BackupFDB(TDM::kProtocolLocal, "", Db(), backup, false));
     EXPECT_EQ(hxtest::ReadFileBytes(backup), "older backup");
-    EXPECT_EQ(Names(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(medium_.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_FALSE(fs::exists(Work()));
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     const std::string& text = dialogs_->shown[0].text;

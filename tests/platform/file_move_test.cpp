@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Three pieces and a bit, each byte telling where it lies.
 std::string Payload()
@@ -101,7 +94,7 @@ TEST_P(FileMove, TargetIsTheEarlierFileOrTheWholeNewOne)
             EXPECT_EQ(hxtest::ReadFileBytes(target), "earlier backup");
         }
         const std::vector<std::string> left = c.targetThere ? std::vector<std::string>{"hxacc.fbk"} : std::vector<std::string>{};
-        EXPECT_EQ(Names(folder), left) << "no partial copy beside the target";
+        EXPECT_EQ(hxtest::FolderNames(folder), left) << "no partial copy beside the target";
     }
 }
 
@@ -136,7 +129,7 @@ TEST(FileMoveDisk, AWriteTheDiskRefusesLeavesTheTargetAsItWas)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), EFBIG);
     EXPECT_EQ(hxtest::ReadFileBytes(target), "earlier backup");
-    EXPECT_EQ(Names(other.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(other.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_TRUE(fs::exists(source));
 }
 
@@ -153,9 +146,9 @@ TEST(FileMoveDisk, AKilledMovesWorkFileGoesAtTheNextMove)
     const int status = hxtest::RunWithFileLimit(1 << 20, true, [&] { return platform::MoveFileAcross(source, target); });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(hxtest::ReadFileBytes(target), "earlier backup");
-    ASSERT_EQ(Names(other.Path()).size(), 2u) << "the killed move's work file is there";
+    ASSERT_EQ(hxtest::FolderNames(other.Path()).size(), 2u) << "the killed move's work file is there";
     ASSERT_EQ(platform::MoveFileAcross(source, target), 0);
-    EXPECT_EQ(Names(other.Path()), std::vector<std::string>{"hxacc.fbk"});
+    EXPECT_EQ(hxtest::FolderNames(other.Path()), std::vector<std::string>{"hxacc.fbk"});
     EXPECT_TRUE(hxtest::ReadFileBytes(target) == Payload());
 }
 

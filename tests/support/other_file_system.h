@@ -1,9 +1,11 @@
 #pragma once
 // A fresh folder on a second file system (the memory-backed /dev/shm) for
 // the moves that cross file systems; removed with everything in it.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace hxtest {
@@ -46,5 +48,14 @@ public:
 private:
     std::string path_, reason_;
 };
+
+// The names in a folder, sorted: what a move or a save left there.
+inline std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace hxtest
