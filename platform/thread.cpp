@@ -90,6 +90,8 @@ bool CheckSynchronize()
     return ran;
 }
 
+bool RunningHandedCall() { return IsMainThread() && tRunningHanded; }
+
 Thread::~Thread() { WaitFor(); }
 
 void Thread::Resume()

@@ -22,6 +22,8 @@ void Synchronize(const std::function<void()>& fn);
 // Main thread: runs the calls handed over so far; True when one ran. A call
 // made while a handed call is running (a nested wait) runs nothing.
 bool CheckSynchronize();
+// True on the main thread while it runs a call a worker handed over.
+bool RunningHandedCall();
 
 // A thread whose body is Execute. It starts with Resume, once. Terminated is
 // the flag that Terminate sets; the body may set it itself when it is done.

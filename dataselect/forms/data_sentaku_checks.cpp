@@ -173,7 +173,7 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
     const std::string db = folder + "/" + AccDataFile;
     bool childTakenOut = false;
     if (ConnectMode == 1 || ConnectMode == 2) {
-        if (DM->ServerFileOperation("FExist", db, "")) {
+        if (offwindow::OffWindow([&] { return DM->ServerFileOperation("FExist", db, ""); })) {
             info_ = TDataInfomationRec{};
             if (ReadDataIniProc) ReadDataIniProc(folder, info_);
             // A database that could not be opened leaves the row as it is.

@@ -343,11 +343,15 @@ int TDataSentakuBox::CheckPattern(const std::string& word, const TDataInfomation
         sentaku_ui::Warn(word + "先のデータパスが不正です。\r");
         return 0;
     }
-    if (!DM->DExist(targetFolder, ConnectMode)) {
-        DM->MkDir(targetFolder, ConnectMode);
-        return 1;
-    }
-    if (!DM->FExist(targetFolder + "/" + AccDataFile, ConnectMode)) return 1;
+    // On a server requests to the server's file routines: off the window thread.
+    const bool present = offwindow::OffWindow([&] {
+        if (!DM->DExist(targetFolder, ConnectMode)) {
+            DM->MkDir(targetFolder, ConnectMode);
+            return false;
+        }
+        return DM->FExist(targetFolder + "/" + AccDataFile, ConnectMode);
+    });
+    if (!present) return 1;
     TDataInfomation di = sentaku_ui::Info();
     offwindow::RunOffWindow([&] { di.RefreshIniFile(targetFolder, "DATAINFO"); });
     TDataInfomationRec target;

@@ -286,7 +286,8 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
         return -1;
     }
     const std::string given = backupFolder + "/" + AccWorkBackupFile;
-    if (!DM->FExist(given, side)) {
+    // On the data's side a request to the server's file routines.
+    if (!offwindow::OffWindow([&] { return DM->FExist(given, side); })) {
         sentaku_ui::Inform("この場所には、バックアップファイル(" + AccWorkBackupFile + ")がありませんでした。");
         return -1;
     }
@@ -370,7 +371,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
     if (!broken) {
         CancelCopy();
         copy_ = TCopySource{};
-        if (DM->FExist(folder + "/" + AccDataFile, ConnectMode)) {
+        if (offwindow::OffWindow([&] { return DM->FExist(folder + "/" + AccDataFile, ConnectMode); })) {
             compared = true;
             progress.SetInfoLabel(QStringLiteral("照合チェック中、しばらくお待ちください…"));
             if (!trailer) {

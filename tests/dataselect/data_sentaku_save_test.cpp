@@ -10,6 +10,7 @@
 #include "db/data_infomation.h"
 #include "platform/inifile.h"
 #include "platform/sjis.h"
+#include "platform/thread.h"
 #include "tests/db/dm_fixture.h"
 #include "tests/support/firebird_server.h"
 #include "tests/support/made_once.h"
@@ -24,8 +25,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 using namespace dmtest;
@@ -524,6 +528,65 @@ TEST_F(Carry, ARestoreIntoAnEmptyServerRowFillsItWithoutAMessage)
     ASSERT_GE(row, 0);
     EXPECT_EQ(box->RowRec(row).SHOUGOU, Name(0));
     EXPECT_NE(box->RowRec(row).KISHU, 0);
+}
+
+// A restore from the program's own place on the server asks the server's
+// file routines whether the backup is there before anything else: off the
+// window thread, which keeps firing its timer meanwhile, and the message
+// for a missing backup as it was. The request is slowed as a busy server
+// would make it.
+TEST_F(Carry, ARestoreFromTheServersPlaceAsksForTheBackupOffTheWindowThread)
+{
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(server_ + "/0001"));
+    TDataSentakuBox::RunFileExDialog = [](TFileOperationBoxEx1& d) {
+        d.SetSelectMode(2);
+        d.btnOKClick();
+        return d.result();
+    };
+    hxtest::ScopedWindowHost host;
+    hxtest::ScopedSlowFileOperations requests({"server FEXIST " + server_ + "/0001/" + AccWorkBackupFile}, 250);
+    hxtest::WindowGap gap;
+    EXPECT_EQ(gap.Watch([&] { return box->RestoreData(); }), -1);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"この場所には、バックアップファイル(hxacc.fbk)がありませんでした。"});
+    ASSERT_EQ(requests.Stretches().size(), 1u);
+    EXPECT_EQ(requests.OnWindowThread(), 0);
+    EXPECT_LT(requests.LongestGap(gap), 200) << gap.fired.size() << " firings";
+    ExpectServerState();
+}
+
+// A restore over a server's data set asks the server whether the data set's
+// database is there for the comparison with the backup, and the row's
+// refreshes ask again: under the wait form, none of these requests runs on
+// the window thread (the calls the worker hands to it are the worker's). The
+// requests made off it are slowed as a busy server would make them.
+TEST_F(Carry, ARestoreOverServerDataAsksForTheDatabaseOffTheWindowThreadUnderTheWaitForm)
+{
+    const std::string backups = root_ / "backups";
+    const std::string data = server_ + "/0001";
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_EQ(Save(*box, data, backups), 1) << ::testing::PrintToString(Warnings());
+    dialogs_->shown.clear();
+    hxtest::ScopedWindowHost host;
+    const std::string marker = "server FEXIST " + data + "/" + AccDataFile;
+    std::atomic<int> underWaitForm{0}, offWindow{0};
+    const FileOperationObserver previous = SetFileOperationObserver([&](const std::string& what) {
+        if (what.find(marker) == std::string::npos) return;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            ++offWindow;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return;
+        }
+        if (platform::RunningHandedCall()) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TxProgressForm*>(w) && w->isVisible()) ++underWaitForm;
+    });
+    const int restored = Restore(*box, data, backups);
+    SetFileOperationObserver(previous);
+    EXPECT_EQ(restored, 1) << ::testing::PrintToString(Warnings());
+    EXPECT_EQ(underWaitForm.load(), 0) << "requests on the window thread under the wait form";
+    EXPECT_GE(offWindow.load(), 1) << "the comparison's request";
+    ExpectServerState();
 }
 
 TEST_F(Carry, AFailedCarryBackLocksAgainAndTheConnectionComesBackAfterAnException)
