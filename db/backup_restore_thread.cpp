@@ -296,7 +296,10 @@ void TBackupRestoreThread::BackupDatabase()
         Ok = BackupSource(SourcePath);
     }
     if (Ok) {
-        if (WriteInfo != 0) WriteBackupInfo(BackupPath);
+        // Without its trailer the backup is not the one asked for.
+        if (WriteInfo != 0 && !WriteBackupInfo(BackupPath))
+            Fail("BackupDatabase", "100", "バックアップファイルにバックアップ情報を書き込めませんでした。",
+                 std::string(kBackupStopped) + "\r保存先の空き容量と書き込みの権限を確かめてから、もう一度保存してください。");
     } else if (!Failed) {
         Fail("BackupDatabase", "100", kThreadBackupFailed, kBackupStopped);
     }
@@ -562,15 +565,25 @@ std::string TBackupRestoreThread::BackupInfoText() const
 bool TBackupRestoreThread::WriteBackupInfo(const std::string& backupPath)
 {
     if (Shougou.empty()) return true;
+    const std::int64_t backupLength = GetFileSizeOf(backupPath);
+    bool ok = false;
     try {
         // The readers look only at the file's last BackupInfoMaxBytes bytes:
         // a longer trailer could not be found again, so none is written.
         const std::string text = BackupInfoText();
         if (platform::SjisByteLength(text) > static_cast<std::size_t>(BackupInfoMaxBytes)) return false;
-        return AppendToFile(backupPath, text);
+        ok = AppendToFile(backupPath, text);
     } catch (const std::exception&) {
-        return false;
+        ok = false;
     }
+    // A trailer written in part would be restored as the backup's own bytes:
+    // the file goes back to the backup alone, or goes when it cannot.
+    std::error_code ec;
+    if (!ok && backupLength > 0 && GetFileSizeOf(backupPath) != backupLength) {
+        fs::resize_file(backupPath, static_cast<std::uintmax_t>(backupLength), ec);
+        if (ec) fs::remove(backupPath, ec);
+    }
+    return ok;
 }
 
 namespace {

@@ -69,7 +69,8 @@ public:
     // The trailer text (CR LF after each line), as written.
     std::string BackupInfoText() const;
     // Appends the trailer when Shougou is not empty; False when it could not be
-    // written or is longer than BackupInfoMaxBytes (then nothing is appended).
+    // written or is longer than BackupInfoMaxBytes. On False no part of the
+    // trailer stays: the file is cut back to the backup (removed when it cannot be).
     bool WriteBackupInfo(const std::string& backupPath);
     // Reads the trailer into the backup information; True when SHOUGOU was
     // found not empty. With cut, the restore of this object reads the backup

@@ -269,6 +269,34 @@ TEST_F(Worker, FailedBackupGivesTheGeneralCode)
     EXPECT_FALSE(fs::exists(BackupFile()));
 }
 
+// A backup whose trailer cannot be written is a failed backup; the file keeps
+// the backup alone, never a trailer written in part.
+TEST_F(Worker, ATrailerThatCannotBeWrittenFailsTheBackup)
+{
+    auto t = BackupJob();
+    t->Shougou = std::string(600, 'A');   // past the trailer's limit
+    RunJob(*t);
+    EXPECT_FALSE(t->Ok);
+    EXPECT_TRUE(t->Failed);
+    EXPECT_EQ(t->ErrProc, "BackupDatabase");
+    EXPECT_EQ(t->ErrCode, "100");
+    EXPECT_EQ(t->ErrMessage, "バックアップファイルにバックアップ情報を書き込めませんでした。");
+    EXPECT_EQ(t->ErrDetail, "データベースの保存処理を中止しました。\r"
+                            "保存先の空き容量と書き込みの権限を確かめてから、もう一度保存してください。");
+    EXPECT_GT(fs::file_size(BackupFile()), 10000u) << "the backup itself stays";
+    EXPECT_EQ(TBackupRestoreThread::BackupDataLength(BackupFile()), -1) << "no trailer";
+
+    // The disk fills up in the middle of the trailer: the part written goes again.
+    const std::string file = root_ / "full.gbk";
+    hxtest::WriteFileBytes(file, std::string(3000, '\x01'));
+    TBackupRestoreThread w(true);
+    w.Shougou = "テスト商事";
+    const int status = hxtest::RunWithFileLimit(3020, false, [&] { return w.WriteBackupInfo(file) ? 1 : 0; });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(file), 3000u) << "the part written is cut off again";
+}
+
 // ---- backup and restore (embedded) ------------------------------------------------
 
 TEST_F(Worker, BackupWithTrailerRestoresFromACutCopy)
