@@ -117,7 +117,8 @@ public:
     void NextPaperClick();
 
     // Preview files. SavePreviewFile writes Dir/Base.KVX (and Base.KVF for
-    // the form) as the save button does after its dialog; OpenPreviewFile
+    // the form) as the save button does after its dialog, and refuses with a
+    // message a folder or name that the records cannot hold; OpenPreviewFile
     // shows a saved preview file; ImageOpenCancel_Click goes back to the document.
     void SavePreviewFile(const std::string& dir, const std::string& base);
     void RewriteSavedRecords(std::vector<std::string>& lines, const std::string& dir, const std::string& base);

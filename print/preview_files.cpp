@@ -83,6 +83,15 @@ int IntAt(const std::vector<std::string>& f, std::size_t i)
 
 bool StartsWith(const std::string& s, const std::string& key) { return s.compare(0, key.size(), key) == 0; }
 
+// True when a folder or file name can stand in the saved records: the reader
+// splits them at line ends and their fields at ";", drops double quotes and
+// reads Shift-JIS.
+bool RecordCanHold(const std::string& name)
+{
+    std::string sjis;
+    return name.find_first_of("\r\n;\"") == std::string::npos && platform::TryUtf8ToSjis(name, sjis);
+}
+
 // The name of a file without folder and extension.
 std::string Stem(const std::string& path)
 {
@@ -143,6 +152,13 @@ void TImageDispForm::RewriteSavedRecords(std::vector<std::string>& lines, const 
 void TImageDispForm::SavePreviewFile(const std::string& dir, const std::string& base)
 {
     if (PreviewState.PaintBusy) return;
+    if (!RecordCanHold(dir) || !RecordCanHold(base)) {
+        platform::MessageDlg("保存先のフォルダ名またはファイル名に、印刷ファイルに書けない文字（改行、「;」、「\"」、"
+                             "シフトJISにない文字）が含まれているため、保存できません。\r\n"
+                             "別のフォルダ名・ファイル名を指定して、もう一度保存してください。",
+                             platform::MsgType::Error, platform::mbOK);
+        return;
+    }
     PreviewState.PaintBusy = true;
     paintAttached_ = false;
     try {

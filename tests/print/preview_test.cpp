@@ -583,6 +583,48 @@ TEST_F(Preview, SavedPreviewOpensWithItsPagesAndHeader)
     (void)doc;
 }
 
+// The saved records name files by folder and name, one record a line and the
+// fields split at ";": a name that no record can hold is refused before
+// anything is written.
+TEST_F(Preview, ASaveToANameNoRecordCanHoldIsRefused)
+{
+    const std::string form = Write("doc.fom", "LINE;100;800;1500;800;5;0;黒;\r\n");
+    Write("pic.bmp", "BM");
+    KvxDef.FormFile = form;
+    KvxDef.DataFile = Write("doc.dat", "*KESTRANE*\r\n*FORMFILE=" + form + "\r\nFORM;" + form + ";FALSE;0;0;\r\n" +
+                                           "IMAGE;300;1500;500;1700;" + dir / "pic.bmp" + ";0;\r\n");
+    KvxDef.Title = "月次帳票";
+    const struct {
+        std::string folder, base;
+    } cases[] = {
+        {"改\n行", "月次帳票"}, {"復\r帰", "月次帳票"}, {"saved", "月次\n帳票"}, {"saved", "月次\r\n帳票"},
+        {"区;切", "月次帳票"},  {"saved", "月次\"帳票"}, {"saved", "月次😀"},
+    };
+    const std::string refused = "保存先のフォルダ名またはファイル名に、印刷ファイルに書けない文字（改行、「;」、「\"」、"
+                                "シフトJISにない文字）が含まれているため、保存できません。\r\n"
+                                "別のフォルダ名・ファイル名を指定して、もう一度保存してください。";
+    Run([&](TImageDispForm& f) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.folder + "/" + c.base);
+            const std::string out = dir / c.folder;
+            std::filesystem::create_directory(out);
+            messages.host->shown.clear();
+            f.SavePreviewFile(out, c.base);
+            EXPECT_TRUE(std::filesystem::is_empty(out)) << "nothing written";
+            EXPECT_EQ(messages.host->shown, std::vector<std::string>{refused});
+            EXPECT_FALSE(PreviewState.PaintBusy);
+            std::filesystem::remove_all(out);
+        }
+        // an unusual name the records can hold is saved
+        messages.host->shown.clear();
+        const std::string out = dir / "保存 先 (1)";
+        std::filesystem::create_directory(out);
+        f.SavePreviewFile(out, "月次 帳票's");
+        EXPECT_TRUE(messages.host->shown.empty());
+        EXPECT_TRUE(std::filesystem::exists(out + "/月次 帳票's.KVX"));
+    });
+}
+
 TEST_F(Preview, FormCreationIsRetried)
 {
     KvxDef.DataFile = ThreePages();
