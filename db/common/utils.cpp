@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <sys/utsname.h>
 #include <thread>
 
 using textunits::AppendUtf8;
@@ -19,14 +17,10 @@ using textunits::Unit;
 
 // ---- Window, message and system helpers ----------------------------------------
 
-int GetWinMajorVersion()
-{
-    utsname u{};
-    if (::uname(&u) != 0) return 0;
-    int major = 0;
-    std::sscanf(u.release, "%d", &major);
-    return major;
-}
+// The kernel's release says nothing about the system the callers mean: this
+// program behaves as on the Windows major version it stands for, one that
+// has the user-account question (EnableLUA).
+int GetWinMajorVersion() { return 10; }
 
 std::string GetLogonUserName() { return platform::UserName(); }
 

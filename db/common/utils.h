@@ -11,7 +11,8 @@
 
 // ---- Window, message and system helpers ----------------------------------------
 
-// The operating system's major version (the kernel's on Linux).
+// The Windows major version this program behaves as: 10, whatever the Linux
+// kernel's release (a system with the user-account question).
 int GetWinMajorVersion();
 // The logon user's name; "" when it cannot be read.
 std::string GetLogonUserName();

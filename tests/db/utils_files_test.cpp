@@ -533,7 +533,6 @@ TEST(Choosers, EnableLuaIsTheAccountsUnlessTheStoreSetsIt)
         const long long* n = std::get_if<long long>(&v);
         return n ? *n : -1;
     };
-    const bool read = GetWinMajorVersion() > 5;   // an old system reads no value: 0
     auto dialogs = std::make_shared<RecordingHost>();
     auto previousDialogs = platform::SetDialogHost(dialogs);
     const auto rootAsks = [&] {
@@ -553,7 +552,7 @@ TEST(Choosers, EnableLuaIsTheAccountsUnlessTheStoreSetsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.root ? " root" : " user"));
         hxtest::ScopedEnv store("HX_REGISTRY_FILE", dir / c.file);
-        const long long expected = read ? c.value : 0;
+        const long long expected = c.value;
         const auto check = [&] { return readEnableLua() == expected && rootAsks() == (expected == 1) ? 0 : 1; };
         if (c.root != (::geteuid() == 0)) {
             if (::geteuid() != 0) continue;   // only root can become another account

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/personality.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -192,8 +195,22 @@ TEST(System, RegistryValuesAndNames)
     ReadRegValue("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\None", "Name", v);
     EXPECT_EQ(std::get<long long>(v), 0);
     ReadRegValue("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\Test", "EnableLUA", v);
-    EXPECT_EQ(std::get<long long>(v), GetWinMajorVersion() <= 5 ? 0 : 1);
-
-    EXPECT_GT(GetWinMajorVersion(), 0);
+    EXPECT_EQ(std::get<long long>(v), 1);
     EXPECT_EQ(GetLogonUserName(), platform::UserName());
+
+    // The system this program stands for asks the user-account question
+    // whatever kernel it runs on, here one that reports a 2.6 release.
+    const int status = hxtest::RunInChild([] {
+        if (::personality(static_cast<unsigned long>(PER_LINUX) | UNAME26) == -1) return 2;
+        utsname u{};
+        if (::uname(&u) != 0 || std::string(u.release).rfind("2.6.", 0) != 0) return 2;
+        TRegValue lua;
+        ReadRegValue("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\Test", "EnableLUA", lua);
+        const long long* n = std::get_if<long long>(&lua);
+        if (GetWinMajorVersion() <= 5) return 3;
+        return n && *n == 1 ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the kernel release cannot be changed here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: an old system's version, 4: EnableLUA not read";
 }
