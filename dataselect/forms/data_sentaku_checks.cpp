@@ -36,6 +36,54 @@ const char* const kRefreshFailed = "データリストの更新に失敗しま�
 // there): its summary is not read into a row until the data is updated.
 bool ReadableAsIs(const TDataInfomationRec& company) { return company.VerMajor >= 1; }
 
+// What a folder's state check reads: whether the company database is there
+// and, when it is, the settings; for some checks the database's presence once
+// more after an allowed state. On a server these are requests to its file
+// routines and its control database, so they run off the window thread in one go.
+struct FolderProbe {
+    bool present = false;
+    TDataInfomationRec info;
+    bool presentAgain = false;
+};
+
+// The database's presence in place (0 this computer, 1 or 2 the server) and
+// the settings when it is there.
+FolderProbe ProbeState(const std::string& path, int place)
+{
+    FolderProbe p;
+    p.present = DM->FExist(path + "/" + AccDataFile, place);
+    if (p.present && TDataSentakuBox::ReadDataIniProc) TDataSentakuBox::ReadDataIniProc(path, p.info);
+    return p;
+}
+
+// The state a check gives for what it read (its messages aside).
+int ProbedState(const FolderProbe& p, bool showNoData)
+{
+    if (!p.present) return showNoData ? 0 : 1;
+    return p.info.Status;
+}
+
+// The messages of a state check for what it read, on the window thread; info
+// takes the settings read. The state.
+int ReportState(const std::string& path, const FolderProbe& p, bool showNoData, bool showState, TDataInfomationRec& info)
+{
+    if (!p.present) {
+        if (!showNoData) return 1;
+        platform::MessageDlg(kNoDataText, platform::MsgType::Warning, platform::mbYes);
+        return 0;
+    }
+    info = p.info;
+    const int state = info.Status;
+    const bool allowed = ConnectMode == 0 ? state == 1 : (state == 1 || state == 2);
+    if (state == 0 || state == 10 || !showState || allowed) return state;
+    std::string text;
+    DataStatusText(state, text);
+    text = "このデータは" + text + "のため処理が行えません。";
+    if (state == 2) text += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
+    sentaku_ui::StateBox("選択データの状態", text, path, info.OpCode, info.OpName);
+    return state;
+}
+
 }  // namespace
 
 // ---- checks ----
@@ -47,22 +95,35 @@ int TDataSentakuBox::CheckDataFolder(const std::string& path)
         throw std::runtime_error(kBadPathText);
     }
     const std::string db = path + "/" + AccDataFile;
+    const bool loud = syoriType_ == 0 || syoriType_ == 1 || syoriType_ == 3;
+    const bool quiet = syoriType_ == 2 || syoriType_ == 4;
     if (ConnectMode == 0) {
+        const FolderProbe p = offwindow::OffWindow([&] {
+            FolderProbe probe;
+            if (loud || quiet) probe = ProbeState(path, 0);
+            if (!(loud || quiet) || ProbedState(probe, loud) == 1) probe.presentAgain = DM->FExist(db, 0);
+            return probe;
+        });
         int state = 1;
-        if (syoriType_ == 0 || syoriType_ == 1 || syoriType_ == 3) state = CheckDataState(path, true, true);
-        else if (syoriType_ == 2 || syoriType_ == 4) state = CheckDataState(path, false, false);
-        if (state == 1) return DM->FExist(db, 0) ? 1 : 0;
+        if (loud || quiet) state = ReportState(path, p, loud, loud, info_);
+        if (state == 1) return p.presentAgain ? 1 : 0;
         return SystemDef.DataBroken == 1 ? -3 : -1;
     }
     if (ConnectMode == 1 || ConnectMode == 2) {
-        if (syoriType_ == 0 || syoriType_ == 1 || syoriType_ == 3) {
-            const int state = CheckDataState(path, true, true);
+        if (loud) {
+            const FolderProbe p = offwindow::OffWindow([&] {
+                FolderProbe probe = ProbeState(path, ConnectMode);
+                const int state = ProbedState(probe, true);
+                if (state == 1 || state == 2) probe.presentAgain = DM->FExist(db, ConnectMode);
+                return probe;
+            });
+            const int state = ReportState(path, p, true, true, info_);
             if (state != 1 && state != 2) return SystemDef.DataBroken == 1 ? -3 : -1;
-            if (DM->FExist(db, ConnectMode)) return 1;
+            if (p.presentAgain) return 1;
             platform::MessageDlg(kNoDataText, platform::MsgType::Warning, platform::mbYes);
             return -1;
         }
-        if (syoriType_ == 2 || syoriType_ == 4) return DM->FExist(db, ConnectMode) ? 1 : 0;
+        if (quiet) return offwindow::OffWindow([&] { return DM->FExist(db, ConnectMode); }) ? 1 : 0;
         return -1;
     }
     platform::MessageDlg("製品タイプ不整合のためデータを起動できませんでした。\r", platform::MsgType::Error, platform::mbYes);
@@ -71,22 +132,8 @@ int TDataSentakuBox::CheckDataFolder(const std::string& path)
 
 int TDataSentakuBox::CheckDataState(const std::string& path, bool showNoData, bool showState)
 {
-    if (!DM->FExist(path + "/" + AccDataFile, ConnectMode)) {
-        if (!showNoData) return 1;
-        platform::MessageDlg(kNoDataText, platform::MsgType::Warning, platform::mbYes);
-        return 0;
-    }
-    info_ = TDataInfomationRec{};
-    if (ReadDataIniProc) ReadDataIniProc(path, info_);
-    const int state = info_.Status;
-    const bool allowed = ConnectMode == 0 ? state == 1 : (state == 1 || state == 2);
-    if (state == 0 || state == 10 || !showState || allowed) return state;
-    std::string text;
-    DataStatusText(state, text);
-    text = "このデータは" + text + "のため処理が行えません。";
-    if (state == 2) text += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
-    sentaku_ui::StateBox("選択データの状態", text, path, info_.OpCode, info_.OpName);
-    return state;
+    const FolderProbe p = offwindow::OffWindow([&] { return ProbeState(path, ConnectMode); });
+    return ReportState(path, p, showNoData, showState, info_);
 }
 
 // ---- refreshing ----
@@ -170,12 +217,12 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
     const int position = DisplayIndex(row);
     TDataSentakuRec& e = data_[static_cast<std::size_t>(entry)];
     TDataListRec& rec = child ? e.Children[static_cast<std::size_t>(GridRow(row).ChildIndex() - 1)] : static_cast<TDataListRec&>(e);
-    const std::string db = folder + "/" + AccDataFile;
     bool childTakenOut = false;
-    if (ConnectMode == 1 || ConnectMode == 2) {
-        if (offwindow::OffWindow([&] { return DM->ServerFileOperation("FExist", db, ""); })) {
-            info_ = TDataInfomationRec{};
-            if (ReadDataIniProc) ReadDataIniProc(folder, info_);
+    const bool onServer = ConnectMode == 1 || ConnectMode == 2;
+    const FolderProbe probe = offwindow::OffWindow([&] { return ProbeState(folder, onServer ? ConnectMode : 0); });
+    if (onServer) {
+        if (probe.present) {
+            info_ = probe.info;
             // A database that could not be opened leaves the row as it is.
             if (info_.Status != 0) {
                 InfoToListRec(rec, false);
@@ -187,9 +234,8 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
             e.ChildCount = 0;
             SaveListRec(rec);
         }
-    } else if (DM->FExist(db, 0)) {
-        info_ = TDataInfomationRec{};
-        if (ReadDataIniProc) ReadDataIniProc(folder, info_);
+    } else if (probe.present) {
+        info_ = probe.info;
         TDataInfomation di;
         di.DataConnectMode = 0;
         TDataInfomationRec company;

@@ -25,6 +25,7 @@
 #include "print/print_dialogs.h"
 #include "ui/key_controls.h"
 #include "ui/message_box2.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/xplbutton.h"
 
@@ -268,9 +269,12 @@ void TServerSentakuBox::SaveServerDataRec(TDataListRec row)
 {
     if (row.GASSAN == gkNormal || row.GASSAN == gkGassan || row.GASSAN == gkHonshi) {
         if (ctl_->UpdateServerDataListRecord(row, 1, true)) {
-            info_->WriteIniValue(row.PASNAME, "DATAINFO", "DATALISTNAME", TVariant(row.ENTTEXT), false);
-            info_->WriteIniValue(row.PASNAME, "DATASTS", "UPDATE_LOCK", TVariant(row.UPDATE_LOCK), false);
-            info_->WriteIniValue(row.PASNAME, "DATASTS", "READ_ONLY", TVariant(row.READ_ONLY), false);
+            // Each write is flushed to the share's disk: off the window thread.
+            offwindow::RunOffWindow([&] {
+                info_->WriteIniValue(row.PASNAME, "DATAINFO", "DATALISTNAME", TVariant(row.ENTTEXT), false);
+                info_->WriteIniValue(row.PASNAME, "DATASTS", "UPDATE_LOCK", TVariant(row.UPDATE_LOCK), false);
+                info_->WriteIniValue(row.PASNAME, "DATASTS", "READ_ONLY", TVariant(row.READ_ONLY), false);
+            });
         }
     } else {
         ctl_->UpdateServerDataListChildRecord(row, 1, true);
@@ -280,12 +284,15 @@ void TServerSentakuBox::SaveServerDataRec(TDataListRec row)
 bool TServerSentakuBox::SetShareState(const std::string& dataPath, Byte state)
 {
     if (state != 1 && state != 2) return false;
-    TDataInfomationRec rec;
-    info_->InitDataInfoRec(rec);
-    info_->ReadDataIni(dataPath, rec);
-    if (rec.ShareStatus == state) return false;
-    info_->SetShareStatus(dataPath, state);
-    return true;
+    // The settings file read and written (flushed): off the window thread.
+    return offwindow::OffWindow([&] {
+        TDataInfomationRec rec;
+        info_->InitDataInfoRec(rec);
+        info_->ReadDataIni(dataPath, rec);
+        if (rec.ShareStatus == state) return false;
+        info_->SetShareStatus(dataPath, state);
+        return true;
+    });
 }
 
 const TDataInfomationRec& TServerSentakuBox::InfoRec() const { return info_->InfoRec; }
@@ -367,22 +374,30 @@ void TServerSentakuBox::LoadList(bool rebuild)
     DataRecs = ctl_->Rows;
     ChildRecs = ctl_->Children;
     if (rebuild) {
-        ChildRecs.clear();
-        for (TDataSentakuRec& entry : DataRecs) {
-            if (CheckDataFolder(entry.PASNAME, false, false) == 10) entry.DATA_STATUS = 1;
-            InfoToRow(entry, false);
-            SaveAreaRow(entry);
-            int position = 0;
-            for (TDataListRec& child : entry.Children) {
-                if (CheckDataFolder(child.PASNAME, false, false) == 10) child.DATA_STATUS = 1;
-                InfoToRow(child, false);
-                child.REC = entry.REC;
-                child.ROWNO = ++position;
-                child.GASSAN = gkBunsan;
-                SaveAreaRow(child);
-                ChildRecs.push_back(child);
+        // Every folder's state from the share (a missing settings file made
+        // from its database) and its row written: off the window thread, the
+        // whole list in one go, on copies that the window thread takes over.
+        TDataSentakuRecArray rows = DataRecs;
+        TDataListArray children;
+        offwindow::RunOffWindow([&] {
+            for (TDataSentakuRec& entry : rows) {
+                if (CheckDataFolder(entry.PASNAME, false, false) == 10) entry.DATA_STATUS = 1;
+                InfoToRow(entry, false);
+                SaveAreaRow(entry);
+                int position = 0;
+                for (TDataListRec& child : entry.Children) {
+                    if (CheckDataFolder(child.PASNAME, false, false) == 10) child.DATA_STATUS = 1;
+                    InfoToRow(child, false);
+                    child.REC = entry.REC;
+                    child.ROWNO = ++position;
+                    child.GASSAN = gkBunsan;
+                    SaveAreaRow(child);
+                    children.push_back(child);
+                }
             }
-        }
+        });
+        DataRecs = std::move(rows);
+        ChildRecs = std::move(children);
     }
     FilterList();
 }
@@ -435,15 +450,34 @@ void TServerSentakuBox::ShowList(int)
     for (int c : {server_col::No, server_col::Code, server_col::Name, server_col::Nendo, server_col::Kikan, server_col::Folder, server_col::VerText, server_col::Share})
         GridModel->Headers[static_cast<std::size_t>(c)] = ServerHeaderText(c, SortColumn, SortDescending);
     GridModel->HeadersChanged();
+    auto shown = [this](int index) {
+        const std::uint8_t g = DataRecs[static_cast<std::size_t>(index)].GASSAN;
+        return g == gkNormal || g == gkGassan || g == gkHonshi;
+    };
+    // The rows' share states, in the order the rows are drawn: one batch off
+    // the window thread.
+    std::vector<std::string> folders;
+    for (int index : DispIndex) {
+        if (!shown(index)) continue;
+        const TDataSentakuRec& entry = DataRecs[static_cast<std::size_t>(index)];
+        folders.push_back(entry.PASNAME);
+        for (const TDataListRec& child : entry.Children) folders.push_back(child.PASNAME);
+    }
+    const std::vector<Byte> shares = offwindow::OffWindow([&] {
+        std::vector<Byte> states;
+        for (const std::string& folder : folders) states.push_back(GetShareStatus(folder));
+        return states;
+    });
+    std::size_t next = 0;
     std::vector<TServerGridRow> rows;
     int k = 0;
     for (int index : DispIndex) {
+        if (!shown(index)) continue;
         const TDataSentakuRec& entry = DataRecs[static_cast<std::size_t>(index)];
-        if (entry.GASSAN != gkNormal && entry.GASSAN != gkGassan && entry.GASSAN != gkHonshi) continue;
         TServerGridRow row;
         FillServerCells(entry, index, 0, row.Cells);
         row.Cells[server_col::No] = std::to_string(++k);
-        if (GetShareStatus(entry.PASNAME) == 2) row.Cells[server_col::ShareValue] = "1";
+        if (shares[next++] == 2) row.Cells[server_col::ShareValue] = "1";
         rows.push_back(row);
         // Children are numbered for display and drawn below their parent.
         TDataSentakuRec& named = DataRecs[static_cast<std::size_t>(index)];
@@ -452,7 +486,7 @@ void TServerSentakuBox::ShowList(int)
             TServerGridRow child;
             FillServerCells(named.Children[c], index, static_cast<int>(c) + 1, child.Cells);
             child.Cells[server_col::No].clear();
-            if (GetShareStatus(named.Children[c].PASNAME) == 2) child.Cells[server_col::ShareValue] = "1";
+            if (shares[next++] == 2) child.Cells[server_col::ShareValue] = "1";
             rows.push_back(child);
         }
     }
@@ -560,18 +594,25 @@ void TServerSentakuBox::UpdateKeyCaptions()
 Byte TServerSentakuBox::CheckDataFolder(const std::string& path, bool warnNoData, bool showState)
 {
     const std::string folder = serverbox::Trimmed(path);
-    if (!serverbox::HoldsDatabase(folder)) {
-        info_->InitDataInfoRec(info_->InfoRec);
+    // The share's files: a missing settings file is made from the database
+    // (its summary counted and written). Off the window thread.
+    TDataInfomationRec read;
+    const bool holds = offwindow::OffWindow([&] {
+        info_->InitDataInfoRec(read);
+        if (!serverbox::HoldsDatabase(folder)) return false;
+        std::error_code ec;
+        if (!fs::exists(TDataInfomation::IniFileName(folder), ec)) info_->RefreshIniFile(folder, "");
+        info_->ReadDataIni(folder, read);
+        return true;
+    });
+    info_->InfoRec = read;
+    if (!holds) {
         if (warnNoData) {
             serverbox::Warn("このフォルダには財務データがありません。\r");
             return 0;
         }
         return 1;
     }
-    std::error_code ec;
-    if (!fs::exists(TDataInfomation::IniFileName(folder), ec)) info_->RefreshIniFile(folder, "");
-    info_->InitDataInfoRec(info_->InfoRec);
-    info_->ReadDataIni(folder, info_->InfoRec);
     const TDataInfomationRec& rec = info_->InfoRec;
     if (showState && rec.Status != 1 && rec.Status != 10) {
         std::string text;
@@ -583,18 +624,22 @@ Byte TServerSentakuBox::CheckDataFolder(const std::string& path, bool warnNoData
 
 Byte TServerSentakuBox::GetShareStatus(const std::string& path)
 {
-    TDataInfomationRec rec;
-    info_->InitDataInfoRec(rec);
-    if (!serverbox::HoldsDatabase(path)) return rec.ShareStatus;
-    info_->ReadDataIni(serverbox::Trimmed(path), rec);
-    return rec.ShareStatus;
+    // The settings file on the share, or the database when it is missing: off the window thread.
+    return offwindow::OffWindow([&] {
+        TDataInfomationRec rec;
+        info_->InitDataInfoRec(rec);
+        if (!serverbox::HoldsDatabase(path)) return rec.ShareStatus;
+        info_->ReadDataIni(serverbox::Trimmed(path), rec);
+        return rec.ShareStatus;
+    });
 }
 
 void TServerSentakuBox::SetStatus(const std::string& folder, std::uint8_t status)
 {
     if (folder.empty() || !serverbox::HoldsDatabase(folder)) return;
     try {
-        info_->SetDataStatus(serverbox::Trimmed(folder), status);
+        // Its flush waits for the share's disk after a copy.
+        offwindow::RunOffWindow([&] { info_->SetDataStatus(serverbox::Trimmed(folder), status); });
     } catch (const std::exception&) {
         // The state is written again when the operation ends.
     }

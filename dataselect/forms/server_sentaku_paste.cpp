@@ -25,6 +25,7 @@
 #include "platform/share_roots.h"
 #include "print/print_dialogs.h"
 #include "ui/key_controls.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 
 #include <QToolButton>
@@ -132,9 +133,12 @@ void TServerSentakuBox::Paste(int row)
     if (cloudOffered_ && CopySourceRow.CLOUD == 1) {
         SetStatus(source, 1);
         source = CloudReceivedPathProc ? CloudReceivedPathProc() : std::string();
-        cloud_->ClearSetting(SystemDef.HostName, source);
-        if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(SystemDef.DataDir, 0, 0);
-        if (DM->fnAccDatConnected(SystemDef.HostName, source, 1)) DM->fnAccDatDisconnect(source, 0, 0);
+        // The received copy's database opened, marked and released (flushed): off the window thread.
+        offwindow::RunOffWindow([&] {
+            cloud_->ClearSetting(SystemDef.HostName, source);
+            if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(SystemDef.DataDir, 0, 0);
+            if (DM->fnAccDatConnected(SystemDef.HostName, source, 1)) DM->fnAccDatDisconnect(source, 0, 0);
+        });
     }
     if (!childDest && dest.find(source + "/") != std::string::npos)
         throw std::runtime_error("貼付先にコピー元のパスが含まれています。処理を中断します。");
@@ -142,7 +146,8 @@ void TServerSentakuBox::Paste(int row)
     // The copy goes to a work folder and replaces the destination only when
     // complete; a failed copy leaves the destination, its row and its
     // information as they were.
-    if (!CopyAreaProc || !CopyAreaProc(*info_, source, dest, childDest)) {
+    // A data-sized copy and its flushes: off the window thread, under the wait form.
+    if (!CopyAreaProc || !offwindow::OffWindow([&] { return CopyAreaProc(*info_, source, dest, childDest); })) {
         progress.CloseDialog();
         platform::MessageDlg("データのコピーに失敗しました。\r貼り付け先のデータは変更されていません。\r"
                              "コピー元と貼り付け先の空き容量やアクセス権を確認して、もう一度実行して下さい。",
@@ -153,22 +158,29 @@ void TServerSentakuBox::Paste(int row)
 
     SetStatus(dest, 1);
     destMarked = false;
-    TDataInfomationRec after;
-    info_->InitDataInfoRec(after);
-    info_->ReadDataIni(dest, after);
-    after.Shougou = CopySourceRow.SHOUGOU;
-    after.Code = CopySourceRow.DATACODE;
-    after.DataListName = CopySourceRow.ENTTEXT;
-    after.UpdateLock = CopySourceRow.UPDATE_LOCK;
-    after.GassanKbn = CopySourceRow.GASSAN;
-    after.ReadOnly = CopySourceRow.READ_ONLY;
-    info_->WriteIniFile(dest, "DATAINFO", after);
-    info_->SetShareStatus(dest, 1);
+    // The pasted copy's settings file read and written (each write flushed): off the window thread.
+    offwindow::RunOffWindow([&] {
+        TDataInfomationRec after;
+        info_->InitDataInfoRec(after);
+        info_->ReadDataIni(dest, after);
+        after.Shougou = CopySourceRow.SHOUGOU;
+        after.Code = CopySourceRow.DATACODE;
+        after.DataListName = CopySourceRow.ENTTEXT;
+        after.UpdateLock = CopySourceRow.UPDATE_LOCK;
+        after.GassanKbn = CopySourceRow.GASSAN;
+        after.ReadOnly = CopySourceRow.READ_ONLY;
+        info_->WriteIniFile(dest, "DATAINFO", after);
+        info_->SetShareStatus(dest, 1);
+    });
 
     rec = RecOf(row);
     if (!rec) return;
-    info_->InitDataInfoRec(info_->InfoRec);
-    info_->ReadDataIni(dest, info_->InfoRec);
+    TDataInfomationRec read;
+    offwindow::RunOffWindow([&] {
+        info_->InitDataInfoRec(read);
+        info_->ReadDataIni(dest, read);
+    });
+    info_->InfoRec = read;
     InfoToRow(*rec, false);
     rec->DATA_STATUS = 0;
     SaveAreaRow(*rec);
@@ -198,10 +210,13 @@ bool TServerSentakuBox::VerifyDataMatch(const std::string& action, const std::st
     }
     if (!serverbox::HoldsDatabase(dest)) return true;
     TDataInfomationRec s, d;
-    info_->InitDataInfoRec(s);
-    info_->InitDataInfoRec(d);
-    info_->ReadDataIni(source, s);
-    info_->ReadDataIni(dest, d);
+    // The settings files, or the databases where they are missing: off the window thread.
+    offwindow::RunOffWindow([&] {
+        info_->InitDataInfoRec(s);
+        info_->InitDataInfoRec(d);
+        info_->ReadDataIni(source, s);
+        info_->ReadDataIni(dest, d);
+    });
     const std::vector<std::string> lines = VerifyDifferenceLines(action, s, d);
     if (lines.empty()) return true;
     TMessageInfoRec box;
@@ -334,7 +349,9 @@ void TServerSentakuBox::DeleteData(bool report)
                  "【データフォルダ】", "　" + Cell(row, server_col::Folder)};
     box.AgreeCaption = "データの削除に同意します";
     if (ShowMessageBox(box) != 1) return;
-    const bool removed = ShellDelete(serverbox::Trimmed(rec->PASNAME), FO_DELETE, false, true);
+    // A data-sized removal: off the window thread (its error box is the window thread's).
+    const std::string folder = serverbox::Trimmed(rec->PASNAME);
+    const bool removed = offwindow::OffWindow([&] { return ShellDelete(folder, FO_DELETE, false, true); });
     RebuildList();
     if (!removed && report) platform::MessageDlg("データの削除に失敗しました。\r削除処理を中止しました。",
                                                  platform::MsgType::Error, platform::mbYes);

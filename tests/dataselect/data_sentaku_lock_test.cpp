@@ -5,6 +5,7 @@
 #include "db/data_infomation.h"
 #include "tests/dataselect/sentaku_box_fixture.h"
 #include "tests/support/firebird_server.h"
+#include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/key_controls.h"
 
@@ -170,6 +171,55 @@ TEST_F(LockToggle, AClickOnADataSetInUseLocksItAndOnAFolderWithoutDataDoesNothin
         EXPECT_TRUE(boxes_->box1.empty());
         EXPECT_EQ(One("SELECT DATALOCK FROM DATALIST WHERE REC=1"), "0");
         EXPECT_FALSE(ShowsLock(box, 0));
+    }
+}
+
+// Before an operation the dialog checks the chosen folder: on the server
+// whether its database is there, its state (for an allowed one whether the
+// database is there still) and their messages. Each request to the server's
+// file routines is slowed as a busy server would make it: none runs on the
+// window thread, which keeps firing its timer; the messages are as they were.
+TEST_F(LockToggle, TheFolderChecksAskTheServerOffTheWindowThread)
+{
+    TDataSentakuBox& box = As(kFirstOperator);
+    struct Case {
+        const char* name;
+        const char* folder;
+        int syoriType;          // -1: the state check of its own, with its messages
+        const char* lockedBy;   // DATALOCK of the row
+        int result;
+        std::vector<std::string> warnings;
+        std::vector<std::string> boxes;   // the state box's captions
+        std::size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {"present", "/0001", 0, "0", 1, {}, {}, 2},
+        {"missing", "/0002", 0, "0", -1, {kNoData}, {}, 1},
+        {"missing, quiet type", "/0002", 2, "0", 0, {}, {}, 1},
+        {"locked by another", "/0001", 0, "11", -1, {}, {"選択データの状態"}, 1},
+        {"state check, missing", "/0002", -1, "0", 0, {kNoData}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(std::string("UPDATE DATALIST SET DATALOCK=") + c.lockedBy + " WHERE REC=1");
+        dialogs_->shown.clear();
+        boxes_->box1.clear();
+        const std::string folder = server_ + c.folder;
+        hxtest::ScopedSlowFileOperations requests({"server FEXIST " + folder + "/"}, 150);
+        hxtest::WindowGap gap;
+        const int result = gap.Watch([&] {
+            if (c.syoriType < 0) return box.CheckDataState(folder, true, true);
+            box.SetSyoriType(c.syoriType);
+            return box.CheckDataFolder(folder);
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Warnings(), c.warnings);
+        std::vector<std::string> captions;
+        for (const TMessageInfoRec& b : boxes_->box1) captions.push_back(b.Caption);
+        EXPECT_EQ(captions, c.boxes);
+        EXPECT_EQ(requests.Stretches().size(), c.requests);
+        EXPECT_EQ(requests.OnWindowThread(), 0);
+        EXPECT_LT(requests.LongestGap(gap), 120) << gap.fired.size() << " firings";
     }
 }
 

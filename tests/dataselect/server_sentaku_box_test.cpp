@@ -10,6 +10,7 @@
 #include "platform/share_roots.h"
 #include "print/print_dialogs.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/key_controls.h"
 #include "ui/xplbutton.h"
@@ -21,7 +22,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 using namespace dmtest;
 using platform::fb::Query;
@@ -320,6 +324,105 @@ TEST_F(ServerBox, AFailedCopyLeavesTheDestinationAsItWas)
     EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
     EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/hxacc.fdb"), "xA01");
     EXPECT_EQ(hxtest::ReadFileBytes(s + "/sv0002/01/hxacc.fdb"), "xA01-1");
+}
+
+// A paste copies the data area and writes both areas' states and the copy's
+// settings, each write flushed; a delete removes the area. On a share these
+// wait for its disk: the copies, the removal and the flushes of the source's
+// state are slowed as a busy share would make them. No flush on the share, no
+// copy and no removal runs on the window thread, which keeps firing its
+// timer; the result is as it was.
+TEST_F(ServerBox, PasteAndDeleteWaitForTheShareOffTheWindowThread)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    Area(s + "/sv0001", {"山田商店"});
+    Area(s + "/sv0002", {});
+    TServerSentakuBox* box = Open(key);
+    ASSERT_EQ(box->GridRowCount(), 2);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> slowed;   // markers of the slowed copies, removals and flushes
+        std::size_t slowedAtLeast;
+    };
+    const std::vector<Step> steps = {
+        {"paste", [&] { CopyAndPaste(*box, s + "/sv0001", s + "/sv0002"); },
+         {"copy " + s + "/sv0001/" + AccDataFile, "/sv0001/hxacc.ini"}, 3},
+        {"delete",
+         [&] {
+             ASSERT_TRUE(box->SelectGridRow(box->FindFolderRow(s + "/sv0002")));
+             box->DeleteData(true);
+         },
+         {"remove " + s + "/sv0002"}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        hxtest::SlowMatches slow(step.slowed, 80);
+        std::atomic<int> flushesOnWindow{0};
+        const platform::SyncObserver previousSyncs = platform::SetSyncObserver([&](const std::string& path) {
+            if (path.rfind(s, 0) == 0 && QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++flushesOnWindow;
+            slow.See(path);
+        });
+        const FileOperationObserver previousFiles = SetFileOperationObserver([&](const std::string& what) { slow.See(what); });
+        hxtest::WindowGap gap;
+        gap.Watch(step.run);
+        SetFileOperationObserver(previousFiles);
+        platform::SetSyncObserver(previousSyncs);
+        EXPECT_GE(slow.Stretches().size(), step.slowedAtLeast);
+        EXPECT_EQ(slow.OnWindowThread(), 0);
+        EXPECT_EQ(flushesOnWindow.load(), 0) << "flushes on the share";
+        EXPECT_LT(slow.LongestGap(gap), 60) << gap.fired.size() << " firings";
+        EXPECT_TRUE(Warnings().empty()) << ::testing::PrintToString(Warnings());
+    }
+    EXPECT_FALSE(fs::exists(s + "/sv0002"));
+    EXPECT_EQ(Info(s + "/sv0001").Status, 1);
+    EXPECT_EQ(Folders(*box), std::vector<std::string>{"sv0001:山田商店"});
+}
+
+// The list update reads every area's state from the share; an area whose
+// settings file is missing has it made from its database (the summary read
+// and written, each write flushed, slowed here as a busy share would make
+// it). None of it runs on the window thread, and one worker reads the whole
+// list rather than one per row.
+TEST_F(ServerBox, TheListUpdateReadsTheAreasOffTheWindowThreadInOneGo)
+{
+    const std::string key = Root("srv");
+    const std::string s = Share("srv");
+    for (const char* area : {"sv0001", "sv0002"}) {
+        fs::create_directories(s + "/" + area);
+        hxtest::CreateCompanyDb(s + "/" + area + "/hxacc.fdb");
+    }
+    Area(s + "/sv0003", {"佐藤医院"});
+    hxtest::SlowMatches slow({"/hxacc.ini"}, 100);
+    std::atomic<int> workers{0};
+    std::set<int> writers;            // the workers that wrote the settings files
+    std::set<std::string> slowed;     // each file's first flush is slowed
+    std::mutex mutex;
+    const platform::SyncObserver previous = platform::SetSyncObserver([&](const std::string& path) {
+        if (path.rfind(s, 0) != 0) return;
+        thread_local int worker = 0;   // each thread's own, also where a thread id is used again
+        if (worker == 0) worker = ++workers;
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            writers.insert(worker);
+            first = slowed.insert(path).second;
+        }
+        if (first) slow.See(path);
+    });
+    hxtest::WindowGap gap;
+    TServerSentakuBox* box = gap.Watch([&] { return Open(key); });   // an empty table: the folders are read
+    platform::SetSyncObserver(previous);
+    EXPECT_EQ(slow.Stretches().size(), 2u);
+    EXPECT_EQ(slow.OnWindowThread(), 0);
+    EXPECT_EQ(writers.size(), 1u) << "workers for the list";
+    EXPECT_LT(slow.LongestGap(gap), 80) << gap.fired.size() << " firings";
+    for (const char* area : {"sv0001", "sv0002"}) EXPECT_EQ(Info(s + "/" + area).Status, 1) << area;
+    const std::vector<std::string> rows = Folders(*box);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2], "sv0003:佐藤医院");
 }
 
 // Off the grid (the search button, the drive box) F2 to F7 are bare and do
