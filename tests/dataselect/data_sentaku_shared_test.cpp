@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
@@ -376,6 +377,31 @@ TEST_F(SharedRows, UnassigningAFetchedEmptyAreaRemovesTheLocalCopyAndMarksTheSer
     EXPECT_EQ(One("SELECT NETDRIVE||'|'||KYOYULOCK||'|'||PASNAME FROM DATALIST WHERE REC=4"), "0|0|" + Slot(4));
     EXPECT_EQ(ShareStatusOf(area), 1);
     EXPECT_TRUE(fs::exists(area + "/hxacc.fdb")) << "the server copy stays";
+}
+
+// The local copy is a whole data set: its removal waits for the disk off the
+// window thread, whose timer keeps firing. The removal is slowed as a busy
+// disk would make it.
+TEST_F(SharedRows, UnassigningRemovesTheLocalCopyOffTheWindowThread)
+{
+    const std::string area = share_ + "/sv0003";
+    DataSet(area, "空き領域", 2);
+    DataSet(Slot(4), "空き領域", 2);
+    Row(4, area, "空き領域", 1, 1);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(4)));
+    hxtest::ScopedSlowFileOperations removal({"remove " + Slot(4)}, 250);
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        box->PressKey(Qt::Key_F4);
+        return 0;
+    });
+    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown.front().text;
+    EXPECT_FALSE(fs::exists(Slot(4)));
+    ASSERT_EQ(removal.Stretches().size(), 1u);
+    EXPECT_EQ(removal.OnWindowThread(), 0);
+    EXPECT_LT(removal.LongestGap(gap), 200) << gap.fired.size() << " firings";
+    EXPECT_EQ(ShareStatusOf(area), 1);
 }
 
 TEST_F(SharedRows, TheCloudButtonChecksVersionAndKindThenRecordsTheAreaTheDataWasSentTo)
