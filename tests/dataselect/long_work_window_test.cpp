@@ -1,7 +1,9 @@
-// The window thread during the dialog's long work: the copy's files and the
-// restore of a backup run off it, so its timers keep firing and the progress
-// window is on the screen meanwhile.
+// The window thread during the dialog's long work: the copy's files, the
+// restore of a backup, the removals of data sets and the requests to a
+// server's file routines run off it, so its timers keep firing and the
+// progress window is on the screen meanwhile.
 #include "dataselect/data_folder_copy.h"
+#include "db/accreg.h"
 #include "db/backup_restore_thread.h"
 #include "db/data_module.h"
 #include "platform/firebird/query.h"
@@ -280,6 +282,68 @@ TEST_F(LongWork, TheListFunctionsAskTheServersFileRoutinesOffTheWindowThread)
         EXPECT_EQ(requests.Stretches().size(), c.requests.size());
         EXPECT_EQ(requests.OnWindowThread(), 0) << "of " << requests.Stretches().size() << " requests";
         EXPECT_LT(requests.LongestGap(gap), 200) << gap.fired.size() << " firings";
+        EXPECT_TRUE(c.done());
+    }
+}
+
+// Stand-alone, the distributed child's copy of its parent's database and
+// the deletions' removals of a data set wait for the disk: off the window
+// thread, whose timer keeps firing, with the messages as they were. Each copy
+// or removal named is slowed as a busy disk would make it.
+TEST_F(LongWork, TheDistributedChildsCopyAndTheDeletionsRemovalsRunOffTheWindowThread)
+{
+    Add({1, "0001", "合算", 12, 0, 0, "A1"});
+    Company("0001", "合算商事", 0, 12);
+    // A combined data set: its company settings and its row say so.
+    ASSERT_TRUE(DM->fnAccDatConnected("", Folder("0001"), 0));
+    PutAccReg("基本設定", "合算データ区分", "整数", TVariant(1));
+    DM->fnAccDatDisconnect(Folder("0001"), 0, 0);
+    {
+        platform::fb::TransactionScope scope(DM->IBTransactionDEF);
+        platform::fb::Query q(&DM->IBDatabaseDEF, &DM->IBTransactionDEF);
+        q.SQL.Add("UPDATE DATALIST SET GASSAN=1 WHERE REC=1");
+        q.ExecQuery();
+        scope.Commit();
+    }
+    Add({2, "0002", "通常", 12, 0, 0, "A2"});
+    Company("0002", "通常商事", 0, 12);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    const std::string child = Folder("0001/001");
+    auto press = [&](const std::string& folder, Qt::Key key, TSentakuKey skKey, const char* caption) {
+        return [=] {
+            ASSERT_TRUE(box->SelectDataFolder(folder));
+            ASSERT_EQ(box->KeyCaption(skKey), caption);
+            box->PressKey(key);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string slowed;
+        std::function<void()> run;
+        std::vector<std::string> messages;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"the distributed child", "copy " + Folder("0001/hxacc.fdb"), press(Folder("0001"), Qt::Key_F3, skF3, "F3:分散追加"),
+         {"分散入力用のデータを追加します。\rよろしいですか？"}, [&] { return fs::exists(child + "/hxacc.fdb"); }},
+        {"its deletion", "remove " + child, press(child, Qt::Key_F5, skF5, "F5:ﾃﾞｰﾀ削除"), {},
+         [&] { return !fs::exists(child) && One("SELECT COUNT(*) FROM CHILD_DATALIST WHERE REC=1") == "0"; }},
+        {"a data set's deletion", "remove " + Folder("0002"), press(Folder("0002"), Qt::Key_F5, skF5, "F5:ﾃﾞｰﾀ削除"), {},
+         [&] { return !fs::exists(Folder("0002")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_->shown.clear();
+        hxtest::ScopedSlowFileOperations slow({c.slowed}, 250);
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            c.run();
+            return 0;
+        });
+        EXPECT_EQ(Warnings(), c.messages);
+        EXPECT_EQ(slow.Stretches().size(), 1u);
+        EXPECT_EQ(slow.OnWindowThread(), 0);
+        EXPECT_LT(slow.LongestGap(gap), 200) << gap.fired.size() << " firings";
         EXPECT_TRUE(c.done());
     }
 }
