@@ -9,6 +9,7 @@
 #include "db/data_infomation.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "platform/thread.h"
 #include "ui/key_controls.h"
 #include "ui/off_window.h"
 #include "ui/progress_dialog.h"
@@ -74,12 +75,17 @@ void TDataSentakuBox::WithProgress(const char* caption, const char* text, const 
     progress.SetInfoLabel(QString::fromUtf8(text));
     progress.SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
     progress.SetCancelBtnShow(false);
-    // A message of the back end is not hidden behind the progress window.
+    // A message of the back end is not hidden behind the progress window
+    // (asked for by the job off the window thread, done by the window thread).
     ctl_->CloseProgressProc = [&progress] {
-        progress.PlayAnimation(false);
-        if (QWidget* w = progress.Handle()) w->hide();
+        platform::Synchronize([&progress] {
+            progress.PlayAnimation(false);
+            if (QWidget* w = progress.Handle()) w->hide();
+        });
     };
-    progress.OnShow = [&](QWidget*) { job(); };
+    // The job copies data sets between the server folder and this computer:
+    // off the window thread.
+    progress.OnShow = [&](QWidget*) { offwindow::RunOffWindow(job); };
     try {
         progress.Execute(this);
     } catch (...) {

@@ -379,6 +379,46 @@ TEST_F(SharedRows, UnassigningAFetchedEmptyAreaRemovesTheLocalCopyAndMarksTheSer
     EXPECT_TRUE(fs::exists(area + "/hxacc.fdb")) << "the server copy stays";
 }
 
+// A fetch and a store copy the whole data set between the server folder and
+// this computer: off the window thread, whose timer keeps firing, each under
+// its question. The database's copy is slowed as a slow line would make it.
+TEST_F(SharedRows, AFetchAndAStoreCopyTheDataSetOffTheWindowThread)
+{
+    const std::string area = share_ + "/sv0001";
+    DataSet(area, "共有商店");
+    Row(3, area, "共有商店", 1, 0);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(3)));
+    struct Case {
+        const char* what;
+        QAbstractButton* button;
+        std::string copy;
+        const char* question;
+        int state;
+    };
+    const Case cases[] = {
+        {"the fetch", box->btnKyoyuDataDown, "copy " + area + "/hxacc.fdb ", kFetchQuestion, 2},
+        {"the store", box->btnKyoyuDataUp, "copy " + Slot(3) + "/hxacc.fdb ", "共有データの保管を行います。よろしいですか？", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_->shown.clear();
+        hxtest::ScopedSlowFileOperations copies({c.copy}, 250);
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            c.button->click();
+            return 0;
+        });
+        EXPECT_TRUE(Asked(c.question));
+        EXPECT_TRUE(boxes_->box1.empty()) << boxes_->box1.front().MainText;
+        ASSERT_EQ(copies.Stretches().size(), 1u);
+        EXPECT_EQ(copies.OnWindowThread(), 0);
+        EXPECT_LT(copies.LongestGap(gap), 200) << gap.fired.size() << " firings";
+        EXPECT_EQ(box->SharedState(box->CurrentRow()), c.state);
+    }
+    EXPECT_EQ(ShareStatusOf(area), 1);
+}
+
 // The local copy is a whole data set: its removal waits for the disk off the
 // window thread, whose timer keeps firing. The removal is slowed as a busy
 // disk would make it.
