@@ -173,7 +173,7 @@ TEST_P(DataPlaces, OnAServerThePlacesFoldersAreAskedForOffTheWindowThread)
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"the new place", Qt::Key_F2, {request("DEXIST", folder), request("MKDIR", folder)}, {}},
+        {"the new place", Qt::Key_F2, {request("MKDIR", folder)}, {}},
         {"its deletion", Qt::Key_F5, {request("DEXIST", folder + "/0001")}, {"[本店]を削除します。よろしいですか？"}},
     };
     for (const Case& c : cases) {

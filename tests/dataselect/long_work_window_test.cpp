@@ -260,7 +260,7 @@ TEST_F(LongWork, TheListFunctionsAskTheServersFileRoutinesOffTheWindowThread)
     const Case cases[] = {
         {"new data", {request("MKDIR", slot), request("RMDIR", slot)}, [] {},
          press(slot, Qt::Key_F3, skF3, "F3:新規作成"), [&] { return !fs::exists(slot); }},
-        {"paste", {request("DEXIST", temp), request("MKDIR", temp)}, press(Folder("0001"), Qt::Key_F2, skF2, "F2:コピー"),
+        {"paste", {request("MKDIR", temp)}, press(Folder("0001"), Qt::Key_F2, skF2, "F2:コピー"),
          press(slot, Qt::Key_F2, skF2, "F2:貼り付け"),
          [&] { return fs::is_directory(temp) && One("SELECT ENTTEXT FROM DATALIST WHERE REC=2") == "ABC～コピー"; }},
         {"deletion", {request("RMDIR", slot)}, [] {}, press(slot, Qt::Key_F5, skF5, "F5:ﾃﾞｰﾀ削除"),
