@@ -5,6 +5,7 @@
 #include "db/common/ime_mode.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "ui/off_window.h"
 #include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
@@ -199,7 +200,9 @@ void TDataPlaceBox::SaveChanges() { dataplace::SaveChanges(Places, AccDataListCn
 
 bool TDataPlaceBox::HasDataSets(int rec)
 {
-    return dataplace::HasDataSets(rec, [](const std::string& folder) { return DM->DExist(folder, ConnectMode); });
+    // On a server a request to its file routines for each folder: off the window thread.
+    return offwindow::OffWindow(
+        [&] { return dataplace::HasDataSets(rec, [](const std::string& folder) { return DM->DExist(folder, ConnectMode); }); });
 }
 
 bool TDataPlaceBox::AskName(const char* caption, const char* prompt, const char* hint, std::string& name)
@@ -233,9 +236,14 @@ void TDataPlaceBox::F2Click()
                  "新しく作成するデータ管理フォルダの名称を入力します。", name))
         return;
     TDataPlaceRec& p = Places[static_cast<std::size_t>(row)];
-    if (DM->DExist(p.PATH, ConnectMode)) {
+    // Requests to the server's file routines: off the window thread.
+    const int made = offwindow::OffWindow([&] {
+        if (DM->DExist(p.PATH, ConnectMode)) return 0;
+        return DM->MkDir(p.PATH, ConnectMode) ? 1 : -1;
+    });
+    if (made == 0) {
         sentaku_ui::Inform("既にデータサーバーにフォルダが作成されています。");
-    } else if (!DM->MkDir(p.PATH, ConnectMode)) {
+    } else if (made < 0) {
         sentaku_ui::Inform("データサーバーへフォルダの作成に失敗しました。");
         return;
     }

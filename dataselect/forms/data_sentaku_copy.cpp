@@ -252,9 +252,12 @@ void TDataSentakuBox::Paste(int row)
         progress.SetInfoLabel(QStringLiteral("データをコピー中…"));
         SetRowLockOf(row, true);
         sentaku_ui::Finally unlock{[&] { SetRowLockOf(row, false); }};
-        if (!DM->DExist(SystemDef.ServerTempDir, ConnectMode)) DM->MkDir(SystemDef.ServerTempDir, ConnectMode);
-        const std::string leftover = SystemDef.TempFolder + "/" + AccWorkBackupFile;
-        if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
+        // Requests to the server's file routines and a backup's removal: off the window thread.
+        offwindow::RunOffWindow([&] {
+            if (!DM->DExist(SystemDef.ServerTempDir, ConnectMode)) DM->MkDir(SystemDef.ServerTempDir, ConnectMode);
+            const std::string leftover = SystemDef.TempFolder + "/" + AccWorkBackupFile;
+            if (DM->FExist(leftover, 0)) DM->FDel(leftover, 0, false);
+        });
         TBackupRestoreThread worker(true);
         worker.Job = 2;
         worker.UseGbak = 0;
@@ -462,14 +465,17 @@ void TDataSentakuBox::ResetChildren(int row, bool all)
     entry.ChildCount = 0;
     if (!IsCombinedKind(entry.GASSAN)) return;
     ctl_->DeleteDataListChildRecord(entry, true);
-    std::vector<std::string> dirs;
-    ctl_->ListDataSubDirs(entry, dirs);
-    for (const std::string& d : dirs) DM->RmDir(d, ConnectMode, false);
-    if (entry.NETDRIVE == 1 && entry.KYOYULOCK == 1) {
-        dirs.clear();
-        ctl_->ListFullPathSubDirs(entry, dirs);
-        for (const std::string& d : dirs) DM->RmDir(d, 0, false);
-    }
+    // The children's data sets go, on a server through its file routines: off the window thread.
+    offwindow::RunOffWindow([&] {
+        std::vector<std::string> dirs;
+        ctl_->ListDataSubDirs(entry, dirs);
+        for (const std::string& d : dirs) DM->RmDir(d, ConnectMode, false);
+        if (entry.NETDRIVE == 1 && entry.KYOYULOCK == 1) {
+            dirs.clear();
+            ctl_->ListFullPathSubDirs(entry, dirs);
+            for (const std::string& d : dirs) DM->RmDir(d, 0, false);
+        }
+    });
 }
 
 void TDataSentakuBox::RefreshChildren(int row)
@@ -504,18 +510,21 @@ void TDataSentakuBox::RefreshChildren(int row)
         child.GASSAN = gkBunsan;
         TDataInfomationRec info;
         SystemDef.DataBroken = 0;
-        if (di.ReadDataInfo(childFolder, info) == 1) {
+        // The company data's summary and the flushed writes: off the window thread.
+        if (offwindow::OffWindow([&] { return di.ReadDataInfo(childFolder, info); }) == 1) {
             ctl_->DataInfoToListRec(info, child);
             child.REC = entry.REC;
             child.ROWNO = static_cast<int>(i) + 1;
             child.GASSAN = gkBunsan;
             ctl_->UpdateDataListChildRecord(child, 1, true);
-            di.WriteIniValue(childFolder, "DATASTS", "UPDATE_LOCK", TVariant(info.UpdateLock), false);
-            di.WriteIniValue(childFolder, "DATASTS", "READ_ONLY", TVariant(info.ReadOnly), false);
-            di.WriteIniFile(childFolder, "DATAINFO", info);
+            offwindow::RunOffWindow([&] {
+                di.WriteIniValue(childFolder, "DATASTS", "UPDATE_LOCK", TVariant(info.UpdateLock), false);
+                di.WriteIniValue(childFolder, "DATASTS", "READ_ONLY", TVariant(info.ReadOnly), false);
+                di.WriteIniFile(childFolder, "DATAINFO", info);
+            });
         } else {
             TDataInfomationRec ini;
-            di.ReadDataIni(childFolder, ini);
+            offwindow::RunOffWindow([&] { di.ReadDataIni(childFolder, ini); });
             ctl_->DataInfoToListRec(ini, child);
             child.REC = entry.REC;
             child.ROWNO = static_cast<int>(i) + 1;
@@ -549,13 +558,16 @@ int TDataSentakuBox::NewData()
     if (row < 0 || row >= GridRowCount()) return 1;
     const std::string folder = RowDataPath(row);
     if (CheckDataState(folder, false, false) != 1) return 1;
-    DM->MkDir(folder, ConnectMode);
     TDataInfomation di = sentaku_ui::Info();
     TDataInfomationRec creating;
     creating.Status = 9;
     creating.OpCode = SystemDef.OpCode;
     creating.OpName = SystemDef.OpName;
-    di.WriteIniFile(folder, "DATASTS", creating);
+    // On a server a request to its file routines, here a flushed write: off the window thread.
+    offwindow::RunOffWindow([&] {
+        DM->MkDir(folder, ConnectMode);
+        di.WriteIniFile(folder, "DATASTS", creating);
+    });
     if (sentaku_ui::ServerMode()) SetRowLockOf(row, true);
     char params[512];
     std::snprintf(params, sizeof params, "DataPath=%s\rDataListRec=%d\rPHandle=%lld", folder.c_str(), RowRec(row).REC,
@@ -577,7 +589,7 @@ int TDataSentakuBox::NewData()
         }
         SetDataStatus(folder, 1);
     } else if (result == 2 && rec.NETDRIVE == 0) {
-        DM->RmDir(folder, ConnectMode, false);
+        offwindow::RunOffWindow([&] { DM->RmDir(folder, ConnectMode, false); });
     }
     if (sentaku_ui::ServerMode()) SetRowLockOf(row, false);
     if (row < GridRowCount() && SharedState(row) == 2) {
@@ -618,11 +630,14 @@ void TDataSentakuBox::AddDistributedData()
     progress.Execute(this);
     try {
         if (!gassan_) gassan_ = std::make_unique<TGassanDataCtl>();
-        gassan_->SetDataPath(folder);
-        gassan_->SetParentRec(entry.REC);
-        gassan_->SetActive(true);
-        if (gassan_->AddChildData(""))
-            gassan_->SetGassanSettings(entry.GASSAN, static_cast<int>(entry.Children.size()) + 1);
+        const int kind = entry.GASSAN, count = static_cast<int>(entry.Children.size()) + 1;
+        // The copy of the database into the child and the parent's release: off the window thread.
+        offwindow::RunOffWindow([&] {
+            gassan_->SetDataPath(folder);
+            gassan_->SetParentRec(entry.REC);
+            gassan_->SetActive(true);
+            if (gassan_->AddChildData("")) gassan_->SetGassanSettings(kind, count);
+        });
         ctl_->GetDataListChildRecord(EntryOf(row), true);
     } catch (const std::exception& e) {
         progress.CloseDialog();
@@ -668,7 +683,7 @@ bool TDataSentakuBox::AddArea()
         sentaku_ui::Warn("\"" + folder + "\"は既にデータリスト上に作成されています。\r");
         return true;
     }
-    if (DM->DExist(folder, ConnectMode)) {
+    if (offwindow::OffWindow([&] { return DM->DExist(folder, ConnectMode); })) {
         sentaku_ui::Warn("\"" + folder + "\"に会計データが作成されています。\r");
         return true;
     }
@@ -747,18 +762,27 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
     RowRecord(row).DATA_STATUS = 0;
     bool ok = false;
     if (ConnectMode == 0) {
-        ok = DM->RmDir(folder, 0, false);
+        // The data set's files go off the window thread.
+        ok = offwindow::OffWindow([&] { return DM->RmDir(folder, 0, false); });
         if (ok && child && IsCombinedKind(EntryOf(row).GASSAN)) {
             if (!gassan_) gassan_ = std::make_unique<TGassanDataCtl>();
-            gassan_->SetDataPath(RowDataPath(ParentRow(row)));
-            gassan_->SetParentRec(entryRec);
-            gassan_->SetActive(true);
-            gassan_->SetGassanSettings(EntryOf(row).GASSAN, std::max(0, EntryOf(row).ChildCount - 1));
-            DM->fnAccDatDisconnect(RowDataPath(ParentRow(row)), 0, 0);
+            const std::string parent = RowDataPath(ParentRow(row));
+            const int kind = EntryOf(row).GASSAN, count = std::max(0, EntryOf(row).ChildCount - 1);
+            // The parent's release writes its summary (a journal scan): off the window thread.
+            offwindow::RunOffWindow([&] {
+                gassan_->SetDataPath(parent);
+                gassan_->SetParentRec(entryRec);
+                gassan_->SetActive(true);
+                gassan_->SetGassanSettings(kind, count);
+                DM->fnAccDatDisconnect(parent, 0, 0);
+            });
         }
     } else {
-        ok = broken || DM->AccDatDropDatabase(SystemDef.HostName, folder);
-        ok = DM->RmDir(folder, ConnectMode, false) && ok;
+        // The drop and the folder's removal are requests to the server: off the window thread.
+        ok = offwindow::OffWindow([&] {
+            const bool dropped = broken || DM->AccDatDropDatabase(SystemDef.HostName, folder);
+            return DM->RmDir(folder, ConnectMode, false) && dropped;
+        });
     }
     if (ok) {
         ok = ctl_->DeleteDataListRecord(rec, true);

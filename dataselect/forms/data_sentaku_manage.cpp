@@ -14,6 +14,7 @@
 #include "db/data_module.h"
 #include "platform/dialogs.h"
 #include "ui/key_controls.h"
+#include "ui/off_window.h"
 #include "ui/qt_convert.h"
 #include "ui/xplbutton.h"
 
@@ -134,7 +135,10 @@ void TDataSentakuBox::btnCloudShareClick()
     if (changed && row < GridRowCount()) {
         TDataListRec& target = RowRecord(row);
         target.CLOUD = tusinSettei_->FResultArea != 0 ? 1 : 0;
-        di.WriteIniValue(folder, "DATAINFO", "CLOUD_SHARE", TVariant(static_cast<int>(target.CLOUD)), false);
+        const int cloud = target.CLOUD;
+        // A flushed write: off the window thread.
+        offwindow::RunOffWindow(
+            [&] { di.WriteIniValue(folder, "DATAINFO", "CLOUD_SHARE", TVariant(cloud), false); });
         SaveListRec(target);
         DataListRefresh(row);
         if (row < GridRowCount() && SharedState(row) == 2) {
@@ -272,14 +276,17 @@ void TDataSentakuBox::btnDataInfoClick()
             fresh.DataListName = box.ListName;
             fresh.UpdateLock = box.UpdateLock;
             fresh.ReadOnly = box.ReadOnlyFlag;
-            di.UpdateDataInfomation(SystemDef.HostName, folder, fresh);
+            // The company data's write and the flushed writes below: off the window thread.
+            offwindow::RunOffWindow([&] { di.UpdateDataInfomation(SystemDef.HostName, folder, fresh); });
             rec.ENTTEXT = rec.DispName = fresh.DataListName;
             rec.UPDATE_LOCK = box.UpdateLock;
             rec.READ_ONLY = box.ReadOnlyFlag;
             if (!GridRow(row).IsChild()) ctl_->NumberChildNames(data_.at(static_cast<std::size_t>(GridRow(row).Entry())));
-            di.WriteIniValue(folder, "DATAINFO", "DATALISTNAME", TVariant(rec.ENTTEXT), false);
-            di.WriteIniValue(folder, "DATASTS", "UPDATE_LOCK", TVariant(rec.UPDATE_LOCK), false);
-            di.WriteIniValue(folder, "DATASTS", "READ_ONLY", TVariant(rec.READ_ONLY), false);
+            offwindow::RunOffWindow([&] {
+                di.WriteIniValue(folder, "DATAINFO", "DATALISTNAME", TVariant(rec.ENTTEXT), false);
+                di.WriteIniValue(folder, "DATASTS", "UPDATE_LOCK", TVariant(rec.UPDATE_LOCK), false);
+                di.WriteIniValue(folder, "DATASTS", "READ_ONLY", TVariant(rec.READ_ONLY), false);
+            });
             // Only a shared data set has a row in the server's list.
             if (ConnectMode == 0 && rec.NETDRIVE == 1) {
                 try {

@@ -9,7 +9,9 @@
 #include "db/data_infomation.h"
 #include "db/data_module.h"
 #include "platform/dialogs.h"
+#include "platform/thread.h"
 #include "ui/key_controls.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 
@@ -73,12 +75,17 @@ void TDataSentakuBox::WithProgress(const char* caption, const char* text, const 
     progress.SetInfoLabel(QString::fromUtf8(text));
     progress.SetAviFile(Q(SystemDef.ExeFolder + "/progress.avi"));
     progress.SetCancelBtnShow(false);
-    // A message of the back end is not hidden behind the progress window.
+    // A message of the back end is not hidden behind the progress window
+    // (asked for by the job off the window thread, done by the window thread).
     ctl_->CloseProgressProc = [&progress] {
-        progress.PlayAnimation(false);
-        if (QWidget* w = progress.Handle()) w->hide();
+        platform::Synchronize([&progress] {
+            progress.PlayAnimation(false);
+            if (QWidget* w = progress.Handle()) w->hide();
+        });
     };
-    progress.OnShow = [&](QWidget*) { job(); };
+    // The job copies data sets between the server folder and this computer:
+    // off the window thread.
+    progress.OnShow = [&](QWidget*) { offwindow::RunOffWindow(job); };
     try {
         progress.Execute(this);
     } catch (...) {
@@ -107,7 +114,8 @@ int TDataSentakuBox::FetchShared(bool quiet)
         DataListRefresh(top);
         SelectGridRow(top);
     } else {
-        LocalInfo().SetShareStatus(RowDataPath(top), 1);
+        const std::string folder = RowDataPath(top);
+        offwindow::RunOffWindow([&] { LocalInfo().SetShareStatus(folder, 1); });   // a flushed write
     }
     UpdateKeyCaptions();
     return result;
@@ -177,7 +185,7 @@ void TDataSentakuBox::SetSharedMark(int lock, TDataSentakuRec& entry)
     auto mark = [&](TDataListRec& rec) {
         rec.KYOYULOCK = lock;
         const std::string local = rec.FullPath.empty() ? ctl_->BuildFullPath(rec) : rec.FullPath;
-        di.SetShareStatus(local, state);
+        offwindow::RunOffWindow([&] { di.SetShareStatus(local, state); });   // a flushed write
         ServerBox().SetShareState(rec.PASNAME, state);
     };
     mark(entry);
@@ -211,9 +219,12 @@ bool TDataSentakuBox::UnassignShared()
     rec.NETDRIVE = 0;
     rec.KYOYULOCK = 0;
     SaveRowRecord(row);
-    bool removed = true;
-    std::error_code ec;
-    if (std::filesystem::exists(local, ec)) removed = DM->RmDir(local, ConnectMode, false);
+    // The local copy is a folder of this computer, whatever the mode; its
+    // data set's files go off the window thread.
+    const bool removed = offwindow::OffWindow([&] {
+        std::error_code ec;
+        return !std::filesystem::exists(local, ec) || DM->RmDir(local, 0, false);
+    });
     if (removed && fetched) ServerBox().SetShareState(serverFolder, 1);
     DataListRefresh(row);
     return removed;

@@ -4,6 +4,7 @@
 #include "tests/db/dm_fixture.h"
 #include "platform/sjis.h"
 #include "tests/support/firebird_server.h"
+#include "tests/support/window_gap.h"
 #include "ui/xplbutton.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,50 @@ TEST_P(DataPlaces, NamingAFreeSlotMakesItsFolderAndRowsAndDeletingItTakesThemAwa
     ASSERT_EQ(dialogs_->shown.size(), 3u);
     EXPECT_EQ(dialogs_->shown[2].text, "既にデータサーバーにフォルダが作成されています。");
     EXPECT_EQ(Column("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=3"), (std::vector<std::string>{"120"}));
+}
+
+// On a data server, naming a free slot asks the server's file routines for
+// its folder and makes it, and deleting the place asks for its data sets'
+// folders: off the window thread, whose timer keeps firing, with the
+// messages as they were. The requests named are slowed as a busy server
+// would make them.
+TEST_P(DataPlaces, OnAServerThePlacesFoldersAreAskedForOffTheWindowThread)
+{
+    if (GetParam() != Mode::Server) GTEST_SKIP() << "the server's file routines only";
+    AccDataListCnt = 3;   // three data sets' folders to ask for
+    TDataPlaceBox& box = Box();
+    const std::string folder = sysDir_ + "03";
+    auto request = [](const char* mode, const std::string& path) { return "server " + std::string(mode) + " " + path + " "; };
+    input_->script.push_back([](TInputDlgBox& d) { return d.OkClick("本店") ? 1 : 0; });
+    ASSERT_TRUE(box.SelectRow(3));
+    struct Case {
+        const char* what;
+        int key;
+        std::vector<std::string> requests;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"the new place", Qt::Key_F2, {request("MKDIR", folder)}, {}},
+        {"its deletion", Qt::Key_F5, {request("DEXIST", folder + "/0001")}, {"[本店]を削除します。よろしいですか？"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_->shown.clear();
+        hxtest::ScopedSlowFileOperations requests(c.requests, 250);
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            box.PressKey(c.key);
+            return 0;
+        });
+        std::vector<std::string> shown;
+        for (const Shown& m : dialogs_->shown) shown.push_back(m.text);
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(requests.Stretches().size(), c.requests.size());
+        EXPECT_EQ(requests.OnWindowThread(), 0) << "of " << requests.Stretches().size() << " requests";
+        EXPECT_LT(requests.LongestGap(gap), 200) << gap.fired.size() << " firings";
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=3"), (std::vector<std::string>{"0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DataPlaces, ::testing::Values(Mode::Embedded, Mode::Server),

@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 #include "tests/comm/tusin_test_support.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/support/window_gap.h"
 #include "tests/ui/widget_test_util.h"
 #include "ui/halvex_edit.h"
 #include "ui/key_controls.h"
@@ -376,6 +377,71 @@ TEST_F(SharedRows, UnassigningAFetchedEmptyAreaRemovesTheLocalCopyAndMarksTheSer
     EXPECT_EQ(One("SELECT NETDRIVE||'|'||KYOYULOCK||'|'||PASNAME FROM DATALIST WHERE REC=4"), "0|0|" + Slot(4));
     EXPECT_EQ(ShareStatusOf(area), 1);
     EXPECT_TRUE(fs::exists(area + "/hxacc.fdb")) << "the server copy stays";
+}
+
+// A fetch and a store copy the whole data set between the server folder and
+// this computer: off the window thread, whose timer keeps firing, each under
+// its question. The database's copy is slowed as a slow line would make it.
+TEST_F(SharedRows, AFetchAndAStoreCopyTheDataSetOffTheWindowThread)
+{
+    const std::string area = share_ + "/sv0001";
+    DataSet(area, "共有商店");
+    Row(3, area, "共有商店", 1, 0);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(3)));
+    struct Case {
+        const char* what;
+        QAbstractButton* button;
+        std::string copy;
+        const char* question;
+        int state;
+    };
+    const Case cases[] = {
+        {"the fetch", box->btnKyoyuDataDown, "copy " + area + "/hxacc.fdb ", kFetchQuestion, 2},
+        {"the store", box->btnKyoyuDataUp, "copy " + Slot(3) + "/hxacc.fdb ", "共有データの保管を行います。よろしいですか？", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_->shown.clear();
+        hxtest::ScopedSlowFileOperations copies({c.copy}, 250);
+        hxtest::WindowGap gap;
+        gap.Watch([&] {
+            c.button->click();
+            return 0;
+        });
+        EXPECT_TRUE(Asked(c.question));
+        EXPECT_TRUE(boxes_->box1.empty()) << boxes_->box1.front().MainText;
+        ASSERT_EQ(copies.Stretches().size(), 1u);
+        EXPECT_EQ(copies.OnWindowThread(), 0);
+        EXPECT_LT(copies.LongestGap(gap), 200) << gap.fired.size() << " firings";
+        EXPECT_EQ(box->SharedState(box->CurrentRow()), c.state);
+    }
+    EXPECT_EQ(ShareStatusOf(area), 1);
+}
+
+// The local copy is a whole data set: its removal waits for the disk off the
+// window thread, whose timer keeps firing. The removal is slowed as a busy
+// disk would make it.
+TEST_F(SharedRows, UnassigningRemovesTheLocalCopyOffTheWindowThread)
+{
+    const std::string area = share_ + "/sv0003";
+    DataSet(area, "空き領域", 2);
+    DataSet(Slot(4), "空き領域", 2);
+    Row(4, area, "空き領域", 1, 1);
+    TDataSentakuBox* box = Open("SyoriType=0");
+    ASSERT_TRUE(box->SelectDataFolder(Slot(4)));
+    hxtest::ScopedSlowFileOperations removal({"remove " + Slot(4)}, 250);
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        box->PressKey(Qt::Key_F4);
+        return 0;
+    });
+    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown.front().text;
+    EXPECT_FALSE(fs::exists(Slot(4)));
+    ASSERT_EQ(removal.Stretches().size(), 1u);
+    EXPECT_EQ(removal.OnWindowThread(), 0);
+    EXPECT_LT(removal.LongestGap(gap), 200) << gap.fired.size() << " firings";
+    EXPECT_EQ(ShareStatusOf(area), 1);
 }
 
 TEST_F(SharedRows, TheCloudButtonChecksVersionAndKindThenRecordsTheAreaTheDataWasSentTo)
