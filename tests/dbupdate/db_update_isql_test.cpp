@@ -1,6 +1,7 @@
 // Steps through isql-fb on embedded company databases: a failing body and its
 // logs, isql that cannot be started, the strict template's missing file, a
-// step while the program holds the database, and the direct work.
+// step while the program holds the database, data roots of any name, and the
+// direct work.
 #include "dbupdate_fixture.h"
 
 #include "platform/sjis.h"
@@ -161,11 +162,12 @@ TEST_F(Isql, AComputerNameCannotEndTheCommentLine)
     dataDir_ = dataDir;
 }
 
-TEST_F(Isql, StepsRunUnderAnyDataRootTheProgramCanUse)
+TEST_F(Isql, StepsRunWhateverTheDataRootIsCalled)
 {
     // isql gets the database as the system spells its path: quotes of either
     // kind, blanks and characters beyond ASCII in the folder names never reach
-    // the Shift-JIS script, whose own Japanese text still arrives whole.
+    // the Shift-JIS script, whose own Japanese text still arrives whole. Not
+    // even one without a Shift-JIS form ("𠮷") keeps the script from being written.
     hxtest::ScopedEnv locale("LC_ALL", "C.UTF-8");   // the children's, as the program leaves it
     MakeControlDb();
     ExecCompany("UPDATE ACCVERSION SET MAJOR=10,MINOR1=0,MINOR2=4");
@@ -177,7 +179,7 @@ TEST_F(Isql, StepsRunUnderAnyDataRootTheProgramCanUse)
         fs::copy_file(db, copy, fs::copy_options::overwrite_existing);
         return dutest::ScalarOn(copy, sql);
     };
-    for (const std::string folder : {"o'brien", "say \"hi\"", "o'b \"x\"", "デモ 全角データ①"}) {
+    for (const std::string folder : {"o'brien", "say \"hi\"", "o'b \"x\"", "デモ 全角データ①", "𠮷"}) {
         SCOPED_TRACE(folder);
         SystemDef.SysDir = root_ / (folder + "/data");
         SystemDef.DataDir = SystemDef.SysDir + "/d1";
