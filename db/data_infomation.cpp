@@ -110,6 +110,7 @@ TDataInfomation::TDataInfomation()
     InitDataInfoRec(InfoRec);
     InitMessage2Info(2, MessageInfo);
     CopyFileProc = DefaultCopyFileProc;
+    DiskSpaceProc = DefaultDiskSpaceProc;
 }
 
 // The database's name without its extension ("hxacc").

@@ -12,9 +12,11 @@
 #include "db/data_info_rec.h"
 #include "db/seihin_version_list.h"
 #include "db/variant.h"
+#include "platform/disk_space.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +39,10 @@ public:
     // copy unless replaced. New objects start with DefaultCopyFileProc.
     std::function<bool(const std::string& source, const std::string& target)> CopyFileProc;
     static std::function<bool(const std::string& source, const std::string& target)> DefaultCopyFileProc;
+    // The free space of a transfer's target folder; platform::DiskSpaceOf
+    // unless replaced. New objects start with DefaultDiskSpaceProc.
+    std::function<std::optional<platform::DiskSpace>(const std::string& folder)> DiskSpaceProc;
+    static std::function<std::optional<platform::DiskSpace>(const std::string& folder)> DefaultDiskSpaceProc;
     // Why the last shared store or fetch copied nothing: what failed and what
     // to do, lines separated by "\r"; "" after a copy that went through or
     // was not tried.

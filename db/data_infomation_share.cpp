@@ -85,6 +85,8 @@ const char* const kRetry = "接続と空き容量を確認してから、再度�
 
 std::function<bool(const std::string&, const std::string&)> TDataInfomation::DefaultCopyFileProc =
     [](const std::string& source, const std::string& target) { return CopyFileTo(source, target); };
+std::function<std::optional<platform::DiskSpace>(const std::string&)> TDataInfomation::DefaultDiskSpaceProc =
+    platform::DiskSpaceOf;
 
 // ---- Shared copies ---------------------------------------------------------------------
 
@@ -130,7 +132,7 @@ bool TDataInfomation::CopyDataFiles(const std::string& source, const std::string
         if (e) return fail(Quoted(source + "/" + n) + "の大きさを読めません。\r" + kRetry);
         need += sizes.back();
     }
-    if (const auto space = platform::DiskSpaceOf(target); space && space->available < need)
+    if (const auto space = DiskSpaceProc ? DiskSpaceProc(target) : std::nullopt; space && space->available < need)
         return fail(Quoted(target) + "の空き容量が足りません。\r必要な容量: " + Bytes(need) + "　空き容量: " +
                     Bytes(space->available) + "\r不要なファイルを削除して空き容量を確保してから、再度実行して下さい。");
 

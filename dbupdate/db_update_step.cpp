@@ -161,28 +161,13 @@ std::string DbUpdateCommentLine(TDateTime now)
            std::to_string(SystemDef.OpCode) + " */";
 }
 
+// The form without a host name for server-based computing (":path") is one
+// that isql cannot open, so it is given as a local path.
 std::string DbUpdateDatabasePath(Byte kind)
 {
     std::string path = kind == 0 ? SystemDef.SysDir + "/" + AccDataDefFile : SystemDef.DataDir + "/" + AccDataFile;
     if (!SystemDef.HostName.empty()) path = SystemDef.HostName + ":" + path;
     return path;
-}
-
-bool IsqlCanConnectTo(const std::string& path)
-{
-    return path.find('\'') == std::string::npos || path.find('"') == std::string::npos;
-}
-
-// The user and password stay out: isql takes them from its environment. The
-// form without a host name for server-based computing (":path") is one that
-// isql cannot open, so it is written as a local path.
-std::string DbUpdateConnectLine(Byte kind)
-{
-    const std::string path = DbUpdateDatabasePath(kind);
-    // isql takes CONNECT's name as it stands between the quotes (a doubled
-    // quote is not read as one): a name with an apostrophe goes in double quotes.
-    if (path.find('\'') != std::string::npos && path.find('"') == std::string::npos) return "CONNECT \"" + path + "\";";
-    return "CONNECT '" + SqlQuoted(path) + "';";
 }
 
 bool DbUpdateNeedsSetNames(Byte kind, int major, int minor1, int minor2)
@@ -237,7 +222,7 @@ int ReadDbUpdateStepFiles(const TDbUpdateStep& step, std::vector<std::string>& l
 std::vector<std::string> BuildDbUpdateScript(const TDbUpdateStep& step, TDateTime now, int& result)
 {
     result = kDbUpdateDone;
-    std::vector<std::string> lines = {DbUpdateCommentLine(now), "", DbUpdateConnectLine(step.Kind)};
+    std::vector<std::string> lines = {DbUpdateCommentLine(now), ""};
     if (DbUpdateNeedsSetNames(step.Kind, step.Major, step.Minor1, step.Minor2)) lines.push_back("SET NAMES SJIS_0208;");
     auto addVersion = [&] {
         for (auto& l : DbUpdateVersionRow(step, now)) lines.push_back(std::move(l));
@@ -288,7 +273,7 @@ void SaveDbUpdateErrorLog(const std::string& log)
     AppendFlushed(SystemDef.LogFolder + "/" + kDbUpdateErrorBase + ".log", bytes);
 }
 
-int RunIsqlScript(const std::string& versionText)
+int RunIsqlScript(const std::string& versionText, const std::string& database)
 {
     const std::string script = WorkPath(kDbUpdateScriptName);
     const std::string log = WorkPath(kDbUpdateLogName);
@@ -301,16 +286,20 @@ int RunIsqlScript(const std::string& versionText)
         // The engine root is set up before the child inherits it, so that
         // isql can open a file the program holds.
         platform::fb::PrepareFirebirdEnvironment();
-        // The connection's character set: the script's "SET NAMES" stands
-        // after its CONNECT and so never applies, and a session without one
-        // stores every Japanese character of a procedure's or trigger's text
-        // as '?'.
+        // The database goes on the command line as the system spells its
+        // path: the engine reads a file name in the locale's character set
+        // (UTF-8 here), never the Shift-JIS of the script, and no quote in it
+        // can end a statement. isql connects before the script runs, so the
+        // connection's character set is given here too: the script's
+        // "SET NAMES" would apply only to a later CONNECT, and a session
+        // without one stores every Japanese character of a procedure's or
+        // trigger's text as '?'.
         platform::ProcessOptions opt;
         opt.extraEnv = {{"ISC_USER", SystemDef.DbUser}, {"ISC_PASSWORD", SystemDef.DbPassword}};
         opt.whileWaiting = [] { DesktopHost().ProcessMessages(); };
         opt.fileMask = 077;   // the log beside the script is the user's alone
         const platform::ProcessResult r =
-            platform::RunProcess({IsqlTool(), "-i", script, "-e", "-m", "-o", log, "-ch", "SJIS_0208"}, opt);
+            platform::RunProcess({IsqlTool(), "-i", script, "-e", "-m", "-o", log, "-ch", "SJIS_0208", database}, opt);
         if (!r.started) {
             platform::ShowMessage("ISQL.EXEが起動できません。\r処理を中止します。");
             result = kDbUpdateNoIsql;
@@ -333,13 +322,6 @@ int RunIsqlScript(const std::string& versionText)
 
 int ExecDbUpdateScript(const TDbUpdateStep& step)
 {
-    const std::string database = DbUpdateDatabasePath(step.Kind);
-    if (!IsqlCanConnectTo(database)) {
-        platform::ShowMessage("データベースの場所(" + database +
-                              ")に「'」と「\"」の両方が含まれているため、データベースを更新できません。\r"
-                              "フォルダー名からどちらかの記号を除いてから、もう一度実行してください。");
-        return kDbUpdateLogFailed;
-    }
     int result = kDbUpdateDone;
     const auto lines = BuildDbUpdateScript(step, platform::Now(), result);
     if (result != kDbUpdateDone) return result;
@@ -348,7 +330,7 @@ int ExecDbUpdateScript(const TDbUpdateStep& step)
         std::error_code ec;
         fs::remove(WorkPath(kDbUpdateScriptName), ec);
     }
-    return RunIsqlScript(DbUpdateVersionText(step.Major, step.Minor1, step.Minor2));
+    return RunIsqlScript(DbUpdateVersionText(step.Major, step.Minor1, step.Minor2), DbUpdateDatabasePath(step.Kind));
 }
 
 int RunDbUpdateDirectWork(Byte kind, const std::function<void(platform::fb::Query&)>& work)

@@ -1,9 +1,9 @@
 #pragma once
 // What every database update step shares: the isql script hxzdataup.sql in
-// the work folder (comment line, empty line, CONNECT, "SET NAMES" by version,
-// the body in one of four templates, "EXIT;"), the step files of the sql
-// folder, the isql run with its log judgement and the error logs, and the
-// result codes the update runner reads.
+// the work folder (comment line, empty line, "SET NAMES" by version, the body
+// in one of four templates, "EXIT;"), the step files of the sql folder, the
+// isql run with its log judgement and the error logs, and the result codes
+// the update runner reads.
 //
 // A step unit is one source file dbupdate/system_db_update_<digits>.cpp or
 // dbupdate/user_db_update_<digits>.cpp (digits: the version run together,
@@ -13,8 +13,10 @@
 //     int ExecDbUpdateStep();
 // The build finds the files and registers them (db_update_units.cpp.in).
 //
-// The database user and password never stand in the script or in isql's
-// arguments: isql gets them in its environment (ISC_USER, ISC_PASSWORD).
+// isql gets the database on its command line, as the system spells its path,
+// never in the Shift-JIS script. The database user and password never stand
+// in the script or in isql's arguments: isql gets them in its environment
+// (ISC_USER, ISC_PASSWORD).
 #include "db/common/accrecord.h"
 #include "dbupdate/db_update_box.h"
 
@@ -79,12 +81,8 @@ std::string SqlQuoted(const std::string& text);
 // A text for inside "/* */": nothing in it closes or opens a comment, no line break.
 std::string DbUpdateCommentText(const std::string& text);
 std::string DbUpdateCommentLine(TDateTime now);
-// The database of the CONNECT line: "host:path" with a host name, else the path.
+// The database isql is given: "host:path" with a host name, else the path.
 std::string DbUpdateDatabasePath(Byte kind);
-// isql reads CONNECT's name up to the first quote of the kind it starts with,
-// so it cannot be given a name that holds both ' and ".
-bool IsqlCanConnectTo(const std::string& path);
-std::string DbUpdateConnectLine(Byte kind);
 bool DbUpdateNeedsSetNames(Byte kind, int major, int minor1, int minor2);
 std::string DbUpdateMemo(Byte kind, int major, int minor1, int minor2, TDateTime now);
 std::vector<std::string> DbUpdateVersionRow(const TDbUpdateStep& step, TDateTime now);
@@ -104,14 +102,12 @@ bool SaveDbUpdateScript(const std::vector<std::string>& lines);
 // The log judgement: more than two lines and "failed" or "Error" anywhere.
 bool DbUpdateLogFailed(const std::string& log);
 
-// Runs hxzdataup.sql through isql and judges it: 1, 16, 17 or 18.
-int RunIsqlScript(const std::string& versionText);
+// Runs hxzdataup.sql through isql on the database and judges it: 1, 16, 17 or 18.
+int RunIsqlScript(const std::string& versionText, const std::string& database);
 // Appends a failed step's log to ErrDataup.log in the log folder.
 void SaveDbUpdateErrorLog(const std::string& log);
 
-// ExecDbUpdateStep of a step that only runs its script: build, save, run. A
-// database isql cannot be given is refused first with a message naming it
-// (kDbUpdateLogFailed, nothing run).
+// ExecDbUpdateStep of a step that only runs its script: build, save, run.
 int ExecDbUpdateScript(const TDbUpdateStep& step);
 
 // Direct database work of a step (kind 0 control, 1 company database): the

@@ -267,20 +267,25 @@ TEST_F(SharedRows, AFailedStoreOrFetchSaysWhyAndChangesNothing)
     box->btnKyoyuDataDown->click();
     ASSERT_TRUE(boxes_->box1.empty());
     ASSERT_EQ(box->SharedState(box->CurrentRow()), 2);
-    const auto space = platform::DiskSpaceOf(area);
-    ASSERT_TRUE(space.has_value());
+    // The server's free space is the test's own, whatever other writers do to the disk.
+    const std::uint64_t room = std::uint64_t{1} << 20;
     hxtest::WriteFileBytes(Slot(3) + "/hxacc.bak", "BACKUP");
-    fs::resize_file(Slot(3) + "/hxacc.bak", space->available + (std::uintmax_t{1} << 30));   // sparse
+    fs::resize_file(Slot(3) + "/hxacc.bak", room + 1);   // sparse
     const std::string areaIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(area));
     const std::string localIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(Slot(3)));
+    const auto diskSpace = TDataInfomation::DefaultDiskSpaceProc;
+    TDataInfomation::DefaultDiskSpaceProc = [&](const std::string&) {
+        return std::optional<platform::DiskSpace>(platform::DiskSpace{room, 1});
+    };
     box->btnKyoyuDataUp->click();
+    TDataInfomation::DefaultDiskSpaceProc = diskSpace;
     ASSERT_EQ(boxes_->box1.size(), 1u);
     EXPECT_EQ(boxes_->box1[0].MainText, "共有データの保管に失敗しました。");
     ASSERT_FALSE(boxes_->box1[0].Lines.empty());
     EXPECT_EQ(boxes_->box1[0].Lines[0], "\"" + area + "\"の空き容量が足りません。");
     ASSERT_GE(boxes_->box1[0].Lines.size(), 2u);
     EXPECT_EQ(boxes_->box1[0].Lines[1].rfind("必要な容量: ", 0), 0u);
-    EXPECT_NE(boxes_->box1[0].Lines[1].find("　空き容量: "), std::string::npos);
+    EXPECT_NE(boxes_->box1[0].Lines[1].find("　空き容量: 1,048,576 バイト"), std::string::npos);
     EXPECT_FALSE(fs::exists(area + "/hxacc.bak"));
     EXPECT_EQ(hxtest::ReadFileBytes(area + "/hxacc.fdb"), areaDb);
     EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(area)), areaIni);

@@ -781,21 +781,22 @@ TEST_F(SharedCopy, FailedTransfersKeepTheTargetsFilesAndBothStates)
 
 // A damaged database can have a size of terabytes with hardly a block on the
 // disk (the engine wrote one page far out); its copy would fill the target's
-// disk before it failed. A transfer that cannot fit is not started.
+// disk before it failed. A transfer that cannot fit is not started; one that
+// fits exactly is. The target's free space is the test's own, so that other
+// writers on the disk change nothing.
 TEST_F(SharedCopy, ATransferLargerThanTheTargetsFreeSpaceIsNotStarted)
 {
     {
         TDataInfomation info;
         ASSERT_EQ(info.GetShareData(server_, local_, true), 1);
     }
-    const auto space = platform::DiskSpaceOf(server_);
-    ASSERT_TRUE(space.has_value());
     for (bool store : {true, false}) {
         const std::string from = store ? local_ : server_;
         const std::string other = store ? server_ : local_;
+        std::uint64_t room = std::uint64_t{1} << 20;
         // Sparse: larger than the free space, nothing of it on the disk.
         hxtest::WriteFileBytes(from + "/hxacc.fdb", "DAMAGED");
-        fs::resize_file(from + "/hxacc.fdb", space->available + (std::uintmax_t{1} << 30));
+        fs::resize_file(from + "/hxacc.fdb", room + 1);
         if (!store) {
             TDataInfomation reset;
             reset.WriteIniFile(server_, "DATASTS", TDataInfomationRec());
@@ -804,15 +805,23 @@ TEST_F(SharedCopy, ATransferLargerThanTheTargetsFreeSpaceIsNotStarted)
         const std::string serverIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(server_));
         const std::string localIni = hxtest::ReadFileBytes(TDataInfomation::IniFileName(local_));
         int copies = 0;
+        std::vector<std::string> asked;
         TDataInfomation info;
         info.CopyFileProc = [&](const std::string&, const std::string&) {
             ++copies;
             return false;
         };
-        const int result = store ? info.PutShareData(server_, local_, true) : info.GetShareData(server_, local_, true);
+        info.DiskSpaceProc = [&](const std::string& folder) {
+            asked.push_back(folder);
+            return std::optional<platform::DiskSpace>(platform::DiskSpace{room, 1});
+        };
+        auto transfer = [&] {
+            return store ? info.PutShareData(server_, local_, true) : info.GetShareData(server_, local_, true);
+        };
         const char* what = store ? "store" : "fetch";
-        EXPECT_EQ(result, 0) << what;
+        EXPECT_EQ(transfer(), 0) << what;
         EXPECT_EQ(copies, 0) << what;
+        EXPECT_EQ(asked, std::vector<std::string>{other}) << what;
         // The room needed is at least the database's size; the room found is named too.
         const std::string head = "\"" + other + "\"の空き容量が足りません。\r必要な容量: ";
         ASSERT_EQ(info.ShareError.rfind(head, 0), 0u) << info.ShareError;
@@ -820,12 +829,19 @@ TEST_F(SharedCopy, ATransferLargerThanTheTargetsFreeSpaceIsNotStarted)
         for (char ch : info.ShareError.substr(head.size()))
             if (ch >= '0' && ch <= '9') digits += ch;
             else if (ch != ',') break;
-        EXPECT_GE(std::stoull(digits), fs::file_size(from + "/hxacc.fdb"));
-        EXPECT_NE(info.ShareError.find(" バイト　空き容量: "), std::string::npos)
-            << info.ShareError;
+        const std::uint64_t need = std::stoull(digits);
+        EXPECT_GE(need, fs::file_size(from + "/hxacc.fdb"));
+        EXPECT_NE(info.ShareError.find(" バイト　空き容量: 1,048,576 バイト\r"), std::string::npos) << info.ShareError;
         EXPECT_EQ(Files(other), otherFiles) << what;
         EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(server_)), serverIni) << what;
         EXPECT_EQ(hxtest::ReadFileBytes(TDataInfomation::IniFileName(local_)), localIni) << what;
+
+        // Room for exactly what it needs: the copy starts (and here fails).
+        room = need;
+        EXPECT_EQ(transfer(), 0) << what;
+        EXPECT_EQ(copies, 1) << what;
+        EXPECT_NE(info.ShareError.find("のコピーに失敗しました。"), std::string::npos) << info.ShareError;
+        EXPECT_EQ(Files(other), otherFiles) << what;
         hxtest::WriteFileBytes(from + "/hxacc.fdb", store ? "LOCAL-EDITED" : "SERVER-DATABASE");
     }
 }

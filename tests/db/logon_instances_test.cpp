@@ -4,9 +4,8 @@
 
 #include "db/logon.h"
 #include "platform/process.h"
+#include "tests/support/child_instance.h"
 
-#include <csignal>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,61 +132,15 @@ TEST_F(LogonInstances, AnOlderLogonListWorksAsBefore)
 class Instance {
 public:
     Instance(const std::string& settings, const std::string& computer)
+        : child_({HX_LOGON_CHILD, settings, computer, runtime_.Path()})
     {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-            ::execl(HX_LOGON_CHILD, HX_LOGON_CHILD, settings.c_str(), computer.c_str(), runtime_.Path().c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
     }
-    ~Instance()
-    {
-        if (to_ >= 0) ::close(to_);   // the instance ends at the end of its input
-        Wait();
-        if (from_ >= 0) ::close(from_);
-    }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
-
-    // The answer line to a command ("" when none came within a minute).
-    std::string Ask(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-        std::string answer;
-        for (char c = 0;;) {
-            pollfd p{from_, POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(from_, &c, 1) != 1) return answer;
-            if (c == '\n') return answer;
-            answer += c;
-        }
-    }
-    void Kill()
-    {
-        ::kill(pid_, SIGKILL);
-        Wait();
-    }
+    std::string Ask(const std::string& command) { return child_.Ask(command); }
+    void Kill() { child_.Kill(); }
 
 private:
-    void Wait()
-    {
-        int status = 0;
-        if (pid_ > 0) ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    hxtest::TempDir runtime_{"hx-logon-run"};
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
+    hxtest::TempDir runtime_{"hx-logon-run"};   // made first, removed after the child's end
+    hxtest::ChildInstance child_;
 };
 
 // Two instances on PC01 (each with its runtime folder) and this test on

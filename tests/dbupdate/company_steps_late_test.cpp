@@ -111,22 +111,21 @@ TEST_F(LateSteps, EachStepWritesItsVersionRowThenTheFilesOfTheKindOfData)
             ASSERT_TRUE(routine);
             EXPECT_EQ(routine(), kDbUpdateDone) << LogText("ErrDataup.txt");
             const auto script = RecordedScript();
-            ASSERT_GE(script.size(), 8u);
-            EXPECT_EQ(script[2], "CONNECT '" + CompanyDb() + "';");
-            EXPECT_EQ(script[3], "SET NAMES SJIS_0208;");
-            EXPECT_EQ(script[4].rfind("UPDATE ACCVERSION SET MAJOR=" + std::to_string(choice.a) +
+            ASSERT_GE(script.size(), 7u);
+            EXPECT_EQ(script[2], "SET NAMES SJIS_0208;");
+            EXPECT_EQ(script[3].rfind("UPDATE ACCVERSION SET MAJOR=" + std::to_string(choice.a) +
                                           ",MINOR1=" + std::to_string(choice.b) + ",MINOR2=" + std::to_string(choice.c) +
                                           ",MEMO='",
                                       0),
                       0u)
-                << script[4];
-            EXPECT_EQ(script[5], "WHERE REC=1;");
-            EXPECT_EQ(script[6], "COMMIT;");
+                << script[3];
+            EXPECT_EQ(script[4], "WHERE REC=1;");
+            EXPECT_EQ(script[5], "COMMIT;");
             std::vector<std::string> body;
             for (int n : medical ? choice.medical : choice.other)
                 for (auto& l : FileLines(Sub(choice.a, choice.b, choice.c), n)) body.push_back(l);
             body.push_back("EXIT;");
-            EXPECT_EQ(std::vector<std::string>(script.begin() + 7, script.end()), body);
+            EXPECT_EQ(std::vector<std::string>(script.begin() + 6, script.end()), body);
         }
     }
 }
@@ -152,8 +151,8 @@ TEST_F(LateSteps, MemoOfTheVersionRowByStep)
         fs::remove(Recorded());
         ASSERT_EQ(Routine(c.a, c.b, c.c)(), kDbUpdateDone);
         const auto script = RecordedScript();
-        ASSERT_GE(script.size(), 5u);
-        const std::string& row = script[4];
+        ASSERT_GE(script.size(), 4u);
+        const std::string& row = script[3];
         const std::string memo = row.substr(row.find("MEMO='") + 6);   // with the closing quote
         switch (c.memo) {
         case Case::TimeOnly: EXPECT_EQ(memo.size(), std::string("yyyy/mm/dd hh:nn:ss'").size()) << memo; break;
@@ -198,7 +197,7 @@ TEST_F(LateSteps, Step1200DeletesTheUsbFavouritesOnlyInEditionsOneAndTwo)
         fs::remove(Recorded());
         ASSERT_EQ(Routine(12, 0, 0)(), kDbUpdateDone);
         const auto script = RecordedScript();
-        ASSERT_GE(script.size(), 6u);
+        ASSERT_GE(script.size(), 5u);
         const auto del = std::find(script.begin(), script.end(), "DELETE FROM OPMENU");
         if (edition == 0) {
             EXPECT_EQ(del, script.end());

@@ -41,8 +41,7 @@ TEST_F(Company01, Script011IsInlineWithTheVersionRowLast)
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[0], "/* 2026/12/15 09:08:07,PC01,100010001 */");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2].rfind("CONNECT '", 0), 0u);
-    EXPECT_EQ(lines[3], "DROP PROCEDURE SP_KS_BUMONHB_ADD;");
+    EXPECT_EQ(lines[2], "DROP PROCEDURE SP_KS_BUMONHB_ADD;");
     EXPECT_EQ(Count(lines, "SET NAMES"), 0);
     EXPECT_EQ(Count(lines, "INSERT INTO KS_SETSWK_INIT"), 70);
     EXPECT_EQ(Count(lines, "CREATE PROCEDURE ONE_TIME_PROC"), 2);
@@ -346,8 +345,8 @@ protected:
 TEST_F(Company012, Script012HoldsTheThreeProceduresInTheirBlocks)
 {
     const auto lines = Script(r6UserDbUpdate012::BuildStep());
-    EXPECT_EQ(lines[3], "SET TERM ^ ;");
-    EXPECT_EQ(lines[4], "CREATE OR ALTER PROCEDURE SP_TOUZACHOSEIHYO_LISTUP (");
+    EXPECT_EQ(lines[2], "SET TERM ^ ;");
+    EXPECT_EQ(lines[3], "CREATE OR ALTER PROCEDURE SP_TOUZACHOSEIHYO_LISTUP (");
     EXPECT_EQ(Count(lines, "SET TERM ^ ;"), 3);
     EXPECT_EQ(Count(lines, "SET TERM ; ^"), 3);
     EXPECT_EQ(Count(lines, "PROCEDURE SP_TOUZACHOSEIHYO_"), 3);
@@ -508,7 +507,6 @@ namespace {
 TEST_F(Company01, GoldenScript013)
 {
     const auto step = r6UserDbUpdate013::BuildStep();   // asks the fixture for the columns
-    SystemDef.DataDir = "/data/d1";                        // a fixed CONNECT line
     std::string text;
     for (const auto& l : Script(step)) text += l + "\n";
     EXPECT_EQ(text, hxtest::ReadFileBytes(hxtest::TestDataPath("dbupdate/golden/user_db_update_013.sql")));

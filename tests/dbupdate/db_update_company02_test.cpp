@@ -168,7 +168,7 @@ protected:
 TEST_F(Company02, Script014ReloadsTheStatementAfterRemovingTheFacilityCopy)
 {
     const auto lines = Script(r6UserDbUpdate014::BuildStep());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 13),
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 12),
               (std::vector<std::string>{"DROP TRIGGER CASHFMST_SISETU_BEFORE_INSERT;", "DROP TRIGGER CASHFMST_AFTER_INSERT;",
                                         "ALTER TABLE CASHFMST_SISETU DROP CONSTRAINT CASHFMST_SISETU_SCODE;",
                                         "ALTER TABLE CASHFMST_SISETU DROP CONSTRAINT CASHFMST_SISET_REC;",
@@ -177,13 +177,13 @@ TEST_F(Company02, Script014ReloadsTheStatementAfterRemovingTheFacilityCopy)
     EXPECT_EQ(Count(lines, "INSERT INTO CASHFMST ("), 102);
     EXPECT_EQ(Count(lines, "INSERT INTO CASHFMKU ("), 502);
     EXPECT_EQ(Count(lines, "SET NAMES"), 0);
-    EXPECT_EQ(lines[13], "INSERT INTO CASHFMST (CM_REC, CM_KIND, CM_GROUP, CM_ORDER, CM_DEL, CM_MKU, CM_MARGIN, CM_NAME1, "
+    EXPECT_EQ(lines[12], "INSERT INTO CASHFMST (CM_REC, CM_KIND, CM_GROUP, CM_ORDER, CM_DEL, CM_MKU, CM_MARGIN, CM_NAME1, "
                          "CM_HOSEI) VALUES (1, 1, 10, 1, 1, 1, 0, 'Ⅰ　営業活動によるキャッシュ・フロー', 0);");
     // Items 1-59, their rules, items 60-102, their rules.
-    EXPECT_EQ(lines[13 + 59], "INSERT INTO CASHFMKU (CF_REC, CM_REC, CF_CAL, CF_KCODE, CF_CTYPE) VALUES (1, 2, '+', '9999', 1);");
-    EXPECT_EQ(lines[13 + 59 + 220].rfind("INSERT INTO CASHFMST (", 0), 0u);
-    EXPECT_NE(lines[13 + 59 + 220].find("VALUES (60, 0, 10, 1,"), std::string::npos);
-    EXPECT_EQ(lines[13 + 102 + 502], "COMMIT;");
+    EXPECT_EQ(lines[12 + 59], "INSERT INTO CASHFMKU (CF_REC, CM_REC, CF_CAL, CF_KCODE, CF_CTYPE) VALUES (1, 2, '+', '9999', 1);");
+    EXPECT_EQ(lines[12 + 59 + 220].rfind("INSERT INTO CASHFMST (", 0), 0u);
+    EXPECT_NE(lines[12 + 59 + 220].find("VALUES (60, 0, 10, 1,"), std::string::npos);
+    EXPECT_EQ(lines[12 + 102 + 502], "COMMIT;");
     EXPECT_LT(At(lines, "VALUES (217, 59,"), At(lines, "VALUES (60, 0,"));
     EXPECT_LT(At(lines, "VALUES (102, 0,"), At(lines, "VALUES (218, 61,"));
     EXPECT_EQ(Count(lines, "ALTER TABLE ACCDEF1"), 1);
@@ -266,7 +266,7 @@ TEST_F(Company02, Step014FailsWithoutTheFacilityCopy)
 TEST_F(Company02, Script015KeysTriggersAndTheConditionalNotesColumn)
 {
     const auto lines = Script(r6UserDbUpdate015::BuildStep());
-    EXPECT_EQ(lines[3], "/* 辞書テーブルの参照整合性の変更 */");
+    EXPECT_EQ(lines[2], "/* 辞書テーブルの参照整合性の変更 */");
     EXPECT_EQ(Count(lines, "DROP CONSTRAINT"), 8);
     EXPECT_EQ(Count(lines, "SET TERM ^ ;"), 1);
     EXPECT_EQ(Count(lines, "COMMIT ;"), 1);
@@ -423,8 +423,8 @@ TEST_F(Company02, Step020ChangesOnlyTheVersion)
     EXPECT_EQ(std::count(rec.Memo.begin(), rec.Memo.end(), '\r'), 2);
 
     const auto lines = Script(r6UserDbUpdate020::BuildStep());
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[3], "UPDATE ACCVERSION SET MAJOR=0,MINOR1=2,MINOR2=0,MEMO='2026/12/15 09:08:07'");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "UPDATE ACCVERSION SET MAJOR=0,MINOR1=2,MINOR2=0,MEMO='2026/12/15 09:08:07'");
 
     // Everything but the version row reads the same before and after.
     const std::vector<std::string> probes = {

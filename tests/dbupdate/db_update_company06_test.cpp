@@ -242,13 +242,12 @@ TEST_F(Company06, StepQuestionsChooseTheFiles)
 
 namespace {
 
-// The lines between the CONNECT (and SET NAMES) lines and "EXIT;".
+// The lines between the comment and empty lines (and SET NAMES) and "EXIT;".
 std::vector<std::string> Body(const std::vector<std::string>& script)
 {
-    auto begin = std::find_if(script.begin(), script.end(), [](const std::string& l) { return l.rfind("CONNECT", 0) == 0; });
-    if (begin == script.end()) return {};
-    ++begin;
-    if (begin != script.end() && *begin == "SET NAMES SJIS_0208;") ++begin;
+    if (script.size() < 3) return {};
+    auto begin = script.begin() + 2;
+    if (*begin == "SET NAMES SJIS_0208;") ++begin;
     return {begin, script.end() - 1};
 }
 

@@ -1,6 +1,7 @@
 // Steps through isql-fb on embedded company databases: a failing body and its
 // logs, isql that cannot be started, the strict template's missing file, a
-// step while the program holds the database, and the direct work.
+// step while the program holds the database, data roots of any name, and the
+// direct work.
 #include "dbupdate_fixture.h"
 
 #include "platform/sjis.h"
@@ -67,6 +68,7 @@ TEST_F(Isql, FailingBodyGives16WithItsLogsAndNoPassword)
 
     const std::string args = hxtest::ReadFileBytes(root_ / "args.txt");
     EXPECT_NE(args.find("-i\n" + WorkFile("hxzdataup.sql")), std::string::npos) << args;
+    EXPECT_EQ(args.substr(args.rfind('\n', args.size() - 2) + 1), CompanyDb() + "\n") << "the database last";
     EXPECT_EQ(args.find("tarnix"), std::string::npos);
     EXPECT_NE(hxtest::ReadFileBytes(root_ / "env.txt").find("ISC_PASSWORD=tarnix"), std::string::npos);
     for (const auto& f : {txt, LogText("ErrDataup.log")}) {
@@ -99,7 +101,7 @@ TEST_F(IsqlTool, IsqlThatCannotStartGives17AndKeepsTheScript)
 
 TEST_F(IsqlTool, MissingScriptGives18WithItsPath)
 {
-    EXPECT_EQ(RunIsqlScript("9.0.1"), kDbUpdateFileMissing);
+    EXPECT_EQ(RunIsqlScript("9.0.1", CompanyDb()), kDbUpdateFileMissing);
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].text, "更新ファイル(" + WorkFile("hxzdataup.sql") + ")が見つかりません。\r処理を中止します。");
 }
@@ -160,35 +162,42 @@ TEST_F(Isql, AComputerNameCannotEndTheCommentLine)
     dataDir_ = dataDir;
 }
 
-TEST_F(Isql, AFolderIsqlCannotBeGivenIsRefusedWithItsName)
+TEST_F(Isql, StepsRunWhateverTheDataRootIsCalled)
 {
-    ExecCompany("UPDATE ACCVERSION SET MAJOR=9,MINOR1=0,MINOR2=0");
-    // One kind of quote is written in the other kind; both together cannot be.
-    for (const std::string folder : {"o'brien", "say \"hi\"", "o'b \"x\""}) {
+    // isql gets the database as the system spells its path: quotes of either
+    // kind, blanks and characters beyond ASCII in the folder names never reach
+    // the Shift-JIS script, whose own Japanese text still arrives whole. Not
+    // even one without a Shift-JIS form ("𠮷") keeps the script from being written.
+    hxtest::ScopedEnv locale("LC_ALL", "C.UTF-8");   // the children's, as the program leaves it
+    MakeControlDb();
+    ExecCompany("UPDATE ACCVERSION SET MAJOR=10,MINOR1=0,MINOR2=4");
+    SystemDef.OpName = "全角担当";
+    const std::string control = sysDir_ + "/hxaccdef.fdb", company = CompanyDb();
+    // Read through a copy: this process took its locale before the test.
+    auto readCopy = [&](const std::string& db, const std::string& sql) {
+        const std::string copy = root_ / "read.fdb";
+        fs::copy_file(db, copy, fs::copy_options::overwrite_existing);
+        return dutest::ScalarOn(copy, sql);
+    };
+    for (const std::string folder : {"o'brien", "say \"hi\"", "o'b \"x\"", "デモ 全角データ①", "𠮷"}) {
         SCOPED_TRACE(folder);
-        const std::string dir = root_ / folder;
-        fs::create_directories(dir);
-        fs::copy_file(CompanyDb(), dir + "/hxacc.fdb", fs::copy_options::overwrite_existing);
-        SystemDef.DataDir = dir;
+        SystemDef.SysDir = root_ / (folder + "/data");
+        SystemDef.DataDir = SystemDef.SysDir + "/d1";
+        fs::create_directories(SystemDef.DataDir);
+        fs::copy_file(control, SystemDef.SysDir + "/hxaccdef.fdb");
+        fs::copy_file(company, SystemDef.DataDir + "/hxacc.fdb");
         dialogs_->shown.clear();
-        const int result = ExecDbUpdateScript(InlineStep(9, 0, 1, {"COMMIT;"}));
-        const std::string dataDir = dataDir_;
-        dataDir_ = dir;
-        if (folder.find('\'') != std::string::npos && folder.find('"') != std::string::npos) {
-            EXPECT_EQ(result, kDbUpdateLogFailed);
-            ASSERT_EQ(dialogs_->shown.size(), 1u);
-            EXPECT_EQ(dialogs_->shown[0].text,
-                      "データベースの場所(" + dir + "/hxacc.fdb" +
-                          ")に「'」と「\"」の両方が含まれているため、データベースを更新できません。\r"
-                          "フォルダー名からどちらかの記号を除いてから、もう一度実行してください。");
-            EXPECT_FALSE(Exists(WorkFile("hxzdataup.sql")));
-            EXPECT_EQ(Version(), "9.0.0");
-        } else {
-            EXPECT_EQ(result, kDbUpdateDone) << LogText("ErrDataup.txt");
-            EXPECT_TRUE(dialogs_->shown.empty());
-            EXPECT_EQ(Version(), "9.0.1");
-        }
-        dataDir_ = dataDir;
+        TDbUpdateStep controlStep = InlineStep(12, 0, 1, {"COMMIT;"});
+        controlStep.Kind = 0;
+        EXPECT_EQ(ExecDbUpdateScript(controlStep), kDbUpdateDone) << LogText("ErrDataup.txt");
+        EXPECT_EQ(ExecDbUpdateScript(InlineStep(10, 0, 5, {"COMMIT;"})), kDbUpdateDone) << LogText("ErrDataup.txt");
+        EXPECT_TRUE(dialogs_->shown.empty());
+        EXPECT_NE(readCopy(SystemDef.SysDir + "/hxaccdef.fdb", "SELECT MEMO FROM VERSION WHERE MAJOR=12 AND MINOR2=1")
+                      .find(",全角担当,"),
+                  std::string::npos);
+        const std::string row = "SELECT MAJOR||'.'||MINOR1||'.'||MINOR2||','||MEMO FROM ACCVERSION";
+        EXPECT_EQ(readCopy(SystemDef.DataDir + "/hxacc.fdb", row).rfind("10.0.5,", 0), 0u);
+        EXPECT_NE(readCopy(SystemDef.DataDir + "/hxacc.fdb", row).find(",全角担当,"), std::string::npos);
     }
 }
 

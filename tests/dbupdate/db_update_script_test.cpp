@@ -1,4 +1,4 @@
-// The step script: its lines in order, the CONNECT forms, the version row and
+// The step script: its lines in order, isql's database, the version row and
 // its memo, the step files by template and kind of data, and the log judgement.
 #include "dbupdate/db_update_step.h"
 
@@ -81,21 +81,20 @@ TEST_F(Script, GoldenScriptOfCompanyStep1005)
     ASSERT_EQ(result, kDbUpdateDone);
     const auto file = NonEmptyLines(platform::SjisToUtf8(hxtest::ReadFileBytes(SystemDef.SqlFolder + "/1005/hxzup01.sql")));
     ASSERT_FALSE(file.empty());
-    ASSERT_EQ(lines.size(), 8 + file.size());
+    ASSERT_EQ(lines.size(), 7 + file.size());
     EXPECT_EQ(lines[0], "/* 2026/03/04 05:06:07,PC'01,10001 */");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "CONNECT '/data/d1/hxacc.fdb';");
-    EXPECT_EQ(lines[3], "SET NAMES SJIS_0208;");
+    EXPECT_EQ(lines[2], "SET NAMES SJIS_0208;");
     const std::string head = "UPDATE ACCVERSION SET MAJOR=10,MINOR1=0,MINOR2=5,MEMO='";
-    ASSERT_EQ(lines[4].rfind(head, 0), 0u) << lines[4];
-    ASSERT_EQ(lines[4].back(), '\'');
-    EXPECT_EQ(lines[5], "WHERE REC=1;");
-    EXPECT_EQ(lines[6], "COMMIT;");
-    for (std::size_t i = 0; i < file.size(); ++i) EXPECT_EQ(lines[7 + i], file[i]);
+    ASSERT_EQ(lines[3].rfind(head, 0), 0u) << lines[3];
+    ASSERT_EQ(lines[3].back(), '\'');
+    EXPECT_EQ(lines[4], "WHERE REC=1;");
+    EXPECT_EQ(lines[5], "COMMIT;");
+    for (std::size_t i = 0; i < file.size(); ++i) EXPECT_EQ(lines[6 + i], file[i]);
     EXPECT_EQ(lines.back(), "EXIT;");
 
     // The memo: time, login code, name, computer; quotes doubled in the literal only.
-    std::string memo = lines[4].substr(head.size(), lines[4].size() - head.size() - 1);
+    std::string memo = lines[3].substr(head.size(), lines[3].size() - head.size() - 1);
     const std::string full = "2026/03/04 05:06:07,1," + SystemDef.OpName + ",PC'01";
     ASSERT_GT(platform::SjisByteLength(full), 127u);
     EXPECT_EQ(memo.find("PC'01"), std::string::npos) << "the computer name is cut off";
@@ -111,7 +110,7 @@ TEST_F(Script, GoldenScriptOfCompanyStep1005)
     }
 }
 
-TEST_F(Script, ConnectLineForms)
+TEST_F(Script, DatabaseForms)
 {
     struct Case {
         std::string host;
@@ -120,20 +119,20 @@ TEST_F(Script, ConnectLineForms)
         std::string dataDir;
         std::string expected;
     } cases[] = {
-        {"", 0, 1, "/data/d1", "CONNECT '/data/d1/hxacc.fdb';"},
-        {"", 0, 0, "/data/d1", "CONNECT '/data/hxaccdef.fdb';"},
-        {"dbhost", 0, 1, "/data/d1", "CONNECT 'dbhost:/data/d1/hxacc.fdb';"},
-        {"dbhost", 1, 1, "/data/d1", "CONNECT 'dbhost:/data/d1/hxacc.fdb';"},
-        // isql cannot open ":path": server-based computing writes the local form.
-        {"", 1, 1, "/data/d1", "CONNECT '/data/d1/hxacc.fdb';"},
-        {"", 0, 1, "/data/o'brien", "CONNECT \"/data/o'brien/hxacc.fdb\";"},
-        {"", 0, 1, "/data/o'b\"x", "CONNECT '/data/o''b\"x/hxacc.fdb';"},
+        {"", 0, 1, "/data/d1", "/data/d1/hxacc.fdb"},
+        {"", 0, 0, "/data/d1", "/data/hxaccdef.fdb"},
+        {"dbhost", 0, 1, "/data/d1", "dbhost:/data/d1/hxacc.fdb"},
+        {"dbhost", 1, 1, "/data/d1", "dbhost:/data/d1/hxacc.fdb"},
+        // isql cannot open ":path": server-based computing gives the local form.
+        {"", 1, 1, "/data/d1", "/data/d1/hxacc.fdb"},
+        // Spelt as it is: the path is one of isql's arguments, never script text.
+        {"", 0, 1, "/data/o'b\"x", "/data/o'b\"x/hxacc.fdb"},
     };
     for (const auto& c : cases) {
         SystemDef.HostName = c.host;
         SystemDef.GoGlobal = c.goGlobal;
         SystemDef.DataDir = c.dataDir;
-        EXPECT_EQ(DbUpdateConnectLine(c.kind), c.expected) << c.host << " " << int(c.goGlobal);
+        EXPECT_EQ(DbUpdateDatabasePath(c.kind), c.expected) << c.host << " " << int(c.goGlobal);
     }
 }
 
@@ -204,7 +203,7 @@ TEST_F(Script, TemplatesPlaceTheVersionRowAndFiles)
     File("300", "a.sql", "A1\n\n  \nA2");
     struct Case {
         TDbUpdateTemplate t;
-        std::vector<std::string> body;   // between SET NAMES / CONNECT and EXIT
+        std::vector<std::string> body;   // between the empty line and EXIT
     } cases[] = {
         {TDbUpdateTemplate::Inline, {"INLINE;", "V1", "WHERE REC=1;", "COMMIT;"}},
         {TDbUpdateTemplate::LateFiles, {"INLINE;", "A1", "  ", "A2", "V1", "WHERE REC=1;", "COMMIT;"}},
@@ -216,8 +215,8 @@ TEST_F(Script, TemplatesPlaceTheVersionRowAndFiles)
         int result = 0;
         auto lines = BuildDbUpdateScript(step, kNow, result);
         ASSERT_EQ(result, kDbUpdateDone);
-        ASSERT_EQ(lines.size(), 3 + c.body.size() + 1);
-        std::vector<std::string> body(lines.begin() + 3, lines.end() - 1);
+        ASSERT_EQ(lines.size(), 2 + c.body.size() + 1);
+        std::vector<std::string> body(lines.begin() + 2, lines.end() - 1);
         for (auto& l : body)
             if (l.rfind("UPDATE ACCVERSION", 0) == 0) l = "V1";
         EXPECT_EQ(body, c.body) << static_cast<int>(c.t);

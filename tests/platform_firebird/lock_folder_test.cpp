@@ -4,15 +4,14 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/trusted_folder.h"
+#include "tests/support/child_instance.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -110,59 +109,6 @@ std::vector<std::string> UserEnvironment(const std::map<std::string, std::string
     return env;
 }
 
-// engine_instance_child in a process of its own, driven line by line.
-class Instance {
-public:
-    Instance(const std::string& database, std::vector<std::string> env)
-    {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-            const char* const argv[] = {HX_ENGINE_INSTANCE_CHILD, database.c_str(), nullptr};
-            ::execve(argv[0], const_cast<char* const*>(argv), envp.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
-    ~Instance()
-    {
-        ::close(to_);   // the instance ends at the end of its input
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ::close(from_);
-    }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
-
-    // The answer line to a command ("" when none came within a minute).
-    std::string Ask(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-        std::string answer;
-        for (char c = 0;;) {
-            pollfd p{from_, POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(from_, &c, 1) != 1) return answer;
-            if (c == '\n') return answer;
-            answer += c;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-};
-
 // Two copies of the program of one user (one runtime folder, no engine
 // variable of their own) and the isql-fb that one of them starts, on one
 // database at once: all three in the one lock folder of the user, which the
@@ -181,7 +127,9 @@ TEST(LockFolder, TwoCopiesOfTheProgramAndTheirIsqlShareOneFolder)
         db.Close();
     }
     const std::vector<std::string> env = UserEnvironment({{"HX_RUNTIME_DIR", dir / "run"}});
-    Instance first(database, env), second(database, env);
+    // engine_instance_child: a copy of the program on the database.
+    const std::vector<std::string> argv = {HX_ENGINE_INSTANCE_CHILD, database};
+    hxtest::ChildInstance first(argv, env), second(argv, env);
     ASSERT_EQ(first.Ask("open"), "open");
     ASSERT_EQ(second.Ask("open"), "open");
     const std::string folder = dir / "run/firebird-lock";
@@ -204,7 +152,9 @@ TEST(LockFolder, AnUnusableFolderIsTheMessageOfTheFirstAttach)
         db.CreateDatabase();
         db.Close();
     }
-    Instance instance(database, UserEnvironment({{"HX_RUNTIME_DIR", dir / "run"}, {"FIREBIRD_LOCK", dir / "file/lock"}}));
+    hxtest::ChildInstance instance(
+        {HX_ENGINE_INSTANCE_CHILD, database},
+        UserEnvironment({{"HX_RUNTIME_DIR", dir / "run"}, {"FIREBIRD_LOCK", dir / "file/lock"}}));
     const std::string answer = instance.Ask("open");
     EXPECT_NE(answer.find("ロック用フォルダ " + dir / "file/lock"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("operating system directive"), std::string::npos) << answer;
