@@ -6,8 +6,10 @@
 
 #include "db/backup_restore_thread.h"
 #include "db/common/desktop_host.h"
+#include "db/common/file_ops.h"
 #include "db/common/utils_files.h"
 #include "platform/sjis.h"
+#include "platform/thread.h"
 
 #include <csignal>
 #include <fstream>
@@ -758,6 +760,51 @@ TEST_F(ServerWorker, BackupWithoutPersonalNumbersThroughTheServer)
     ASSERT_TRUE(r->Ok);
     EXPECT_EQ(ReadSettingsOf(TargetDb()).use, "0");
     EXPECT_FALSE(ReadSettingsOf(TargetDb()).hasKey);
+}
+
+// The personal-number check reads the data set's settings (a connection to
+// it; on a server first a request to the server's file routines whether it
+// is there) on the worker; the question and the password stay on the window
+// thread. Seen for a backup with them and a restore over data managing them.
+TEST_F(ServerWorker, ThePersonalNumberCheckReadsTheDataSetOffTheWindowThread)
+{
+    ManagePersonalNumbers(CompanyDb(), "Pw12", "値V1");
+    hxtest::CreateCompanyDb(TargetDb());
+    ManagePersonalNumbers(TargetDb());
+    SystemDef.MyNumberAdm = 1;
+    boxes_->answers = {MsgButtonResult(mbkYes)};
+    bool passwordOnWindow = false;
+    input_->script = {[&](TInputDlgBox& d) {
+        passwordOnWindow = platform::IsMainThread();
+        return d.OkClick("Pw12") ? 1 : 0;
+    }};
+    auto b = BackupJob();
+    b->UseGbak = 1;
+    b->HostName = Server().Host();
+    b->UseMyNumber = 1;
+    b->MyNumberAsk = true;
+    std::vector<std::string> onWindow;   // written on the window thread only
+    const auto note = [&](const std::string& what) {
+        if (platform::IsMainThread()) onWindow.push_back(what);
+    };
+    const platform::fb::StatementObserver previousStatements = platform::fb::SetStatementObserver(note);
+    const FileOperationObserver previousFiles = SetFileOperationObserver(note);
+    RunJob(*b);
+    auto r = RestoreJob(TargetDb());
+    r->UseGbak = 1;
+    r->HostName = Server().Host();
+    RunJob(*r);
+    SetFileOperationObserver(previousFiles);
+    platform::fb::SetStatementObserver(previousStatements);
+
+    ASSERT_TRUE(b->Ok) << b->ErrMessage << " " << b->ErrDetail;
+    EXPECT_EQ(b->MyNumberAnswer, 6);
+    ASSERT_EQ(boxes_->shown2.size(), 1u);
+    EXPECT_EQ(boxes_->shown2[0].Lines[0].Text, "保存データにマイナンバー情報を含めますか？");
+    EXPECT_TRUE(passwordOnWindow);
+    ASSERT_TRUE(r->Ok) << r->ErrMessage << " " << r->ErrDetail;
+    EXPECT_EQ(r->MyNumberAnswer, 7);
+    EXPECT_EQ(onWindow, std::vector<std::string>{}) << "statements and server file requests on the window thread";
 }
 
 // Through the file manager too the restored data must have the trailer's journals.
