@@ -188,7 +188,8 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     const std::string dataFolder = Folder();
     if (kind >= 20) {
         if (GetDataListRecord() < 1) return false;
-        if (DataInUse(dataFolder)) {
+        // Asks the database server who is attached (on a server, after the file's name through it).
+        if (tusinwork::OffWindow([&] { return DataInUse(dataFolder); })) {
             tusinpkg::Warning("このデータは他のオペレータが使用中です。 ");
             return false;
         }

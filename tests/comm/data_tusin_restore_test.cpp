@@ -811,6 +811,23 @@ TEST_F(TusinData, ClientServerBackupForSendAndRestoreThroughTheServer)
     info.RefreshIniFile(target, "");
     info.ReadDataIni(target, same);
     watch([&] { return receiver.VerifyFromRecord("復元", same, target); }, 2);
+
+    // A check-out asks whether the data set is in use: the server's name of
+    // its file and the server's list of attachments, off the window thread.
+    Exec(server.DatabaseName(sys_ + "/hxaccdef.fdb"),
+         "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,PASNAME,NENDO) VALUES (2,10000,'名前','" + target + "',1)");
+    fs::remove(TfmDataTusin::ReceiveFolder() + "/hxacc.fbk");
+    dialogs_->shown.clear();
+    {
+        hxtest::ScopedSlowStatements names({"LONGTOSHORTFILENAME"}, 150);
+        TfmDataTusin& checkOut = Form(22, target);
+        hxtest::WindowGap gap;
+        EXPECT_FALSE(gap.Watch([&] { return checkOut.RestoreReceived(true); }));
+        EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"この場所には、バックアップファイル(hxacc.fbk)がありませんでした。\r"});
+        ASSERT_GE(names.Stretches().size(), 1u);
+        EXPECT_EQ(names.OnWindowThread(), 0);
+        EXPECT_LT(names.LongestGap(gap), 120) << gap.fired.size() << " firings";
+    }
     DM->IBDatabaseDEF.Close();
 }
 
