@@ -765,24 +765,27 @@ TEST_F(ServerWorker, BackupWithoutPersonalNumbersThroughTheServer)
 // The personal-number check reads the data set's settings (a connection to
 // it; on a server first a request to the server's file routines whether it
 // is there) on the worker; the question and the password stay on the window
-// thread. Seen for a backup with them and a restore over data managing them.
+// thread. Seen for a backup stopped at the password and a restore refused
+// over data that manages them (both end with the check).
 TEST_F(ServerWorker, ThePersonalNumberCheckReadsTheDataSetOffTheWindowThread)
 {
     ManagePersonalNumbers(CompanyDb(), "Pw12", "値V1");
-    hxtest::CreateCompanyDb(TargetDb());
-    ManagePersonalNumbers(TargetDb());
     SystemDef.MyNumberAdm = 1;
     boxes_->answers = {MsgButtonResult(mbkYes)};
-    bool passwordOnWindow = false;
-    input_->script = {[&](TInputDlgBox& d) {
-        passwordOnWindow = platform::IsMainThread();
-        return d.OkClick("Pw12") ? 1 : 0;
-    }};
+    int passwordsOnWindow = 0;
+    const auto wrong = [&](TInputDlgBox& d) {
+        passwordsOnWindow += platform::IsMainThread() ? 1 : 0;
+        return d.OkClick("nope") ? 1 : 0;
+    };
+    input_->script = {wrong, wrong, wrong};
     auto b = BackupJob();
     b->UseGbak = 1;
     b->HostName = Server().Host();
     b->UseMyNumber = 1;
     b->MyNumberAsk = true;
+    auto r = RestoreJob(CompanyDb());   // a backup without them (none at all)
+    r->UseGbak = 1;
+    r->HostName = Server().Host();
     std::vector<std::string> onWindow;   // written on the window thread only
     const auto note = [&](const std::string& what) {
         if (platform::IsMainThread()) onWindow.push_back(what);
@@ -790,20 +793,16 @@ TEST_F(ServerWorker, ThePersonalNumberCheckReadsTheDataSetOffTheWindowThread)
     const platform::fb::StatementObserver previousStatements = platform::fb::SetStatementObserver(note);
     const FileOperationObserver previousFiles = SetFileOperationObserver(note);
     RunJob(*b);
-    auto r = RestoreJob(TargetDb());
-    r->UseGbak = 1;
-    r->HostName = Server().Host();
     RunJob(*r);
     SetFileOperationObserver(previousFiles);
     platform::fb::SetStatementObserver(previousStatements);
 
-    ASSERT_TRUE(b->Ok) << b->ErrMessage << " " << b->ErrDetail;
-    EXPECT_EQ(b->MyNumberAnswer, 6);
+    EXPECT_EQ(b->ErrCode, "100");
     ASSERT_EQ(boxes_->shown2.size(), 1u);
     EXPECT_EQ(boxes_->shown2[0].Lines[0].Text, "保存データにマイナンバー情報を含めますか？");
-    EXPECT_TRUE(passwordOnWindow);
-    ASSERT_TRUE(r->Ok) << r->ErrMessage << " " << r->ErrDetail;
-    EXPECT_EQ(r->MyNumberAnswer, 7);
+    EXPECT_EQ(passwordsOnWindow, 3);
+    EXPECT_FALSE(fs::exists(BackupFile()));
+    EXPECT_EQ(r->ErrMessage, "マイナンバー情報を管理しているデータへの復元はおこなえません。");
     EXPECT_EQ(onWindow, std::vector<std::string>{}) << "statements and server file requests on the window thread";
 }
 
