@@ -4,6 +4,8 @@
 #include "db/common/utils.h"
 #include "db/common/utils_files.h"
 #include "platform/dialogs.h"
+#include "platform/thread.h"
+#include "ui/off_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_convert.h"
 
@@ -93,19 +95,24 @@ TCashBookLoaderBox::TCashBookLoaderBox(QWidget* parent)
         if (AutoStart) btnOkClick();
     });
 
-    // The engine tells the dialog of its steps and entries; the window repaints after each.
+    // The engine tells the dialog of its steps and entries (from its worker:
+    // handed to the window thread, which paints meanwhile).
     loader_->OnStepText = [this](const std::string& text) {
-        Label1->setText(Q(text));
-        DesktopHost().ProcessMessages();
+        platform::Synchronize([&] { Label1->setText(Q(text)); });
+        if (platform::IsMainThread()) DesktopHost().ProcessMessages();
     };
     loader_->OnProgress = [this](int pos, int max) {
-        ProgressBar1->setRange(0, max);
-        ProgressBar1->setValue(pos);
+        platform::Synchronize([&] {
+            ProgressBar1->setRange(0, max);
+            ProgressBar1->setValue(pos);
+        });
     };
-    loader_->OnLogAdded = [this](const TSelvaneSyoriInfo& e) { AddRow(e); };
+    loader_->OnLogAdded = [this](const TSelvaneSyoriInfo& e) { platform::Synchronize([&] { AddRow(e); }); };
     loader_->OnLogCleared = [this] {
-        ListView1->clear();
-        RichEdit1->clear();
+        platform::Synchronize([&] {
+            ListView1->clear();
+            RichEdit1->clear();
+        });
     };
 
     SetAutoStart(true);
@@ -208,7 +215,8 @@ void TCashBookLoaderBox::btnOkClick()
     loader_->DataKind = DataKind;
     loader_->MergeKind = MergeKind;
     SetProgressVisible(true);
-    loader_->Execute();
+    // The merge reads and writes both databases, and a replacement copies one: off the window thread.
+    offwindow::RunOffWindow([this] { loader_->Execute(); });
     if (ListView1->topLevelItemCount() > 0) ListView1->setCurrentItem(ListView1->topLevelItem(0));
 
     AutoStart = false;

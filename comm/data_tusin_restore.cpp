@@ -188,7 +188,8 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     const std::string dataFolder = Folder();
     if (kind >= 20) {
         if (GetDataListRecord() < 1) return false;
-        if (DataInUse(dataFolder)) {
+        // Asks the database server who is attached (on a server, after the file's name through it).
+        if (tusinwork::OffWindow([&] { return DataInUse(dataFolder); })) {
             tusinpkg::Warning("このデータは他のオペレータが使用中です。 ");
             return false;
         }
@@ -198,17 +199,22 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     }
 
     const std::string received = ReceiveFolder() + "/" + FBackupFileName;
-    if (!DM->FExist(received, 0)) {
+    // The folder and file steps below wait for the disk or the server: off the window thread.
+    if (!tusinwork::OffWindow([&] { return DM->FExist(received, 0); })) {
         tusinmsg::Inform(Printf("この場所には、バックアップファイル(%s)がありませんでした。", FBackupFileName) + "\r");
         return false;
     }
     const std::string workFolder = RestoreWorkFolder();
-    const std::string unsafeWork = tusinpkg::MakeFolder(workFolder);
-    for (const std::string& name : {FBackupFileName, AccDataFile, AccDataIniFile}) {
-        const std::string path = workFolder + "/" + name;
-        if (unsafeWork.empty() && DM->FExist(path, 0)) DM->FDel(path, 0, false);
-    }
-    if (unsafeWork.empty()) rebuild::DropWorkCopyMark(workFolder);   // its hxacc.fdb is this restore's from here
+    // What an earlier restore left there goes (a whole database among it).
+    const std::string unsafeWork = tusinwork::OffWindow([&] {
+        std::string why = tusinpkg::MakeFolder(workFolder);
+        for (const std::string& name : {FBackupFileName, AccDataFile, AccDataIniFile}) {
+            const std::string path = workFolder + "/" + name;
+            if (why.empty() && DM->FExist(path, 0)) DM->FDel(path, 0, false);
+        }
+        if (why.empty()) rebuild::DropWorkCopyMark(workFolder);   // its hxacc.fdb is this restore's from here
+        return why;
+    });
     const std::string work = workFolder + "/" + FBackupFileName;
     const auto closeProgress = [this, dataFolder] {
         progress_->CloseDialog();
@@ -232,8 +238,10 @@ bool TfmDataTusin::RestoreReceived(bool showError)
 
     if (kind == 22) {
         if (TrimFullWidth(FReceiveFolder).empty()) FReceiveFolder = RestoreWorkFolder() + "/receive";
-        if (DM->DExist(FReceiveFolder, ConnectMode)) DM->RmDir(FReceiveFolder, ConnectMode, false);
-        DM->MkDir(FReceiveFolder, ConnectMode);
+        tusinwork::RunOffWindow([&] {
+            if (DM->DExist(FReceiveFolder, ConnectMode)) DM->RmDir(FReceiveFolder, ConnectMode, false);
+            DM->MkDir(FReceiveFolder, ConnectMode);
+        });
     }
 
     // The restore.
@@ -247,7 +255,7 @@ bool TfmDataTusin::RestoreReceived(bool showError)
         targetFolder = FReceiveFolder;
         host = "127.0.0.1";
     }
-    if (!DM->DExist(targetFolder, ConnectMode) && !DM->MkDir(targetFolder, ConnectMode)) {
+    if (!tusinwork::OffWindow([&] { return DM->DExist(targetFolder, ConnectMode) || DM->MkDir(targetFolder, ConnectMode); })) {
         progress_->CloseDialog();
         SetFolderStatus(dataFolder, 1);
         if (showError) Fail("データの復元に失敗しました。\r復元処理を中止しました。");
@@ -256,11 +264,14 @@ bool TfmDataTusin::RestoreReceived(bool showError)
     SetFolderStatus(targetFolder, 5);
     std::string errorLines;
     const std::int32_t useMyNumber = receivedUseMyNumber_;
+    // A connection to the server's file-manager database.
+    const bool fileMan = kind == 4 && ConnectMode != 0 &&
+                         tusinwork::OffWindow([] { return DM->fnFileManConnected(SystemDef.HostName); });
     bool ok = RunWorker(
         [&](TBackupRestoreThread& w) {
             w.Job = 1;
             w.UseGbak = ConnectMode != 0 ? 1 : 0;
-            if (kind == 4 && w.UseGbak == 1 && DM->fnFileManConnected(SystemDef.HostName)) w.UseGbak = 0;
+            if (fileMan) w.UseGbak = 0;
             w.HostName = host;
             w.SourcePath = targetFolder + "/" + AccDataFile;
             w.BackupPath = work;
@@ -324,9 +335,13 @@ bool TfmDataTusin::CheckReceived(int kind, const std::string& dataFolder, const 
     if (kind == 22) return true;
     if (!FBackupThread) FBackupThread = std::make_unique<TBackupRestoreThread>(true);
     TBackupRestoreThread& w = *FBackupThread;
-    const bool trailer = w.ReadBackupInfo(work, true);
+    bool trailer = false;
+    const bool present = tusinwork::OffWindow([&] {
+        trailer = w.ReadBackupInfo(work, true);
+        return DM->FExist(dataFolder + "/" + AccDataFile, ConnectMode);
+    });
     receivedUseMyNumber_ = w.UseMyNumber;
-    if (!DM->FExist(dataFolder + "/" + AccDataFile, ConnectMode)) return true;
+    if (!present) return true;
     progress_->SetInfoLabel(QStringLiteral("照合チェック中、しばらくお待ちください…"));
     if (trailer) {
         if (kind != 2 && kind != 21) return true;
@@ -426,11 +441,15 @@ bool TfmDataTusin::VerifyFromRecord(const std::string& word, const TDataInfomati
         WarnYes(Printf("%s処理先のデータパスが不正です。", word) + "\r");
         return false;
     }
-    if (!DM->DExist(destinationFolder, ConnectMode)) {
-        DM->MkDir(destinationFolder, ConnectMode);
-        return true;
-    }
-    if (!DM->FExist(destinationFolder + "/" + AccDataFile, ConnectMode)) return true;
+    // On a server requests to the server's file routines.
+    const bool present = tusinwork::OffWindow([&] {
+        if (!DM->DExist(destinationFolder, ConnectMode)) {
+            DM->MkDir(destinationFolder, ConnectMode);
+            return false;
+        }
+        return DM->FExist(destinationFolder + "/" + AccDataFile, ConnectMode);
+    });
+    if (!present) return true;
     TDataInfomationRec destination;
     FDataInfo.DataConnectMode = static_cast<std::uint8_t>(ConnectMode);
     // The summary's journal counts take seconds on a big company.
@@ -457,8 +476,11 @@ bool TfmDataTusin::VerifyFromFolder(const std::string& word, const std::string& 
     // The trial copy lies in this computer's work folder: its own file, not a data-list row.
     TDataInfomation local;
     local.DataConnectMode = sourceHost == "127.0.0.1" ? 0 : static_cast<std::uint8_t>(ConnectMode);
-    local.ReadIniFile(sourceHost, sourceFolder, source);
-    if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(sourceFolder, 0, 0);
+    // Without its settings file the trial copy is opened and summed up.
+    tusinwork::RunOffWindow([&] {
+        local.ReadIniFile(sourceHost, sourceFolder, source);
+        if (DM->IBDatabaseDAT.Connected()) DM->fnAccDatDisconnect(sourceFolder, 0, 0);
+    });
     return VerifyFromRecord(word, source, destinationFolder);
 }
 

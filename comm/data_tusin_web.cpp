@@ -17,8 +17,10 @@ bool TfmDataTusin::SendToWebAnalysis()
     std::string detail;
     try {
         TFtpWebDbSqlDump upload;
-        upload.RunExchange = tusinwork::RunOffWindow;
-        status = upload.Upload(AccInf.WEB_HOLDER, grid_->currentRow() + 1);
+        const int dataNo = grid_->currentRow() + 1;
+        // The whole of it off the window thread: the dump reads the data set
+        // and writes it out, the archive packs it, the exchanges wait for the network.
+        status = tusinwork::OffWindow([&] { return upload.Upload(AccInf.WEB_HOLDER, dataNo); });
         if (!upload.FailedWhere.empty()) {
             relay::LogNetFailure(upload.FailedWhere, upload.FailedText);
             detail = "\r\n" + relay::ConnectionDetail(upload.FailedWhere, upload.FailedCause);

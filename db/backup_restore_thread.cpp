@@ -195,7 +195,7 @@ void TBackupRestoreThread::Execute()
             if (MyNumberCheck) {
                 if (UseMyNumber == 0) MyNumberLog = false;
                 if (UseMyNumber == 1) {
-                    platform::Synchronize([this] { CheckMyNumber(); });
+                    CheckMyNumber();
                     if (!Ok) {
                         stopped = true;
                         break;
@@ -207,7 +207,7 @@ void TBackupRestoreThread::Execute()
             break;
         case 1:
             if (MyNumberCheck) {
-                platform::Synchronize([this] { CheckMyNumber(); });
+                CheckMyNumber();
                 if (!Ok) {
                     stopped = true;
                     break;
@@ -233,41 +233,47 @@ void TBackupRestoreThread::Execute()
 void TBackupRestoreThread::CheckMyNumber()
 {
     MyNumberAnswer = 0;
+    Ok = true;
     if (Job == 0) {
-        Ok = true;
         if (!MyNumberAsk) {
             MyNumberAnswer = 6;
             return;
         }
-        if (SystemDef.MyNumberAdm != 0) {
-            TMessage2InfoRec m;
-            InitMessage2Info(3, m);
-            m.Buttons = MsgBtn(mbkYes) | MsgBtn(mbkNo);
-            m.Lines[0].Text = "保存データにマイナンバー情報を含めますか？";
-            if (ShowMessageBox2(m) == MsgButtonResult(mbkYes)) {
-                MyNumberAnswer = 6;
-                TMyNumberIO io;
-                io.ReadSettings(HostName, SourcePath, "", Caption);
-                Ok = ConfirmMyNumberPassword(io.AdminPassword);
-                if (!Ok) Fail("BackupDatabase", "100", kBackupStopped, "");
-            } else {
-                MyNumberClear = true;
-            }
-        } else {
-            TMessage2InfoRec m;
-            InitMessage2Info(2, m);
-            m.Lines[0].Text = "保存データにマイナンバー情報は含まれません。";
-            ShowMessageBox2(m);
-            MyNumberClear = true;
-        }
+        // The questions on the window thread; the settings are read here
+        // (a connection to the data set, on a server requests to its file routines).
+        bool include = false;
+        platform::Synchronize([&] { include = AskMyNumberBackup(); });
+        if (!include) return;
+        MyNumberAnswer = 6;
+        TMyNumberIO io;
+        io.ReadSettings(HostName, SourcePath, "", Caption);
+        platform::Synchronize([&] { Ok = ConfirmMyNumberPassword(io.AdminPassword); });
+        if (!Ok) Fail("BackupDatabase", "100", kBackupStopped, "");
     } else if (Job == 1) {
         // The target is only looked at: a refused restore leaves it as it was.
-        Ok = true;
         TMyNumberIO io;
         io.PeekSettings(HostName, SourcePath);
         if (io.UseMyNumber == 1 && UseMyNumber == 0) Fail("RestoreDatabase", "200", kMyNumberTarget, kRestoreStopped);
         if (UseMyNumber == 1) MyNumberAnswer = 7;
     }
+}
+
+bool TBackupRestoreThread::AskMyNumberBackup()
+{
+    if (SystemDef.MyNumberAdm != 0) {
+        TMessage2InfoRec m;
+        InitMessage2Info(3, m);
+        m.Buttons = MsgBtn(mbkYes) | MsgBtn(mbkNo);
+        m.Lines[0].Text = "保存データにマイナンバー情報を含めますか？";
+        if (ShowMessageBox2(m) == MsgButtonResult(mbkYes)) return true;
+    } else {
+        TMessage2InfoRec m;
+        InitMessage2Info(2, m);
+        m.Lines[0].Text = "保存データにマイナンバー情報は含まれません。";
+        ShowMessageBox2(m);
+    }
+    MyNumberClear = true;
+    return false;
 }
 
 // ---- backup ----------------------------------------------------------------------------

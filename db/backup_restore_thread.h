@@ -59,6 +59,8 @@ public:
 
     bool GetTerminated() const { return Terminated(); }
 
+    // The personal-number check of a backup or restore, on the worker: its
+    // questions and the password are handed to the window thread.
     void CheckMyNumber();
     void BackupDatabase();
     void RestoreDatabase();
@@ -91,6 +93,8 @@ protected:
 
 private:
     void Fail(const char* proc, const char* code, const std::string& message, const std::string& detail);
+    // The backup's question (window thread): True to include the personal numbers.
+    bool AskMyNumberBackup();
     bool BackupSource(const std::string& source);
     bool BackupThroughFileMan(const std::string& source);
     bool RestoreThroughFileMan(const std::string& restoreFrom);

@@ -3,6 +3,7 @@
 #include "comm/exchange/cash_book_common.h"
 #include "comm/exchange/siwake_tax.h"
 #include "comm/exchange/syori_log.h"
+#include "db/common/desktop_host.h"
 #include "db/common/date_styles.h"
 #include "db/common/string_utils.h"
 #include "db/common/utils.h"
@@ -683,30 +684,35 @@ bool TCashBookLoader::ReplaceCompanyFile()
     const int place = ConnectMode;
     const std::string company = IncludePathDelim(SystemDef.DataDir) + AccDataFile;
     const std::string saved = platform::ChangeFileExt(company, ".f00");
-    auto fail = [&] {
+    // The moves, the copy of the received database and its trial opening wait
+    // for the disk or the server: off the window thread (the log stays on it).
+    bool placed = false;
+    DesktopHost().RunOffWindow([&] {
+        if (!DM->FMove(company, saved, place)) return;
+        placed = DM->FCopy(ReceiveFile, company, place);
+        if (placed) {
+            // The new file must open before the original may go.
+            platform::fb::Database probe;
+            probe.DatabaseName = TDM::DatabasePath(SystemDef.HostName, SystemDef.DataDir, AccDataFile);
+            probe.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword, "lc_ctype=SJIS_0208"};
+            try {
+                probe.Open();
+                probe.Close();
+            } catch (const std::exception&) {
+                placed = false;
+            }
+        }
+        if (!placed) {
+            if (DM->FExist(company, place)) DM->FDel(company, place, false);
+            // When the original cannot be moved back, its ".f00" copy is all that is left: keep it.
+            DM->FMove(saved, company, place);
+            return;
+        }
+        DM->FDel(saved, place, false);
+    });
+    if (!placed) {
         AddLog(3, -100, "受信データの移行処理後のコピーに失敗しました。");
         return false;
-    };
-    if (!DM->FMove(company, saved, place)) return fail();
-    bool placed = DM->FCopy(ReceiveFile, company, place);
-    if (placed) {
-        // The new file must open before the original may go.
-        platform::fb::Database probe;
-        probe.DatabaseName = TDM::DatabasePath(SystemDef.HostName, SystemDef.DataDir, AccDataFile);
-        probe.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword, "lc_ctype=SJIS_0208"};
-        try {
-            probe.Open();
-            probe.Close();
-        } catch (const std::exception&) {
-            placed = false;
-        }
     }
-    if (!placed) {
-        if (DM->FExist(company, place)) DM->FDel(company, place, false);
-        // When the original cannot be moved back, its ".f00" copy is all that is left: keep it.
-        DM->FMove(saved, company, place);
-        return fail();
-    }
-    DM->FDel(saved, place, false);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "comm/cash_book_loader_box.h"
 #include "db/common/desktop_host.h"
 #include "platform/sjis.h"
+#include "tests/support/window_gap.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,6 +106,34 @@ TEST_F(LoaderBox, HiddenRunsShowTheDialogOnlyWhenTheyFail)
     EXPECT_EQ(title1, QStringLiteral("データの取り込みが中止されました。"));
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(box.result(), 1);
+}
+
+// A replacing run reads and writes both databases, then moves the company
+// file aside, copies the received database in its place and removes the one
+// moved aside (a copy and a removal of a whole database): off the window
+// thread, which keeps firing its timer meanwhile, the log filled as before.
+// A statement of the run, the copy and the removal are slowed as a busy disk
+// would make them.
+TEST_F(LoaderBox, AReplacementRunsOffTheWindowThread)
+{
+    const hxtest::ScopedWindowHost host;
+    TCashBookLoaderBox box;
+    box.DataKind = 1;
+    box.MergeKind = 0;
+    box.SetReceiveDatabase(received_);
+    hxtest::ScopedSlowStatements statements({"DELETE FROM OPINF"}, 200);
+    hxtest::ScopedSlowFileOperations steps({"copy " + received_, "remove " + dataDir_ + "/hxacc.f00"}, 200);
+    hxtest::WindowGap gap;
+    gap.Watch([&] { box.StartLoad(); });
+    EXPECT_EQ(box.GetLogResult(), 1);
+    EXPECT_FALSE(fs::exists(dataDir_ + "/hxacc.f00"));
+    ASSERT_GE(box.ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(box.ListView1->topLevelItem(box.ListView1->topLevelItemCount() - 1)->text(1),
+              QStringLiteral("取り込み処理が成功しました。"));
+    ASSERT_EQ(statements.Stretches().size(), 1u);
+    ASSERT_EQ(steps.Stretches().size(), 2u);
+    EXPECT_EQ(statements.OnWindowThread() + steps.OnWindowThread(), 0);
+    EXPECT_LT(std::max(statements.LongestGap(gap), steps.LongestGap(gap)), 150) << gap.fired.size() << " firings";
 }
 
 TEST_F(LoaderBox, TheLogIsWrittenWhereTheSaveDialogSays)

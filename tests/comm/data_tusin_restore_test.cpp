@@ -496,9 +496,10 @@ TEST_F(TusinData, CombinedKindsThatCannotReplaceEachOther)
     EXPECT_EQ(Status(folder), 1);
 }
 
-// The received backup's work copy goes after the restore (its removal waits
-// for the disk after a large restore): off the window thread, which keeps
-// firing its timer meanwhile. The removal is slowed as a busy disk would make it.
+// The received backup's work copy goes after the restore, and what an
+// earlier restore left in the work folder (a whole database) before it
+// (removals that wait for the disk): off the window thread, which keeps
+// firing its timer meanwhile. The removals are slowed as a busy disk would make them.
 TEST_F(TusinData, TheWorkCopyGoesOffTheWindowThread)
 {
     ControlDb();
@@ -506,13 +507,15 @@ TEST_F(TusinData, TheWorkCopyGoesOffTheWindowThread)
     Receive(source, "有限会社別会社", 3, 1);
     const std::string folder = sys_ + "/0002";
     fs::create_directories(folder);
+    hxtest::WriteFileBytes(SystemDef.TempFolder + "/hxacc.fdb", "left by an earlier restore");
     AccInf.GassanKubun = 2;
     TfmDataTusin& form = Form(2, folder);
     const hxtest::ScopedWindowHost host;
     hxtest::ScopedSlowFileOperations removals({"remove " + SystemDef.TempFolder}, 250);
     hxtest::WindowGap gap;
     EXPECT_TRUE(gap.Watch([&] { return form.RestoreReceived(true); })) << ::testing::PrintToString(dialogs_->shown);
-    ASSERT_GE(removals.Stretches().size(), 1u);
+    EXPECT_FALSE(fs::exists(SystemDef.TempFolder + "/hxacc.fdb"));
+    ASSERT_GE(removals.Stretches().size(), 2u);
     EXPECT_EQ(removals.OnWindowThread(), 0) << "of " << removals.Stretches().size() << " removals";
     EXPECT_LT(removals.LongestGap(gap), 200) << gap.fired.size() << " firings";
 }
@@ -777,16 +780,54 @@ TEST_F(TusinData, ClientServerBackupForSendAndRestoreThroughTheServer)
               std::string::npos);
     DM->fnAccDatDisconnect(folder, 0, 0);
 
-    // Received into a new data folder on the server: restored there, no check.
+    // Received into a new data folder on the server: restored there, no
+    // check. Here and in the check of a received backup against the data it
+    // replaces, the requests to the server's file routines for the folder and
+    // its database are made off the window thread; slowed as a busy server
+    // would make them, they leave the window's timer firing.
     fs::create_directories(TfmDataTusin::ReceiveFolder());
     fs::copy_file(sent, TfmDataTusin::ReceiveFolder() + "/hxacc.fbk");
     const std::string target = sys_ + "/0002";
+    const hxtest::ScopedWindowHost host;
+    const auto watch = [&](const std::function<bool()>& call, std::size_t requestsAtLeast) {
+        hxtest::ScopedSlowFileOperations requests(
+            {"server DEXIST " + target, "server MKDIR " + target, "server FEXIST " + target + "/"}, 150);
+        hxtest::WindowGap gap;
+        EXPECT_TRUE(gap.Watch(call)) << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_GE(requests.Stretches().size(), requestsAtLeast);
+        EXPECT_EQ(requests.OnWindowThread(), 0) << "of " << requests.Stretches().size() << " requests";
+        EXPECT_LT(requests.LongestGap(gap), 120) << gap.fired.size() << " firings";
+    };
     TfmDataTusin& receiver = Form(2, target);
-    EXPECT_TRUE(receiver.RestoreReceived(true)) << ::testing::PrintToString(dialogs_->shown);
+    watch([&] { return receiver.RestoreReceived(true); }, 3);
     EXPECT_EQ(Scalar(server.DatabaseName(target + "/hxacc.fdb"), "SELECT SHOUGOU FROM ACCDEF1"), "株式会社山田商店");
     EXPECT_EQ(Scalar(server.DatabaseName(target + "/hxacc.fdb"), "SELECT SUM(SIWAKECOUNT) FROM SISETUMST"), "42");
     EXPECT_EQ(Scalar(server.DatabaseName(target + "/hxacc.fdb"), "SELECT CLOUD_LINE FROM ACCDEF1"), "0");
     EXPECT_TRUE(dialogs_->shown.empty()) << ::testing::PrintToString(dialogs_->shown);
+
+    TDataInfomationRec same;
+    TDataInfomation info;
+    info.DataConnectMode = 1;
+    info.RefreshIniFile(target, "");
+    info.ReadDataIni(target, same);
+    watch([&] { return receiver.VerifyFromRecord("復元", same, target); }, 2);
+
+    // A check-out asks whether the data set is in use: the server's name of
+    // its file and the server's list of attachments, off the window thread.
+    Exec(server.DatabaseName(sys_ + "/hxaccdef.fdb"),
+         "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,PASNAME,NENDO) VALUES (2,10000,'名前','" + target + "',1)");
+    fs::remove(TfmDataTusin::ReceiveFolder() + "/hxacc.fbk");
+    dialogs_->shown.clear();
+    {
+        hxtest::ScopedSlowStatements names({"LONGTOSHORTFILENAME"}, 150);
+        TfmDataTusin& checkOut = Form(22, target);
+        hxtest::WindowGap gap;
+        EXPECT_FALSE(gap.Watch([&] { return checkOut.RestoreReceived(true); }));
+        EXPECT_EQ(dialogs_->shown, std::vector<std::string>{"この場所には、バックアップファイル(hxacc.fbk)がありませんでした。\r"});
+        ASSERT_GE(names.Stretches().size(), 1u);
+        EXPECT_EQ(names.OnWindowThread(), 0);
+        EXPECT_LT(names.LongestGap(gap), 120) << gap.fired.size() << " firings";
+    }
     DM->IBDatabaseDEF.Close();
 }
 

@@ -12,6 +12,7 @@
 #include "tests/platform_archive/run_tool.h"
 #include "tests/support/fake_relay_server.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/window_gap.h"
 
 #include <QTableWidget>
 
@@ -398,6 +399,27 @@ TEST_F(WebUpload, TheHandOverKeepsTheWindowAliveWhileAServerHangs)
             << probe.FiringsWithin(from, to) << " firings, longest gap " << ms(probe.LongestGapWithin(from, to))
             << " ms of " << ms(to - from) << " ms";
     }
+}
+
+// The hand-over's dump reads the whole data set and writes it out, and the
+// archive packs it, before the first exchange: off the window thread, which
+// keeps firing its timer meanwhile. A statement of the dump is slowed as a
+// busy server would make it.
+TEST_F(WebUpload, TheHandOversDumpIsWrittenOffTheWindowThread)
+{
+    fs::create_directories(ftp_->Path("02"));
+    AccInf.WEB_HOLDER = kId;
+    Form form;
+    form.PerfectGrid1()->setRowCount(10);
+    form.PerfectGrid1()->setCurrentCell(1, 0);
+    const hxtest::ScopedWindowHost host;
+    hxtest::ScopedSlowStatements dump({"FROM ACCDEF2 ORDER BY KCODE"}, 200);
+    hxtest::WindowGap gap;
+    EXPECT_TRUE(gap.Watch([&] { return form.SendToWebAnalysis(); })) << ::testing::PrintToString(dialogs_->shown);
+    EXPECT_TRUE(fs::exists(ftp_->Path("02/hxacc.zip")));
+    ASSERT_EQ(dump.Stretches().size(), 1u);
+    EXPECT_EQ(dump.OnWindowThread(), 0);
+    EXPECT_LT(dump.LongestGap(gap), 150) << gap.fired.size() << " firings";
 }
 
 TEST(WebUploadRules, ReportVersionAndAnswerHeaders)

@@ -6,8 +6,10 @@
 
 #include "db/backup_restore_thread.h"
 #include "db/common/desktop_host.h"
+#include "db/common/file_ops.h"
 #include "db/common/utils_files.h"
 #include "platform/sjis.h"
+#include "platform/thread.h"
 
 #include <csignal>
 #include <fstream>
@@ -786,6 +788,50 @@ TEST_F(ServerWorker, BackupWithoutPersonalNumbersThroughTheServer)
     ASSERT_TRUE(r->Ok);
     EXPECT_EQ(ReadSettingsOf(TargetDb()).use, "0");
     EXPECT_FALSE(ReadSettingsOf(TargetDb()).hasKey);
+}
+
+// The personal-number check reads the data set's settings (a connection to
+// it; on a server first a request to the server's file routines whether it
+// is there) on the worker; the question and the password stay on the window
+// thread. Seen for a backup stopped at the password and a restore refused
+// over data that manages them (both end with the check).
+TEST_F(ServerWorker, ThePersonalNumberCheckReadsTheDataSetOffTheWindowThread)
+{
+    ManagePersonalNumbers(CompanyDb(), "Pw12", "値V1");
+    SystemDef.MyNumberAdm = 1;
+    boxes_->answers = {MsgButtonResult(mbkYes)};
+    int passwordsOnWindow = 0;
+    const auto wrong = [&](TInputDlgBox& d) {
+        passwordsOnWindow += platform::IsMainThread() ? 1 : 0;
+        return d.OkClick("nope") ? 1 : 0;
+    };
+    input_->script = {wrong, wrong, wrong};
+    auto b = BackupJob();
+    b->UseGbak = 1;
+    b->HostName = Server().Host();
+    b->UseMyNumber = 1;
+    b->MyNumberAsk = true;
+    auto r = RestoreJob(CompanyDb());   // a backup without them (none at all)
+    r->UseGbak = 1;
+    r->HostName = Server().Host();
+    std::vector<std::string> onWindow;   // written on the window thread only
+    const auto note = [&](const std::string& what) {
+        if (platform::IsMainThread()) onWindow.push_back(what);
+    };
+    const platform::fb::StatementObserver previousStatements = platform::fb::SetStatementObserver(note);
+    const FileOperationObserver previousFiles = SetFileOperationObserver(note);
+    RunJob(*b);
+    RunJob(*r);
+    SetFileOperationObserver(previousFiles);
+    platform::fb::SetStatementObserver(previousStatements);
+
+    EXPECT_EQ(b->ErrCode, "100");
+    ASSERT_EQ(boxes_->shown2.size(), 1u);
+    EXPECT_EQ(boxes_->shown2[0].Lines[0].Text, "保存データにマイナンバー情報を含めますか？");
+    EXPECT_EQ(passwordsOnWindow, 3);
+    EXPECT_FALSE(fs::exists(BackupFile()));
+    EXPECT_EQ(r->ErrMessage, "マイナンバー情報を管理しているデータへの復元はおこなえません。");
+    EXPECT_EQ(onWindow, std::vector<std::string>{}) << "statements and server file requests on the window thread";
 }
 
 // Through the file manager too the restored data must have the trailer's journals.
