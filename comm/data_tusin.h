@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -269,8 +270,10 @@ private:
     int RunAreaList(int kind, const std::string& dataPath);
     // The receive of kinds 21 and 22 after their checks: 0 received, 1 not.
     int ReceiveCloudData();
-    // Opens the form's own connection to the kind's data set (reported when it fails).
-    void OpenOwnConnection();
+    // Opens the form's own connection to the kind's data set; the failure,
+    // which the caller reports (ReportOwnConnectFailure), or null.
+    std::exception_ptr OpenOwnConnection();
+    static void ReportOwnConnectFailure(const std::exception_ptr& failure);
     void CloseOwnConnection();
     // Runs body on the own connection in IBTransaction1 and closes it (what
     // is open is committed); a failure is reported, rolled back when asked,

@@ -5,6 +5,7 @@
 #include "comm/data_tusin.h"
 
 #include "comm/data_tusin_package.h"
+#include "comm/off_window.h"
 #include "comm/relay/relay_client.h"
 #include "comm/tusin_messages.h"
 #include "db/common/accrecord.h"
@@ -105,7 +106,7 @@ std::string TfmDataTusin::VersionLabel(int major, int minor) { return tusin::Ver
 
 // ---- the form's own connection ----
 
-void TfmDataTusin::OpenOwnConnection()
+std::exception_ptr TfmDataTusin::OpenOwnConnection()
 {
     CloseOwnConnection();
     const std::string file = Folder() + "/" + AccDataFile;
@@ -115,6 +116,16 @@ void TfmDataTusin::OpenOwnConnection()
     ownDat_.Params = {"user_name=" + SystemDef.DbUser, "password=" + SystemDef.DbPassword, "lc_ctype=SJIS_0208"};
     try {
         ownDat_.Open();
+    } catch (const std::exception&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void TfmDataTusin::ReportOwnConnectFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
     } catch (const EIBError& e) {
         HandleFbAccessError(e, "Bunsan DatConnected", tusinmsg::kOwnConnectFailed, false);
     } catch (const std::exception& e) {
@@ -153,19 +164,37 @@ TfmDataTusin::CloudVersion TfmDataTusin::ReadOwnVersion(Query& q)
 bool TfmDataTusin::OwnStatement(const char* tag, const char* message, bool rollbackOnError,
                                 const std::function<void(Query&)>& body)
 {
-    OpenOwnConnection();
-    bool ok = true;
-    try {
-        if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
-        Query q(&ownDat_, &IBTransaction1);
-        body(q);
-    } catch (const std::exception& e) {
-        ReportStatementError(e, tag, message);
-        if (rollbackOnError && IBTransaction1.InTransaction()) IBTransaction1.Rollback();
-        ok = false;
+    // The open, the statements and the commit wait for the database (on a
+    // server, for the server): off the window thread. Their failures are
+    // reported here afterwards, in their order.
+    std::exception_ptr openFailure, failure, rollbackFailure;
+    tusinwork::RunOffWindow([&] {
+        openFailure = OpenOwnConnection();
+        try {
+            if (!IBTransaction1.InTransaction()) IBTransaction1.StartTransaction();
+            Query q(&ownDat_, &IBTransaction1);
+            body(q);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+            try {
+                if (rollbackOnError && IBTransaction1.InTransaction()) IBTransaction1.Rollback();
+            } catch (...) {
+                rollbackFailure = std::current_exception();
+                return;
+            }
+        }
+        CloseOwnConnection();   // commits what is still open
+    });
+    if (openFailure) ReportOwnConnectFailure(openFailure);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            ReportStatementError(e, tag, message);
+        }
     }
-    CloseOwnConnection();   // commits what is still open
-    return ok;
+    if (rollbackFailure) std::rethrow_exception(rollbackFailure);
+    return !failure;
 }
 
 bool TfmDataTusin::HasApprovedJournals()

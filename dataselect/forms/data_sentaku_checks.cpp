@@ -6,6 +6,7 @@
 #include "db/common/accrecord.h"
 #include "db/common/appinfo.h"
 #include "db/common/date_styles.h"
+#include "db/common/file_ops.h"
 #include "db/common/string_utils.h"
 #include "db/data_infomation.h"
 #include "db/data_module.h"
@@ -16,13 +17,10 @@
 
 #include <QCoreApplication>
 
-#include <filesystem>
 #include <stdexcept>
 
 // The data-selection dialog's state checks of a data folder and the refresh
 // of the list's rows from their folders.
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -219,7 +217,13 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
     TDataListRec& rec = child ? e.Children[static_cast<std::size_t>(GridRow(row).ChildIndex() - 1)] : static_cast<TDataListRec&>(e);
     bool childTakenOut = false;
     const bool onServer = ConnectMode == 1 || ConnectMode == 2;
-    const FolderProbe probe = offwindow::OffWindow([&] { return ProbeState(folder, onServer ? ConnectMode : 0); });
+    // A folder of this computer that lost its database loses its settings file too.
+    const bool localRow = !onServer && rec.NETDRIVE == 0;
+    const FolderProbe probe = offwindow::OffWindow([&] {
+        FolderProbe p = ProbeState(folder, onServer ? ConnectMode : 0);
+        if (!p.present && localRow) RemoveFileQuietly(TDataInfomation::IniFileName(folder));
+        return p;
+    });
     if (onServer) {
         if (probe.present) {
             info_ = probe.info;
@@ -265,10 +269,6 @@ void TDataSentakuBox::RefreshRowFromFolder(int row)
             rec.DATA_STATUS = 1;
         }
     } else {
-        if (rec.NETDRIVE == 0) {
-            std::error_code ec;
-            fs::remove(fs::path(folder) / fs::path(AccDataFile).replace_extension(".ini"), ec);
-        }
         if (!rec.ENTTEXT.empty()) {
             if (child) {
                 ctl_->DeleteChildItem(e, GridRow(row).ChildIndex() - 1);

@@ -301,26 +301,32 @@ void TServerSentakuBox::AddArea()
         return;
     }
     const std::string folder = serverbox::Trimmed(DriveFolder) + "/" + name;
-    if (serverbox::IsFolder(folder)) {
-        serverbox::Warn(serverbox::Fmt("\"%s\"は既に作成されています。", folder));
-        return;
-    }
-    bool made = false;
-    try {
-        made = EnsureDirectory(folder);
-    } catch (...) {
-        made = false;
-    }
-    if (!made) {
-        serverbox::Warn(serverbox::Fmt("\"%s\"の作成に失敗しました。", folder));
-        return;
-    }
     TDataSentakuRec area;
     ServerInfoToRow(info_->InfoRec, true, SystemDef.GroupId, area);
     area.ENTTEXT = area.DispName = kNewAreaName;
     area.PASNAME = folder;
+    // The folder looked for and made on the share and the area's row
+    // written: off the window thread, in one go; the messages stay here.
+    enum class Made { Already, Failed, Done };
+    const Made made = offwindow::OffWindow([&] {
+        if (serverbox::IsFolder(folder)) return Made::Already;
+        try {
+            if (!EnsureDirectory(folder)) return Made::Failed;
+        } catch (...) {
+            return Made::Failed;
+        }
+        SaveAreaRow(area);
+        return Made::Done;
+    });
+    if (made == Made::Already) {
+        serverbox::Warn(serverbox::Fmt("\"%s\"は既に作成されています。", folder));
+        return;
+    }
+    if (made == Made::Failed) {
+        serverbox::Warn(serverbox::Fmt("\"%s\"の作成に失敗しました。", folder));
+        return;
+    }
     DataRecs.push_back(area);
-    SaveAreaRow(DataRecs.back());
     LoadList(false);
     ShowList(-1);
     const int row = FindFolderRow(folder);

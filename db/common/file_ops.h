@@ -55,12 +55,13 @@ bool CopyFileTo(const std::string& source, const std::string& destination);
 // Removes one file (or empty folder) without a message; True when it was there.
 bool RemoveFileQuietly(const std::string& path);
 
-// Sees each file copy, move and removal of the calls above and each request
-// to the server's file routines (NotifyFileOperation), on the thread that
-// makes it, before it is made: a copy or removal of a data set's file waits
-// for the disk, a server request for the server (a diagnostic tap, as the
+// Sees each file copy, move and removal of the calls above, each folder
+// that EnsureDirectory makes and each request to the server's file routines
+// (NotifyFileOperation), on the thread that makes it, before it is made: a
+// copy or removal of a data set's file waits for the disk, a folder on a
+// share or a server request for the server (a diagnostic tap, as the
 // statement observer). The text is "copy <source> <destination>",
-// "move <source> <destination>", "remove <path>" or
+// "move <source> <destination>", "remove <path>", "make <folder>" or
 // "server <MODE> <path1> <path2>". An empty observer removes it; the previous
 // one is returned.
 using FileOperationObserver = std::function<void(const std::string& what)>;

@@ -132,6 +132,7 @@ bool EnsureDirectory(const std::string& path)
     const std::string p = ExcludePathDelim(path);
     if (p.empty()) return false;
     if (fs::is_directory(p)) return true;
+    NotifyFileOperation("make " + p);
     // Inside a private folder (a work folder) the new folders are private too.
     if (!platform::MakeFolders(p)) throw FolderNotMade(p, errno);
     return true;

@@ -224,9 +224,20 @@ TEST_F(CloudShare, CheckInThenCheckOutRestoresTheAreasCopy)
     EXPECT_TRUE(WithCode(relay.server.Requests(), 1730).empty()) << "a finished check-out keeps the area";
 
     // The same copy into the work folder; the data folder stays as it is.
+    // The combined-data kind is read on the form's own connection (its open,
+    // reads and commit wait for the database; the reads are slowed here):
+    // off the window thread, which keeps firing its timer.
     Scalar(Db(), "INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES ('試験', '目印', '文字', 'x')");
     dialogs_->shown.clear();
-    EXPECT_EQ(form.CloudShareReceiveWork(folder_, false), 0) << ::testing::PrintToString(dialogs_->shown);
+    {
+        hxtest::ScopedSlowStatements kinds({"WHERE AGROUP=:AGROUP and ACODE=:ACODE"}, 100);
+        hxtest::WindowGap gap;
+        EXPECT_EQ(gap.Watch([&] { return form.CloudShareReceiveWork(folder_, false); }), 0)
+            << ::testing::PrintToString(dialogs_->shown);
+        EXPECT_GE(kinds.Stretches().size(), 2u) << "the kind and the count before the receive";
+        EXPECT_EQ(kinds.OnWindowThread(), 0) << "of " << kinds.Stretches().size() << " reads";
+        EXPECT_LT(kinds.LongestGap(gap), 80) << gap.fired.size() << " firings";
+    }
     EXPECT_EQ(form.FReceiveFolder, SystemDef.TempFolder + "/receive");
     EXPECT_EQ(Scalar(form.FReceiveFolder + "/hxacc.fdb", "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "0");
     EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='試験'"), "1");

@@ -412,7 +412,16 @@ TEST_F(SentakuBox, TheRefreshButtonReadsEachRowFromItsFolder)
     EXPECT_NE(box->GridModel->RowTextColor(0), 0x808080);
     EXPECT_NE(box->GridModel->RowBackColor(1), 0x0000FF);
 
-    box->btnListUpdate->click();
+    {
+        // The removal of the settings file whose database is gone, slowed as
+        // a busy disk makes it: off the window thread, which keeps firing.
+        hxtest::ScopedSlowFileOperations removals({"remove " + Folder("0003") + "/hxacc.ini"}, 150);
+        hxtest::WindowGap gap;
+        gap.Watch([&] { box->btnListUpdate->click(); });
+        EXPECT_EQ(removals.Stretches().size(), 1u);
+        EXPECT_EQ(removals.OnWindowThread(), 0);
+        EXPECT_LT(removals.LongestGap(gap), 120) << gap.fired.size() << " firings";
+    }
     DataVerifyProc = nullptr;
 
     ASSERT_EQ(box->GridRowCount(), 3);

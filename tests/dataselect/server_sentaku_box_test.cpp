@@ -327,12 +327,13 @@ TEST_F(ServerBox, AFailedCopyLeavesTheDestinationAsItWas)
 }
 
 // A paste copies the data area and writes both areas' states and the copy's
-// settings, each write flushed; a delete removes the area. On a share these
-// wait for its disk: the copies, the removal and the flushes of the source's
-// state are slowed as a busy share would make them. No flush on the share, no
-// copy and no removal runs on the window thread, which keeps firing its
-// timer; the result is as it was.
-TEST_F(ServerBox, PasteAndDeleteWaitForTheShareOffTheWindowThread)
+// settings, each write flushed; a delete removes the area; a new area's
+// folder is made on the share. On a share these wait for its disk: the
+// copies, the removal, the flushes of the source's state and the making of
+// the folder are slowed as a busy share would make them. No flush on the
+// share, no copy, no removal and no folder made runs on the window thread,
+// which keeps firing its timer; the result is as it was.
+TEST_F(ServerBox, PasteDeleteAndAddWaitForTheShareOffTheWindowThread)
 {
     const std::string key = Root("srv");
     const std::string s = Share("srv");
@@ -355,6 +356,12 @@ TEST_F(ServerBox, PasteAndDeleteWaitForTheShareOffTheWindowThread)
              box->DeleteData(true);
          },
          {"remove " + s + "/sv0002"}, 1},
+        {"add",
+         [&] {
+             input_->script = {[](TInputDlgBox& d) { return TypeAndOk(d, U"sv0003"); }};
+             box->AddArea();
+         },
+         {"make " + s + "/sv0003"}, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -378,7 +385,9 @@ TEST_F(ServerBox, PasteAndDeleteWaitForTheShareOffTheWindowThread)
     }
     EXPECT_FALSE(fs::exists(s + "/sv0002"));
     EXPECT_EQ(Info(s + "/sv0001").Status, 1);
-    EXPECT_EQ(Folders(*box), std::vector<std::string>{"sv0001:山田商店"});
+    EXPECT_EQ(Folders(*box), (std::vector<std::string>{"sv0001:山田商店", "sv0003:新しい領域"}));
+    EXPECT_EQ(Column("SELECT ENTTEXT FROM SERVERDATALIST WHERE PASNAME='" + s + "/sv0003'"),
+              std::vector<std::string>{"新しい領域"});
 }
 
 // The list update reads every area's state from the share; an area whose

@@ -211,8 +211,8 @@ private:
     platform::SyncObserver previous_;
 };
 
-// For its scope every file copy, move, removal and server file request
-// whose text (file_ops.h) holds one of the markers is slowed, as a slow
+// For its scope every file copy, move, removal, folder made and server file
+// request whose text (file_ops.h) holds one of the markers is slowed, as a slow
 // medium or a busy server would be.
 class ScopedSlowFileOperations : public SlowMatches {
 public:
