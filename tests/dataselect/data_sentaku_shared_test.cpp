@@ -364,6 +364,9 @@ TEST_F(SharedRows, AnEmptyRowTakesTheAreaChosenInTheSharedDataDialog)
     EXPECT_FALSE(box->btnKyoyuDataDown->isEnabled());
 }
 
+// The local copy is a whole data set: its removal waits for the disk off the
+// window thread, whose timer keeps firing. The removal is slowed as a busy
+// disk would make it.
 TEST_F(SharedRows, UnassigningAFetchedEmptyAreaRemovesTheLocalCopyAndMarksTheServerCopyStored)
 {
     const std::string area = share_ + "/sv0003";
@@ -373,7 +376,17 @@ TEST_F(SharedRows, UnassigningAFetchedEmptyAreaRemovesTheLocalCopyAndMarksTheSer
     TDataSentakuBox* box = Open("SyoriType=0");
     ASSERT_TRUE(box->SelectDataFolder(Slot(4)));
     ASSERT_EQ(box->KeyCaption(skF4), "F4:割当解除");
-    box->PressKey(Qt::Key_F4);
+    hxtest::ScopedSlowFileOperations removal({"remove " + Slot(4)}, 250);
+    hxtest::WindowGap gap;
+    gap.Watch([&] {
+        box->PressKey(Qt::Key_F4);
+        return 0;
+    });
+    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown.front().text;
+    // The folder's removal, then the row's refresh removing its settings file.
+    ASSERT_GE(removal.Stretches().size(), 1u);
+    EXPECT_EQ(removal.OnWindowThread(), 0);
+    EXPECT_LT(removal.LongestGap(gap), 200) << gap.fired.size() << " firings";
     ASSERT_EQ(boxes_->box1.size(), 1u);
     EXPECT_EQ(boxes_->box1[0].Caption, "共有データの割当解除");
     EXPECT_EQ(boxes_->box1[0].Lines.at(0), "【データ名】");
@@ -421,32 +434,6 @@ TEST_F(SharedRows, AFetchAndAStoreCopyTheDataSetOffTheWindowThread)
         EXPECT_LT(copies.LongestGap(gap), 200) << gap.fired.size() << " firings";
         EXPECT_EQ(box->SharedState(box->CurrentRow()), c.state);
     }
-    EXPECT_EQ(ShareStatusOf(area), 1);
-}
-
-// The local copy is a whole data set: its removal waits for the disk off the
-// window thread, whose timer keeps firing. The removal is slowed as a busy
-// disk would make it.
-TEST_F(SharedRows, UnassigningRemovesTheLocalCopyOffTheWindowThread)
-{
-    const std::string area = share_ + "/sv0003";
-    DataSet(area, "空き領域", 2);
-    DataSet(Slot(4), "空き領域", 2);
-    Row(4, area, "空き領域", 1, 1);
-    TDataSentakuBox* box = Open("SyoriType=0");
-    ASSERT_TRUE(box->SelectDataFolder(Slot(4)));
-    hxtest::ScopedSlowFileOperations removal({"remove " + Slot(4)}, 250);
-    hxtest::WindowGap gap;
-    gap.Watch([&] {
-        box->PressKey(Qt::Key_F4);
-        return 0;
-    });
-    EXPECT_TRUE(dialogs_->shown.empty()) << dialogs_->shown.front().text;
-    EXPECT_FALSE(fs::exists(Slot(4)));
-    // The folder's removal, then the row's refresh removing its settings file.
-    ASSERT_GE(removal.Stretches().size(), 1u);
-    EXPECT_EQ(removal.OnWindowThread(), 0);
-    EXPECT_LT(removal.LongestGap(gap), 200) << gap.fired.size() << " firings";
     EXPECT_EQ(ShareStatusOf(area), 1);
 }
 
