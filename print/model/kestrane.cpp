@@ -1,5 +1,7 @@
 #include "print/model/kestrane.h"
 
+#include "db/common/desktop_host.h"
+#include "db/common/file_ops.h"
 #include "db/common/string_utils.h"
 #include "platform/datetime.h"
 #include "platform/durable_file.h"
@@ -363,8 +365,12 @@ void TKestrane::CopyInto(TPKVXDEF& b) const
 void TKestrane::AfterRun(const std::string& dataFile)
 {
     if (DelFile) {
-        RemoveIfExists(DataFile);
-        RemoveIfExists(platform::JoinPath(platform::ExtractFileDir(dataFile), "CHART.WMF"));
+        // A long list's print data is large: its removal waits for the disk, off the window thread.
+        const std::string chart = platform::JoinPath(platform::ExtractFileDir(dataFile), "CHART.WMF");
+        DesktopHost().RunOffWindow([&] {
+            if (!DataFile.empty()) RemoveFileQuietly(DataFile);
+            RemoveFileQuietly(chart);
+        });
     }
     TVDBPrint* vdb = PrintEngine.VdbPrint.get();
     if (vdb && !vdb->NoPrinter) {
