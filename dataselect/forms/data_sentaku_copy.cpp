@@ -170,7 +170,7 @@ void TDataSentakuBox::StartCopy(int row)
     const int state = CheckDataState(source, true, true);
     const bool allowed = sentaku_ui::ServerMode() ? (state == 1 || state == 2) : state == 1;
     TDataInfomation di = sentaku_ui::Info();
-    if (!allowed || !di.IsDataSiyouKengen(source)) return end();
+    if (!allowed || !offwindow::OffWindow([&] { return di.IsDataSiyouKengen(source); })) return end();
     if (sentaku_ui::ServerMode() && state == 2 && !sentaku_ui::Confirm2("このデータは他のオペレータが使用中です。コピーしますか？")) {
         copyPending_ = false;
         return;
@@ -206,7 +206,7 @@ void TDataSentakuBox::Paste(int row)
         return;
     }
     TDataInfomation di = sentaku_ui::Info();
-    if (state != 10 && !di.IsDataSiyouKengen(target)) return;
+    if (state != 10 && !offwindow::OffWindow([&] { return di.IsDataSiyouKengen(target); })) return;
     if (state == 10) DM->fnAccDatDisconnect(target, 0, 0);
 
     TxAnimeProgressDialog progress(this);
@@ -743,7 +743,7 @@ int TDataSentakuBox::DeleteData(bool reportFailure)
             if (sentaku_ui::ServerMode() && state == 2) sentaku_ui::Inform("このデータは他のオペレータが使用中のため削除は行えません。");
             return 1;
         }
-        if (!di.IsDataSiyouKengen(folder)) return 1;
+        if (!offwindow::OffWindow([&] { return di.IsDataSiyouKengen(folder); })) return 1;
     } else {
         DM->fnAccDatDisconnect(folder, 0, 0);
     }

@@ -111,7 +111,8 @@ void TDataSentakuBox::btnCloudShareClick()
         return;
     }
     TDataInfomation di = Info();
-    if (!di.IsDataPasswordAuth(folder) || !di.IsDataSiyouKengen(folder)) return;
+    // Both open the data set (the password asked for on the window thread).
+    if (!offwindow::OffWindow([&] { return di.IsDataPasswordAuth(folder) && di.IsDataSiyouKengen(folder); })) return;
     if (!tusinSettei_) tusinSettei_ = new TfrmTusinSettei(this);
     bool changed = false;
     for (;;) {

@@ -132,7 +132,8 @@ int TDataSentakuBox::SaveData(const std::string& givenFolder)
         return 0;
     }
     const TDataInfomationRec info = info_;
-    if (!di.IsDataSiyouKengen(folder)) {
+    // The operator's right is read from the data set: a connection, off the window thread.
+    if (!offwindow::OffWindow([&] { return di.IsDataSiyouKengen(folder); })) {
         DataListRefresh(row);
         return 0;
     }
@@ -246,7 +247,7 @@ int TDataSentakuBox::RestoreData(const std::string& givenFolder)
             if (sentaku_ui::ServerMode() && state == 2) sentaku_ui::Inform(kInUseRestore);
             return -1;
         }
-        if (!di.IsDataSiyouKengen(folder)) return -1;
+        if (!offwindow::OffWindow([&] { return di.IsDataSiyouKengen(folder); })) return -1;
     }
 
     // The backup's folder and its side: this computer (0) or the data's.
@@ -588,7 +589,8 @@ bool TDataSentakuBox::CarryOutIn()
             }
         } else {
             TDataInfomation di = sentaku_ui::Info();
-            if (!di.IsDataSiyouKengen(RowDataPath(row))) return true;
+            const std::string folder = RowDataPath(row);
+            if (!offwindow::OffWindow([&] { return di.IsDataSiyouKengen(folder); })) return true;
             sentaku_ui::Box2(2, "このコンピュータのデータリストを表示します。", "持ち帰ったデータを選んで下さい。");
             const auto [result, connected] = runLocal("Backup");
             if (result == 1 && connected && row < GridRowCount()) {

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -555,21 +556,21 @@ TEST_F(Carry, ARestoreFromTheServersPlaceAsksForTheBackupOffTheWindowThread)
     ExpectServerState();
 }
 
-// A restore over a server's data set asks the server whether the data set's
-// database is there for the comparison with the backup, and the row's
-// refreshes ask again: under the wait form, none of these requests runs on
-// the window thread (the calls the worker hands to it are the worker's). The
-// requests made off it are slowed as a busy server would make them.
-TEST_F(Carry, ARestoreOverServerDataAsksForTheDatabaseOffTheWindowThreadUnderTheWaitForm)
+// A save and a restore over a server's data set ask the server whether the
+// data set's database is there, read its state and open it for the
+// operator's right before they start, and the restore asks again for the
+// comparison with the backup, and the row's refreshes: none of these
+// requests runs on the window thread (the calls the worker hands to it are
+// the worker's), under the wait form or before it. The requests made off it
+// are slowed as a busy server would make them.
+TEST_F(Carry, ASaveAndARestoreOverServerDataAskForTheDatabaseOffTheWindowThread)
 {
     const std::string backups = root_ / "backups";
     const std::string data = server_ + "/0001";
     TDataSentakuBox* box = Open("SyoriType=0");
-    ASSERT_EQ(Save(*box, data, backups), 1) << ::testing::PrintToString(Warnings());
-    dialogs_->shown.clear();
     hxtest::ScopedWindowHost host;
     const std::string marker = "server FEXIST " + data + "/" + AccDataFile;
-    std::atomic<int> underWaitForm{0}, offWindow{0};
+    std::atomic<int> underWaitForm{0}, onWindow{0}, offWindow{0};
     const FileOperationObserver previous = SetFileOperationObserver([&](const std::string& what) {
         if (what.find(marker) == std::string::npos) return;
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
@@ -578,14 +579,22 @@ TEST_F(Carry, ARestoreOverServerDataAsksForTheDatabaseOffTheWindowThreadUnderThe
             return;
         }
         if (platform::RunningHandedCall()) return;
+        ++onWindow;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TxProgressForm*>(w) && w->isVisible()) ++underWaitForm;
     });
+    const int saved = Save(*box, data, backups);
+    EXPECT_EQ(saved, 1) << ::testing::PrintToString(Warnings());
+    EXPECT_EQ(onWindow.load(), 0) << "the save's requests on the window thread";
+    EXPECT_GE(offWindow.load(), 2) << "the save's state and right";
+    dialogs_->shown.clear();
+    offWindow = 0;
     const int restored = Restore(*box, data, backups);
     SetFileOperationObserver(previous);
     EXPECT_EQ(restored, 1) << ::testing::PrintToString(Warnings());
     EXPECT_EQ(underWaitForm.load(), 0) << "requests on the window thread under the wait form";
-    EXPECT_GE(offWindow.load(), 1) << "the comparison's request";
+    EXPECT_EQ(onWindow.load(), 0) << "the restore's requests on the window thread";
+    EXPECT_GE(offWindow.load(), 3) << "the restore's state, right and comparison";
     ExpectServerState();
 }
 
