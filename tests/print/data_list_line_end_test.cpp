@@ -1,14 +1,8 @@
 // The printed data list of rows whose data name and folder hold a line end
 // (a folder name may, and a name may come with one from a caller): each row
 // stays one line of records, and the list keeps its pages.
-#include "dataselect/forms/pr_data_list.h"
-#include "db/common/accrecord.h"
-#include "db/common/string_utils.h"
 #include "platform/sjis.h"
-#include "print/model/engine_state.h"
-#include "print/model/kvx_def.h"
-#include "tests/print/fake_printer.h"
-#include "tests/support/test_support.h"
+#include "tests/print/data_list_fixture.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -35,43 +29,16 @@ struct KeptList : PrintEntries {
     }
 };
 
-class DataListLineEnds : public ::testing::Test {
+class DataListLineEnds : public DataListFixture<KeptList> {
 protected:
-    hxtest::TempDir dir{"listlineend"};
-    hxtest::ScopedEnv docs{"HX_DOCUMENTS_DIR", dir.Path()};
-    FakePrinterSystem printers;
-    KeptList kept;
+    KeptList& kept = entries;
 
-    void SetUp() override
-    {
-        ResetAccRecordGlobals();
-        SystemDef.WinTempFolder = dir.Path();
-        SystemDef.DataRootFolder = "/srv/HX";
-        KvxDef = KvxDefaults();
-        InitEngineState(printers, FontFamilies{}, &kept);
-    }
-    void TearDown() override
-    {
-        ResetEngineState();
-        KvxDef = KvxDefaults();
-        ResetAccRecordGlobals();
-    }
     // The list of rows 1..count printed; lineEnd is put into every data name
     // and folder, before an "E" that would end a page were it a record.
     void Print(int count, const std::string& lineEnd)
     {
         TPrDataList list;
-        TPrintDlgBox::InitDefaultPrintRec(list.PrintRec);
-        for (int i = 1; i <= count; ++i) {
-            TDataSentakuRec r;
-            r.REC = i;
-            r.DispName = r.ENTTEXT = "会社" + std::to_string(i) + lineEnd + "E";
-            r.NENDO = 3;
-            r.KikanText = "2019/04/01～2020/03/31";
-            r.PASNAME = "/SRV/hx/data/" + FormatText("%.4d", i) + lineEnd + "E";
-            list.Rows.push_back(r);
-            list.DispIndex.push_back(i - 1);
-        }
+        AddRows(list, count, lineEnd + "E");
         list.PrintDataList(true);
     }
 };
