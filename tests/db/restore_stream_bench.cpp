@@ -38,14 +38,7 @@ void Run(int rows)
         db.DatabaseName = company;
         db.Params = {"user_name=" + SystemDef.DbUser, "lc_ctype=SJIS_0208"};
         db.Open();
-        hxbench::Exec(db, "INSERT INTO ACCDEF1 (REC, SHOUGOU) VALUES (1, 'BENCH')");
-        hxbench::Exec(db,
-                      "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT) WITH RECURSIVE R (N) AS "
-                      "(SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < 99) "
-                      "SELECT A.N * 10000 + B.N * 100 + C.N + 1, A.N * 10000 + B.N * 100 + C.N + 1, 1, DATE '2025-04-01', "
-                      "'100', LPAD('', 60, 'x') FROM R A CROSS JOIN R B CROSS JOIN R C WHERE A.N * 10000 + B.N * 100 + C.N < " +
-                          std::to_string(rows),
-                      false);
+        hxbench::FillPlainJournal(db, rows);
         db.Close();
     }
     const std::string backup = dir / "hxacc.gbk";

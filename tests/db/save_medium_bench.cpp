@@ -35,15 +35,7 @@ void Populate(const std::string& company, int rows)
     db.DatabaseName = company;
     db.Params = {"user_name=" + SystemDef.DbUser, "lc_ctype=SJIS_0208"};
     db.Open();
-    hxbench::Exec(db, "INSERT INTO ACCDEF1 (REC, SHOUGOU) VALUES (1, 'BENCH')");
-    // 128^3 candidates, the first rows of them taken.
-    hxbench::Exec(db,
-                  "INSERT INTO SIWAKE (REC, SWKREC, TAISHAKU, HIZUKE, KCODE, TEKTEXT) WITH RECURSIVE R (N) AS "
-                  "(SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < 127) "
-                  "SELECT A.N * 16384 + B.N * 128 + C.N + 1, A.N * 16384 + B.N * 128 + C.N + 1, 1, DATE '2025-04-01', "
-                  "'100', LPAD('', 60, 'x') FROM R A CROSS JOIN R B CROSS JOIN R C WHERE A.N * 16384 + B.N * 128 + C.N < " +
-                      std::to_string(rows),
-                  false);
+    hxbench::FillPlainJournal(db, rows);
     db.Close();
 }
 

@@ -25,6 +25,10 @@ void ResetPeakMemory();
 // One statement in a transaction of its own, committed.
 void Exec(platform::fb::Database& db, const std::string& sql, bool paramCheck = true);
 
+// Fills an empty company database with its company row ('BENCH') and rows
+// journal rows of one line each (up to 2,097,152), committed.
+void FillPlainJournal(platform::fb::Database& db, int rows);
+
 // Runs the command (argv[0] found on PATH), output to outFile; the seconds it
 // took. Ends the benchmark with a message when the command fails.
 double TimeTool(const std::vector<std::string>& argv, const std::string& outFile);
