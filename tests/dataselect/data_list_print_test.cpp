@@ -13,6 +13,7 @@
 #include "print/print_loop.h"
 #include "print/qt_printer_system.h"
 #include "tests/db/dm_fixture.h"
+#include "tests/print/data_list_fixture.h"
 #include "tests/print/fake_printer.h"
 #include "tests/print/print_test_files.h"
 #include "tests/support/made_once.h"
@@ -72,27 +73,9 @@ std::vector<std::string> Fields(const std::string& line)
     return f;
 }
 
-class PrDataListTest : public ::testing::Test {
+class PrDataListTest : public DataListFixture<RecordingEntries> {
 protected:
-    hxtest::TempDir dir{"prdatalist"};
-    hxtest::ScopedEnv docs{"HX_DOCUMENTS_DIR", dir.Path()};
-    FakePrinterSystem printers;
-    RecordingEntries entries;
-
-    void SetUp() override
-    {
-        ResetAccRecordGlobals();
-        SystemDef.WinTempFolder = dir.Path();
-        SystemDef.DataRootFolder = "/srv/HX";
-        KvxDef = KvxDefaults();
-        InitEngineState(printers, InstalledFontFamilies(), &entries);
-    }
-    void TearDown() override
-    {
-        ResetEngineState();
-        KvxDef = KvxDefaults();
-        ResetAccRecordGlobals();
-    }
+    PrDataListTest() { fonts = InstalledFontFamilies(); }
     static TDataSentakuRec Row(int rec, const std::string& name, int nendo = 3)
     {
         TDataSentakuRec r;

@@ -19,6 +19,7 @@ protected:
     hxtest::ScopedEnv docs{"HX_DOCUMENTS_DIR", dir.Path()};
     FakePrinterSystem printers;
     Entries entries;
+    FontFamilies fonts;   // none: the engine's fallback
 
     void SetUp() override
     {
@@ -26,7 +27,7 @@ protected:
         SystemDef.WinTempFolder = dir.Path();
         SystemDef.DataRootFolder = "/srv/HX";
         KvxDef = KvxDefaults();
-        InitEngineState(printers, FontFamilies{}, &entries);
+        InitEngineState(printers, fonts, &entries);
     }
     void TearDown() override
     {
